@@ -89,7 +89,7 @@ std::string hexOf(std::string_view bytes) {
     return text;
 }
 
-std::optional<std::string> nonEmpty(const std::map<std::string, std::string>& environment, const std::string& name) {
+std::optional<std::string> nonEmpty(const Environment& environment, const std::string& name) {
     const auto it = environment.find(name);
     if (it == environment.end() || it->second.empty()) {
         return std::nullopt;
@@ -97,8 +97,9 @@ std::optional<std::string> nonEmpty(const std::map<std::string, std::string>& en
     return it->second;
 }
 
-// HOME when it is set and non-empty, else the account's home from the password database.
-std::optional<std::filesystem::path> homeOf(const std::map<std::string, std::string>& environment) {
+// HOME when it is set and non-empty, else the account's home from the password database. Same rule as
+// homeDirectory(); kept here so this file does not wait on that one's implementation.
+std::optional<std::filesystem::path> homeOf(const Environment& environment) {
     if (auto home = nonEmpty(environment, "HOME")) {
         return std::filesystem::path(*home);
     }
@@ -117,7 +118,7 @@ std::optional<std::filesystem::path> homeOf(const std::map<std::string, std::str
 
 // An XDG base folder: the variable when it holds an absolute path (relative values are ignored, as the
 // XDG rules say), else home + fallback.
-std::optional<std::filesystem::path> xdgFolder(const std::map<std::string, std::string>& environment,
+std::optional<std::filesystem::path> xdgFolder(const Environment& environment,
                                                const std::string& name, const char* fallback) {
     if (auto value = nonEmpty(environment, name); value && value->front() == '/') {
         return std::filesystem::path(*value);
@@ -368,7 +369,7 @@ std::optional<std::string> readFile(const std::filesystem::path& path, std::size
     return bytes;
 }
 
-std::optional<std::filesystem::path> appGroupContainer(const std::map<std::string, std::string>& environment) {
+std::optional<std::filesystem::path> appGroupContainer(const Environment& environment) {
     const auto dataHome = xdgFolder(environment, "XDG_DATA_HOME", ".local/share");
     if (!dataHome) {
         return std::nullopt;
@@ -382,7 +383,7 @@ std::optional<std::filesystem::path> appGroupContainer(const std::map<std::strin
     return container;
 }
 
-std::filesystem::path downloadsDirectory(const std::map<std::string, std::string>& environment) {
+std::filesystem::path downloadsDirectory(const Environment& environment) {
     const auto home = homeOf(environment);
     if (const auto configHome = xdgFolder(environment, "XDG_CONFIG_HOME", ".config")) {
         std::optional<std::string> text;
