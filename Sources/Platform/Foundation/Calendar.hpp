@@ -22,14 +22,14 @@ public:
     // Fields of a date as the calendar sees it. `month` and `day` count from 1; `weekday` runs
     // from 1 (Sunday) to 7 (Saturday). Absent fields were not asked for or not given.
     struct DateComponents {
-        std::optional<int> year;
-        std::optional<int> month;
-        std::optional<int> day;
-        std::optional<int> hour;
-        std::optional<int> minute;
-        std::optional<int> second;
-        std::optional<int> weekday;
-        std::optional<int> weekOfYear;
+        std::optional<int> year = std::nullopt;
+        std::optional<int> month = std::nullopt;
+        std::optional<int> day = std::nullopt;
+        std::optional<int> hour = std::nullopt;
+        std::optional<int> minute = std::nullopt;
+        std::optional<int> second = std::nullopt;
+        std::optional<int> weekday = std::nullopt;
+        std::optional<int> weekOfYear = std::nullopt;
 
         bool operator==(const DateComponents&) const = default;
     };
