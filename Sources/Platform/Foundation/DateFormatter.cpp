@@ -8,6 +8,7 @@
 #include <unicode/datefmt.h>
 #include <unicode/dtptngen.h>
 #include <unicode/smpdtfmt.h>
+#include <unicode/uchar.h>
 
 #include <cmath>
 #include <memory>
@@ -33,7 +34,12 @@ icu::DateFormat::EStyle icuStyle(DateFormatter::Style style) {
 }
 
 struct ThreadFormatter {
+    // Writes and reads in the real zone. Its calendar is lenient so that a day whose midnight is
+    // skipped reads as its first instant; the text itself is matched strictly.
     std::unique_ptr<icu::DateFormat> format;
+    // The same pattern in GMT with a strict calendar: GMT has no gaps, so this one refuses exactly
+    // the texts with fields out of range ("31 Feb") and nothing else.
+    std::unique_ptr<icu::DateFormat> validator;
     // Checks the year of a parsed date in the formatter's zone, whatever calendar the locale uses.
     std::unique_ptr<icu::GregorianCalendar> check;
 };
@@ -129,8 +135,12 @@ ThreadFormatter* threadFormatter(int kind, const std::string& localeId, const st
     if (!made->format) {
         return nullptr;
     }
+    made->validator.reset(made->format->clone());
     made->format->setTimeZone(zone);
     makeStrict(*made->format);
+    made->format->setCalendarLenient(true);
+    made->validator->setTimeZone(*icu::TimeZone::getGMT());
+    makeStrict(*made->validator);
     made->check = std::make_unique<icu::GregorianCalendar>(zone, icu::Locale::getRoot(), status);
     if (U_FAILURE(status)) {
         return nullptr;
@@ -168,11 +178,26 @@ std::optional<Date> DateFormatter::date(std::string_view text) const {
         return std::nullopt;
     }
     const icu::UnicodeString input = detail::unicode(text);
-    icu::ParsePosition position(0);
-    const double millis = f->format->parse(input, position);
-    if (position.getErrorIndex() >= 0 || position.getIndex() != input.length() || !std::isfinite(millis)) {
+    // ICU skips blanks before a number even when told not to; no pattern of ours starts with one.
+    if (u_isUWhiteSpace(input.char32At(0))) {
         return std::nullopt;
     }
+    const auto readsWhole = [&input](const icu::DateFormat& format) -> std::optional<double> {
+        icu::ParsePosition position(0);
+        const double millis = format.parse(input, position);
+        if (position.getErrorIndex() >= 0 || position.getIndex() != input.length() || !std::isfinite(millis)) {
+            return std::nullopt;
+        }
+        return millis;
+    };
+    if (!readsWhole(*f->validator)) {
+        return std::nullopt;
+    }
+    const auto read = readsWhole(*f->format);
+    if (!read) {
+        return std::nullopt;
+    }
+    const double millis = *read;
     UErrorCode status = U_ZERO_ERROR;
     f->check->setTime(millis, status);
     const int32_t era = f->check->get(UCAL_ERA, status);
