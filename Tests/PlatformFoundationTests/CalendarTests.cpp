@@ -14,9 +14,13 @@ namespace {
 using test::dateAt;
 using Component = Calendar::Component;
 
-Calendar in(const char* zone) { return Calendar(*TimeZone::named(zone)); }
+Calendar in(const char* zone) {
+    return Calendar(*TimeZone::named(zone));
+}
 
-std::string text(std::optional<Date> date) { return date ? ISO8601Format::string(*date) : "absent"; }
+std::string text(std::optional<Date> date) {
+    return date ? ISO8601Format::string(*date) : "absent";
+}
 
 // Santiago skips midnight on 2025-09-07 (00:00 -04 becomes 01:00 -03) and repeats 23:00-24:00 on
 // 2025-04-05. London and New York change at night, away from midnight.
@@ -61,8 +65,7 @@ TEST(Calendar, dateIntervalSpansTheWholeUnitWhateverItsLength) {
          "2025-09-08T00:00:00-03:00"},
         {"America/Santiago", Component::day, "2025-09-06T12:00:00-04:00", "2025-09-06T00:00:00-04:00",
          "2025-09-07T01:00:00-03:00"},
-        {"Europe/London", Component::day, "2025-10-26T12:00:00Z", "2025-10-26T00:00:00+01:00",
-         "2025-10-27T00:00:00Z"},
+        {"Europe/London", Component::day, "2025-10-26T12:00:00Z", "2025-10-26T00:00:00+01:00", "2025-10-27T00:00:00Z"},
         {"America/New_York", Component::month, "2025-02-14T12:00:00-05:00", "2025-02-01T00:00:00-05:00",
          "2025-03-01T00:00:00-05:00"},
         {"America/New_York", Component::month, "2025-03-31T23:00:00-04:00", "2025-03-01T00:00:00-05:00",
@@ -145,10 +148,9 @@ TEST(Calendar, daysCountsCalendarDaysNotElapsedTime) {
 TEST(Calendar, componentsReadTheLocalFields) {
     const Calendar santiago = in("America/Santiago");
     const Date date = dateAt("2025-09-07T01:30:15-03:00"); // a Sunday
-    const auto parts = santiago.dateComponents(
-        {Component::year, Component::month, Component::day, Component::hour, Component::minute, Component::second,
-         Component::weekday},
-        date);
+    const auto parts = santiago.dateComponents({Component::year, Component::month, Component::day, Component::hour,
+                                                Component::minute, Component::second, Component::weekday},
+                                               date);
     EXPECT_EQ(parts, (Calendar::DateComponents{2025, 9, 7, 1, 30, 15, 1, std::nullopt}));
     EXPECT_EQ(santiago.dateComponents({Component::day}, date), (Calendar::DateComponents{.day = 7}));
     EXPECT_EQ(in("UTC").component(Component::weekday, dateAt("2025-09-06T23:59:59Z")), 7);
@@ -244,8 +246,7 @@ TEST(Calendar, tallywickFollowsTheCurrentZone) {
     {
         TimeZone::ScopedOverride zone("America/Santiago");
         EXPECT_EQ(Calendar::tallywick().timeZone().identifier(), "America/Santiago");
-        EXPECT_EQ(text(Calendar::tallywick().startOfDay(dateAt("2025-09-07T12:00:00-03:00"))),
-                  "2025-09-07T04:00:00Z");
+        EXPECT_EQ(text(Calendar::tallywick().startOfDay(dateAt("2025-09-07T12:00:00-03:00"))), "2025-09-07T04:00:00Z");
     }
     EXPECT_EQ(Calendar::tallywick(), Calendar(TimeZone::current()));
 }

@@ -35,10 +35,12 @@ const Case cases[] = {
     {"en_GB", "EEEE d MMMM yyyy", "Europe/London", "2025-09-07T12:00:00+01:00", "Sunday 7 September 2025",
      "2025-09-07T00:00:00+01:00"},
     // The zone decides the day: 22:30 on the 6th in Santiago is already the 7th in UTC.
-    {"en_US_POSIX", "yyyy-MM-dd", "America/Santiago", "2025-09-07T02:30:00Z", "2025-09-06", "2025-09-06T00:00:00-04:00"},
+    {"en_US_POSIX", "yyyy-MM-dd", "America/Santiago", "2025-09-07T02:30:00Z", "2025-09-06",
+     "2025-09-06T00:00:00-04:00"},
     {"en_US_POSIX", "yyyy-MM-dd", "UTC", "2025-09-07T02:30:00Z", "2025-09-07", "2025-09-07T00:00:00Z"},
     // A day whose midnight does not exist reads as its first instant.
-    {"en_US_POSIX", "yyyyMMdd", "America/Santiago", "2025-09-07T12:00:00-03:00", "20250907", "2025-09-07T01:00:00-03:00"},
+    {"en_US_POSIX", "yyyyMMdd", "America/Santiago", "2025-09-07T12:00:00-03:00", "20250907",
+     "2025-09-07T01:00:00-03:00"},
     {"en_US_POSIX", "EEEE, d MMMM", "America/New_York", "2025-03-09T12:00:00-04:00", "Sunday, 9 March",
      "1970-03-09T00:00:00-05:00"},
     {"en_US_POSIX", "HH:mm", "America/Santiago", "2025-09-07T01:05:00-03:00", "01:05", "1970-01-01T01:05:00-03:00"},
@@ -104,10 +106,9 @@ TEST(DateFormatter, withoutAZoneFollowsTheCurrentZone) {
 
 TEST(DateFormatter, userLocaleFormsWriteSomething) {
     const Date instant = dateAt("2025-09-07T02:30:00Z");
-    for (const auto& formatter :
-         {DateFormatter::userStyle(DateFormatter::Style::medium, DateFormatter::Style::short_),
-          DateFormatter::userStyle(DateFormatter::Style::none, DateFormatter::Style::short_),
-          DateFormatter::userTemplate("dMMM", TimeZone::utc())}) {
+    for (const auto& formatter : {DateFormatter::userStyle(DateFormatter::Style::medium, DateFormatter::Style::short_),
+                                  DateFormatter::userStyle(DateFormatter::Style::none, DateFormatter::Style::short_),
+                                  DateFormatter::userTemplate("dMMM", TimeZone::utc())}) {
         EXPECT_FALSE(formatter.string(instant).empty());
     }
     EXPECT_EQ(DateFormatter("en_GB", "d MMM").string(Date{std::numeric_limits<double>::quiet_NaN()}), "");

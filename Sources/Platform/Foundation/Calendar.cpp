@@ -97,7 +97,9 @@ std::optional<int> read(const icu::GregorianCalendar& cal, Component component) 
 
 } // namespace
 
-Calendar Calendar::tallywick() { return Calendar(TimeZone::current()); }
+Calendar Calendar::tallywick() {
+    return Calendar(TimeZone::current());
+}
 
 std::optional<Date> Calendar::startOfDay(Date date) const {
     auto* cal = calendarAt(timeZone_, date);
@@ -210,8 +212,8 @@ std::optional<Date> Calendar::date(const DateComponents& components) const {
     }
     // Far enough to roll over freely, small enough that ICU's integer fields cannot overflow.
     constexpr int limit = 100'000'000;
-    for (const auto& value : {components.year, components.month, components.day, components.hour,
-                              components.minute, components.second}) {
+    for (const auto& value :
+         {components.year, components.month, components.day, components.hour, components.minute, components.second}) {
         if (value && (*value < -limit || *value > limit)) {
             return std::nullopt;
         }
@@ -280,7 +282,9 @@ bool Calendar::isDate(Date date, Date inSameDayAs) const {
     return cal != nullptr && field(*cal, UCAL_JULIAN_DAY) == first;
 }
 
-bool Calendar::isDateInToday(Date date) const { return isDate(date, Clock::now()); }
+bool Calendar::isDateInToday(Date date) const {
+    return isDate(date, Clock::now());
+}
 
 std::optional<int64_t> Calendar::days(Date from, Date to) const {
     // The difference of day numbers counts calendar days exactly, however long each day is, and

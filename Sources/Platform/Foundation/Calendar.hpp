@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <utility>
 
 namespace tw {
 
@@ -34,7 +35,8 @@ public:
         bool operator==(const DateComponents&) const = default;
     };
 
-    explicit Calendar(TimeZone timeZone) : timeZone_(std::move(timeZone)) {}
+    explicit Calendar(TimeZone timeZone)
+        : timeZone_(std::move(timeZone)) {}
 
     // The shared calendar: Gregorian in the current time zone, read afresh at each call so it
     // follows zone changes while the program runs.

@@ -80,6 +80,11 @@ DateFormatter DateFormatter::userTemplate(std::string skeleton, std::optional<Ti
 
 namespace {
 
+// How the ICU formatter is made, mirroring the formatter's private kind.
+constexpr int fromPattern = 0;
+constexpr int fromStyles = 1;
+constexpr int fromSkeleton = 2;
+
 // This thread's ICU formatter for the configuration; null only when ICU refuses the pattern.
 ThreadFormatter* threadFormatter(int kind, const std::string& localeId, const std::string& pattern, int dateStyle,
                                  int timeStyle, const std::string& zoneId) {
@@ -104,13 +109,13 @@ ThreadFormatter* threadFormatter(int kind, const std::string& localeId, const st
     UErrorCode status = U_ZERO_ERROR;
     auto made = std::make_unique<ThreadFormatter>();
     const icu::TimeZone& zone = detail::icuZone(zoneId);
-    if (kind == 1) {
-        made->format.reset(icu::DateFormat::createDateTimeInstance(
-            icuStyle(static_cast<DateFormatter::Style>(dateStyle)),
-            icuStyle(static_cast<DateFormatter::Style>(timeStyle)), locale));
+    if (kind == fromStyles) {
+        made->format.reset(
+            icu::DateFormat::createDateTimeInstance(icuStyle(static_cast<DateFormatter::Style>(dateStyle)),
+                                                    icuStyle(static_cast<DateFormatter::Style>(timeStyle)), locale));
     } else {
         icu::UnicodeString icuPattern = detail::unicode(pattern);
-        if (kind == 2) {
+        if (kind == fromSkeleton) {
             std::unique_ptr<icu::DateTimePatternGenerator> generator(
                 icu::DateTimePatternGenerator::createInstance(locale, status));
             if (U_FAILURE(status)) {
@@ -122,7 +127,7 @@ ThreadFormatter* threadFormatter(int kind, const std::string& localeId, const st
         if (U_FAILURE(status)) {
             return nullptr;
         }
-        if (kind == 0) {
+        if (kind == fromPattern) {
             // A fixed pattern is a machine or program text: always Gregorian, whatever the locale.
             auto gregorian = std::make_unique<icu::GregorianCalendar>(zone, locale, status);
             if (U_FAILURE(status)) {

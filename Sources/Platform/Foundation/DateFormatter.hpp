@@ -3,6 +3,9 @@
 // stable whatever the user's locale; the "user" forms follow the user's locale for texts shown as
 // the user expects to read them. Reading is strict: the whole text must match the pattern.
 //
+// HTTP dates ("EEE',' dd MMM yyyy HH':'mm':'ss zzz") take `TimeZone::named("GMT")`: in the "UTC"
+// zone ICU writes the zone as "UTC".
+//
 // A formatter is a small value; each thread builds and keeps its own ICU formatter per
 // locale/pattern/zone, so one value may be shared between threads.
 #pragma once
@@ -39,7 +42,7 @@ public:
     bool operator==(const DateFormatter&) const = default;
 
 private:
-    enum class Kind { pattern, styles, skeleton };
+    enum class Kind { pattern, styles, skeleton }; // in this order: the .cpp relies on it
     DateFormatter() = default;
 
     Kind kind_ = Kind::pattern;

@@ -25,8 +25,12 @@ inline std::string utf8(const icu::UnicodeString& text) {
 }
 
 // ICU counts milliseconds since 1970.
-inline double udate(Date date) { return date.timeIntervalSince1970() * 1000.0; }
-inline Date fromUDate(double millis) { return Date::fromTimeIntervalSince1970(millis / 1000.0); }
+inline double udate(Date date) {
+    return date.timeIntervalSince1970() * 1000.0;
+}
+inline Date fromUDate(double millis) {
+    return Date::fromTimeIntervalSince1970(millis / 1000.0);
+}
 
 // This thread's zone object for the identifier (unknown identifiers behave as GMT).
 const icu::TimeZone& icuZone(const std::string& identifier);

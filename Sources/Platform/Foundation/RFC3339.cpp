@@ -10,7 +10,9 @@
 namespace tw::detail {
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The `width` digits at `at` as a number, or -1 when any of them is not a digit.
 int digits(std::string_view text, size_t at, size_t width) {
@@ -27,7 +29,9 @@ int digits(std::string_view text, size_t at, size_t width) {
     return value;
 }
 
-bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool isLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int daysInMonth(int year, int month) {
     static constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -38,8 +42,7 @@ int daysInMonth(int year, int month) {
 
 std::optional<Date> parseRFC3339(std::string_view text, RFC3339Fraction fraction) {
     // yyyy-MM-ddTHH:mm:ss is 19 characters; at least the "Z" follows.
-    if (text.size() < 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
-        text[16] != ':') {
+    if (text.size() < 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':') {
         return std::nullopt;
     }
     const int year = digits(text, 0, 4);
@@ -81,8 +84,8 @@ std::optional<Date> parseRFC3339(std::string_view text, RFC3339Fraction fraction
         const int sign = text[at] == '-' ? -1 : 1;
         const int offsetHours = digits(text, at + 1, 2);
         const int offsetMinutes = digits(text, at + 4, 2);
-        if (at + 3 >= text.size() || text[at + 3] != ':' || offsetHours < 0 || offsetHours > 23 ||
-            offsetMinutes < 0 || offsetMinutes > 59) {
+        if (at + 3 >= text.size() || text[at + 3] != ':' || offsetHours < 0 || offsetHours > 23 || offsetMinutes < 0 ||
+            offsetMinutes > 59) {
             return std::nullopt;
         }
         offsetSeconds = sign * (offsetHours * 3600 + offsetMinutes * 60);

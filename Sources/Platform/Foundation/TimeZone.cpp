@@ -8,8 +8,8 @@
 
 #include <chrono>
 #include <cmath>
-#include <memory>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -101,7 +101,9 @@ std::optional<TimeZone> TimeZone::named(std::string_view identifier) {
     return TimeZone(std::string(identifier));
 }
 
-TimeZone TimeZone::utc() { return TimeZone("UTC"); }
+TimeZone TimeZone::utc() {
+    return TimeZone("UTC");
+}
 
 TimeZone TimeZone::current() {
     auto& s = state();

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tw {
 
@@ -49,7 +50,8 @@ public:
     };
 
 private:
-    explicit TimeZone(std::string identifier) : identifier_(std::move(identifier)) {}
+    explicit TimeZone(std::string identifier)
+        : identifier_(std::move(identifier)) {}
     std::string identifier_;
 };
 

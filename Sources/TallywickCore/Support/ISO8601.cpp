@@ -88,6 +88,8 @@ std::optional<Date> ISO8601::parse(std::optional<std::string_view> text) {
     return fromNumber(value);
 }
 
-std::string ISO8601::string(Date date) { return ISO8601Format::string(date); }
+std::string ISO8601::string(Date date) {
+    return ISO8601Format::string(date);
+}
 
 } // namespace tw
