@@ -187,15 +187,12 @@ icu::UnicodeString normalized(const icu::UnicodeString& text) {
     return U_SUCCESS(status) ? out : text;
 }
 
-// Case folding, then canonical composition, so equivalent spellings fold to one text.
+// Case folding, then canonical composition, so equivalent spellings fold to one text. Folding goes
+// first: decomposing "İ" before a Turkic fold would leave a stray combining dot.
 icu::UnicodeString folded(std::string_view text, uint32_t options) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString decomposed = toUnicode(text);
-    if (const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status); U_SUCCESS(status) && nfd) {
-        decomposed = nfd->normalize(decomposed, status);
-    }
-    decomposed.foldCase(options);
-    return normalized(decomposed);
+    icu::UnicodeString u = toUnicode(text);
+    u.foldCase(options);
+    return normalized(u);
 }
 
 bool defaultLocaleUsesTurkicI() {
@@ -206,7 +203,11 @@ bool defaultLocaleUsesTurkicI() {
 icu::Collator* caseInsensitiveCollator() {
     static const std::unique_ptr<icu::Collator> prototype = [] {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(icu::Locale::getDefault(), status));
+        // The POSIX locale's collation orders by code point, so case would still count there; the
+        // root order is what a user of the C locale expects.
+        const icu::Locale& preferred = icu::Locale::getDefault();
+        const icu::Locale locale = std::string_view(preferred.getVariant()) == "POSIX" ? icu::Locale::getRoot() : preferred;
+        std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(locale, status));
         if (U_FAILURE(status) || !c) {
             return std::unique_ptr<icu::Collator>();
         }
