@@ -17,8 +17,8 @@ TEST(Environment, flagIsExactlyOneAndPresenceCountsEmptyValues) {
         bool isPresent;
     };
     const Case cases[] = {
-        {"1", true, true},    {"0", false, true},     {"", false, true},     {"true", false, true},
-        {" 1", false, true},  {"1 ", false, true},    {"01", false, true},   {std::nullopt, false, false},
+        {"1", true, true},   {"0", false, true},  {"", false, true},   {"true", false, true},
+        {" 1", false, true}, {"1 ", false, true}, {"01", false, true}, {std::nullopt, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value.value_or("<absent>"));

@@ -15,7 +15,8 @@ namespace {
 // Switches ICU's default locale for one test and restores it.
 class ScopedICULocale {
 public:
-    explicit ScopedICULocale(const char* name) : saved_(icu::Locale::getDefault()) {
+    explicit ScopedICULocale(const char* name)
+        : saved_(icu::Locale::getDefault()) {
         UErrorCode status = U_ZERO_ERROR;
         icu::Locale::setDefault(icu::Locale(name), status);
     }
@@ -36,13 +37,13 @@ TEST(Text, countsUserPerceivedCharacters) {
     const Case cases[] = {
         {"", 0},
         {"abc", 3},
-        {"a\r\nb", 3},                                                  // CR LF is one character
-        {"e\u0301te\u0301", 3},                                         // combining acute accents
+        {"a\r\nb", 3},                                                     // CR LF is one character
+        {"e\u0301te\u0301", 3},                                            // combining acute accents
         {"\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466", 1}, // family joined by ZWJ
-        {"\U0001F44D\U0001F3FD", 1},                                    // emoji with skin tone
-        {"\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7", 2},                // two flags
-        {"\u1100\u1161\u11A8", 1},                                      // conjoining Hangul jamo
-        {"\u0928\u093F", 1},                                            // Devanagari vowel sign
+        {"\U0001F44D\U0001F3FD", 1},                                       // emoji with skin tone
+        {"\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7", 2},                   // two flags
+        {"\u1100\u1161\u11A8", 1},                                         // conjoining Hangul jamo
+        {"\u0928\u093F", 1},                                               // Devanagari vowel sign
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -81,10 +82,10 @@ TEST(Text, trimsTheTwoSets) {
     };
     const Case cases[] = {
         {"  a b  ", "a b", "a b"},
-        {"\u00A0x\u00A0", "x", "x"},                 // no-break space
-        {"\u3000x\u3000", "x", "x"},                 // ideographic space
-        {"\t\n x \r\n", "x", "\n x \r\n"},           // line breaks only go with the wider set
-        {"\u0085x\u2028", "x", "\u0085x\u2028"},     // NEL and line separator
+        {"\u00A0x\u00A0", "x", "x"},                         // no-break space
+        {"\u3000x\u3000", "x", "x"},                         // ideographic space
+        {"\t\n x \r\n", "x", "\n x \r\n"},                   // line breaks only go with the wider set
+        {"\u0085x\u2028", "x", "\u0085x\u2028"},             // NEL and line separator
         {"\u200Bx\u200B", "\u200Bx\u200B", "\u200Bx\u200B"}, // zero-width space is not white space
         {" \t \u2003", "", ""},
         {"", "", ""},
@@ -107,10 +108,10 @@ TEST(Text, mapsCaseWithRootRulesWhateverTheLocale) {
         {"Hello, World 1", "hello, world 1", "HELLO, WORLD 1"},
         {"stra\u00DFe", "stra\u00DFe", "STRASSE"},
         {"\u00C4rger", "\u00E4rger", "\u00C4RGER"},
-        {"\uFB01le", "\uFB01le", "FILE"},      // ligature expands
-        {"\u0130", "i\u0307", "\u0130"},       // capital I with dot: root rule, not Turkish
-        {"Ii\u0131", "ii\u0131", "III"},    // dotless i upper-cases to I
-        {"\u039F\u03A3", "\u03BF\u03C2", "\u039F\u03A3"},   // final sigma by context
+        {"\uFB01le", "\uFB01le", "FILE"},                 // ligature expands
+        {"\u0130", "i\u0307", "\u0130"},                  // capital I with dot: root rule, not Turkish
+        {"Ii\u0131", "ii\u0131", "III"},                  // dotless i upper-cases to I
+        {"\u039F\u03A3", "\u03BF\u03C2", "\u039F\u03A3"}, // final sigma by context
     };
     for (const char* locale : {"en_US", "tr_TR"}) {
         ScopedICULocale scoped(locale);
@@ -134,14 +135,14 @@ TEST(Text, validatesAndRepairsUTF8) {
     const Case cases[] = {
         {"abc", true, "abc"},
         {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true, "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
-        {"ab\xC3", false, "ab" + r},                   // truncated two-byte tail
-        {"ab\xE2\x82", false, "ab" + r},               // truncated three-byte tail: one replacement
-        {"\xF0\x9F\x98", false, r},                    // truncated four-byte tail: one replacement
+        {"ab\xC3", false, "ab" + r},     // truncated two-byte tail
+        {"ab\xE2\x82", false, "ab" + r}, // truncated three-byte tail: one replacement
+        {"\xF0\x9F\x98", false, r},      // truncated four-byte tail: one replacement
         {"\xF0\x9F\x98x", false, r + "x"},
-        {"\x80", false, r},                            // stray continuation byte
-        {"\xC0\xAF", false, r + r},                    // overlong form
-        {"\xED\xA0\x80", false, r + r + r},            // encoded surrogate
-        {"\xF4\x90\x80\x80", false, r + r + r + r},    // beyond U+10FFFF
+        {"\x80", false, r},                         // stray continuation byte
+        {"\xC0\xAF", false, r + r},                 // overlong form
+        {"\xED\xA0\x80", false, r + r + r},         // encoded surrogate
+        {"\xF4\x90\x80\x80", false, r + r + r + r}, // beyond U+10FFFF
         {"\xE2\x28\xA1", false, r + "(" + r},
         {"\xFF\xFE", false, r + r},
         {std::string("a\0b", 3), true, std::string("a\0b", 3)},
@@ -167,13 +168,13 @@ TEST(Text, comparesUserTextByCanonicalEquivalence) {
     const Case cases[] = {
         {"caf\u00E9", "cafe\u0301", true, true},
         {"\u00C5", "A\u030A", true, true},
-        {"\u2126", "\u03A9", true, true},         // ohm sign is a singleton of omega
-        {"\uFB01", "fi", false, true},            // not canonical, but full folding expands it
-        {"Stra\u00DFe", "STRASSE", false, true},  // full folding
+        {"\u2126", "\u03A9", true, true},        // ohm sign is a singleton of omega
+        {"\uFB01", "fi", false, true},           // not canonical, but full folding expands it
+        {"Stra\u00DFe", "STRASSE", false, true}, // full folding
         {"CAF\u00C9", "cafe\u0301", false, true},
         {"Abc", "abc", false, true},
         {"abc", "abd", false, false},
-        {"cafe", "caf\u00E9", false, false},      // accents count
+        {"cafe", "caf\u00E9", false, false}, // accents count
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " / " + c.b);
@@ -232,17 +233,14 @@ TEST(Text, classifiesCharactersWithUnicodeMeaning) {
         bool asciiAlnum;
     };
     const Case cases[] = {
-        {U'a', true, false, true, false, true},
-        {U'Z', true, false, false, false, true},
-        {U'7', false, true, false, true, true},
-        {U'\u00DF', true, false, true, false, false},  // ß
-        {U'\u0416', true, false, false, false, false}, // Ж
-        {U'\u4E2D', true, false, false, false, false}, // 中
+        {U'a', true, false, true, false, true},        {U'Z', true, false, false, false, true},
+        {U'7', false, true, false, true, true},        {U'\u00DF', true, false, true, false, false}, // ß
+        {U'\u0416', true, false, false, false, false},                                               // Ж
+        {U'\u4E2D', true, false, false, false, false},                                               // 中
         {U'\u0663', false, true, false, false, false}, // Arabic-Indic three
         {U'\u00BD', false, true, false, false, false}, // ½
         {U'\u216B', true, true, false, false, false},  // Roman numeral twelve is alphabetic and numeric
-        {U'_', false, false, false, false, false},
-        {U' ', false, false, false, false, false},
+        {U'_', false, false, false, false, false},     {U' ', false, false, false, false, false},
         {U'\uFF11', false, true, false, false, false}, // full-width one
     };
     for (const auto& c : cases) {

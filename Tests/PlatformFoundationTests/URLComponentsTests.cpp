@@ -19,18 +19,10 @@ TEST(URLComponents, pathSegmentsEncodeEverythingOutsideUnreserved) {
         std::string encoded;
     };
     const Case cases[] = {
-        {"prj_123", "prj_123"},
-        {"a-._~z", "a-._~z"},
-        {"a/b", "a%2Fb"},
-        {"../admin", "..%2Fadmin"},
-        {"a?b", "a%3Fb"},
-        {"a#b", "a%23b"},
-        {"100%", "100%25"},
-        {"a+b", "a%2Bb"},
-        {"a b", "a%20b"},
-        {";@:=&", "%3B%40%3A%3D%26"},
-        {"caf\u00E9", "caf%C3%A9"},
-        {"...", "..."},
+        {"prj_123", "prj_123"},       {"a-._~z", "a-._~z"},       {"a/b", "a%2Fb"},
+        {"../admin", "..%2Fadmin"},   {"a?b", "a%3Fb"},           {"a#b", "a%23b"},
+        {"100%", "100%25"},           {"a+b", "a%2Bb"},           {"a b", "a%20b"},
+        {";@:=&", "%3B%40%3A%3D%26"}, {"caf\u00E9", "caf%C3%A9"}, {"...", "..."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -69,16 +61,14 @@ TEST(URLComponents, refusesSegmentsThatDropOrClimb) {
 
 TEST(URLComponents, queryItemsEncodeValuesAndKeepOrder) {
     const std::vector<URLQueryItem> items{
-        {"q", "a b"},         {"plus", "1+1"},    {"amp", "a&b=c"}, {"hash", "#x"},
-        {"pct", "100%"},      {"\u00E9", "\u00FC"}, {"flag", std::nullopt}, {"empty", ""},
-        {"q", "second"},
+        {"q", "a b"},         {"plus", "1+1"},        {"amp", "a&b=c"}, {"hash", "#x"},  {"pct", "100%"},
+        {"\u00E9", "\u00FC"}, {"flag", std::nullopt}, {"empty", ""},    {"q", "second"},
     };
     URLComponents components = apiBase();
     components.queryItems = items;
     const auto url = components.url();
     ASSERT_TRUE(url.has_value());
-    EXPECT_EQ(url->query(),
-              "q=a%20b&plus=1%2B1&amp=a%26b%3Dc&hash=%23x&pct=100%25&%C3%A9=%C3%BC&flag&empty=&q=second");
+    EXPECT_EQ(url->query(), "q=a%20b&plus=1%2B1&amp=a%26b%3Dc&hash=%23x&pct=100%25&%C3%A9=%C3%BC&flag&empty=&q=second");
     EXPECT_EQ(URLComponents(*url).queryItems, items);
 
     components.queryItems = std::vector<URLQueryItem>{};
@@ -90,8 +80,7 @@ TEST(URLComponents, queryItemsEncodeValuesAndKeepOrder) {
 TEST(URLComponents, readsQueryItemsDecodingEscapesOnly) {
     const auto components = URLComponents::make("https://h/cb?code=a+b%2Bc&state=x%20y&flag&=v#frag");
     ASSERT_TRUE(components.has_value());
-    const std::vector<URLQueryItem> expected{
-        {"code", "a+b+c"}, {"state", "x y"}, {"flag", std::nullopt}, {"", "v"}};
+    const std::vector<URLQueryItem> expected{{"code", "a+b+c"}, {"state", "x y"}, {"flag", std::nullopt}, {"", "v"}};
     EXPECT_EQ(components->queryItems, expected);
     EXPECT_EQ(components->host, "h");
     EXPECT_EQ(components->path(), "/cb");

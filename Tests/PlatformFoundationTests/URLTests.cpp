@@ -26,8 +26,8 @@ TEST(URL, parsesAndKeepsPartsAsWritten) {
     const Case cases[] = {
         {"https://example.com", "https", {}, {}, "example.com", {}, "", {}, {}},
         {"https://example.com/", "https", {}, {}, "example.com", {}, "/", {}, {}},
-        {"https://us%65r:p%40ss@example.com:8443/a%20b/c/?x=1&y=%2B#top", "https", "user", "p@ss", "example.com",
-         8443, "/a b/c/", "x=1&y=%2B", "top"},
+        {"https://us%65r:p%40ss@example.com:8443/a%20b/c/?x=1&y=%2B#top", "https", "user", "p@ss", "example.com", 8443,
+         "/a b/c/", "x=1&y=%2B", "top"},
         {"https://token@h/", "https", "token", {}, "h", {}, "/", {}, {}},
         {"http://[::1]:8080/", "http", {}, {}, "::1", 8080, "/", {}, {}},
         {"http://[2001:DB8::7]/x", "http", {}, {}, "2001:DB8::7", {}, "/x", {}, {}},
@@ -65,13 +65,13 @@ TEST(URL, parsesAndKeepsPartsAsWritten) {
 
 TEST(URL, refusesTextThatIsNotAReference) {
     const char* cases[] = {
-        "https://exa mple.com/",        // space in the host
-        "https://h/pinned id",          // space in the path
-        " https://h/",                  // leading blank
-        "https://h/\t",                 // control character
+        "https://exa mple.com/", // space in the host
+        "https://h/pinned id",   // space in the path
+        " https://h/",           // leading blank
+        "https://h/\t",          // control character
         "https://h/\x7F",
-        "https://h/\xC3\xBC",           // non-ASCII
-        "https://h/%zz",                // bad escapes
+        "https://h/\xC3\xBC", // non-ASCII
+        "https://h/%zz",      // bad escapes
         "https://h/%4",
         "https://h/a%",
         "https://h/?q=%G0",
@@ -79,23 +79,23 @@ TEST(URL, refusesTextThatIsNotAReference) {
         "https://h/a|b",
         "https://h/a\\b",
         "https://h/\"",
-        "https://h/[x]",                // brackets only around a host
+        "https://h/[x]", // brackets only around a host
         "https://h#a#b",
-        "http://[::1",                  // malformed authorities
+        "http://[::1", // malformed authorities
         "http://[::1]x/",
         "http://[1:2:3:4:5:6:7:8:9]/",
         "http://[1:2:3:4:5:6:7]/",
         "http://[::1::2]/",
         "http://[12345::]/",
         "http://[:1]/",
-        "http://[fe80::1%25en0]/",      // zone identifiers are not accepted
+        "http://[fe80::1%25en0]/", // zone identifiers are not accepted
         "http://h:80a/",
         "http://h:65536/",
         "http://h:-1/",
         "http://a@b@c/",
         "http://us er@h/",
         "http://h^/",
-        "1http://h/",                   // ":" in the first segment without a valid scheme
+        "1http://h/", // ":" in the first segment without a valid scheme
         ":foo",
         "a b:c",
     };

@@ -23,10 +23,10 @@ TEST(UUID, parsesOnlyTheHyphenatedFormInEitherCase) {
         {"urn:uuid:E621E1F8-C36C-495A-93FC-0C247A3E6E5F", false},
         {" E621E1F8-C36C-495A-93FC-0C247A3E6E5F", false},
         {"E621E1F8-C36C-495A-93FC-0C247A3E6E5F\n", false},
-        {"E621E1F8C-36C-495A-93FC-0C247A3E6E5F", false},   // hyphen moved
-        {"E621E1F8-C36C-495A-93FC-0C247A3E6E5G", false},   // not hex
-        {"E621E1F8-C36C-495A-93FC-0C247A3E6E5", false},    // short
-        {"E621E1F8-C36C-495A-93FC-0C247A3E6E5FF", false},  // long
+        {"E621E1F8C-36C-495A-93FC-0C247A3E6E5F", false},  // hyphen moved
+        {"E621E1F8-C36C-495A-93FC-0C247A3E6E5G", false},  // not hex
+        {"E621E1F8-C36C-495A-93FC-0C247A3E6E5", false},   // short
+        {"E621E1F8-C36C-495A-93FC-0C247A3E6E5FF", false}, // long
         {"E621E1F8-C36C-495A-93FC+0C247A3E6E5F", false},
         {"", false},
     };

@@ -29,9 +29,9 @@ TEST(AppEnvironment, resolvesTheBadge) {
         {"preprod", false, "PREPROD", "TALLYWICK_ENV is set to preprod."},
         {"PROD", false, {}, {}},
         {"Production", false, {}, {}},
-        {" pRoD ", true, {}, {}},        // production wins even in a debug build
+        {" pRoD ", true, {}, {}}, // production wins even in a debug build
         {"production", true, {}, {}},
-        {"   ", false, {}, {}},          // blank counts as absent
+        {"   ", false, {}, {}}, // blank counts as absent
         {"\u00A0\n", true, debugLabel, debugDetail},
         {"", true, debugLabel, debugDetail},
         {std::nullopt, true, debugLabel, debugDetail},

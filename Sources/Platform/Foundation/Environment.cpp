@@ -36,9 +36,13 @@ std::optional<std::string> value(const Environment& environment, std::string_vie
     return it->second;
 }
 
-bool flag(const Environment& environment, std::string_view name) { return value(environment, name) == "1"; }
+bool flag(const Environment& environment, std::string_view name) {
+    return value(environment, name) == "1";
+}
 
-bool present(const Environment& environment, std::string_view name) { return value(environment, name).has_value(); }
+bool present(const Environment& environment, std::string_view name) {
+    return value(environment, name).has_value();
+}
 
 std::optional<std::filesystem::path> homeDirectory(const Environment& environment) {
     if (auto home = value(environment, "HOME"); home && !home->empty()) {

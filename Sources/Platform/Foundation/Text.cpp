@@ -93,7 +93,9 @@ void appendUTF8(std::string& out, char32_t c) {
     }
 }
 
-bool isScalar(char32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
+bool isScalar(char32_t c) {
+    return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+}
 
 icu::UnicodeString toUnicode(std::string_view text) {
     return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
@@ -108,7 +110,8 @@ std::string toUTF8(const icu::UnicodeString& text) {
 icu::BreakIterator& characterIterator() {
     static const std::unique_ptr<icu::BreakIterator> prototype = [] {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        std::unique_ptr<icu::BreakIterator> it(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
         return U_SUCCESS(status) ? std::move(it) : nullptr;
     }();
     thread_local const std::unique_ptr<icu::BreakIterator> local(prototype ? prototype->clone() : nullptr);
@@ -206,7 +209,8 @@ icu::Collator* caseInsensitiveCollator() {
         // The POSIX locale's collation orders by code point, so case would still count there; the
         // root order is what a user of the C locale expects.
         const icu::Locale& preferred = icu::Locale::getDefault();
-        const icu::Locale locale = std::string_view(preferred.getVariant()) == "POSIX" ? icu::Locale::getRoot() : preferred;
+        const icu::Locale locale =
+            std::string_view(preferred.getVariant()) == "POSIX" ? icu::Locale::getRoot() : preferred;
         std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(locale, status));
         if (U_FAILURE(status) || !c) {
             return std::unique_ptr<icu::Collator>();
@@ -254,17 +258,25 @@ std::string Text::prefixCharacters(std::string_view text, size_t count) {
     return std::string(text.substr(0, characterBoundary(text, count)));
 }
 
-std::string Text::firstCharacter(std::string_view text) { return prefixCharacters(text, 1); }
+std::string Text::firstCharacter(std::string_view text) {
+    return prefixCharacters(text, 1);
+}
 
-bool Text::isWhitespaceOrNewline(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0; }
+bool Text::isWhitespaceOrNewline(char32_t c) {
+    return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0;
+}
 
 bool Text::isWhitespace(char32_t c) {
     return c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
 }
 
-std::string Text::trimmed(std::string_view text) { return trimBy(text, isWhitespaceOrNewline); }
+std::string Text::trimmed(std::string_view text) {
+    return trimBy(text, isWhitespaceOrNewline);
+}
 
-std::string Text::trimmedWhitespaces(std::string_view text) { return trimBy(text, isWhitespace); }
+std::string Text::trimmedWhitespaces(std::string_view text) {
+    return trimBy(text, isWhitespace);
+}
 
 std::string Text::asciiLowercased(std::string_view text) {
     std::string out(text);
@@ -403,14 +415,20 @@ int Text::localizedCaseInsensitiveCompare(std::string_view a, std::string_view b
     return fa.compareCodePointOrder(fb) < 0 ? -1 : (fa == fb ? 0 : 1);
 }
 
-bool Text::isLetter(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) != 0; }
+bool Text::isLetter(char32_t c) {
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) != 0;
+}
 
 bool Text::isNumber(char32_t c) {
     return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
-bool Text::isLowercase(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE) != 0; }
+bool Text::isLowercase(char32_t c) {
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE) != 0;
+}
 
-bool Text::isUppercase(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE) != 0; }
+bool Text::isUppercase(char32_t c) {
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE) != 0;
+}
 
 } // namespace tw

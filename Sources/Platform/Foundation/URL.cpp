@@ -7,20 +7,36 @@
 namespace tw {
 namespace {
 
-bool isUnreserved(char c) { return Text::isASCIIAlnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_' || c == '~'; }
+bool isUnreserved(char c) {
+    return Text::isASCIIAlnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_' || c == '~';
+}
 
 bool isSubDelim(char c) {
     switch (c) {
-    case '!': case '$': case '&': case '\'': case '(': case ')': case '*': case '+': case ',': case ';': case '=':
+    case '!':
+    case '$':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case ';':
+    case '=':
         return true;
     default:
         return false;
     }
 }
 
-bool isPChar(char c) { return isUnreserved(c) || isSubDelim(c) || c == ':' || c == '@' || c == '%'; }
+bool isPChar(char c) {
+    return isUnreserved(c) || isSubDelim(c) || c == ':' || c == '@' || c == '%';
+}
 
-bool isHex(char c) { return Text::isASCIIHexDigit(static_cast<unsigned char>(c)); }
+bool isHex(char c) {
+    return Text::isASCIIHexDigit(static_cast<unsigned char>(c));
+}
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') {
@@ -47,10 +63,18 @@ template <typename Allowed> bool validEncoded(std::string_view text, Allowed all
     return true;
 }
 
-bool isPathChar(char c) { return isPChar(c) || c == '/'; }
-bool isQueryChar(char c) { return isPChar(c) || c == '/' || c == '?'; }
-bool isUserInfoChar(char c) { return isUnreserved(c) || isSubDelim(c) || c == ':' || c == '%'; }
-bool isRegNameChar(char c) { return isUnreserved(c) || isSubDelim(c) || c == '%'; }
+bool isPathChar(char c) {
+    return isPChar(c) || c == '/';
+}
+bool isQueryChar(char c) {
+    return isPChar(c) || c == '/' || c == '?';
+}
+bool isUserInfoChar(char c) {
+    return isUnreserved(c) || isSubDelim(c) || c == ':' || c == '%';
+}
+bool isRegNameChar(char c) {
+    return isUnreserved(c) || isSubDelim(c) || c == '%';
+}
 
 bool isScheme(std::string_view s) {
     if (s.empty() || !Text::isASCIILetter(static_cast<unsigned char>(s[0]))) {
@@ -408,7 +432,9 @@ std::optional<std::string> URL::host() const {
     return decodedOrRaw(host_);
 }
 
-std::string URL::path() const { return decodedOrRaw(path_); }
+std::string URL::path() const {
+    return decodedOrRaw(path_);
+}
 
 std::vector<std::string> URL::pathComponents() const {
     std::vector<std::string> components;

@@ -16,7 +16,17 @@ bool isUnreserved(char c) {
 
 bool isSubDelim(char c) {
     switch (c) {
-    case '!': case '$': case '&': case '\'': case '(': case ')': case '*': case '+': case ',': case ';': case '=':
+    case '!':
+    case '$':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case ';':
+    case '=':
         return true;
     default:
         return false;
@@ -39,7 +49,9 @@ template <typename Keep> std::string encode(std::string_view text, Keep keep) {
     return out;
 }
 
-bool isPathChar(char c) { return isUnreserved(c) || isSubDelim(c) || c == ':' || c == '@' || c == '/'; }
+bool isPathChar(char c) {
+    return isUnreserved(c) || isSubDelim(c) || c == ':' || c == '@' || c == '/';
+}
 
 std::string decodedOrRaw(std::string_view raw) {
     auto decoded = detail::percentDecoded(raw);
@@ -95,9 +107,13 @@ std::optional<URLComponents> URLComponents::make(std::string_view text) {
     return URLComponents(*url);
 }
 
-std::string URLComponents::path() const { return decodedOrRaw(path_); }
+std::string URLComponents::path() const {
+    return decodedOrRaw(path_);
+}
 
-void URLComponents::setPath(std::string_view decoded) { path_ = encode(decoded, isPathChar); }
+void URLComponents::setPath(std::string_view decoded) {
+    path_ = encode(decoded, isPathChar);
+}
 
 bool URLComponents::setPercentEncodedPath(std::string_view encoded) {
     const auto decoded = detail::percentDecoded(encoded);

@@ -8,7 +8,9 @@
 namespace tw {
 namespace {
 
-constexpr bool isHyphenPosition(size_t i) { return i == 8 || i == 13 || i == 18 || i == 23; }
+constexpr bool isHyphenPosition(size_t i) {
+    return i == 8 || i == 13 || i == 18 || i == 23;
+}
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') {
@@ -72,9 +74,13 @@ std::optional<UUID> UUID::fromString(std::string_view text) {
     return UUID(bytes);
 }
 
-std::string UUID::uuidString() const { return format(bytes_, "0123456789ABCDEF"); }
+std::string UUID::uuidString() const {
+    return format(bytes_, "0123456789ABCDEF");
+}
 
-std::string UUID::lowercaseString() const { return format(bytes_, "0123456789abcdef"); }
+std::string UUID::lowercaseString() const {
+    return format(bytes_, "0123456789abcdef");
+}
 
 } // namespace tw
 

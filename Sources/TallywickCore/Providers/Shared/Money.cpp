@@ -43,7 +43,9 @@ int Money::exponent(std::string_view currency) {
     return 2;
 }
 
-double Money::fromMinorUnits(double minorUnits, std::string_view currency) { return minorUnits / factor(currency); }
+double Money::fromMinorUnits(double minorUnits, std::string_view currency) {
+    return minorUnits / factor(currency);
+}
 
 double Money::round(double amount, std::string_view currency) {
     const double f = factor(currency);
