@@ -59,7 +59,8 @@ bool isLogName(std::string_view name) {
     return name.size() > extension.size() && name.ends_with(extension);
 }
 
-std::string homeDirectory(const ClaudeCodeLogScanner::Environment& environment) {
+// Until the shared environment helpers are linked in: HOME when set and not empty, else the user database.
+std::string homeFolder(const Environment& environment) {
     if (auto home = environment.find("HOME"); home != environment.end() && !home->second.empty()) {
         return home->second;
     }
@@ -136,7 +137,7 @@ uint64_t randomRequestKeyHash() {
         text.push_back(hex[bytes[i] >> 4]);
         text.push_back(hex[bytes[i] & 0x0F]);
     }
-    return detail::fnv1a64(text);
+    return FNV1a64::hash(text);
 }
 
 // Missing key 0, integers as they are, reals truncated toward zero, booleans 1 or 0, other types 0;
@@ -201,9 +202,9 @@ std::optional<ClaudeLogEntry> parsePaddedLine(simdjson::dom::parser& parser, con
     ClaudeLogEntry entry;
     entry.at = *at;
     if (auto key = stringField(line, "requestId")) {
-        entry.requestIDHash = detail::fnv1a64(*key);
+        entry.requestIDHash = FNV1a64::hash(*key);
     } else if (auto uuid = stringField(line, "uuid")) {
-        entry.requestIDHash = detail::fnv1a64(*uuid);
+        entry.requestIDHash = FNV1a64::hash(*uuid);
     } else {
         entry.requestIDHash = randomRequestKeyHash();
     }
@@ -221,7 +222,7 @@ std::optional<ClaudeLogEntry> parsePaddedLine(simdjson::dom::parser& parser, con
     }
     entry.folderIndex = ClaudeStringTable::intern(stringField(line, "cwd"));
     entry.branchIndex = ClaudeStringTable::intern(stringField(line, "gitBranch"));
-    entry.sessionHash = detail::fnv1a64(stringField(line, "sessionId").value_or(""));
+    entry.sessionHash = FNV1a64::hash(stringField(line, "sessionId").value_or(""));
     return entry;
 }
 
@@ -395,7 +396,7 @@ std::filesystem::path ClaudeCodeLogScanner::projectsDirectory(const Environment&
         configured != environment.end() && !configured->second.empty()) {
         return std::filesystem::path(configured->second) / "projects";
     }
-    return std::filesystem::path(homeDirectory(environment)) / ".claude" / "projects";
+    return std::filesystem::path(homeFolder(environment)) / ".claude" / "projects";
 }
 
 std::optional<std::vector<detail::LogFileInfo>> ClaudeCodeLogScanner::walkLogFiles(const std::filesystem::path& folder,

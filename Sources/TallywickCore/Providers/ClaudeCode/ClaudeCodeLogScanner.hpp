@@ -4,7 +4,9 @@
 // a byte search for the usage key skips the lines that carry no usage before any JSON is parsed.
 #pragma once
 
+#include "CryptoKit/FNV1a64.hpp"
 #include "Foundation/Date.hpp"
+#include "Foundation/Environment.hpp"
 #include "Providers/ClaudeCode/ClaudeLogEntry.hpp"
 
 #include <cstdint>
@@ -19,16 +21,6 @@
 
 namespace tw {
 namespace detail {
-
-// FNV-1a, 64-bit: every byte XORed in before the multiplication, modulo 2^64.
-constexpr uint64_t fnv1a64(std::string_view bytes) {
-    uint64_t hash = 0xcbf29ce484222325ULL;
-    for (char c : bytes) {
-        hash ^= static_cast<uint8_t>(c);
-        hash *= 0x100000001b3ULL;
-    }
-    return hash;
-}
 
 // One log file found by the walk, with the attributes read while walking.
 struct LogFileInfo {
@@ -51,7 +43,7 @@ struct LogScanStatistics {
 
 class ClaudeCodeLogScanner {
 public:
-    using Environment = std::map<std::string, std::string>;
+    using Environment = tw::Environment;
 
     struct CacheEntry {
         int64_t size = 0;
@@ -91,7 +83,7 @@ public:
     // symbolic links skipped, siblings in name order; absent when the folder cannot be walked.
     static std::optional<std::vector<std::filesystem::path>> logFiles(const std::filesystem::path& folder,
                                                                       Date modifiedAfter);
-    static uint64_t hash(std::string_view text) { return detail::fnv1a64(text); }
+    static uint64_t hash(std::string_view text) { return FNV1a64::hash(text); }
     // Entries parsed from the byte offset on, and the offset the next parse starts at. A file that
     // cannot be read gives no entries and the offset unchanged.
     static ParseResult parse(const std::filesystem::path& file, int64_t from);
