@@ -29,15 +29,24 @@ constexpr int projectCount = 16;
 constexpr int sessionsPerProject = 8;
 constexpr int64_t sessionBytes = targetBytes / (projectCount * sessionsPerProject);
 
-fs::path benchRoot() { return fs::temp_directory_path() / "tallywick-bench-assistant-logs-1g"; }
-fs::path projectsRoot() { return benchRoot() / "projects"; }
-fs::path readyMarker() { return benchRoot() / "ready"; }
+fs::path benchRoot() {
+    return fs::temp_directory_path() / "tallywick-bench-assistant-logs-1g";
+}
+fs::path projectsRoot() {
+    return benchRoot() / "projects";
+}
+fs::path readyMarker() {
+    return benchRoot() / "ready";
+}
 
 // Writes realistic session logs: user prompts, assistant responses whose content blocks each repeat
 // the response's usage and request id, large tool results, and the odd system line.
 class SessionWriter {
 public:
-    explicit SessionWriter(uint32_t seed) : random_(seed) { buildCorpus(); }
+    explicit SessionWriter(uint32_t seed)
+        : random_(seed) {
+        buildCorpus();
+    }
 
     std::string hex(size_t digits) {
         static constexpr char alphabet[] = "0123456789abcdef";
@@ -88,30 +97,33 @@ public:
         while (static_cast<int64_t>(out.size()) < sessionBytes) {
             at += 5 + random_() % 120;
             if (random_() % 6 == 0) {
-                out += head + R"("type":"user","message":{"role":"user","content":")" + std::string(text(200 + random_() % 1500)) +
-                       R"("},"uuid":")" + uuid() + R"(","timestamp":")" + timestamp(at) + "\"}\n";
+                out += head + R"("type":"user","message":{"role":"user","content":")" +
+                       std::string(text(200 + random_() % 1500)) + R"("},"uuid":")" + uuid() + R"(","timestamp":")" +
+                       timestamp(at) + "\"}\n";
             }
             // One response, written as one line per content block, each carrying the same usage.
             const std::string requestId = "req_" + hex(24);
             const std::string messageId = "msg_" + hex(24);
             const std::string model = random_() % 5 == 0 ? "claude-haiku-4-5-20260101" : "claude-opus-4-6";
-            const std::string usage = R"("usage":{"input_tokens":)" + std::to_string(random_() % 50) +
-                                      R"(,"cache_creation_input_tokens":)" + std::to_string(random_() % 5000) +
-                                      R"(,"cache_read_input_tokens":)" + std::to_string(random_() % 90000) +
-                                      R"(,"cache_creation":{"ephemeral_5m_input_tokens":0,"ephemeral_1h_input_tokens":)" +
-                                      std::to_string(random_() % 5000) + R"(},"output_tokens":)" +
-                                      std::to_string(random_() % 2000) + R"(,"service_tier":"standard"})";
+            const std::string usage =
+                R"("usage":{"input_tokens":)" + std::to_string(random_() % 50) + R"(,"cache_creation_input_tokens":)" +
+                std::to_string(random_() % 5000) + R"(,"cache_read_input_tokens":)" +
+                std::to_string(random_() % 90000) +
+                R"(,"cache_creation":{"ephemeral_5m_input_tokens":0,"ephemeral_1h_input_tokens":)" +
+                std::to_string(random_() % 5000) + R"(},"output_tokens":)" + std::to_string(random_() % 2000) +
+                R"(,"service_tier":"standard"})";
             const int blocks = 1 + static_cast<int>(random_() % 3);
             for (int b = 0; b < blocks; ++b) {
                 const bool tool = b == blocks - 1 && random_() % 3 != 0;
                 std::string content =
-                    tool ? R"({"type":"tool_use","id":"toolu_)" + hex(24) + R"(","name":"Read","input":{"file_path":")" +
-                               cwd + "/src/" + hex(6) + R"(.cpp","note":")" + std::string(text(100 + random_() % 1500)) + "\"}}"
+                    tool ? R"({"type":"tool_use","id":"toolu_)" + hex(24) +
+                               R"(","name":"Read","input":{"file_path":")" + cwd + "/src/" + hex(6) +
+                               R"(.cpp","note":")" + std::string(text(100 + random_() % 1500)) + "\"}}"
                          : R"({"type":"text","text":")" + std::string(text(200 + random_() % 3800)) + "\"}";
-                out += head + R"("message":{"id":")" + messageId + R"(","type":"message","role":"assistant","model":")" +
-                       model + R"(","content":[)" + content + R"(],"stop_reason":null,)" + usage + R"(},"requestId":")" +
-                       requestId + R"(","type":"assistant","uuid":")" + uuid() + R"(","timestamp":")" + timestamp(at) +
-                       "\"}\n";
+                out += head + R"("message":{"id":")" + messageId +
+                       R"(","type":"message","role":"assistant","model":")" + model + R"(","content":[)" + content +
+                       R"(],"stop_reason":null,)" + usage + R"(},"requestId":")" + requestId +
+                       R"(","type":"assistant","uuid":")" + uuid() + R"(","timestamp":")" + timestamp(at) + "\"}\n";
             }
             at += 1;
             const std::string_view result = text(toolResultSize());
@@ -139,12 +151,70 @@ public:
 private:
     void buildCorpus() {
         static const char* words[] = {
-            "int", "return", "const", "auto", "std::vector<int>", "if", "else", "for", "while", "struct",
-            "namespace", "template", "value", "result", "buffer", "size_t", "nullptr", "true", "false", "break",
-            "\\\"quoted\\\"", "\\n", "\\n    ", "\\t", "{", "}", "(", ")", ";", "=", "==", "->", "::", "//",
-            "user", "usage", "message", "config", "error", "warning", "build", "test", "passed", "failed",
-            "function", "variable", "\\\\path\\\\to", "https://example.test/docs", "0x7f", "42", "3.14",
-            "the", "a", "of", "and", "to", "in", "is", "that", "with", "this", "it", "on", "by",
+            "int",
+            "return",
+            "const",
+            "auto",
+            "std::vector<int>",
+            "if",
+            "else",
+            "for",
+            "while",
+            "struct",
+            "namespace",
+            "template",
+            "value",
+            "result",
+            "buffer",
+            "size_t",
+            "nullptr",
+            "true",
+            "false",
+            "break",
+            "\\\"quoted\\\"",
+            "\\n",
+            "\\n    ",
+            "\\t",
+            "{",
+            "}",
+            "(",
+            ")",
+            ";",
+            "=",
+            "==",
+            "->",
+            "::",
+            "//",
+            "user",
+            "usage",
+            "message",
+            "config",
+            "error",
+            "warning",
+            "build",
+            "test",
+            "passed",
+            "failed",
+            "function",
+            "variable",
+            "\\\\path\\\\to",
+            "https://example.test/docs",
+            "0x7f",
+            "42",
+            "3.14",
+            "the",
+            "a",
+            "of",
+            "and",
+            "to",
+            "in",
+            "is",
+            "that",
+            "with",
+            "this",
+            "it",
+            "on",
+            "by",
         };
         constexpr size_t wordCount = sizeof(words) / sizeof(words[0]);
         corpus_.reserve(8 << 20);
@@ -251,6 +321,9 @@ void BM_ColdScan(benchmark::State& state) {
         benchmark::DoNotOptimize(list);
     }
     state.SetBytesProcessed(state.iterations() * bytes);
+    // The same rate in decimal units (10^9 bytes per second).
+    state.counters["GB_per_s"] = benchmark::Counter(static_cast<double>(state.iterations() * bytes) / 1e9,
+                                                    benchmark::Counter::kIsRate);
     state.counters["folder_MiB"] = static_cast<double>(bytes) / (1 << 20);
     state.counters["files"] = static_cast<double>(statistics.filesListed);
     state.counters["entries"] = static_cast<double>(entries);

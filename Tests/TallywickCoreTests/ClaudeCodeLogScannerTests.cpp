@@ -281,7 +281,8 @@ TEST(ClaudeCodeLogScanner, findsEveryLineAcrossReadBoundaries) {
             ++expectedCount;
         }
         ASSERT_EQ(tail.entries.size(), expectedCount) << "from line " << i;
-        EXPECT_TRUE(std::equal(tail.entries.begin(), tail.entries.end(), all.entries.end() - static_cast<long>(expectedCount)));
+        EXPECT_TRUE(
+            std::equal(tail.entries.begin(), tail.entries.end(), all.entries.end() - static_cast<long>(expectedCount)));
     }
 }
 
@@ -326,7 +327,8 @@ TEST_F(ClaudeCodeLogScannerScan, startsAfreshWhenAFileShrinksOrIsReplaced) {
 
     // Replaced by another file at least as large: the old offset would land mid-line.
     const fs::path replacement = dir / "p" / "replacement.tmp";
-    test::writeFile(replacement, toolResultLine(100) + "\n" + assistantLine("new2") + "\n" + assistantLine("new3") + "\n");
+    test::writeFile(replacement,
+                    toolResultLine(100) + "\n" + assistantLine("new2") + "\n" + assistantLine("new3") + "\n");
     fs::rename(replacement, log);
     EXPECT_EQ(requestHashes(*scan()), hashesOf({"new2", "new3"}));
 }

@@ -35,7 +35,8 @@ constexpr size_t linePadding = simdjson::SIMDJSON_PADDING;
 
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
+    explicit FileDescriptor(int fd)
+        : fd_(fd) {}
     ~FileDescriptor() {
         if (fd_ >= 0) {
             ::close(fd_);
@@ -75,8 +76,7 @@ std::string homeFolder(const Environment& environment) {
 }
 
 // Reads one directory (taking ownership of its descriptor) and recurses into its folders.
-void walkDirectory(int fd, const std::filesystem::path& folder, Date cutoff,
-                   std::vector<detail::LogFileInfo>& found) {
+void walkDirectory(int fd, const std::filesystem::path& folder, Date cutoff, std::vector<detail::LogFileInfo>& found) {
     DIR* dir = fdopendir(fd);
     if (dir == nullptr) {
         ::close(fd);
@@ -239,7 +239,10 @@ simdjson::dom::parser makeParser() {
 // usage-key hits: a line without the key is never looked at byte by byte again.
 class LogReader {
 public:
-    LogReader() : parser_(makeParser()) { resize(readChunk); }
+    LogReader()
+        : parser_(makeParser()) {
+        resize(readChunk);
+    }
 
     struct Outcome {
         int64_t consumed = 0;
@@ -251,11 +254,11 @@ public:
     std::optional<Outcome> read(int fd, int64_t from, int64_t size, std::vector<ClaudeLogEntry>& out) {
         Outcome outcome;
         from = std::clamp<int64_t>(from, 0, size);
-        int64_t base = from;    // file offset of buffer_[0]
-        int64_t readAt = from;  // next file offset to read
-        size_t length = 0;      // bytes held
-        size_t lineStart = 0;   // start of the line not yet finished
-        size_t searchFrom = 0;  // the usage search resumes here
+        int64_t base = from;      // file offset of buffer_[0]
+        int64_t readAt = from;    // next file offset to read
+        size_t length = 0;        // bytes held
+        size_t lineStart = 0;     // start of the line not yet finished
+        size_t searchFrom = 0;    // the usage search resumes here
         size_t endSearchFrom = 0; // for a line known to hold the key: the line-feed search resumes here
         bool lineHasKey = false;
         outcome.consumed = from;
@@ -319,7 +322,8 @@ public:
             if (length == capacity()) {
                 resize(capacity() * 2);
             }
-            const size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(capacity() - length), size - readAt));
+            const size_t want =
+                static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(capacity() - length), size - readAt));
             ssize_t got = 0;
             do {
                 got = ::pread(fd, buffer_.data() + length, want, readAt);
@@ -338,7 +342,8 @@ public:
         // The bytes after the last line feed: a final line still being written, or complete without
         // its line feed. It counts only when it yields an entry.
         if (length > lineStart) {
-            const bool hasKey = lineHasKey || detail::findUsageKey(buffer_.data() + searchFrom, buffer_.data() + length);
+            const bool hasKey =
+                lineHasKey || detail::findUsageKey(buffer_.data() + searchFrom, buffer_.data() + length);
             std::memset(buffer_.data() + length, 0, linePadding);
             if (hasKey && handleLine(lineStart, length)) {
                 outcome.consumed = base + static_cast<int64_t>(length);
@@ -522,8 +527,7 @@ ClaudeCodeLogScanner::scanEntriesLocked(const std::filesystem::path& directory, 
         if (!reader) {
             reader = std::make_unique<LogReader>();
         }
-        const auto outcome =
-            reader->read(fd.get(), continues ? previous->consumed : 0, opened->size, updated.entries);
+        const auto outcome = reader->read(fd.get(), continues ? previous->consumed : 0, opened->size, updated.entries);
         reader->shrink();
         if (!outcome) {
             if (continues) {

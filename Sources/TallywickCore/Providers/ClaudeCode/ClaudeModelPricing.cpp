@@ -41,7 +41,8 @@ std::string lowercased(std::string_view text) {
         }
         return out;
     }
-    icu::UnicodeString wide = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    icu::UnicodeString wide =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     wide.toLower(icu::Locale::getRoot());
     std::string out;
     wide.toUTF8String(out);
@@ -49,7 +50,9 @@ std::string lowercased(std::string_view text) {
 }
 
 // Spaces, tabs and the other space separators; line breaks are kept.
-bool isHorizontalSpace(UChar32 c) { return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR; }
+bool isHorizontalSpace(UChar32 c) {
+    return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR;
+}
 
 std::string_view trimmedOfSpaces(std::string_view text) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
@@ -81,12 +84,10 @@ std::string_view trimmedOfSpaces(std::string_view text) {
 
 const std::map<std::string, ClaudeModelPricing::Rate, std::less<>>& ClaudeModelPricing::table() {
     static const std::map<std::string, Rate, std::less<>> rows{
-        {"claude-fable-5-1", {10, 50, 0.25}}, {"claude-mythos-5-1", {10, 50, 0.25}},
-        {"claude-fable-5", {10, 50, 1.0}},    {"claude-mythos-5", {10, 50, 1.0}},
-        {"claude-opus-5", {5, 25, 0.5}},      {"claude-opus-4-8", {5, 25, 0.5}},
-        {"claude-opus-4-7", {5, 25, 0.5}},    {"claude-opus-4-6", {5, 25, 0.5}},
-        {"claude-sonnet-5", {2, 10, 0.2}},    {"claude-sonnet-4-6", {3, 15, 0.3}},
-        {"claude-haiku-4-5", {1, 5, 0.1}},
+        {"claude-fable-5-1", {10, 50, 0.25}}, {"claude-mythos-5-1", {10, 50, 0.25}}, {"claude-fable-5", {10, 50, 1.0}},
+        {"claude-mythos-5", {10, 50, 1.0}},   {"claude-opus-5", {5, 25, 0.5}},       {"claude-opus-4-8", {5, 25, 0.5}},
+        {"claude-opus-4-7", {5, 25, 0.5}},    {"claude-opus-4-6", {5, 25, 0.5}},     {"claude-sonnet-5", {2, 10, 0.2}},
+        {"claude-sonnet-4-6", {3, 15, 0.3}},  {"claude-haiku-4-5", {1, 5, 0.1}},
     };
     return rows;
 }

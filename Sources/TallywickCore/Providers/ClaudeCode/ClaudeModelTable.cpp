@@ -22,7 +22,9 @@ Storage& storage() {
     return shared;
 }
 
-bool inRange(int32_t index, size_t count) { return index >= 0 && static_cast<size_t>(index) < count; }
+bool inRange(int32_t index, size_t count) {
+    return index >= 0 && static_cast<size_t>(index) < count;
+}
 
 } // namespace
 

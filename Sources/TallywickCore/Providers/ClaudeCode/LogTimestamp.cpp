@@ -6,9 +6,13 @@
 namespace tw::detail {
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 // Reads `count` digits at `pos`; false when any is missing.
 bool digits(std::string_view text, size_t pos, size_t count, int& out) {
@@ -27,7 +31,9 @@ bool digits(std::string_view text, size_t pos, size_t count, int& out) {
     return true;
 }
 
-bool isLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool isLeap(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int daysInMonth(int year, int month) {
     static constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -60,8 +66,8 @@ std::optional<Date> parseLogTimestamp(std::string_view text) {
         !digits(text, 17, 2, second)) {
         return std::nullopt;
     }
-    if (year < 1 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 ||
-        minute > 59 || second > 59) {
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59 ||
+        second > 59) {
         return std::nullopt;
     }
     size_t pos = 19;
@@ -89,7 +95,8 @@ std::optional<Date> parseLogTimestamp(std::string_view text) {
     } else if (zone == '+' || zone == '-') {
         int offsetHours = 0, offsetMinutes = 0;
         const std::string_view rest = text.substr(pos + 1);
-        if (rest.size() == 5 && rest[2] == ':' && digits(rest, 0, 2, offsetHours) && digits(rest, 3, 2, offsetMinutes)) {
+        if (rest.size() == 5 && rest[2] == ':' && digits(rest, 0, 2, offsetHours) &&
+            digits(rest, 3, 2, offsetMinutes)) {
         } else if (rest.size() == 4 && digits(rest, 0, 2, offsetHours) && digits(rest, 2, 2, offsetMinutes)) {
         } else {
             return std::nullopt;
