@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -343,19 +344,29 @@ TEST_F(ClaudeCodeLogScannerScan, readsATouchedFileOnlyBeyondItsOffset) {
     EXPECT_EQ(scanner.lastScanStatistics().bytesRead, 0);
 }
 
-TEST_F(ClaudeCodeLogScannerScan, keepsWhatWasReadWhenAFileCannotBeRead) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "permissions do not stop the superuser from reading";
-    }
+TEST(ClaudeCodeLogScanner, keepsWhatWasReadWhenAFileCannotBeRead) {
+    TempDirectory dir;
     const fs::path log = dir / "a.jsonl";
+    bool failing = false;
+    ClaudeCodeLogScanner scanner(
+        [&](const fs::path& file) { return failing ? -1 : ::open(file.c_str(), O_RDONLY | O_CLOEXEC); });
+    const auto scan = [&] { return scanner.scanEntries(dir.path(), Date::now()); };
+
     test::writeFile(log, assistantLine("r1") + "\n");
     ASSERT_TRUE(scan());
     appendFile(log, assistantLine("r2") + "\n");
-    fs::permissions(log, fs::perms::none);
+    failing = true;
     EXPECT_EQ(requestHashes(*scan()), hashesOf({"r1"}));
-    // Readable again without further change: the appended line is not lost.
-    fs::permissions(log, fs::perms::owner_read | fs::perms::owner_write);
+    // Readable again without any further change: the appended line is not lost.
+    failing = false;
     EXPECT_EQ(requestHashes(*scan()), hashesOf({"r1", "r2"}));
+
+    // A new file that fails its first read is not remembered as read either.
+    test::writeFile(dir / "b.jsonl", assistantLine("b1") + "\n");
+    failing = true;
+    EXPECT_EQ(requestHashes(*scan()), hashesOf({"r1", "r2"}));
+    failing = false;
+    EXPECT_EQ(requestHashes(*scan()), hashesOf({"r1", "r2", "b1"}));
 }
 
 TEST_F(ClaudeCodeLogScannerScan, handsOnlyLongLinesWithTheUsageKeyToTheParser) {

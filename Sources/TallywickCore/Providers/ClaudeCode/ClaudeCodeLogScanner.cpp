@@ -391,6 +391,13 @@ std::optional<OpenedLog> describe(int fd) {
 
 } // namespace
 
+ClaudeCodeLogScanner::ClaudeCodeLogScanner()
+    : ClaudeCodeLogScanner(
+          [](const std::filesystem::path& file) { return ::open(file.c_str(), O_RDONLY | O_CLOEXEC); }) {}
+
+ClaudeCodeLogScanner::ClaudeCodeLogScanner(detail::LogOpener opener)
+    : open_(std::move(opener)) {}
+
 ClaudeCodeLogScanner& ClaudeCodeLogScanner::shared() {
     static ClaudeCodeLogScanner instance;
     return instance;
@@ -505,7 +512,7 @@ ClaudeCodeLogScanner::scanEntriesLocked(const std::filesystem::path& directory, 
                 next.emplace(key, std::move(*previous));
             }
         };
-        const FileDescriptor fd(::open(file.path.c_str(), O_RDONLY | O_CLOEXEC));
+        const FileDescriptor fd(open_(file.path));
         const auto opened = fd.get() >= 0 ? describe(fd.get()) : std::nullopt;
         if (!opened) {
             keepPrevious();

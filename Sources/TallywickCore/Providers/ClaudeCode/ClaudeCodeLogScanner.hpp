@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -38,6 +39,9 @@ struct LogScanStatistics {
     int64_t bytesRead = 0;
     int64_t linesParsed = 0; // lines that passed the cheap tests and reached the JSON parser
 };
+
+// Opens a log for reading and returns the descriptor, or -1. Tests pass one that fails on purpose.
+using LogOpener = std::function<int(const std::filesystem::path&)>;
 
 } // namespace detail
 
@@ -70,7 +74,8 @@ public:
 
     // The process-wide instance; tests make their own.
     static ClaudeCodeLogScanner& shared();
-    ClaudeCodeLogScanner() = default;
+    ClaudeCodeLogScanner();
+    explicit ClaudeCodeLogScanner(detail::LogOpener opener);
     ClaudeCodeLogScanner(const ClaudeCodeLogScanner&) = delete;
     ClaudeCodeLogScanner& operator=(const ClaudeCodeLogScanner&) = delete;
 
@@ -108,6 +113,7 @@ public:
 private:
     std::optional<std::vector<ClaudeLogEntry>> scanEntriesLocked(const std::filesystem::path& directory, Date now);
 
+    detail::LogOpener open_;
     mutable std::mutex lock_;
     std::map<std::string, CacheEntry> cache_;
     detail::LogScanStatistics statistics_;
