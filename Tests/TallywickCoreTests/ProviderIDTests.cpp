@@ -99,8 +99,19 @@ TEST(ProviderID, caseNamesThatDifferFromTheCamelCasedRawText) {
 
 TEST(ProviderID, fromRawAcceptsOnlyTheExactRawText) {
     const std::vector<std::string_view> rejected = {
-        "revAI", "flyio", "claudeCode", "Rev-ai", "REV-AI", " rev-ai", "rev-ai ", "rev_ai", "rev-ai\n",
-        "", "-", "stripe.balance-transactions", std::string_view("rev-ai\0", 7),
+        "revAI",
+        "flyio",
+        "claudeCode",
+        "Rev-ai",
+        "REV-AI",
+        " rev-ai",
+        "rev-ai ",
+        "rev_ai",
+        "rev-ai\n",
+        "",
+        "-",
+        "stripe.balance-transactions",
+        std::string_view("rev-ai\0", 7),
     };
     for (auto text : rejected) {
         SCOPED_TRACE(std::string(text));

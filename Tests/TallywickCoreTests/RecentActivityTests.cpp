@@ -11,14 +11,18 @@ namespace {
 
 TEST(RecentActivity, constructorUpperCasesTheCurrencyCodeWithASCIIRules) {
     const std::vector<std::pair<std::string, std::string>> table = {
-        {"usd", "USD"}, {"eUr", "EUR"}, {"GBP", "GBP"}, {"", ""},
+        {"usd", "USD"},
+        {"eUr", "EUR"},
+        {"GBP", "GBP"},
+        {"", ""},
         // Only a-z change: a dotless or German letter is left alone rather than mapped.
-        {"\xC4\xB1sk", "\xC4\xB1SK"}, {"stra\xC3\x9F", "STRA\xC3\x9F"},
+        {"\xC4\xB1sk", "\xC4\xB1SK"},
+        {"stra\xC3\x9F", "STRA\xC3\x9F"},
     };
     for (const auto& [given, stored] : table) {
         SCOPED_TRACE(given);
-        const RecentActivity event("evt_1", "Payment", "Pro plan", 12.5, given, Date{1000}, RecentActivity::Kind::refund,
-                                   -3.0);
+        const RecentActivity event("evt_1", "Payment", "Pro plan", 12.5, given, Date{1000},
+                                   RecentActivity::Kind::refund, -3.0);
         EXPECT_EQ(event.currencyCode, stored);
         EXPECT_EQ(event.id, "evt_1");
         EXPECT_EQ(event.title, "Payment");

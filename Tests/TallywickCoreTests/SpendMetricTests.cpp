@@ -16,7 +16,9 @@ DailySpend day(double t, std::optional<std::map<std::string, double>> metrics) {
     return DailySpend{Date{t * 86400}, 0, 0, std::move(metrics)};
 }
 
-SpendMetric plain(std::string id, double value) { return SpendMetric{id, id + " title", value, SpendMetric::Kind::count, {}}; }
+SpendMetric plain(std::string id, double value) {
+    return SpendMetric{id, id + " title", value, SpendMetric::Kind::count, {}};
+}
 
 SpendMetric ratio(std::string id, std::vector<std::string> of, double value) {
     return SpendMetric{id, id + " title", value, SpendMetric::Kind::percent, std::move(of)};
@@ -48,26 +50,48 @@ TEST(SpendMetric, narrowRecomputesOverTheSlice) {
     };
     const std::vector<Case> cases = {
         {"a plain metric sums the slice", {plain("orders", 99)}, all, lastTwo, {plain("orders", 3)}},
-        {"a metric no day carries keeps its window value", {plain("pageviews", 42)}, all, lastTwo,
+        {"a metric no day carries keeps its window value",
+         {plain("pageviews", 42)},
+         all,
+         lastTwo,
          {plain("pageviews", 42)}},
-        {"a metric carried only outside the slice sums to 0", {plain("refunds", 5)}, all, lastTwo,
+        {"a metric carried only outside the slice sums to 0",
+         {plain("refunds", 5)},
+         all,
+         lastTwo,
          {plain("refunds", 0)}},
         {"with no days at all, plain metrics keep their value", {plain("orders", 7)}, {}, {}, {plain("orders", 7)}},
-        {"a ratio is the plain quotient of the slice sums", {ratio("conversion", {"orders", "visits"}, 0.9)}, all,
-         lastTwo, {ratio("conversion", {"orders", "visits"}, 0.25)}},
-        {"a ratio with a zero denominator over the slice is 0", {ratio("conversion", {"orders", "visits"}, 0.9)},
-         all, firstOnly, {ratio("conversion", {"orders", "visits"}, 0)}},
-        {"a ratio whose denominator no day carries is dropped", {ratio("r", {"orders", "sessions"}, 0.5)}, all,
-         lastTwo, {}},
-        {"a ratio whose numerator no day carries is dropped", {ratio("r", {"sales", "visits"}, 0.5)}, all, lastTwo,
+        {"a ratio is the plain quotient of the slice sums",
+         {ratio("conversion", {"orders", "visits"}, 0.9)},
+         all,
+         lastTwo,
+         {ratio("conversion", {"orders", "visits"}, 0.25)}},
+        {"a ratio with a zero denominator over the slice is 0",
+         {ratio("conversion", {"orders", "visits"}, 0.9)},
+         all,
+         firstOnly,
+         {ratio("conversion", {"orders", "visits"}, 0)}},
+        {"a ratio whose denominator no day carries is dropped",
+         {ratio("r", {"orders", "sessions"}, 0.5)},
+         all,
+         lastTwo,
          {}},
+        {"a ratio whose numerator no day carries is dropped", {ratio("r", {"sales", "visits"}, 0.5)}, all, lastTwo, {}},
         {"a ratio over no days is dropped", {ratio("r", {"orders", "visits"}, 0.5)}, {}, {}, {}},
-        {"a one-id ratio is narrowed as a plain metric by its own id", {ratio("orders", {"visits"}, 50)}, all,
-         lastTwo, {ratio("orders", {"visits"}, 3)}},
-        {"a three-id ratio is narrowed as a plain metric too", {ratio("nothing", {"a", "b", "c"}, 8)}, all, lastTwo,
+        {"a one-id ratio is narrowed as a plain metric by its own id",
+         {ratio("orders", {"visits"}, 50)},
+         all,
+         lastTwo,
+         {ratio("orders", {"visits"}, 3)}},
+        {"a three-id ratio is narrowed as a plain metric too",
+         {ratio("nothing", {"a", "b", "c"}, 8)},
+         all,
+         lastTwo,
          {ratio("nothing", {"a", "b", "c"}, 8)}},
         {"order is kept around a dropped ratio",
-         {plain("orders", 0), ratio("r", {"orders", "missing"}, 1), plain("visits", 0)}, all, lastTwo,
+         {plain("orders", 0), ratio("r", {"orders", "missing"}, 1), plain("visits", 0)},
+         all,
+         lastTwo,
          {plain("orders", 3), plain("visits", 12)}},
     };
     for (const auto& c : cases) {

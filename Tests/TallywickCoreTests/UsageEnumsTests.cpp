@@ -29,7 +29,8 @@ void expectRawTexts(const std::vector<std::string_view>& rawInOrder, const std::
 }
 
 TEST(LedgerSide, rawTextsAreTheCaseNames) {
-    expectRawTexts<LedgerSide>({"cost", "revenue", "traffic", "domains"}, {"Cost", "REVENUE", " traffic", "domain", ""});
+    expectRawTexts<LedgerSide>({"cost", "revenue", "traffic", "domains"},
+                               {"Cost", "REVENUE", " traffic", "domain", ""});
 }
 
 TEST(SourceKind, rawTextKeepsTheCamelCase) {
@@ -47,10 +48,14 @@ TEST(UsageUnit, rawTextsAndLabels) {
         std::string_view pluralNoun;
     };
     const std::vector<Row> table = {
-        {UsageUnit::credits, "cr", "credits"},          {UsageUnit::characters, "ch", "characters"},
-        {UsageUnit::usd, "$", "dollars"},               {UsageUnit::tokens, "tok", "tokens"},
-        {UsageUnit::percent, "%", "percent"},           {UsageUnit::requests, "req", "requests"},
-        {UsageUnit::contacts, "contacts", "contacts"},  {UsageUnit::visitors, "visitors", "visitors"},
+        {UsageUnit::credits, "cr", "credits"},
+        {UsageUnit::characters, "ch", "characters"},
+        {UsageUnit::usd, "$", "dollars"},
+        {UsageUnit::tokens, "tok", "tokens"},
+        {UsageUnit::percent, "%", "percent"},
+        {UsageUnit::requests, "req", "requests"},
+        {UsageUnit::contacts, "contacts", "contacts"},
+        {UsageUnit::visitors, "visitors", "visitors"},
         {UsageUnit::domains, "domains", "domains"},
     };
     for (const auto& row : table) {

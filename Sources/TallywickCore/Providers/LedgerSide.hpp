@@ -18,8 +18,7 @@ struct LedgerSideRow {
     std::string_view raw;
 };
 
-template <>
-struct RawCases<LedgerSide> {
+template <> struct RawCases<LedgerSide> {
     static constexpr std::array<LedgerSideRow, 4> rows{{
         {LedgerSide::cost, "cost"},
         {LedgerSide::revenue, "revenue"},

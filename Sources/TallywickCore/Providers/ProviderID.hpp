@@ -133,8 +133,7 @@ struct ProviderIDRow {
     std::string_view raw;
 };
 
-template <>
-struct RawCases<ProviderID> {
+template <> struct RawCases<ProviderID> {
     static constexpr std::array<ProviderIDRow, 112> rows{{
         {ProviderID::magnific, "magnific"},
         {ProviderID::mailersend, "mailersend"},
@@ -255,13 +254,23 @@ struct RawCases<ProviderID> {
 } // namespace detail
 
 // A provider is listed by its raw text.
-constexpr std::string_view id(ProviderID provider) { return rawValue(provider); }
+constexpr std::string_view id(ProviderID provider) {
+    return rawValue(provider);
+}
 
 // Identifiers order by their raw text, byte by byte, never by declaration order: "bunny" < "claude-code"
 // < "codex" < "d-id". The built-in enumerator comparison would silently give declaration order.
-constexpr bool operator<(ProviderID a, ProviderID b) { return rawValue(a) < rawValue(b); }
-constexpr bool operator>(ProviderID a, ProviderID b) { return b < a; }
-constexpr bool operator<=(ProviderID a, ProviderID b) { return !(b < a); }
-constexpr bool operator>=(ProviderID a, ProviderID b) { return !(a < b); }
+constexpr bool operator<(ProviderID a, ProviderID b) {
+    return rawValue(a) < rawValue(b);
+}
+constexpr bool operator>(ProviderID a, ProviderID b) {
+    return b < a;
+}
+constexpr bool operator<=(ProviderID a, ProviderID b) {
+    return !(b < a);
+}
+constexpr bool operator>=(ProviderID a, ProviderID b) {
+    return !(a < b);
+}
 
 } // namespace tw

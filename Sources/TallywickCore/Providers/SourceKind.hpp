@@ -18,8 +18,7 @@ struct SourceKindRow {
     std::string_view raw;
 };
 
-template <>
-struct RawCases<SourceKind> {
+template <> struct RawCases<SourceKind> {
     // The raw text is the case name, camel case included: "localfile" is not a source kind.
     static constexpr std::array<SourceKindRow, 2> rows{{
         {SourceKind::api, "api"},

@@ -21,8 +21,7 @@ struct UsageUnitRow {
     std::string_view pluralNoun;
 };
 
-template <>
-struct RawCases<UsageUnit> {
+template <> struct RawCases<UsageUnit> {
     static constexpr std::array<UsageUnitRow, 9> rows{{
         {UsageUnit::credits, "credits", "cr", "credits"},
         {UsageUnit::characters, "characters", "ch", "characters"},
@@ -39,7 +38,11 @@ struct RawCases<UsageUnit> {
 
 } // namespace detail
 
-constexpr std::string_view shortLabel(UsageUnit unit) { return detail::rawRow(unit).shortLabel; }
-constexpr std::string_view pluralNoun(UsageUnit unit) { return detail::rawRow(unit).pluralNoun; }
+constexpr std::string_view shortLabel(UsageUnit unit) {
+    return detail::rawRow(unit).shortLabel;
+}
+constexpr std::string_view pluralNoun(UsageUnit unit) {
+    return detail::rawRow(unit).pluralNoun;
+}
 
 } // namespace tw

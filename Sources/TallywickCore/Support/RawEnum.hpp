@@ -13,16 +13,16 @@ namespace detail {
 
 // Specialised beside each enumeration: `static constexpr std::array<Row, N> rows`, where every Row
 // has `value` (the case) and `raw` (its text), listed in declaration order.
-template <class E>
-struct RawCases;
+template <class E> struct RawCases;
 
 template <class E>
-concept RawEnumeration = requires { RawCases<E>::rows; };
+concept RawEnumeration = requires {
+    RawCases<E>::rows;
+};
 
 // Rows must be in declaration order (so a case indexes its own row) and raw texts must be unique
 // (so reading a text back is unambiguous). Checked at compile time beside every table.
-template <class Rows>
-consteval bool isWellFormedRawTable(const Rows& rows) {
+template <class Rows> consteval bool isWellFormedRawTable(const Rows& rows) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (static_cast<std::size_t>(rows[i].value) != i || rows[i].raw.empty()) {
             return false;
@@ -36,22 +36,19 @@ consteval bool isWellFormedRawTable(const Rows& rows) {
     return true;
 }
 
-template <RawEnumeration E>
-constexpr const auto& rawRow(E value) {
+template <RawEnumeration E> constexpr const auto& rawRow(E value) {
     return RawCases<E>::rows[static_cast<std::size_t>(value)];
 }
 
 } // namespace detail
 
 // The text form of a case.
-template <detail::RawEnumeration E>
-constexpr std::string_view rawValue(E value) {
+template <detail::RawEnumeration E> constexpr std::string_view rawValue(E value) {
     return detail::rawRow(value).raw;
 }
 
 // The case whose text equals `raw` exactly: case-sensitive, no trimming, no other spelling.
-template <detail::RawEnumeration E>
-constexpr std::optional<E> fromRaw(std::string_view raw) {
+template <detail::RawEnumeration E> constexpr std::optional<E> fromRaw(std::string_view raw) {
     for (const auto& row : detail::RawCases<E>::rows) {
         if (row.raw == raw) {
             return row.value;
@@ -61,8 +58,7 @@ constexpr std::optional<E> fromRaw(std::string_view raw) {
 }
 
 // Every case in declaration order.
-template <detail::RawEnumeration E>
-constexpr auto allCases() {
+template <detail::RawEnumeration E> constexpr auto allCases() {
     constexpr auto& rows = detail::RawCases<E>::rows;
     std::array<E, rows.size()> cases{};
     for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -9,13 +9,13 @@ namespace tw {
 
 RecentActivity::RecentActivity(std::string id, std::string title, std::string detail, double amount,
                                std::string_view currencyCode, Date at, Kind kind, std::optional<double> mrrDelta)
-    : id(std::move(id)),
-      title(std::move(title)),
-      detail(std::move(detail)),
-      amount(amount),
-      currencyCode(tw::detail::asciiUppercased(currencyCode)),
-      at(at),
-      kind(kind),
-      mrrDelta(mrrDelta) {}
+    : id(std::move(id))
+    , title(std::move(title))
+    , detail(std::move(detail))
+    , amount(amount)
+    , currencyCode(tw::detail::asciiUppercased(currencyCode))
+    , at(at)
+    , kind(kind)
+    , mrrDelta(mrrDelta) {}
 
 } // namespace tw

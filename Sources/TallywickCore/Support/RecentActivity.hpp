@@ -40,8 +40,8 @@ struct RecentActivity {
     // For decoding, which keeps every field as stored.
     RecentActivity() = default;
     // Upper-cases the currency code (ASCII rules); everything else is stored unchanged.
-    RecentActivity(std::string id, std::string title, std::string detail, double amount,
-                   std::string_view currencyCode, Date at, Kind kind, std::optional<double> mrrDelta = std::nullopt);
+    RecentActivity(std::string id, std::string title, std::string detail, double amount, std::string_view currencyCode,
+                   Date at, Kind kind, std::optional<double> mrrDelta = std::nullopt);
 
     bool operator==(const RecentActivity&) const = default;
 };
@@ -54,8 +54,7 @@ struct RecentActivityKindRow {
     bool needsAttention;
 };
 
-template <>
-struct RawCases<RecentActivity::Kind> {
+template <> struct RawCases<RecentActivity::Kind> {
     static constexpr std::array<RecentActivityKindRow, 10> rows{{
         {RecentActivity::Kind::payment, "payment", false},
         {RecentActivity::Kind::newSubscription, "newSubscription", false},
@@ -74,6 +73,8 @@ struct RawCases<RecentActivity::Kind> {
 } // namespace detail
 
 // Whether the feed flags the event: a failed payment or a dispute.
-constexpr bool needsAttention(RecentActivity::Kind kind) { return detail::rawRow(kind).needsAttention; }
+constexpr bool needsAttention(RecentActivity::Kind kind) {
+    return detail::rawRow(kind).needsAttention;
+}
 
 } // namespace tw

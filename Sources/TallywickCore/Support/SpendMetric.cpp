@@ -25,7 +25,9 @@ double sumOf(std::span<const DailySpend> days, const std::string& id) {
     return sum;
 }
 
-bool isRatio(const SpendMetric& metric) { return metric.ratioOf && metric.ratioOf->size() == 2; }
+bool isRatio(const SpendMetric& metric) {
+    return metric.ratioOf && metric.ratioOf->size() == 2;
+}
 
 } // namespace
 

@@ -55,8 +55,7 @@ struct SpendMetricKindRow {
     std::string_view raw;
 };
 
-template <>
-struct RawCases<SpendMetric::Kind> {
+template <> struct RawCases<SpendMetric::Kind> {
     static constexpr std::array<SpendMetricKindRow, 4> rows{{
         {SpendMetric::Kind::money, "money"},
         {SpendMetric::Kind::count, "count"},
