@@ -1,7 +1,7 @@
 // Revenue events; the constructor is the one place a currency code gets its canonical case.
 #include "Support/RecentActivity.hpp"
 
-#include "Support/AsciiCase.hpp"
+#include "Foundation/Text.hpp"
 
 #include <utility>
 
@@ -13,7 +13,7 @@ RecentActivity::RecentActivity(std::string id, std::string title, std::string de
     , title(std::move(title))
     , detail(std::move(detail))
     , amount(amount)
-    , currencyCode(tw::detail::asciiUppercased(currencyCode))
+    , currencyCode(Text::asciiUppercased(currencyCode))
     , at(at)
     , kind(kind)
     , mrrDelta(mrrDelta) {}

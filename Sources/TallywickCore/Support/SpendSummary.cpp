@@ -2,7 +2,7 @@
 #include "Support/SpendSummary.hpp"
 
 #include "Foundation/Numeric.hpp"
-#include "Support/AsciiCase.hpp"
+#include "Foundation/Text.hpp"
 
 #include <span>
 #include <utility>
@@ -46,7 +46,7 @@ SpendSummary::SpendSummary(UsageUnit unit, double todayValue, int64_t todayToken
       isApproximate(isApproximate),
       reportsTokens(reportsTokens),
       reportsToday(reportsToday.value_or(!this->daily.empty())),
-      currencyCode(detail::asciiUppercased(currencyCode)),
+      currencyCode(Text::asciiUppercased(currencyCode)),
       metrics(std::move(metrics)),
       recent(std::move(recent)),
       pulse(std::move(pulse)) {}
