@@ -14,35 +14,9 @@ using test::SecretServiceSession;
 
 std::vector<uint8_t> bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
-class SecItemTest : public ::testing::Test {
+class SecItemTest : public test::KeyringTest {
 protected:
-    void SetUp() override {
-        std::string detail;
-        switch (SecretServiceSession::start(detail)) {
-        case SecretServiceSession::Availability::running:
-            break;
-        case SecretServiceSession::Availability::toolsMissing:
-            GTEST_SKIP() << detail;
-        case SecretServiceSession::Availability::failed:
-            FAIL() << detail;
-        }
-        SecItem::setUserInteractionAllowed(true);
-    }
-    void TearDown() override {
-        SecItem::setUserInteractionAllowed(true);
-        if (locked_) {
-            SecretServiceSession::unlockDefaultCollection();
-        }
-    }
-    void lock() {
-        SecretServiceSession::lockDefaultCollection();
-        locked_ = true;
-        ASSERT_TRUE(SecretServiceSession::defaultCollectionLocked());
-    }
-
     static SecItem::Query own(std::string account) { return {"com.orvane.tallywick.test", std::move(account)}; }
-
-    bool locked_ = false;
 };
 
 TEST_F(SecItemTest, addThenUpdateReplacesTheSecretInPlaceAndKeepsTheLabel) {

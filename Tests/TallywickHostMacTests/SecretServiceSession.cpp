@@ -1,5 +1,6 @@
 #include "SecretServiceSession.hpp"
 
+#include "Security/SecItem.hpp"
 #include "Support/TempDirectory.hpp"
 
 #include <libsecret/secret.h>
@@ -351,6 +352,32 @@ void SecretServiceSession::storeForeign(const std::string& schemaName, const std
     if (error != nullptr) {
         failWith(error, "store foreign");
     }
+}
+
+void KeyringTest::SetUp() {
+    std::string detail;
+    switch (SecretServiceSession::start(detail)) {
+    case SecretServiceSession::Availability::running:
+        break;
+    case SecretServiceSession::Availability::toolsMissing:
+        GTEST_SKIP() << detail;
+    case SecretServiceSession::Availability::failed:
+        FAIL() << detail;
+    }
+    SecItem::setUserInteractionAllowed(true);
+}
+
+void KeyringTest::TearDown() {
+    SecItem::setUserInteractionAllowed(true);
+    if (locked_) {
+        SecretServiceSession::unlockDefaultCollection();
+    }
+}
+
+void KeyringTest::lock() {
+    SecretServiceSession::lockDefaultCollection();
+    locked_ = true;
+    ASSERT_TRUE(SecretServiceSession::defaultCollectionLocked());
 }
 
 } // namespace tw::test

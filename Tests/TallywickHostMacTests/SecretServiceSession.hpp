@@ -4,6 +4,8 @@
 // session bus are never reached. One session serves the whole test process and ends with it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,6 +31,19 @@ public:
     // Stores an item the way another program would, under its own schema name.
     static void storeForeign(const std::string& schema, const std::string& service, const std::string& account,
                              const std::vector<uint8_t>& secret);
+};
+
+// Base of tests that need the private Secret Service: skips only where the tools to start one are
+// not installed, fails when they are but it does not start, and unlocks what a test locked.
+class KeyringTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Locks the default collection until the end of the test.
+    void lock();
+
+private:
+    bool locked_ = false;
 };
 
 } // namespace tw::test
