@@ -30,6 +30,10 @@ struct ReceivedRequest {
 };
 
 struct Reply {
+    Reply(int status_ = 200, std::vector<std::pair<std::string, std::string>> headers_ = {}, std::string body_ = {},
+          std::chrono::milliseconds delay_ = std::chrono::milliseconds(0))
+        : status(status_), headers(std::move(headers_)), body(std::move(body_)), delay(delay_) {}
+
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
