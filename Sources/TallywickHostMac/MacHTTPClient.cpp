@@ -12,10 +12,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
-#include <map>
 #include <chrono>
+#include <cmath>
 #include <csignal>
+#include <map>
 #include <mutex>
 #include <utility>
 
@@ -100,8 +100,7 @@ std::string_view trimmedSpace(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
         text.remove_prefix(1);
     }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
-                             text.back() == '\n')) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
         text.remove_suffix(1);
     }
     return text;
@@ -203,7 +202,8 @@ struct MacHTTPClient::Shared {
     ~Shared() { curl_share_cleanup(share); }
 };
 
-MacHTTPClient::MacHTTPClient(std::shared_ptr<const LoggerAPI> logger) : logger_(std::move(logger)) {
+MacHTTPClient::MacHTTPClient(std::shared_ptr<const LoggerAPI> logger)
+    : logger_(std::move(logger)) {
     initialiseCurlOnce();
     shared_ = std::make_unique<Shared>();
 }
@@ -231,8 +231,8 @@ HTTPResponse MacHTTPClient::send(const HTTPRequest& request, const std::vector<s
         throw HTTPAPIError::cancelled();
     }
 
-    const double seconds = std::isfinite(request.timeout) && request.timeout > 0 ? request.timeout
-                                                                                 : HTTPRequest::defaultTimeout;
+    const double seconds =
+        std::isfinite(request.timeout) && request.timeout > 0 ? request.timeout : HTTPRequest::defaultTimeout;
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::milliseconds(std::max<int64_t>(1, saturatingInt64(seconds * 1000)));
 
@@ -310,8 +310,8 @@ HTTPResponse MacHTTPClient::send(const HTTPRequest& request, const std::vector<s
             }
         }
 
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                 std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             throw HTTPAPIError::timedOut();
         }
@@ -320,7 +320,8 @@ HTTPResponse MacHTTPClient::send(const HTTPRequest& request, const std::vector<s
         if (body || method == "POST") {
             const std::vector<uint8_t>& bytes = body ? *body : std::vector<uint8_t>{};
             curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bytes.size()));
-            curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, bytes.empty() ? "" : reinterpret_cast<const char*>(bytes.data()));
+            curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS,
+                             bytes.empty() ? "" : reinterpret_cast<const char*>(bytes.data()));
             if (method != "POST") {
                 curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
             }

@@ -105,8 +105,7 @@ std::optional<std::string> keychainReadResult(OSStatus status, std::optional<std
     }
 }
 
-std::optional<std::vector<uint8_t>> keychainForeignReadResult(OSStatus status,
-                                                              std::optional<std::vector<uint8_t>> data,
+std::optional<std::vector<uint8_t>> keychainForeignReadResult(OSStatus status, std::optional<std::vector<uint8_t>> data,
                                                               std::string_view service) {
     switch (status) {
     case errSecSuccess:
@@ -132,7 +131,8 @@ const std::string& MacKeychain::service() {
 }
 
 MacKeychain::MacKeychain(std::string service, std::shared_ptr<const LoggerAPI> logger)
-    : service_(std::move(service)), logger_(std::move(logger)) {}
+    : service_(std::move(service))
+    , logger_(std::move(logger)) {}
 
 void MacKeychain::record(std::string_view operation, std::string_view name, OSStatus status,
                          std::chrono::steady_clock::duration elapsed) const {

@@ -58,8 +58,7 @@ std::optional<std::string> keychainReadResult(OSStatus status, std::optional<std
                                               std::string_view reference, bool allowInteraction);
 
 // What the data read of another program's item answers for a status.
-std::optional<std::vector<uint8_t>> keychainForeignReadResult(OSStatus status,
-                                                              std::optional<std::vector<uint8_t>> data,
+std::optional<std::vector<uint8_t>> keychainForeignReadResult(OSStatus status, std::optional<std::vector<uint8_t>> data,
                                                               std::string_view service);
 
 } // namespace detail

@@ -185,7 +185,8 @@ struct LocalHTTPServer::Impl {
     }
 };
 
-LocalHTTPServer::LocalHTTPServer(Handler handler, std::optional<TLSIdentity> tls) : impl_(std::make_unique<Impl>()) {
+LocalHTTPServer::LocalHTTPServer(Handler handler, std::optional<TLSIdentity> tls)
+    : impl_(std::make_unique<Impl>()) {
     impl_->handler = std::move(handler);
     if (tls) {
         impl_->tls = SSL_CTX_new(TLS_server_method());
@@ -240,8 +241,8 @@ TLSIdentity LocalHTTPServer::makeIdentity(const std::filesystem::path& folder) {
     TLSIdentity identity{folder / "cert.pem", folder / "key.pem"};
     const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost"
                                 " -addext subjectAltName=DNS:localhost,DNS:api.localhost,IP:127.0.0.1"
-                                " -keyout '" + identity.key.string() + "' -out '" + identity.certificate.string() +
-                                "' 2>/dev/null";
+                                " -keyout '" +
+                                identity.key.string() + "' -out '" + identity.certificate.string() + "' 2>/dev/null";
     if (std::system(command.c_str()) != 0) {
         throw std::runtime_error("openssl could not make the test certificate");
     }

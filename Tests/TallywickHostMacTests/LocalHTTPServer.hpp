@@ -21,7 +21,7 @@ namespace tw::test {
 
 struct ReceivedRequest {
     std::string method;
-    std::string target; // path and query as sent
+    std::string target;                                       // path and query as sent
     std::vector<std::pair<std::string, std::string>> headers; // in order, names as sent
     std::string body;
 
@@ -32,7 +32,10 @@ struct ReceivedRequest {
 struct Reply {
     Reply(int status_ = 200, std::vector<std::pair<std::string, std::string>> headers_ = {}, std::string body_ = {},
           std::chrono::milliseconds delay_ = std::chrono::milliseconds(0))
-        : status(status_), headers(std::move(headers_)), body(std::move(body_)), delay(delay_) {}
+        : status(status_)
+        , headers(std::move(headers_))
+        , body(std::move(body_))
+        , delay(delay_) {}
 
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers;

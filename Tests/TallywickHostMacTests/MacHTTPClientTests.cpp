@@ -28,7 +28,9 @@ URL urlOf(const std::string& text) {
     return url.value_or(*URL::make("http://invalid.invalid/"));
 }
 
-std::string text(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+std::string text(const std::vector<uint8_t>& bytes) {
+    return {bytes.begin(), bytes.end()};
+}
 
 std::optional<HTTPAPIError> errorOf(const std::function<void()>& fn) {
     try {
@@ -65,9 +67,11 @@ TEST_F(MacHTTPClientTest, refusedURLsAreNeverSent) {
         {"http://LocalHost:" + port + "/", {"example.com"}, HTTPAPIError::hostNotAllowed("LocalHost")},
         // Merely ending with the entry's text is not a subdomain.
         {"https://evilexample.com/", {"example.com"}, HTTPAPIError::hostNotAllowed("evilexample.com")},
-        {"HTTP://api.example.com/", {"example.com"},
+        {"HTTP://api.example.com/",
+         {"example.com"},
          HTTPAPIError::hostNotAllowed("HTTP is not https, and api.example.com is not loopback")},
-        {"ftp://127.0.0.1:" + port + "/", {"127.0.0.1"},
+        {"ftp://127.0.0.1:" + port + "/",
+         {"127.0.0.1"},
          HTTPAPIError::hostNotAllowed("ftp is not https, and 127.0.0.1 is not loopback")},
         {"file:///etc/passwd", {"127.0.0.1"}, HTTPAPIError::hostNotAllowed("file:///etc/passwd")},
     };
@@ -136,7 +140,8 @@ TEST_F(MacHTTPClientTest, headersThatCouldSplitTheRequestAreRefused) {
     for (const auto& [name, value] : bad) {
         SCOPED_TRACE(name);
         HTTPRequest request(urlOf(server.url("/")), "GET", {{name, value}});
-        EXPECT_EQ(errorOf([&] { (void)client_.send(request, kLocal); }), HTTPAPIError::transport("invalid header value"));
+        EXPECT_EQ(errorOf([&] { (void)client_.send(request, kLocal); }),
+                  HTTPAPIError::transport("invalid header value"));
     }
     EXPECT_EQ(hits, 0);
 }
@@ -266,7 +271,8 @@ TEST_F(MacHTTPClientTest, speaksVerifiedTLSAndFollowsRedirectsToSubdomains) {
     port = server.port();
 
     // Without trusting the test's authority the certificate is refused.
-    const auto untrusted = errorOf([&] { (void)client_.send(HTTPRequest(urlOf(server.url("/", "localhost"))), kLocal); });
+    const auto untrusted =
+        errorOf([&] { (void)client_.send(HTTPRequest(urlOf(server.url("/", "localhost"))), kLocal); });
     ASSERT_TRUE(untrusted);
     EXPECT_TRUE(untrusted->isTransport());
 

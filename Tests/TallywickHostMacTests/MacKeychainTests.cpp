@@ -16,7 +16,9 @@ namespace {
 using test::SecretServiceSession;
 using namespace std::chrono_literals;
 
-std::vector<uint8_t> bytes(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> bytes(std::string_view text) {
+    return {text.begin(), text.end()};
+}
 
 // Runs `fn` and returns the KeychainError it throws, or fails.
 std::optional<KeychainError> keychainErrorOf(const std::function<void()>& fn) {
@@ -34,8 +36,8 @@ class MacKeychainTest : public test::KeyringTest {
 protected:
     void SetUp() override {
         KeyringTest::SetUp();
-        service_ = std::string("com.orvane.tallywick.test.") +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        service_ =
+            std::string("com.orvane.tallywick.test.") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         keychain_ = std::make_unique<MacKeychain>(service_, logger_);
     }
 
@@ -65,7 +67,8 @@ protected:
 
 TEST_F(MacKeychainTest, firstWriteCreatesALabelledItemAndLaterWritesReplaceItsValue) {
     keychain_->write("tallywick.one", "first");
-    EXPECT_EQ(SecretServiceSession::label(SecItem::schemaName(), service_, "tallywick.one"), "Tallywick: tallywick.one");
+    EXPECT_EQ(SecretServiceSession::label(SecItem::schemaName(), service_, "tallywick.one"),
+              "Tallywick: tallywick.one");
     keychain_->write("tallywick.one", "second");
     EXPECT_EQ(keychain_->read("tallywick.one", false), "second");
     EXPECT_EQ(SecretServiceSession::itemCount(SecItem::schemaName(), service_, "tallywick.one"), 1u);

@@ -12,7 +12,9 @@ namespace {
 
 using test::SecretServiceSession;
 
-std::vector<uint8_t> bytes(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> bytes(std::string_view text) {
+    return {text.begin(), text.end()};
+}
 
 class SecItemTest : public test::KeyringTest {
 protected:

@@ -13,9 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -255,10 +255,10 @@ void SecretServiceSession::unlockDefaultCollection() {
     if (bus == nullptr) {
         failWith(error, "bus");
     }
-    GVariant* opened = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "OpenSession",
-        g_variant_new("(sv)", "plain", g_variant_new_string("")), G_VARIANT_TYPE("(vo)"), G_DBUS_CALL_FLAGS_NONE, -1,
-        nullptr, &error);
+    GVariant* opened = g_dbus_connection_call_sync(bus, "org.freedesktop.secrets", "/org/freedesktop/secrets",
+                                                   "org.freedesktop.Secret.Service", "OpenSession",
+                                                   g_variant_new("(sv)", "plain", g_variant_new_string("")),
+                                                   G_VARIANT_TYPE("(vo)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
     if (opened == nullptr) {
         failWith(error, "OpenSession");
     }
@@ -276,9 +276,9 @@ void SecretServiceSession::unlockDefaultCollection() {
     const gchar* collectionPath = nullptr;
     g_variant_get(alias, "(&o)", &collectionPath);
 
-    GVariant* secret = g_variant_new(
-        "(o@ay@ays)", sessionPath, g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, "", 0, 1),
-        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, kPassword, sizeof kPassword - 1, 1), "text/plain");
+    GVariant* secret =
+        g_variant_new("(o@ay@ays)", sessionPath, g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, "", 0, 1),
+                      g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, kPassword, sizeof kPassword - 1, 1), "text/plain");
     GVariant* done = g_dbus_connection_call_sync(
         bus, "org.freedesktop.secrets", "/org/freedesktop/secrets",
         "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface", "UnlockWithMasterPassword",
@@ -297,11 +297,11 @@ bool SecretServiceSession::defaultCollectionLocked() {
     SecretCollection* c = defaultCollection(s);
     // The proxy caches properties; ask the service itself.
     GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(
-        g_dbus_proxy_get_connection(G_DBUS_PROXY(c)), "org.freedesktop.secrets",
-        g_dbus_proxy_get_object_path(G_DBUS_PROXY(c)), "org.freedesktop.DBus.Properties", "Get",
-        g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"), G_VARIANT_TYPE("(v)"),
-        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+    GVariant* reply =
+        g_dbus_connection_call_sync(g_dbus_proxy_get_connection(G_DBUS_PROXY(c)), "org.freedesktop.secrets",
+                                    g_dbus_proxy_get_object_path(G_DBUS_PROXY(c)), "org.freedesktop.DBus.Properties",
+                                    "Get", g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"),
+                                    G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
     g_object_unref(c);
     g_object_unref(s);
     if (reply == nullptr) {
@@ -345,8 +345,8 @@ void SecretServiceSession::storeForeign(const std::string& schemaName, const std
     SecretValue* value = secret_value_new(reinterpret_cast<const gchar*>(secret.data()),
                                           static_cast<gssize>(secret.size()), "application/octet-stream");
     GError* error = nullptr;
-    secret_password_storev_binary_sync(&schema, attributes, SECRET_COLLECTION_DEFAULT, "foreign item", value,
-                                       nullptr, &error);
+    secret_password_storev_binary_sync(&schema, attributes, SECRET_COLLECTION_DEFAULT, "foreign item", value, nullptr,
+                                       &error);
     secret_value_unref(value);
     g_hash_table_unref(attributes);
     if (error != nullptr) {

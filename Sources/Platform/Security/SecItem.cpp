@@ -23,8 +23,7 @@ struct GObjectUnref {
         }
     }
 };
-template <class T>
-using GRef = std::unique_ptr<T, GObjectUnref>;
+template <class T> using GRef = std::unique_ptr<T, GObjectUnref>;
 
 struct GErrorFree {
     void operator()(GError* error) const noexcept { g_error_free(error); }
@@ -44,7 +43,8 @@ using ValuePtr = std::unique_ptr<SecretValue, ValueUnref>;
 // A list of SecretItem references as the search functions return it.
 class ItemList {
 public:
-    explicit ItemList(GList* list) noexcept : list_(list) {}
+    explicit ItemList(GList* list) noexcept
+        : list_(list) {}
     ~ItemList() { g_list_free_full(list_, g_object_unref); }
     ItemList(const ItemList&) = delete;
     ItemList& operator=(const ItemList&) = delete;
@@ -202,8 +202,8 @@ OSStatus SecItem::add(const Query& query, std::string_view label, std::span<cons
     const std::string labelText(label);
 
     GError* raw = nullptr;
-    const GRef<SecretCollection> collection(secret_collection_for_alias_sync(
-        service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &raw));
+    const GRef<SecretCollection> collection(secret_collection_for_alias_sync(service.get(), SECRET_COLLECTION_DEFAULT,
+                                                                             SECRET_COLLECTION_NONE, nullptr, &raw));
     ErrorPtr error(raw);
     if (error) {
         return statusFor(error.get());
@@ -293,9 +293,13 @@ OSStatus SecItem::deleteItems(const Query& query) {
     return errSecSuccess;
 }
 
-void SecItem::setUserInteractionAllowed(bool allowed) noexcept { gInteractionAllowed.store(allowed); }
+void SecItem::setUserInteractionAllowed(bool allowed) noexcept {
+    gInteractionAllowed.store(allowed);
+}
 
-bool SecItem::userInteractionAllowed() noexcept { return gInteractionAllowed.load(); }
+bool SecItem::userInteractionAllowed() noexcept {
+    return gInteractionAllowed.load();
+}
 
 const std::string& SecItem::schemaName() {
     static const std::string name = kSchemaName;
