@@ -3,14 +3,15 @@
 // Failures throw FileError, whose text names the path and the system's reason but never file contents.
 #pragma once
 
+#include "Foundation/Environment.hpp"
 #include "Foundation/Error.hpp"
 
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <utility>
 
 namespace tw {
 
@@ -51,12 +52,12 @@ std::optional<std::string> readFile(const std::filesystem::path& path, std::size
 // The shared folder of the application and its widget:
 // ${XDG_DATA_HOME:-$HOME/.local/share}/tallywick/K7WD2RLM5A.com.orvane.tallywick, created 0700.
 // Absent when there is no home (and no XDG_DATA_HOME) or the folder cannot be created.
-std::optional<std::filesystem::path> appGroupContainer(const std::map<std::string, std::string>& environment);
+std::optional<std::filesystem::path> appGroupContainer(const Environment& environment);
 
 // The folder the support report goes to: XDG_DOWNLOAD_DIR of ${XDG_CONFIG_HOME:-$HOME/.config}/user-dirs.dirs
 // when that folder exists, else $HOME/Downloads when it exists, else a new private folder under the
 // temporary folder (TMPDIR of `environment`, else the system's). Throws FileError when even that fails.
-std::filesystem::path downloadsDirectory(const std::map<std::string, std::string>& environment);
+std::filesystem::path downloadsDirectory(const Environment& environment);
 
 namespace detail {
 

@@ -1,0 +1,61 @@
+// Workers wait on one queue; the shared pool is a function-local static with four threads.
+#include "Concurrency/Executor.hpp"
+
+namespace tw {
+
+Executor& Executor::shared() {
+    static Executor pool(4);
+    return pool;
+}
+
+Executor::Executor(std::size_t threadCount) {
+    threads_.reserve(threadCount);
+    for (std::size_t i = 0; i < threadCount; ++i) {
+        threads_.emplace_back([this] { run(); });
+    }
+}
+
+Executor::~Executor() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        queue_.clear();
+    }
+    wake_.notify_all();
+    for (auto& thread : threads_) {
+        thread.join();
+    }
+}
+
+void Executor::post(std::function<void()> fn) {
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) {
+            return;
+        }
+        queue_.push_back(std::move(fn));
+    }
+    wake_.notify_one();
+}
+
+void Executor::run() {
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (stopping_) {
+                return;
+            }
+            job = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        try {
+            job();
+        } catch (...) {
+            // A posted job has no one to report to; the pool itself must survive it.
+        }
+    }
+}
+
+} // namespace tw
