@@ -15,11 +15,17 @@ Reply Reply::json(std::string_view body, int64_t statusCode) {
     return status(statusCode, body, {{"Content-Type", "application/json"}});
 }
 
-Reply Reply::response(HTTPResponse response) { return Reply(std::move(response)); }
+Reply Reply::response(HTTPResponse response) {
+    return Reply(std::move(response));
+}
 
-Reply Reply::error(HTTPAPIError error) { return Reply(std::move(error)); }
+Reply Reply::error(HTTPAPIError error) {
+    return Reply(std::move(error));
+}
 
-Reply Reply::handler(Handler handler) { return Reply(std::move(handler)); }
+Reply Reply::handler(Handler handler) {
+    return Reply(std::move(handler));
+}
 
 HTTPResponse Reply::answer(const HTTPRequest& request) const {
     if (const auto* response = std::get_if<HTTPResponse>(&outcome_)) {

@@ -34,7 +34,8 @@ public:
     HTTPResponse answer(const HTTPRequest& request) const;
 
 private:
-    explicit Reply(std::variant<HTTPResponse, HTTPAPIError, Handler> outcome) : outcome_(std::move(outcome)) {}
+    explicit Reply(std::variant<HTTPResponse, HTTPAPIError, Handler> outcome)
+        : outcome_(std::move(outcome)) {}
     std::variant<HTTPResponse, HTTPAPIError, Handler> outcome_;
 };
 
