@@ -1,6 +1,7 @@
 // Recording and replaying of scripted HTTP exchanges.
 #include "Support/ScriptedHTTP.hpp"
 
+#include "Concurrency/Task.hpp"
 #include "HostAPI/HostPolicy.hpp"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,10 @@ HTTPResponse ScriptedHTTP::send(const HTTPRequest& request, const std::vector<st
         recorded_.push_back(RecordedRequest{request, allowedHosts, refusal.has_value()});
         if (refusal) {
             throw *refusal;
+        }
+        // A cancelled caller gets what the real client gives it, before any answer is used up.
+        if (Task::isCancelled()) {
+            throw HTTPAPIError::cancelled();
         }
         const std::string& url = request.url.absoluteString();
         for (auto& routed : oneShot_) {

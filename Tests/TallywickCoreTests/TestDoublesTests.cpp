@@ -1,4 +1,5 @@
 // The substitute services every other test relies on: they must answer as the real ones do.
+#include "Concurrency/Task.hpp"
 #include "Support/CapturingLogger.hpp"
 #include "Support/InMemoryKeychain.hpp"
 #include "Support/ScriptedHTTP.hpp"
@@ -161,6 +162,17 @@ TEST(ScriptedHTTP, refusesWhatTheRealClientRefuses) {
 
     http.enforceHostPolicy(false);
     EXPECT_EQ(http.send(get("http://anywhere.example/"), {}).statusCode, 200);
+
+    std::stop_source stop;
+    stop.request_stop();
+    withCancellationScope(stop.get_token(), [&] {
+        try {
+            http.send(get("https://api.example.com/"), {"api.example.com"});
+            ADD_FAILURE() << "a cancelled caller got an answer";
+        } catch (const HTTPAPIError& error) {
+            EXPECT_TRUE(error.isCancelled());
+        }
+    });
 }
 
 TEST(CapturingLogger, keepsScrubbedAndRawMessages) {
