@@ -198,25 +198,13 @@ bool MacKeychain::reissue(std::string_view reference) const {
     if (!secret) {
         return false;
     }
-    try {
-        delete_(reference);
-    } catch (const KeychainError& error) {
-        if (logger_) {
-            logger_->warning("keychain", "reissue " + name + ": delete failed, " + error.localizedDescription());
-        }
-        throw;
-    }
+    // The Secret Service replaces an item's value in place, so the item is written again without
+    // being deleted first: a failed write leaves the stored secret exactly as it was.
     try {
         write(reference, *secret);
     } catch (const KeychainError&) {
         if (logger_) {
             logger_->error("keychain", "reissue " + name + ": write failed after delete");
-        }
-        // The value is still in hand: one more attempt to put it back, so the secret is not left
-        // deleted when the failure was passing. The caller still learns of the failure.
-        try {
-            write(reference, *secret);
-        } catch (const KeychainError&) {
         }
         throw;
     }
