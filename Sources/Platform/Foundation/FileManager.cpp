@@ -9,7 +9,6 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -99,23 +98,6 @@ std::optional<std::string> nonEmpty(const Environment& environment, const std::s
 
 // HOME when it is set and non-empty, else the account's home from the password database. Same rule as
 // homeDirectory(); kept here so this file does not wait on that one's implementation.
-std::optional<std::filesystem::path> homeOf(const Environment& environment) {
-    if (auto home = nonEmpty(environment, "HOME")) {
-        return std::filesystem::path(*home);
-    }
-    long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < 1 << 20) {
-        buffer.resize(buffer.size() * 2);
-    }
-    if (found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] == '\0') {
-        return std::nullopt;
-    }
-    return std::filesystem::path(found->pw_dir);
-}
-
 // An XDG base folder: the variable when it holds an absolute path (relative values are ignored, as the
 // XDG rules say), else home + fallback.
 std::optional<std::filesystem::path> xdgFolder(const Environment& environment,
@@ -123,7 +105,7 @@ std::optional<std::filesystem::path> xdgFolder(const Environment& environment,
     if (auto value = nonEmpty(environment, name); value && value->front() == '/') {
         return std::filesystem::path(*value);
     }
-    if (auto home = homeOf(environment)) {
+    if (auto home = homeDirectory(environment)) {
         return *home / fallback;
     }
     return std::nullopt;
@@ -384,7 +366,7 @@ std::optional<std::filesystem::path> appGroupContainer(const Environment& enviro
 }
 
 std::filesystem::path downloadsDirectory(const Environment& environment) {
-    const auto home = homeOf(environment);
+    const auto home = homeDirectory(environment);
     if (const auto configHome = xdgFolder(environment, "XDG_CONFIG_HOME", ".config")) {
         std::optional<std::string> text;
         try {

@@ -18,7 +18,9 @@ struct URLQueryItem {
     std::optional<std::string> value; // absent: "name" without "="
 
     URLQueryItem() = default;
-    URLQueryItem(std::string n, std::optional<std::string> v) : name(std::move(n)), value(std::move(v)) {}
+    URLQueryItem(std::string n, std::optional<std::string> v)
+        : name(std::move(n))
+        , value(std::move(v)) {}
     bool operator==(const URLQueryItem&) const = default;
 };
 

@@ -15,7 +15,8 @@ struct AppEnvironment {
 
     AppEnvironment() = default;
     AppEnvironment(std::optional<std::string> label_, std::optional<std::string> detail_)
-        : label(std::move(label_)), detail(std::move(detail_)) {}
+        : label(std::move(label_))
+        , detail(std::move(detail_)) {}
 
     static const AppEnvironment& production();
     static const std::string& overrideKey(); // "TALLYWICK_ENV"

@@ -1,0 +1,31 @@
+// The user-facing texts of request failures.
+#include "HostAPI/HTTPAPIError.hpp"
+
+#include <utility>
+
+namespace tw {
+
+HTTPAPIError::HTTPAPIError(Kind kind, std::string payload, std::string text)
+    : MessageError(std::move(text))
+    , kind_(kind)
+    , payload_(std::move(payload)) {}
+
+HTTPAPIError HTTPAPIError::hostNotAllowed(std::string host) {
+    std::string text = "Blocked a request to " + host + ": not on this provider's allowlist.";
+    return HTTPAPIError(Kind::hostNotAllowed, std::move(host), std::move(text));
+}
+
+HTTPAPIError HTTPAPIError::transport(std::string reason) {
+    std::string text = "Network error: " + reason;
+    return HTTPAPIError(Kind::transport, std::move(reason), std::move(text));
+}
+
+HTTPAPIError HTTPAPIError::timedOut() {
+    return HTTPAPIError(Kind::timedOut, {}, "Request timed out.");
+}
+
+HTTPAPIError HTTPAPIError::cancelled() {
+    return HTTPAPIError(Kind::cancelled, {}, "Request cancelled.");
+}
+
+} // namespace tw

@@ -1,0 +1,43 @@
+// Why a request produced no response. An HTTP error status is never one of these: it comes back as
+// an HTTPResponse for the caller to map.
+#pragma once
+
+#include "Foundation/Error.hpp"
+
+#include <string>
+
+namespace tw {
+
+class HTTPAPIError : public MessageError {
+public:
+    enum class Kind { hostNotAllowed, transport, timedOut, cancelled };
+
+    // `host` is the refused host as written, or a description of why the URL was refused.
+    static HTTPAPIError hostNotAllowed(std::string host);
+    // `reason` says what failed; it never holds the request's URL.
+    static HTTPAPIError transport(std::string reason);
+    static HTTPAPIError timedOut();
+    static HTTPAPIError cancelled();
+
+    Kind kind() const noexcept { return kind_; }
+    // The text payload of hostNotAllowed and transport; "" for the other cases.
+    const std::string& payload() const noexcept { return payload_; }
+
+    bool isHostNotAllowed() const noexcept { return kind_ == Kind::hostNotAllowed; }
+    bool isTransport() const noexcept { return kind_ == Kind::transport; }
+    bool isTimedOut() const noexcept { return kind_ == Kind::timedOut; }
+    bool isCancelled() const noexcept { return kind_ == Kind::cancelled; }
+
+    // Same case and same payload.
+    bool operator==(const HTTPAPIError& other) const noexcept {
+        return kind_ == other.kind_ && payload_ == other.payload_;
+    }
+
+private:
+    HTTPAPIError(Kind kind, std::string payload, std::string text);
+
+    Kind kind_;
+    std::string payload_;
+};
+
+} // namespace tw

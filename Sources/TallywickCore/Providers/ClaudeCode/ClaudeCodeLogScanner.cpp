@@ -1,0 +1,568 @@
+// The log walk, the incremental reader and the line format of the assistant logs.
+#include "Providers/ClaudeCode/ClaudeCodeLogScanner.hpp"
+
+#include "Foundation/Numeric.hpp"
+#include "Providers/ClaudeCode/ClaudeModelTable.hpp"
+#include "Providers/ClaudeCode/ClaudeStringTable.hpp"
+#include "Providers/ClaudeCode/LogTimestamp.hpp"
+#include "Providers/ClaudeCode/UsageKeySearch.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits>
+#include <memory>
+#include <pwd.h>
+#include <random>
+#include <simdjson.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_set>
+
+namespace tw {
+namespace {
+
+// Deep enough for any real log line; deeper lines are refused rather than allowed to grow the parser.
+constexpr size_t maximumJSONDepth = 256;
+// The read buffer: big enough that syscalls are rare, small enough to stay in the processor's cache
+// while the usage search runs over it. It grows only to hold a longer line and shrinks after the file.
+constexpr size_t readChunk = 256 * 1024;
+constexpr size_t linePadding = simdjson::SIMDJSON_PADDING;
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd)
+        : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+Date modificationDate(const struct stat& st) {
+    return Date::fromTimeIntervalSince1970(static_cast<double>(st.st_mtim.tv_sec) +
+                                           static_cast<double>(st.st_mtim.tv_nsec) / 1e9);
+}
+
+bool isLogName(std::string_view name) {
+    constexpr std::string_view extension = ".jsonl";
+    return name.size() > extension.size() && name.ends_with(extension);
+}
+
+// Until the shared environment helpers are linked in: HOME when set and not empty, else the user database.
+std::string homeFolder(const Environment& environment) {
+    if (auto home = environment.find("HOME"); home != environment.end() && !home->second.empty()) {
+        return home->second;
+    }
+    std::array<char, 4096> scratch{};
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, scratch.data(), scratch.size(), &found) == 0 && found != nullptr &&
+        found->pw_dir != nullptr) {
+        return found->pw_dir;
+    }
+    return "/";
+}
+
+// Reads one directory (taking ownership of its descriptor) and recurses into its folders.
+void walkDirectory(int fd, const std::filesystem::path& folder, Date cutoff, std::vector<detail::LogFileInfo>& found) {
+    DIR* dir = fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* item = readdir(dir)) {
+        if (item->d_name[0] != '.') {
+            names.emplace_back(item->d_name);
+        }
+    }
+    // Sibling order decides which copy of a repeated request is kept, so it must not depend on the
+    // file system's own order.
+    std::sort(names.begin(), names.end());
+    const int parent = dirfd(dir);
+    for (const std::string& name : names) {
+        struct stat st {};
+        if (fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            const int child = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child >= 0) {
+                walkDirectory(child, folder / name, cutoff, found);
+            }
+        } else if (S_ISREG(st.st_mode) && isLogName(name)) {
+            const Date modified = modificationDate(st);
+            if (modified >= cutoff) {
+                found.push_back({folder / name, static_cast<int64_t>(st.st_size), modified,
+                                 static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
+            }
+        }
+    }
+    closedir(dir);
+}
+
+// A request key for a line that names none: the hash of a fresh random UUID, so it never matches
+// another line.
+uint64_t randomRequestKeyHash() {
+    thread_local std::mt19937_64 engine{[] {
+        std::random_device source;
+        return (static_cast<uint64_t>(source()) << 32) ^ source();
+    }()};
+    std::array<uint8_t, 16> bytes{};
+    for (size_t i = 0; i < bytes.size(); i += 8) {
+        const uint64_t word = engine();
+        std::memcpy(bytes.data() + i, &word, 8);
+    }
+    bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40);
+    bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80);
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(36);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) {
+            text.push_back('-');
+        }
+        text.push_back(hex[bytes[i] >> 4]);
+        text.push_back(hex[bytes[i] & 0x0F]);
+    }
+    return FNV1a64::hash(text);
+}
+
+// Missing key 0, integers as they are, reals truncated toward zero, booleans 1 or 0, other types 0;
+// values beyond the signed range saturate.
+int64_t tokenCount(simdjson::dom::object usage, std::string_view key) {
+    simdjson::dom::element value;
+    if (usage[key].get(value) != simdjson::SUCCESS) {
+        return 0;
+    }
+    switch (value.type()) {
+    case simdjson::dom::element_type::INT64:
+        return value.get_int64().value_unsafe();
+    case simdjson::dom::element_type::UINT64: {
+        const uint64_t big = value.get_uint64().value_unsafe();
+        return big > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
+                                                                                : static_cast<int64_t>(big);
+    }
+    case simdjson::dom::element_type::DOUBLE:
+        return truncInt64(value.get_double().value_unsafe());
+    case simdjson::dom::element_type::BOOL:
+        return value.get_bool().value_unsafe() ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+std::optional<std::string_view> stringField(simdjson::dom::object object, std::string_view key) {
+    std::string_view text;
+    if (object[key].get_string().get(text) != simdjson::SUCCESS) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+// The line must be followed by at least linePadding readable bytes.
+std::optional<ClaudeLogEntry> parsePaddedLine(simdjson::dom::parser& parser, const char* data, size_t length) {
+    simdjson::dom::element root;
+    if (parser.parse(data, length, false).get(root) != simdjson::SUCCESS) {
+        return std::nullopt;
+    }
+    simdjson::dom::object line;
+    if (root.get_object().get(line) != simdjson::SUCCESS) {
+        return std::nullopt;
+    }
+    if (stringField(line, "type") != std::optional<std::string_view>("assistant")) {
+        return std::nullopt;
+    }
+    simdjson::dom::object message;
+    simdjson::dom::object usage;
+    std::string_view model;
+    if (line["message"].get_object().get(message) != simdjson::SUCCESS ||
+        message["usage"].get_object().get(usage) != simdjson::SUCCESS ||
+        message["model"].get_string().get(model) != simdjson::SUCCESS) {
+        return std::nullopt;
+    }
+    const auto timestamp = stringField(line, "timestamp");
+    const std::optional<Date> at = timestamp ? detail::parseLogTimestamp(*timestamp) : std::nullopt;
+    if (!at) {
+        return std::nullopt;
+    }
+
+    ClaudeLogEntry entry;
+    entry.at = *at;
+    if (auto key = stringField(line, "requestId")) {
+        entry.requestIDHash = FNV1a64::hash(*key);
+    } else if (auto uuid = stringField(line, "uuid")) {
+        entry.requestIDHash = FNV1a64::hash(*uuid);
+    } else {
+        entry.requestIDHash = randomRequestKeyHash();
+    }
+    entry.modelIndex = ClaudeModelTable::intern(model);
+    entry.inputTokens = tokenCount(usage, "input_tokens");
+    entry.outputTokens = tokenCount(usage, "output_tokens");
+    entry.cacheReadTokens = tokenCount(usage, "cache_read_input_tokens");
+    simdjson::dom::object creation;
+    if (usage["cache_creation"].get_object().get(creation) == simdjson::SUCCESS) {
+        entry.cacheWrite5mTokens = tokenCount(creation, "ephemeral_5m_input_tokens");
+        entry.cacheWrite1hTokens = tokenCount(creation, "ephemeral_1h_input_tokens");
+    } else {
+        entry.cacheWrite5mTokens = tokenCount(usage, "cache_creation_input_tokens");
+        entry.cacheWrite1hTokens = 0;
+    }
+    entry.folderIndex = ClaudeStringTable::intern(stringField(line, "cwd"));
+    entry.branchIndex = ClaudeStringTable::intern(stringField(line, "gitBranch"));
+    entry.sessionHash = FNV1a64::hash(stringField(line, "sessionId").value_or(""));
+    return entry;
+}
+
+simdjson::dom::parser makeParser() {
+    simdjson::dom::parser parser;
+    // On failure the parser allocates on first use instead, with the default depth.
+    if (parser.allocate(readChunk, maximumJSONDepth) != simdjson::SUCCESS) {
+        return simdjson::dom::parser{};
+    }
+    return parser;
+}
+
+// Reads a log from an offset to a known size in bounded chunks and cuts lines only around the
+// usage-key hits: a line without the key is never looked at byte by byte again.
+class LogReader {
+public:
+    LogReader()
+        : parser_(makeParser()) {
+        resize(readChunk);
+    }
+
+    struct Outcome {
+        int64_t consumed = 0;
+        int64_t bytesRead = 0;
+        int64_t linesParsed = 0;
+    };
+
+    // Appends the entries found in [from, size) to `out`; absent when a read fails.
+    std::optional<Outcome> read(int fd, int64_t from, int64_t size, std::vector<ClaudeLogEntry>& out) {
+        Outcome outcome;
+        from = std::clamp<int64_t>(from, 0, size);
+        int64_t base = from;      // file offset of buffer_[0]
+        int64_t readAt = from;    // next file offset to read
+        size_t length = 0;        // bytes held
+        size_t lineStart = 0;     // start of the line not yet finished
+        size_t searchFrom = 0;    // the usage search resumes here
+        size_t endSearchFrom = 0; // for a line known to hold the key: the line-feed search resumes here
+        bool lineHasKey = false;
+        outcome.consumed = from;
+
+        auto handleLine = [&](size_t start, size_t end) {
+            if (end - start <= 40) {
+                return false;
+            }
+            ++outcome.linesParsed;
+            if (auto entry = parsePaddedLine(parser_, buffer_.data() + start, end - start)) {
+                out.push_back(*entry);
+                return true;
+            }
+            return false;
+        };
+
+        for (;;) {
+            char* const data = buffer_.data();
+            // Consume every complete line the buffer holds.
+            for (;;) {
+                if (!lineHasKey) {
+                    const char* hit = detail::findUsageKey(data + searchFrom, data + length);
+                    const size_t limit = hit != nullptr ? static_cast<size_t>(hit - data) : length;
+                    // Lines before the hit (or before the end) hold no key: skip them whole.
+                    if (const void* feed = memrchr(data + lineStart, '\n', limit - lineStart)) {
+                        lineStart = static_cast<size_t>(static_cast<const char*>(feed) - data) + 1;
+                        outcome.consumed = base + static_cast<int64_t>(lineStart);
+                    }
+                    if (hit == nullptr) {
+                        // The key may straddle the end of what is held.
+                        searchFrom = std::max(lineStart, length >= usageKeyLength ? length - (usageKeyLength - 1) : 0);
+                        break;
+                    }
+                    lineHasKey = true;
+                    endSearchFrom = limit + usageKeyLength;
+                }
+                const void* feed = std::memchr(data + endSearchFrom, '\n', length - endSearchFrom);
+                if (feed == nullptr) {
+                    endSearchFrom = length;
+                    break;
+                }
+                const auto end = static_cast<size_t>(static_cast<const char*>(feed) - data);
+                handleLine(lineStart, end);
+                lineStart = end + 1;
+                outcome.consumed = base + static_cast<int64_t>(lineStart);
+                searchFrom = lineStart;
+                lineHasKey = false;
+            }
+            if (readAt >= size) {
+                break;
+            }
+            // Keep only the unfinished line, then refill.
+            if (lineStart > 0) {
+                std::memmove(data, data + lineStart, length - lineStart);
+                length -= lineStart;
+                base += static_cast<int64_t>(lineStart);
+                searchFrom = std::max(searchFrom, lineStart) - lineStart;
+                endSearchFrom = lineHasKey ? endSearchFrom - lineStart : 0;
+                lineStart = 0;
+            }
+            if (length == capacity()) {
+                resize(capacity() * 2);
+            }
+            const size_t want =
+                static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(capacity() - length), size - readAt));
+            ssize_t got = 0;
+            do {
+                got = ::pread(fd, buffer_.data() + length, want, readAt);
+            } while (got < 0 && errno == EINTR);
+            if (got < 0) {
+                return std::nullopt;
+            }
+            if (got == 0) {
+                break; // the file shrank while being read: what was read is all there is
+            }
+            length += static_cast<size_t>(got);
+            readAt += got;
+            outcome.bytesRead += got;
+        }
+
+        // The bytes after the last line feed: a final line still being written, or complete without
+        // its line feed. It counts only when it yields an entry.
+        if (length > lineStart) {
+            const bool hasKey =
+                lineHasKey || detail::findUsageKey(buffer_.data() + searchFrom, buffer_.data() + length);
+            std::memset(buffer_.data() + length, 0, linePadding);
+            if (hasKey && handleLine(lineStart, length)) {
+                outcome.consumed = base + static_cast<int64_t>(length);
+            }
+        }
+        return outcome;
+    }
+
+    // Drops what one unusually long line made the reader hold.
+    void shrink() {
+        if (capacity() > readChunk) {
+            resize(readChunk);
+            buffer_.shrink_to_fit();
+        }
+        if (parser_.capacity() > 4 * readChunk) {
+            parser_ = makeParser();
+        }
+    }
+
+private:
+    static constexpr size_t usageKeyLength = ClaudeCodeLogScanner::usageNeedle().size();
+
+    size_t capacity() const { return buffer_.size() - linePadding; }
+    void resize(size_t bytes) { buffer_.resize(bytes + linePadding); }
+
+    std::vector<char> buffer_;
+    simdjson::dom::parser parser_;
+};
+
+struct OpenedLog {
+    int64_t size = 0;
+    Date modified;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+};
+
+std::optional<OpenedLog> describe(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        return std::nullopt;
+    }
+    return OpenedLog{static_cast<int64_t>(st.st_size), modificationDate(st), static_cast<uint64_t>(st.st_dev),
+                     static_cast<uint64_t>(st.st_ino)};
+}
+
+} // namespace
+
+ClaudeCodeLogScanner::ClaudeCodeLogScanner()
+    : ClaudeCodeLogScanner(
+          [](const std::filesystem::path& file) { return ::open(file.c_str(), O_RDONLY | O_CLOEXEC); }) {}
+
+ClaudeCodeLogScanner::ClaudeCodeLogScanner(detail::LogOpener opener)
+    : open_(std::move(opener)) {}
+
+ClaudeCodeLogScanner& ClaudeCodeLogScanner::shared() {
+    static ClaudeCodeLogScanner instance;
+    return instance;
+}
+
+std::filesystem::path ClaudeCodeLogScanner::projectsDirectory(const Environment& environment) {
+    if (auto configured = environment.find("CLAUDE_CONFIG_DIR");
+        configured != environment.end() && !configured->second.empty()) {
+        return std::filesystem::path(configured->second) / "projects";
+    }
+    return std::filesystem::path(homeFolder(environment)) / ".claude" / "projects";
+}
+
+std::optional<std::vector<detail::LogFileInfo>> ClaudeCodeLogScanner::walkLogFiles(const std::filesystem::path& folder,
+                                                                                   Date modifiedAfter) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::vector<detail::LogFileInfo> found;
+    walkDirectory(fd, folder, modifiedAfter, found);
+    return found;
+}
+
+std::optional<std::vector<std::filesystem::path>> ClaudeCodeLogScanner::logFiles(const std::filesystem::path& folder,
+                                                                                 Date modifiedAfter) {
+    auto found = walkLogFiles(folder, modifiedAfter);
+    if (!found) {
+        return std::nullopt;
+    }
+    std::vector<std::filesystem::path> paths;
+    paths.reserve(found->size());
+    for (auto& file : *found) {
+        paths.push_back(std::move(file.path));
+    }
+    return paths;
+}
+
+ClaudeCodeLogScanner::ParseResult ClaudeCodeLogScanner::parse(const std::filesystem::path& file, int64_t from) {
+    ParseResult result;
+    result.consumed = from;
+    const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        return result;
+    }
+    const auto opened = describe(fd.get());
+    if (!opened) {
+        return result;
+    }
+    LogReader reader;
+    if (auto outcome = reader.read(fd.get(), from, opened->size, result.entries)) {
+        result.consumed = outcome->consumed;
+    } else {
+        result.entries.clear();
+    }
+    return result;
+}
+
+std::optional<ClaudeLogEntry> ClaudeCodeLogScanner::parseLine(std::string_view line) {
+    thread_local simdjson::dom::parser parser = makeParser();
+    const simdjson::padded_string padded(line);
+    return parsePaddedLine(parser, padded.data(), padded.size());
+}
+
+std::vector<ClaudeLogEntry> ClaudeCodeLogScanner::deduplicated(std::span<const ClaudeLogEntry> entries) {
+    std::vector<ClaudeLogEntry> kept;
+    kept.reserve(entries.size());
+    std::unordered_set<uint64_t> seen;
+    seen.reserve(entries.size());
+    for (const ClaudeLogEntry& entry : entries) {
+        if (seen.insert(entry.requestIDHash).second) {
+            kept.push_back(entry);
+        }
+    }
+    return kept;
+}
+
+std::optional<std::vector<ClaudeLogEntry>> ClaudeCodeLogScanner::scanEntries(const std::filesystem::path& directory,
+                                                                             Date now) {
+    std::lock_guard guard(lock_);
+    return scanEntriesLocked(directory, now);
+}
+
+std::optional<std::vector<ClaudeLogEntry>>
+ClaudeCodeLogScanner::scanEntriesLocked(const std::filesystem::path& directory, Date now) {
+    auto listed = walkLogFiles(directory, now.addingTimeInterval(-listingWindow));
+    if (!listed || listed->empty()) {
+        return std::nullopt;
+    }
+    detail::LogScanStatistics statistics;
+    statistics.filesListed = static_cast<int64_t>(listed->size());
+    std::map<std::string, CacheEntry> next;
+    std::vector<ClaudeLogEntry> list;
+    std::unique_ptr<LogReader> reader;
+
+    for (detail::LogFileInfo& file : *listed) {
+        std::string key = file.path.string();
+        std::optional<CacheEntry> previous;
+        if (auto node = cache_.extract(key)) {
+            previous = std::move(node.mapped());
+        }
+        if (previous && previous->size == file.size && previous->modified == file.modified &&
+            previous->device == file.device && previous->inode == file.inode) {
+            list.insert(list.end(), previous->entries.begin(), previous->entries.end());
+            next.emplace(std::move(key), std::move(*previous));
+            continue;
+        }
+        // A read that fails keeps what was known, so the file is retried at the next scan.
+        auto keepPrevious = [&] {
+            if (previous) {
+                list.insert(list.end(), previous->entries.begin(), previous->entries.end());
+                next.emplace(key, std::move(*previous));
+            }
+        };
+        const FileDescriptor fd(open_(file.path));
+        const auto opened = fd.get() >= 0 ? describe(fd.get()) : std::nullopt;
+        if (!opened) {
+            keepPrevious();
+            continue;
+        }
+        ++statistics.filesOpened;
+        // A file that shrank below what was read, or another file now at this path, starts afresh.
+        const bool continues = previous && opened->size >= previous->size && opened->size >= previous->consumed &&
+                               opened->device == previous->device && opened->inode == previous->inode;
+        CacheEntry updated;
+        updated.size = opened->size;
+        updated.modified = opened->modified;
+        updated.device = opened->device;
+        updated.inode = opened->inode;
+        if (continues) {
+            updated.entries = std::move(previous->entries);
+        }
+        const size_t priorCount = updated.entries.size();
+        if (!reader) {
+            reader = std::make_unique<LogReader>();
+        }
+        const auto outcome = reader->read(fd.get(), continues ? previous->consumed : 0, opened->size, updated.entries);
+        reader->shrink();
+        if (!outcome) {
+            if (continues) {
+                updated.entries.resize(priorCount);
+                previous->entries = std::move(updated.entries);
+            }
+            keepPrevious();
+            continue;
+        }
+        statistics.bytesRead += outcome->bytesRead;
+        statistics.linesParsed += outcome->linesParsed;
+        updated.consumed = outcome->consumed;
+        list.insert(list.end(), updated.entries.begin(), updated.entries.end());
+        next.emplace(std::move(key), std::move(updated));
+    }
+    cache_ = std::move(next);
+    statistics_ = statistics;
+    return list;
+}
+
+std::map<std::string, ClaudeCodeLogScanner::CacheEntry> ClaudeCodeLogScanner::cache() const {
+    std::lock_guard guard(lock_);
+    return cache_;
+}
+
+detail::LogScanStatistics ClaudeCodeLogScanner::lastScanStatistics() const {
+    std::lock_guard guard(lock_);
+    return statistics_;
+}
+
+} // namespace tw

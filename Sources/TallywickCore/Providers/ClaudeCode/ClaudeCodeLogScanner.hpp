@@ -1,0 +1,122 @@
+// Reads the JSON Lines logs a local coding assistant writes under its projects folder and turns every
+// assistant response that reports token usage into a compact ClaudeLogEntry. Every parsed file is kept
+// in memory with the offset read so far, so a rescan reads only the bytes appended since the last one;
+// a byte search for the usage key skips the lines that carry no usage before any JSON is parsed.
+#pragma once
+
+#include "CryptoKit/FNV1a64.hpp"
+#include "Foundation/Date.hpp"
+#include "Foundation/Environment.hpp"
+#include "Providers/ClaudeCode/ClaudeLogEntry.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tw {
+namespace detail {
+
+// One log file found by the walk, with the attributes read while walking.
+struct LogFileInfo {
+    std::filesystem::path path;
+    int64_t size = 0;
+    Date modified;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+};
+
+// What the last scan did, for diagnostics and benchmarks.
+struct LogScanStatistics {
+    int64_t filesListed = 0;
+    int64_t filesOpened = 0;
+    int64_t bytesRead = 0;
+    int64_t linesParsed = 0; // lines that passed the cheap tests and reached the JSON parser
+};
+
+// Opens a log for reading and returns the descriptor, or -1. Tests pass one that fails on purpose.
+using LogOpener = std::function<int(const std::filesystem::path&)>;
+
+} // namespace detail
+
+class ClaudeCodeLogScanner {
+public:
+    using Environment = tw::Environment;
+
+    struct CacheEntry {
+        int64_t size = 0;
+        Date modified;
+        std::vector<ClaudeLogEntry> entries; // every entry parsed from the file so far, in file order
+        int64_t consumed = 0;                // the next parse starts here
+        // The file the entries came from: a replacement of equal or larger size must not be read
+        // from the old offset.
+        uint64_t device = 0;
+        uint64_t inode = 0;
+
+        bool operator==(const CacheEntry&) const = default;
+    };
+
+    struct ParseResult {
+        std::vector<ClaudeLogEntry> entries;
+        int64_t consumed = 0;
+    };
+
+    // A summary younger than this many seconds is served from memory.
+    static constexpr double minimumInterval = 60;
+    // Only logs modified within this many seconds are listed.
+    static constexpr double listingWindow = 2'678'400;
+
+    // The process-wide instance; tests make their own.
+    static ClaudeCodeLogScanner& shared();
+    ClaudeCodeLogScanner();
+    explicit ClaudeCodeLogScanner(detail::LogOpener opener);
+    ClaudeCodeLogScanner(const ClaudeCodeLogScanner&) = delete;
+    ClaudeCodeLogScanner& operator=(const ClaudeCodeLogScanner&) = delete;
+
+    // The key a line must contain, quotes included, before it is handed to the JSON parser.
+    static constexpr std::string_view usageNeedle() { return "\"usage\""; }
+
+    // CLAUDE_CONFIG_DIR/projects when that is set and not empty, else <home>/.claude/projects.
+    static std::filesystem::path projectsDirectory(const Environment& environment);
+    // Every "*.jsonl" regular file below the folder modified at or after the date, hidden items and
+    // symbolic links skipped, siblings in name order; absent when the folder cannot be walked.
+    static std::optional<std::vector<std::filesystem::path>> logFiles(const std::filesystem::path& folder,
+                                                                      Date modifiedAfter);
+    static uint64_t hash(std::string_view text) { return FNV1a64::hash(text); }
+    // Entries parsed from the byte offset on, and the offset the next parse starts at. A file that
+    // cannot be read gives no entries and the offset unchanged.
+    static ParseResult parse(const std::filesystem::path& file, int64_t from);
+    // One line without its line feed; absent unless it is an assistant response with usage.
+    static std::optional<ClaudeLogEntry> parseLine(std::string_view line);
+    // The list without entries whose request hash already occurred earlier; order kept.
+    static std::vector<ClaudeLogEntry> deduplicated(std::span<const ClaudeLogEntry> entries);
+
+    // The incremental part of a scan: lists the logs of the last 31 days, reads only what changed,
+    // updates the cache and returns the entries of every listed file in listing order. Absent when
+    // the listing is nothing or empty; the cache then stays as it was.
+    std::optional<std::vector<ClaudeLogEntry>> scanEntries(const std::filesystem::path& directory, Date now);
+
+    // Copies for tests and diagnostics.
+    std::map<std::string, CacheEntry> cache() const;
+    detail::LogScanStatistics lastScanStatistics() const;
+
+    // The walk behind logFiles, keeping the attributes it read.
+    static std::optional<std::vector<detail::LogFileInfo>> walkLogFiles(const std::filesystem::path& folder,
+                                                                        Date modifiedAfter);
+
+private:
+    std::optional<std::vector<ClaudeLogEntry>> scanEntriesLocked(const std::filesystem::path& directory, Date now);
+
+    detail::LogOpener open_;
+    mutable std::mutex lock_;
+    std::map<std::string, CacheEntry> cache_;
+    detail::LogScanStatistics statistics_;
+};
+
+} // namespace tw

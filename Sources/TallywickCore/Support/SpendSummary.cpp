@@ -1,0 +1,94 @@
+// Spend summaries and the two ways of narrowing them to a shorter window.
+#include "Support/SpendSummary.hpp"
+
+#include "Foundation/Numeric.hpp"
+#include "Foundation/Text.hpp"
+
+#include <span>
+#include <utility>
+
+namespace tw {
+namespace {
+
+struct SeriesSums {
+    double value = 0;
+    int64_t tokens = 0;
+};
+
+SeriesSums sumsOf(std::span<const DailySpend> days) {
+    SeriesSums sums;
+    for (const auto& day : days) {
+        sums.value += day.value;
+        sums.tokens = saturatingAdd(sums.tokens, day.tokens);
+    }
+    return sums;
+}
+
+} // namespace
+
+SpendSummary::SpendSummary(UsageUnit unit, double todayValue, int64_t todayTokens, double windowValue,
+                           int64_t windowTokens, int64_t windowDays, std::optional<std::string> topLabel,
+                           std::string topLabelTitle, std::vector<DailySpend> daily, std::string source,
+                           bool isEstimate, bool isApproximate, bool reportsTokens, std::optional<bool> reportsToday,
+                           std::string_view currencyCode, std::optional<std::vector<SpendMetric>> metrics,
+                           std::optional<std::vector<RecentActivity>> recent, std::optional<RevenuePulse> pulse)
+    : unit(unit),
+      todayValue(todayValue),
+      todayTokens(todayTokens),
+      windowValue(windowValue),
+      windowTokens(windowTokens),
+      windowDays(windowDays),
+      topLabel(std::move(topLabel)),
+      topLabelTitle(std::move(topLabelTitle)),
+      daily(std::move(daily)),
+      source(std::move(source)),
+      isEstimate(isEstimate),
+      isApproximate(isApproximate),
+      reportsTokens(reportsTokens),
+      reportsToday(reportsToday.value_or(!this->daily.empty())),
+      currencyCode(Text::asciiUppercased(currencyCode)),
+      metrics(std::move(metrics)),
+      recent(std::move(recent)),
+      pulse(std::move(pulse)) {}
+
+std::optional<SpendSummary> SpendSummary::narrowed(int64_t days) const {
+    if (days < 1) {
+        return std::nullopt;
+    }
+    // A one-day window is "today"; a series without today cannot give it.
+    if (days == 1 && !reportsToday) {
+        return std::nullopt;
+    }
+    if (days >= windowDays) {
+        return *this;
+    }
+    if (static_cast<int64_t>(daily.size()) < days) {
+        return std::nullopt;
+    }
+    const std::span<const DailySpend> all(daily);
+    const auto slice = all.last(static_cast<std::size_t>(days));
+    const auto sums = sumsOf(slice);
+    return SpendSummary(unit, todayValue, todayTokens, sums.value, sums.tokens, days, std::nullopt, topLabelTitle,
+                        std::vector<DailySpend>(slice.begin(), slice.end()), source, isEstimate, isApproximate,
+                        reportsTokens, reportsToday, currencyCode, SpendMetric::narrow(metrics, all, slice), recent,
+                        pulse);
+}
+
+double SpendSummary::peakDailyValue() const {
+    if (daily.empty()) {
+        return 0;
+    }
+    double peak = daily.front().value;
+    for (const auto& day : daily) {
+        if (day.value > peak) {
+            peak = day.value;
+        }
+    }
+    return peak;
+}
+
+double SpendSummary::averagePerDay() const {
+    return windowDays >= 1 ? windowValue / static_cast<double>(windowDays) : 0.0;
+}
+
+} // namespace tw
