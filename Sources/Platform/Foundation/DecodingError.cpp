@@ -40,7 +40,8 @@ DecodingError DecodingError::dataCorrupted(CodingPath path, std::string debugDes
 
 const std::string& DecodingError::message() const noexcept {
     static const std::string missing = "The data couldn\u2019t be read because it is missing.";
-    static const std::string wrongFormat = "The data couldn\u2019t be read because it isn\u2019t in the correct format.";
+    static const std::string wrongFormat =
+        "The data couldn\u2019t be read because it isn\u2019t in the correct format.";
     return kind_ == Kind::keyNotFound || kind_ == Kind::valueNotFound ? missing : wrongFormat;
 }
 

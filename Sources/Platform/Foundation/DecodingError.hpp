@@ -64,8 +64,10 @@ protected:
 
 private:
     DecodingError(Kind kind, std::optional<CodingKey> key, CodingPath path, std::string debugDescription)
-        : kind_(kind), key_(std::move(key)), codingPath_(std::move(path)),
-          debugDescription_(std::move(debugDescription)) {}
+        : kind_(kind)
+        , key_(std::move(key))
+        , codingPath_(std::move(path))
+        , debugDescription_(std::move(debugDescription)) {}
 
     Kind kind_;
     std::optional<CodingKey> key_;

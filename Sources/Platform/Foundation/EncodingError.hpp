@@ -25,7 +25,8 @@ protected:
 
 private:
     EncodingError(Kind kind, std::string debugDescription)
-        : kind_(kind), debugDescription_(std::move(debugDescription)) {}
+        : kind_(kind)
+        , debugDescription_(std::move(debugDescription)) {}
 
     Kind kind_;
     std::string debugDescription_;

@@ -55,10 +55,9 @@ std::string numberText(const nlohmann::json& value) {
 } // namespace
 
 void JSONDecoding::typeMismatch(const JSONDecoder::SingleValueContainer& single, std::string_view expected) {
-    throw DecodingError::typeMismatch(single.codingPath(), "Expected to decode " + std::string(expected) +
-                                                               " but found " +
-                                                               std::string(foundDescription(single.json())) +
-                                                               " instead.");
+    throw DecodingError::typeMismatch(single.codingPath(),
+                                      "Expected to decode " + std::string(expected) + " but found " +
+                                          std::string(foundDescription(single.json())) + " instead.");
 }
 
 void JSONDecoding::valueNotFound(const JSONDecoder::SingleValueContainer& single, std::string_view expected) {
@@ -70,7 +69,9 @@ void JSONDecoding::dataCorrupted(const JSONDecoder::SingleValueContainer& single
     throw DecodingError::dataCorrupted(single.codingPath(), std::move(description));
 }
 
-void JSONDecoding::notJSON() { throw DecodingError::dataCorrupted({}, "The given data was not valid JSON."); }
+void JSONDecoding::notJSON() {
+    throw DecodingError::dataCorrupted({}, "The given data was not valid JSON.");
+}
 
 bool JSONDecoding::boolean(const JSONDecoder::SingleValueContainer& single) {
     if (!single.json().is_boolean()) {
@@ -86,8 +87,8 @@ double JSONDecoding::number(const JSONDecoder::SingleValueContainer& single) {
     return single.json().get<double>();
 }
 
-int64_t JSONDecoding::signedInteger(const JSONDecoder::SingleValueContainer& single, int64_t minimum,
-                                    int64_t maximum, std::string_view name) {
+int64_t JSONDecoding::signedInteger(const JSONDecoder::SingleValueContainer& single, int64_t minimum, int64_t maximum,
+                                    std::string_view name) {
     const nlohmann::json& value = single.json();
     if (!value.is_number()) {
         typeMismatch(single, name);
@@ -189,8 +190,8 @@ JSONDecoder::UnkeyedContainer JSONDecoding::unkeyed(const JSONDecoder::SingleVal
 
 void JSONDecoding::invalidRawValue(const JSONDecoder::SingleValueContainer& single, std::string_view typeName,
                                    std::string_view text) {
-    dataCorrupted(single, "Cannot initialize " + std::string(typeName) + " from invalid String value " +
-                              std::string(text));
+    dataCorrupted(single,
+                  "Cannot initialize " + std::string(typeName) + " from invalid String value " + std::string(text));
 }
 
 } // namespace detail
@@ -216,7 +217,9 @@ CodingPath JSONDecoder::KeyedContainer::pathWith(std::string_view key) const {
     return path;
 }
 
-bool JSONDecoder::KeyedContainer::decodeNil(std::string_view key) const { return require(key).is_null(); }
+bool JSONDecoder::KeyedContainer::decodeNil(std::string_view key) const {
+    return require(key).is_null();
+}
 
 JSONDecoder::KeyedContainer JSONDecoder::KeyedContainer::nestedContainer(std::string_view key) const {
     return detail::JSONDecoding::keyed(SingleValueContainer(require(key), *decoder_, pathWith(key)));

@@ -71,14 +71,12 @@ public:
     class SingleValueContainer;
 
     // Parses `text` and decodes a T from it. Throws DecodingError.
-    template <class T>
-    T decode(std::string_view text) const;
+    template <class T> T decode(std::string_view text) const;
     // Decodes a T from an already parsed value. Throws DecodingError.
-    template <class T>
-    T decode(const JSONValue& value) const;
+    template <class T> T decode(const JSONValue& value) const;
     template <class T, class Tree>
-        requires std::same_as<Tree, nlohmann::json>
-    T decode(const Tree& tree) const;
+    requires std::same_as<Tree, nlohmann::json> T decode(const Tree& tree)
+    const;
 };
 
 namespace detail {
@@ -97,8 +95,7 @@ concept SingleValueDecodable = requires(const JSONDecoder::SingleValueContainer&
 };
 
 // "Int", "Int32", "UInt8", ... as the messages name integer types.
-template <class T>
-constexpr std::string_view integerTypeName() {
+template <class T> constexpr std::string_view integerTypeName() {
     constexpr bool isSigned = std::is_signed_v<T>;
     switch (sizeof(T)) {
     case 1:
@@ -116,8 +113,7 @@ constexpr std::string_view integerTypeName() {
 
 class JSONDecoder::SingleValueContainer {
 public:
-    template <class T>
-    T decode() const;
+    template <class T> T decode() const;
     bool decodeNil() const { return value_->is_null(); }
 
     const CodingPath& codingPath() const { return path_; }
@@ -130,7 +126,9 @@ private:
     friend class KeyedContainer;
     friend class UnkeyedContainer;
     SingleValueContainer(const nlohmann::json& value, const JSONDecoder& decoder, CodingPath path)
-        : value_(&value), decoder_(&decoder), path_(std::move(path)) {}
+        : value_(&value)
+        , decoder_(&decoder)
+        , path_(std::move(path)) {}
 
     const nlohmann::json* value_;
     const JSONDecoder* decoder_;
@@ -141,11 +139,9 @@ class JSONDecoder::KeyedContainer {
 public:
     // The value at `key`: keyNotFound when missing, valueNotFound when null (unless T is an
     // optional, which then reads as absent).
-    template <class T>
-    T decode(std::string_view key) const;
+    template <class T> T decode(std::string_view key) const;
     // Absent when the key is missing or null; typeMismatch and friends when present but wrong.
-    template <class T>
-    std::optional<T> decodeIfPresent(std::string_view key) const;
+    template <class T> std::optional<T> decodeIfPresent(std::string_view key) const;
     bool contains(std::string_view key) const { return find(key) != nullptr; }
     // True when `key` holds null; keyNotFound when it is missing.
     bool decodeNil(std::string_view key) const;
@@ -164,7 +160,9 @@ private:
     friend class SingleValueContainer;
     friend class UnkeyedContainer;
     KeyedContainer(const nlohmann::json& object, const JSONDecoder& decoder, CodingPath path)
-        : object_(&object), decoder_(&decoder), path_(std::move(path)) {}
+        : object_(&object)
+        , decoder_(&decoder)
+        , path_(std::move(path)) {}
     const nlohmann::json* find(std::string_view key) const;
     const nlohmann::json& require(std::string_view key) const; // keyNotFound when missing
     CodingPath pathWith(std::string_view key) const;
@@ -182,11 +180,9 @@ public:
 
     // The next element; valueNotFound when the array is at its end or the element is null
     // (unless T is an optional).
-    template <class T>
-    T decode();
+    template <class T> T decode();
     // Absent (and consumed) when the next element is null.
-    template <class T>
-    std::optional<T> decodeIfPresent();
+    template <class T> std::optional<T> decodeIfPresent();
     // True (and consumed) when the next element is null.
     bool decodeNil();
     KeyedContainer nestedContainer();
@@ -205,7 +201,9 @@ public:
 
     private:
         friend class UnkeyedContainer;
-        Iterator(const UnkeyedContainer* owner, std::size_t index) : owner_(owner), index_(index) {}
+        Iterator(const UnkeyedContainer* owner, std::size_t index)
+            : owner_(owner)
+            , index_(index) {}
         const UnkeyedContainer* owner_;
         std::size_t index_;
     };
@@ -221,7 +219,9 @@ private:
     friend class SingleValueContainer;
     friend class KeyedContainer;
     UnkeyedContainer(const nlohmann::json& array, const JSONDecoder& decoder, CodingPath path)
-        : array_(&array), decoder_(&decoder), path_(std::move(path)) {}
+        : array_(&array)
+        , decoder_(&decoder)
+        , path_(std::move(path)) {}
     SingleValueContainer element(std::size_t index) const;
     SingleValueContainer next(); // valueNotFound at the end
 
@@ -235,8 +235,7 @@ namespace detail {
 
 // Chooses how each C++ type is read. The containers and the decoder call it; records do not.
 struct JSONDecoding {
-    template <class T>
-    static T value(const JSONDecoder::SingleValueContainer& single);
+    template <class T> static T value(const JSONDecoder::SingleValueContainer& single);
 
     // The messages the checks below throw, built out of line.
     [[noreturn]] static void typeMismatch(const JSONDecoder::SingleValueContainer& single, std::string_view expected);
@@ -256,11 +255,10 @@ struct JSONDecoding {
     static UUID uuid(const JSONDecoder::SingleValueContainer& single);
     static JSONDecoder::KeyedContainer keyed(const JSONDecoder::SingleValueContainer& single);
     static JSONDecoder::UnkeyedContainer unkeyed(const JSONDecoder::SingleValueContainer& single);
-    [[noreturn]] static void invalidRawValue(const JSONDecoder::SingleValueContainer& single,
-                                             std::string_view typeName, std::string_view text);
+    [[noreturn]] static void invalidRawValue(const JSONDecoder::SingleValueContainer& single, std::string_view typeName,
+                                             std::string_view text);
 
-    template <class T>
-    static constexpr std::string_view expectedName() {
+    template <class T> static constexpr std::string_view expectedName() {
         if constexpr (std::is_same_v<T, bool>) {
             return "Bool";
         } else if constexpr (std::is_integral_v<T>) {
@@ -281,8 +279,7 @@ struct JSONDecoding {
     }
 };
 
-template <class T>
-T JSONDecoding::value(const JSONDecoder::SingleValueContainer& single) {
+template <class T> T JSONDecoding::value(const JSONDecoder::SingleValueContainer& single) {
     if constexpr (IsOptional<T>::value) {
         if (single.decodeNil()) {
             return std::nullopt;
@@ -351,19 +348,16 @@ T JSONDecoding::value(const JSONDecoder::SingleValueContainer& single) {
 
 } // namespace detail
 
-template <class T>
-T JSONDecoder::SingleValueContainer::decode() const {
+template <class T> T JSONDecoder::SingleValueContainer::decode() const {
     return detail::JSONDecoding::value<T>(*this);
 }
 
-template <class T>
-T JSONDecoder::KeyedContainer::decode(std::string_view key) const {
+template <class T> T JSONDecoder::KeyedContainer::decode(std::string_view key) const {
     const nlohmann::json& member = require(key);
     return detail::JSONDecoding::value<T>(SingleValueContainer(member, *decoder_, pathWith(key)));
 }
 
-template <class T>
-std::optional<T> JSONDecoder::KeyedContainer::decodeIfPresent(std::string_view key) const {
+template <class T> std::optional<T> JSONDecoder::KeyedContainer::decodeIfPresent(std::string_view key) const {
     const nlohmann::json* member = find(key);
     if (member == nullptr || member->is_null()) {
         return std::nullopt;
@@ -371,29 +365,25 @@ std::optional<T> JSONDecoder::KeyedContainer::decodeIfPresent(std::string_view k
     return detail::JSONDecoding::value<T>(SingleValueContainer(*member, *decoder_, pathWith(key)));
 }
 
-template <class T>
-T JSONDecoder::UnkeyedContainer::decode() {
+template <class T> T JSONDecoder::UnkeyedContainer::decode() {
     return detail::JSONDecoding::value<T>(next());
 }
 
-template <class T>
-std::optional<T> JSONDecoder::UnkeyedContainer::decodeIfPresent() {
+template <class T> std::optional<T> JSONDecoder::UnkeyedContainer::decodeIfPresent() {
     return detail::JSONDecoding::value<std::optional<T>>(next());
 }
 
 template <class T, class Tree>
-    requires std::same_as<Tree, nlohmann::json>
-T JSONDecoder::decode(const Tree& tree) const {
+requires std::same_as<Tree, nlohmann::json> T JSONDecoder::decode(const Tree& tree)
+const {
     return detail::JSONDecoding::value<T>(SingleValueContainer(tree, *this, {}));
 }
 
-template <class T>
-T JSONDecoder::decode(const JSONValue& value) const {
+template <class T> T JSONDecoder::decode(const JSONValue& value) const {
     return detail::JSONDecoding::value<T>(SingleValueContainer(value.json(), *this, {}));
 }
 
-template <class T>
-T JSONDecoder::decode(std::string_view text) const {
+template <class T> T JSONDecoder::decode(std::string_view text) const {
     std::optional<nlohmann::json> tree = detail::parseJSON(text);
     if (!tree) {
         detail::JSONDecoding::notJSON();

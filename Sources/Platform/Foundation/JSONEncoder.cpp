@@ -202,8 +202,7 @@ void JSONWriter::writeUUID(const UUID& id) {
     out_.push_back('"');
 }
 
-template <class Tree>
-void JSONWriter::writeAnyTree(const Tree& tree) {
+template <class Tree> void JSONWriter::writeAnyTree(const Tree& tree) {
     using Type = nlohmann::json::value_t;
     switch (tree.type()) {
     case Type::object:
@@ -245,8 +244,12 @@ void JSONWriter::writeAnyTree(const Tree& tree) {
     throw EncodingError::invalidValue("Unable to encode binary or discarded values in JSON.");
 }
 
-void JSONWriter::writeTree(const nlohmann::json& tree) { writeAnyTree(tree); }
-void JSONWriter::writeTree(const nlohmann::ordered_json& tree) { writeAnyTree(tree); }
+void JSONWriter::writeTree(const nlohmann::json& tree) {
+    writeAnyTree(tree);
+}
+void JSONWriter::writeTree(const nlohmann::ordered_json& tree) {
+    writeAnyTree(tree);
+}
 
 void JSONWriter::indent() {
     out_.push_back('\n');
@@ -314,7 +317,10 @@ void JSONWriter::sortMembers(std::vector<MemberSpan>& spans) {
 
 } // namespace detail
 
-JSONEncoder::KeyedContainer::KeyedContainer(detail::JSONWriter& writer) : writer_(writer) { writer_.open('{'); }
+JSONEncoder::KeyedContainer::KeyedContainer(detail::JSONWriter& writer)
+    : writer_(writer) {
+    writer_.open('{');
+}
 
 void JSONEncoder::KeyedContainer::beginMember(std::string_view key) {
     if (writer_.sortedKeys() && !spans_.empty()) {
@@ -341,7 +347,10 @@ void JSONEncoder::KeyedContainer::finish() {
     writer_.close('}', count_);
 }
 
-JSONEncoder::UnkeyedContainer::UnkeyedContainer(detail::JSONWriter& writer) : writer_(writer) { writer_.open('['); }
+JSONEncoder::UnkeyedContainer::UnkeyedContainer(detail::JSONWriter& writer)
+    : writer_(writer) {
+    writer_.open('[');
+}
 
 void JSONEncoder::UnkeyedContainer::beginElement() {
     writer_.beforeElement(count_);
@@ -353,6 +362,8 @@ void JSONEncoder::UnkeyedContainer::encodeNil() {
     writer_.writeNull();
 }
 
-void JSONEncoder::UnkeyedContainer::finish() { writer_.close(']', count_); }
+void JSONEncoder::UnkeyedContainer::finish() {
+    writer_.close(']', count_);
+}
 
 } // namespace tw

@@ -71,12 +71,10 @@ public:
     class SingleValueContainer;
 
     // The JSON text of `value`, without a trailing newline. Throws EncodingError.
-    template <class T>
-    std::string encode(const T& value) const;
+    template <class T> std::string encode(const T& value) const;
     // Appends the text of `value` to `out` (reuse one buffer for many lines). On EncodingError
     // `out` is left as it was.
-    template <class T>
-    void encode(const T& value, std::string& out) const;
+    template <class T> void encode(const T& value, std::string& out) const;
 };
 
 namespace detail {
@@ -84,7 +82,9 @@ namespace detail {
 // The low-level writer behind the containers. Not for record code: use the containers.
 class JSONWriter {
 public:
-    JSONWriter(std::string& out, const JSONEncoder& options) : out_(out), options_(options) {}
+    JSONWriter(std::string& out, const JSONEncoder& options)
+        : out_(out)
+        , options_(options) {}
 
     void writeNull() { out_.append("null"); }
     void writeBool(bool value) { out_.append(value ? "true" : "false"); }
@@ -114,8 +114,7 @@ public:
     std::size_t size() const { return out_.size(); }
 
 private:
-    template <class Tree>
-    void writeAnyTree(const Tree& tree);
+    template <class Tree> void writeAnyTree(const Tree& tree);
     void indent();
 
     std::string& out_;
@@ -124,11 +123,17 @@ private:
 };
 
 template <class T>
-concept KeyedEncodable = requires(const T& value, JSONEncoder::KeyedContainer& c) { value.encode(c); };
+concept KeyedEncodable = requires(const T& value, JSONEncoder::KeyedContainer& c) {
+    value.encode(c);
+};
 template <class T>
-concept UnkeyedEncodable = requires(const T& value, JSONEncoder::UnkeyedContainer& c) { value.encode(c); };
+concept UnkeyedEncodable = requires(const T& value, JSONEncoder::UnkeyedContainer& c) {
+    value.encode(c);
+};
 template <class T>
-concept SingleValueEncodable = requires(const T& value, JSONEncoder::SingleValueContainer& c) { value.encode(c); };
+concept SingleValueEncodable = requires(const T& value, JSONEncoder::SingleValueContainer& c) {
+    value.encode(c);
+};
 
 } // namespace detail
 
@@ -138,20 +143,14 @@ public:
     KeyedContainer& operator=(const KeyedContainer&) = delete;
 
     // Writes `key` with `value`; an absent optional writes nothing.
-    template <class T>
-    void encode(std::string_view key, const T& value);
+    template <class T> void encode(std::string_view key, const T& value);
     // The same for an optional, spelled out where the field is optional.
-    template <class T>
-    void encodeIfPresent(std::string_view key, const std::optional<T>& value) {
-        encode(key, value);
-    }
+    template <class T> void encodeIfPresent(std::string_view key, const std::optional<T>& value) { encode(key, value); }
     // Writes `key` with null (only for the few bodies that need an explicit null).
     void encodeNil(std::string_view key);
     // Writes `key` with an object (array) that `body(KeyedContainer&)` (`body(UnkeyedContainer&)`) fills.
-    template <class F>
-    void nestedContainer(std::string_view key, F&& body);
-    template <class F>
-    void nestedUnkeyedContainer(std::string_view key, F&& body);
+    template <class F> void nestedContainer(std::string_view key, F&& body);
+    template <class F> void nestedUnkeyedContainer(std::string_view key, F&& body);
 
 private:
     friend struct detail::JSONEncoding;
@@ -170,13 +169,10 @@ public:
     UnkeyedContainer& operator=(const UnkeyedContainer&) = delete;
 
     // Appends `value`; an absent optional appends null.
-    template <class T>
-    void encode(const T& value);
+    template <class T> void encode(const T& value);
     void encodeNil();
-    template <class F>
-    void nestedContainer(F&& body);
-    template <class F>
-    void nestedUnkeyedContainer(F&& body);
+    template <class F> void nestedContainer(F&& body);
+    template <class F> void nestedUnkeyedContainer(F&& body);
     std::size_t count() const { return count_; }
 
 private:
@@ -195,13 +191,13 @@ public:
     SingleValueContainer& operator=(const SingleValueContainer&) = delete;
 
     // Writes the one value; call exactly one of these once.
-    template <class T>
-    void encode(const T& value);
+    template <class T> void encode(const T& value);
     void encodeNil();
 
 private:
     friend struct detail::JSONEncoding;
-    explicit SingleValueContainer(detail::JSONWriter& writer) : writer_(writer) {}
+    explicit SingleValueContainer(detail::JSONWriter& writer)
+        : writer_(writer) {}
 
     detail::JSONWriter& writer_;
 };
@@ -210,31 +206,26 @@ namespace detail {
 
 // Chooses how each C++ type is written. The containers and the encoder call it; records do not.
 struct JSONEncoding {
-    template <class T>
-    static void value(JSONWriter& writer, const T& value);
+    template <class T> static void value(JSONWriter& writer, const T& value);
 
-    template <class F>
-    static void keyed(JSONWriter& writer, F&& body) {
+    template <class F> static void keyed(JSONWriter& writer, F&& body) {
         JSONEncoder::KeyedContainer container(writer);
         body(container);
         container.finish();
     }
-    template <class F>
-    static void unkeyed(JSONWriter& writer, F&& body) {
+    template <class F> static void unkeyed(JSONWriter& writer, F&& body) {
         JSONEncoder::UnkeyedContainer container(writer);
         body(container);
         container.finish();
     }
 
 private:
-    template <class Set>
-    static void sortedArray(JSONWriter& writer, const Set& set);
+    template <class Set> static void sortedArray(JSONWriter& writer, const Set& set);
 };
 
 // The text a set element sorts by: its raw text where it has one, so sets of strings, identifiers
 // and enumerations come out in byte order of what is written.
-template <class T>
-decltype(auto) setSortKey(const T& value) {
+template <class T> decltype(auto) setSortKey(const T& value) {
     if constexpr (std::is_convertible_v<const T&, std::string_view>) {
         return std::string_view(value);
     } else if constexpr (std::is_same_v<T, UUID>) {
@@ -246,8 +237,7 @@ decltype(auto) setSortKey(const T& value) {
     }
 }
 
-template <class Set>
-void JSONEncoding::sortedArray(JSONWriter& writer, const Set& set) {
+template <class Set> void JSONEncoding::sortedArray(JSONWriter& writer, const Set& set) {
     using Element = typename Set::value_type;
     std::vector<const Element*> order;
     order.reserve(set.size());
@@ -266,8 +256,7 @@ void JSONEncoding::sortedArray(JSONWriter& writer, const Set& set) {
     });
 }
 
-template <class T>
-void JSONEncoding::value(JSONWriter& writer, const T& value) {
+template <class T> void JSONEncoding::value(JSONWriter& writer, const T& value) {
     if constexpr (std::is_same_v<T, bool>) {
         writer.writeBool(value);
     } else if constexpr (std::is_integral_v<T>) {
@@ -324,8 +313,7 @@ void JSONEncoding::value(JSONWriter& writer, const T& value) {
 
 } // namespace detail
 
-template <class T>
-void JSONEncoder::KeyedContainer::encode(std::string_view key, const T& value) {
+template <class T> void JSONEncoder::KeyedContainer::encode(std::string_view key, const T& value) {
     if constexpr (detail::IsOptional<T>::value) {
         if (!value) {
             return;
@@ -338,45 +326,40 @@ void JSONEncoder::KeyedContainer::encode(std::string_view key, const T& value) {
     }
 }
 
-template <class F>
-void JSONEncoder::KeyedContainer::nestedContainer(std::string_view key, F&& body) {
+template <class F> void JSONEncoder::KeyedContainer::nestedContainer(std::string_view key, F&& body) {
     beginMember(key);
     detail::JSONEncoding::keyed(writer_, std::forward<F>(body));
 }
 
-template <class F>
-void JSONEncoder::KeyedContainer::nestedUnkeyedContainer(std::string_view key, F&& body) {
+template <class F> void JSONEncoder::KeyedContainer::nestedUnkeyedContainer(std::string_view key, F&& body) {
     beginMember(key);
     detail::JSONEncoding::unkeyed(writer_, std::forward<F>(body));
 }
 
-template <class T>
-void JSONEncoder::UnkeyedContainer::encode(const T& value) {
+template <class T> void JSONEncoder::UnkeyedContainer::encode(const T& value) {
     beginElement();
     detail::JSONEncoding::value(writer_, value);
 }
 
-template <class F>
-void JSONEncoder::UnkeyedContainer::nestedContainer(F&& body) {
+template <class F> void JSONEncoder::UnkeyedContainer::nestedContainer(F&& body) {
     beginElement();
     detail::JSONEncoding::keyed(writer_, std::forward<F>(body));
 }
 
-template <class F>
-void JSONEncoder::UnkeyedContainer::nestedUnkeyedContainer(F&& body) {
+template <class F> void JSONEncoder::UnkeyedContainer::nestedUnkeyedContainer(F&& body) {
     beginElement();
     detail::JSONEncoding::unkeyed(writer_, std::forward<F>(body));
 }
 
-template <class T>
-void JSONEncoder::SingleValueContainer::encode(const T& value) {
+template <class T> void JSONEncoder::SingleValueContainer::encode(const T& value) {
     detail::JSONEncoding::value(writer_, value);
 }
 
-inline void JSONEncoder::SingleValueContainer::encodeNil() { writer_.writeNull(); }
+inline void JSONEncoder::SingleValueContainer::encodeNil() {
+    writer_.writeNull();
+}
 
-template <class T>
-void JSONEncoder::encode(const T& value, std::string& out) const {
+template <class T> void JSONEncoder::encode(const T& value, std::string& out) const {
     const std::size_t mark = out.size();
     try {
         detail::JSONWriter writer(out, *this);
@@ -387,8 +370,7 @@ void JSONEncoder::encode(const T& value, std::string& out) const {
     }
 }
 
-template <class T>
-std::string JSONEncoder::encode(const T& value) const {
+template <class T> std::string JSONEncoder::encode(const T& value) const {
     std::string out;
     encode(value, out);
     return out;

@@ -17,8 +17,7 @@
 
 namespace tw {
 
-template <class E>
-struct JSONRawEnum;
+template <class E> struct JSONRawEnum;
 
 template <class E>
 concept JSONRawEnumeration = requires(const E& value, std::string_view text) {

@@ -9,14 +9,19 @@ namespace {
 class DepthCappedBuilder : public nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
 public:
     using Base = nlohmann::detail::json_sax_dom_parser<nlohmann::json>;
-    explicit DepthCappedBuilder(nlohmann::json& root) : Base(root, false) {}
+    explicit DepthCappedBuilder(nlohmann::json& root)
+        : Base(root, false) {}
 
-    bool start_object(std::size_t elements) { return ++depth_ <= JSONValue::maximumDepth && Base::start_object(elements); }
+    bool start_object(std::size_t elements) {
+        return ++depth_ <= JSONValue::maximumDepth && Base::start_object(elements);
+    }
     bool end_object() {
         --depth_;
         return Base::end_object();
     }
-    bool start_array(std::size_t elements) { return ++depth_ <= JSONValue::maximumDepth && Base::start_array(elements); }
+    bool start_array(std::size_t elements) {
+        return ++depth_ <= JSONValue::maximumDepth && Base::start_array(elements);
+    }
     bool end_array() {
         --depth_;
         return Base::end_array();
@@ -41,7 +46,8 @@ std::optional<nlohmann::json> parseJSON(std::string_view text) {
 
 } // namespace detail
 
-JSONValue::JSONValue() : JSONValue(nlohmann::json()) {}
+JSONValue::JSONValue()
+    : JSONValue(nlohmann::json()) {}
 
 JSONValue::JSONValue(nlohmann::json value) {
     auto root = std::make_shared<const nlohmann::json>(std::move(value));

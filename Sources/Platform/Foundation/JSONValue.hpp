@@ -48,7 +48,8 @@ public:
 
 private:
     JSONValue(std::shared_ptr<const nlohmann::json> root, const nlohmann::json* node)
-        : root_(std::move(root)), node_(node) {}
+        : root_(std::move(root))
+        , node_(node) {}
     const nlohmann::json* member(std::string_view key) const;
 
     std::shared_ptr<const nlohmann::json> root_;
