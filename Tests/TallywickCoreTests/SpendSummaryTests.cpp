@@ -4,9 +4,12 @@
 
 #include "Config/SpendWindow.hpp"
 #include "Foundation/Clock.hpp"
+#include "Foundation/JSONDecoder.hpp"
+#include "Foundation/JSONEncoder.hpp"
 #include "TallywickCoreTests/ZonedDays.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>
@@ -248,6 +251,232 @@ INSTANTIATE_TEST_SUITE_P(Zones, SpendSummaryInterval,
                              }
                              return name;
                          });
+
+// --- JSON ---
+
+JSONEncoder isoEncoder() {
+    JSONEncoder encoder;
+    encoder.dateEncodingStrategy = JSONEncoder::DateEncodingStrategy::iso8601;
+    return encoder;
+}
+
+JSONDecoder isoDecoder() {
+    JSONDecoder decoder;
+    decoder.dateDecodingStrategy = JSONDecoder::DateDecodingStrategy::iso8601;
+    return decoder;
+}
+
+// Every optional part present, nested records included, dates on whole seconds.
+SpendSummary fullSummary() {
+    std::vector<DailySpend> days = {
+        {Date{760000000}, 1.25, 100, std::map<std::string, double>{{"orders", 2}, {"visits", 8}}},
+        {Date{760086400}, 0, 0, std::nullopt},
+    };
+    return SpendSummary(
+        UsageUnit::usd, 0, 0, 1.25, 100, 2, std::string("Pro plan"), "Top product", std::move(days), "Charges", false,
+        true, true, std::nullopt, "gbp",
+        std::vector<SpendMetric>{{"orders", "Orders", 2, SpendMetric::Kind::count, std::nullopt},
+                                 {"conversion", "Conversion", 0.25, SpendMetric::Kind::percent,
+                                  std::vector<std::string>{"orders", "visits"}}},
+        std::vector<RecentActivity>{
+            RecentActivity("ch_1", "Payment", "alice@example.com", 19.99, "gbp", Date{760050000},
+                           RecentActivity::Kind::newSubscription, 19.99),
+            RecentActivity("ch_2", "Refund", "", -5, "gbp", Date{760060000}, RecentActivity::Kind::refund)},
+        RevenuePulse{1200.5, 42, std::vector<double>(24, 1.5), 30.0});
+}
+
+nlohmann::json encodedFull() {
+    return nlohmann::json::parse(isoEncoder().encode(fullSummary()));
+}
+
+// The JSON pointer of a coding path ("daily.Index 1.tokens" is "/daily/1/tokens").
+nlohmann::json::json_pointer pointer(const std::string& path) {
+    std::string text;
+    std::string part;
+    auto flush = [&] {
+        text += "/" + (part.rfind("Index ", 0) == 0 ? part.substr(6) : part);
+        part.clear();
+    };
+    for (char c : path) {
+        if (c == '.') {
+            flush();
+        } else {
+            part += c;
+        }
+    }
+    flush();
+    return nlohmann::json::json_pointer(text);
+}
+
+TEST(SpendSummary, jsonRoundTripsEveryField) {
+    const auto original = fullSummary();
+    EXPECT_EQ(isoDecoder().decode<SpendSummary>(isoEncoder().encode(original)), original);
+
+    // Dates in the coder's form: fractions survive the number form exactly.
+    auto fractional = original;
+    fractional.daily[0].day = Date{760000000.123456};
+    fractional.recent->front().at = Date{-12.5};
+    EXPECT_EQ(JSONDecoder().decode<SpendSummary>(JSONEncoder().encode(fractional)), fractional);
+}
+
+TEST(SpendSummary, jsonWritesFieldsInDeclarationOrderAndOmitsAbsentOptionals) {
+    // An ordered parse keeps the keys in the order they were written.
+    std::vector<std::string> keys;
+    const auto ordered = nlohmann::ordered_json::parse(isoEncoder().encode(fullSummary()));
+    for (const auto& item : ordered.items()) {
+        keys.push_back(item.key());
+    }
+    const std::vector<std::string> declared = {
+        "unit",          "todayValue",    "todayTokens",  "windowValue", "windowTokens", "windowDays",
+        "topLabel",      "topLabelTitle", "daily",        "source",      "isEstimate",   "isApproximate",
+        "reportsTokens", "reportsToday",  "currencyCode", "metrics",     "recent",       "pulse"};
+    EXPECT_EQ(keys, declared);
+
+    auto bare = fullSummary();
+    bare.topLabel.reset();
+    bare.metrics.reset();
+    bare.recent.reset();
+    bare.pulse.reset();
+    bare.daily[0].metrics.reset();
+    const auto json = nlohmann::json::parse(isoEncoder().encode(bare));
+    for (const char* key : {"topLabel", "metrics", "recent", "pulse"}) {
+        EXPECT_FALSE(json.contains(key)) << key;
+    }
+    EXPECT_FALSE(json["daily"][0].contains("metrics"));
+    EXPECT_EQ(isoDecoder().decode<SpendSummary>(json.dump()), bare);
+
+    // Absent parts of a pulse and an event are omitted too.
+    EXPECT_EQ(JSONEncoder().encode(RevenuePulse{}), "{}");
+    EXPECT_FALSE(json.contains("mrrDelta"));
+}
+
+TEST(SpendSummary, jsonKeepsStoredSpellingsAndFlags) {
+    auto json = encodedFull();
+    json["currencyCode"] = "eur";
+    json["recent"][0]["currencyCode"] = "usd";
+    json["reportsToday"] = false;
+    json["unknownKey"] = {{"anything", 1}};
+    json["daily"][0]["note"] = "ignored";
+    const auto decoded = isoDecoder().decode<SpendSummary>(json.dump());
+    EXPECT_EQ(decoded.currencyCode, "eur");
+    EXPECT_EQ(decoded.recent->front().currencyCode, "usd");
+    // Taken from its key, not from whether the series is empty.
+    EXPECT_FALSE(decoded.reportsToday);
+    EXPECT_EQ(decoded.daily.size(), 2u);
+
+    json["topLabel"] = nullptr;
+    json["pulse"] = nullptr;
+    json["recent"][0]["mrrDelta"] = nullptr;
+    const auto withNulls = isoDecoder().decode<SpendSummary>(json.dump());
+    EXPECT_EQ(withNulls.topLabel, std::nullopt);
+    EXPECT_EQ(withNulls.pulse, std::nullopt);
+    EXPECT_EQ(withNulls.recent->front().mrrDelta, std::nullopt);
+}
+
+TEST(SpendSummary, jsonRequiresEveryNonOptionalKey) {
+    struct Case {
+        std::string removed; // coding path of the key taken out
+        std::string objectPath;
+    };
+    const std::vector<Case> cases = {
+        {"unit", ""},
+        {"todayValue", ""},
+        {"todayTokens", ""},
+        {"windowValue", ""},
+        {"windowTokens", ""},
+        {"windowDays", ""},
+        {"topLabelTitle", ""},
+        {"daily", ""},
+        {"source", ""},
+        {"isEstimate", ""},
+        {"isApproximate", ""},
+        {"reportsTokens", ""},
+        {"reportsToday", ""},
+        {"currencyCode", ""},
+        {"daily.Index 1.day", "daily.Index 1"},
+        {"daily.Index 1.value", "daily.Index 1"},
+        {"daily.Index 1.tokens", "daily.Index 1"},
+        {"metrics.Index 1.id", "metrics.Index 1"},
+        {"metrics.Index 0.title", "metrics.Index 0"},
+        {"metrics.Index 0.value", "metrics.Index 0"},
+        {"metrics.Index 0.kind", "metrics.Index 0"},
+        {"recent.Index 1.id", "recent.Index 1"},
+        {"recent.Index 0.title", "recent.Index 0"},
+        {"recent.Index 0.detail", "recent.Index 0"},
+        {"recent.Index 0.amount", "recent.Index 0"},
+        {"recent.Index 0.currencyCode", "recent.Index 0"},
+        {"recent.Index 0.at", "recent.Index 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.removed);
+        auto json = encodedFull();
+        const auto where = pointer(c.removed);
+        json[where.parent_pointer()].erase(where.back());
+        try {
+            isoDecoder().decode<SpendSummary>(json.dump());
+            ADD_FAILURE() << "decoded without " << c.removed;
+        } catch (const DecodingError& error) {
+            EXPECT_TRUE(error.isKeyNotFound()) << error.debugDescription();
+            ASSERT_TRUE(error.key().has_value());
+            EXPECT_EQ(error.key()->stringValue, where.back());
+            EXPECT_EQ(error.codingPathText(), c.objectPath.empty() ? "root" : c.objectPath);
+        }
+    }
+}
+
+TEST(SpendSummary, jsonRejectsWrongTypesAndUnknownTexts) {
+    enum class Fails { typeMismatch, valueNotFound, dataCorrupted };
+    struct Case {
+        std::string path;
+        nlohmann::json value;
+        Fails fails;
+    };
+    const std::vector<Case> cases = {
+        {"unit", "USD", Fails::dataCorrupted},
+        {"unit", 2, Fails::typeMismatch},
+        {"windowDays", 1.5, Fails::dataCorrupted},
+        {"todayTokens", "12", Fails::typeMismatch},
+        {"todayTokens", nullptr, Fails::valueNotFound},
+        {"isEstimate", 1, Fails::typeMismatch},
+        {"currencyCode", nlohmann::json::array(), Fails::typeMismatch},
+        {"topLabel", 7, Fails::typeMismatch}, // an optional that is present must still be right
+        {"metrics", "none", Fails::typeMismatch},
+        {"daily.Index 0.metrics", nlohmann::json::array({1}), Fails::typeMismatch},
+        {"daily.Index 0.metrics.orders", "2", Fails::typeMismatch},
+        {"metrics.Index 0.kind", "ratio", Fails::dataCorrupted},
+        {"metrics.Index 1.ratioOf", "orders/visits", Fails::typeMismatch},
+        {"recent.Index 0.kind", "chargeback", Fails::dataCorrupted},
+        {"recent.Index 0.kind", 3, Fails::typeMismatch},
+        {"pulse.activeSubscriptions", 4.5, Fails::dataCorrupted},
+        {"pulse.hourlyToday.Index 3", "x", Fails::typeMismatch},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto json = encodedFull();
+        json[pointer(c.path)] = c.value;
+        try {
+            isoDecoder().decode<SpendSummary>(json.dump());
+            ADD_FAILURE() << "decoded";
+        } catch (const DecodingError& error) {
+            EXPECT_EQ(error.isTypeMismatch(), c.fails == Fails::typeMismatch) << error.debugDescription();
+            EXPECT_EQ(error.isValueNotFound(), c.fails == Fails::valueNotFound) << error.debugDescription();
+            EXPECT_EQ(error.isDataCorrupted(), c.fails == Fails::dataCorrupted) << error.debugDescription();
+            EXPECT_EQ(error.codingPathText(), c.path);
+        }
+    }
+}
+
+TEST(SpendSummary, jsonReadsAMissingOrNullEventKindAsAPayment) {
+    // The one default of the usage records. The second event is a refund when encoded.
+    auto withNull = encodedFull()["recent"][1];
+    withNull["kind"] = nullptr;
+    auto missing = encodedFull()["recent"][1];
+    missing.erase("kind");
+    EXPECT_EQ(isoDecoder().decode<RecentActivity>(withNull.dump()).kind, RecentActivity::Kind::payment);
+    EXPECT_EQ(isoDecoder().decode<RecentActivity>(missing.dump()).kind, RecentActivity::Kind::payment);
+    EXPECT_EQ(isoDecoder().decode<RecentActivity>(encodedFull()["recent"][1].dump()).kind,
+              RecentActivity::Kind::refund);
+}
 
 } // namespace
 } // namespace tw

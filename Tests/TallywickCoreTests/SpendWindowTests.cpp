@@ -3,11 +3,15 @@
 #include "Config/SpendWindow.hpp"
 
 #include "Foundation/Calendar.hpp"
+#include "Foundation/JSONDecoder.hpp"
+#include "Foundation/JSONEncoder.hpp"
 #include "Foundation/TimeZone.hpp"
 #include "TallywickCoreTests/ZonedDays.hpp"
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -320,6 +324,112 @@ TEST(SpendWindow, equalityAndHashingAreStructural) {
     std::unordered_set<SpendWindow> keys = {SpendWindow::week(), SpendWindow::rolling(7), SpendWindow::fixed(a, b),
                                             SpendWindow::fixed(b, a), SpendWindow::today()};
     EXPECT_EQ(keys.size(), 4u);
+}
+
+// --- JSON ---
+
+// 2025-03-01T00:00:00Z and 2025-03-05T12:30:00Z.
+constexpr Date marchFirst = Date::fromTimeIntervalSince1970(1740787200);
+constexpr Date marchFifth = Date::fromTimeIntervalSince1970(1741177800);
+
+JSONDecoder isoDecoder() {
+    JSONDecoder decoder;
+    decoder.dateDecodingStrategy = JSONDecoder::DateDecodingStrategy::iso8601;
+    return decoder;
+}
+
+JSONEncoder isoEncoder() {
+    JSONEncoder encoder;
+    encoder.dateEncodingStrategy = JSONEncoder::DateEncodingStrategy::iso8601;
+    return encoder;
+}
+
+TEST(SpendWindow, jsonDecodesLeniently) {
+    const std::vector<std::pair<const char*, SpendWindow>> cases = {
+        {"14", SpendWindow::rolling(14)},
+        {"0", SpendWindow::rolling(1)},
+        {"-3", SpendWindow::rolling(1)},
+        {"7.0", SpendWindow::rolling(7)},
+        {"{}", SpendWindow::month()},
+        {R"({"days":0})", SpendWindow::rolling(1)},
+        {R"({"days":-9})", SpendWindow::rolling(1)},
+        {R"({"days":null})", SpendWindow::month()},
+        {R"({"kind":null,"days":5})", SpendWindow::rolling(5)},
+        {R"({"kind":"rolling","days":14})", SpendWindow::rolling(14)},
+        {R"({"kind":"weekly","days":7})", SpendWindow::rolling(7)},
+        {R"({"kind":"Fixed","days":3,"from":"2025-03-01T00:00:00Z","to":"2025-03-05T12:30:00Z"})",
+         SpendWindow::rolling(3)},
+        {R"({"kind":"fixed","from":"2025-03-01T00:00:00Z","to":"2025-03-05T12:30:00Z"})",
+         SpendWindow::fixed(marchFirst, marchFifth)},
+        // Kept in the order given.
+        {R"({"kind":"fixed","from":"2025-03-05T12:30:00Z","to":"2025-03-01T00:00:00Z"})",
+         SpendWindow::fixed(marchFifth, marchFirst)},
+        {R"({"kind":"fixed","from":"2025-03-01T00:00:00Z"})", SpendWindow::month()},
+        {R"({"kind":"fixed","from":"2025-03-01T00:00:00Z","to":null})", SpendWindow::month()},
+        {R"({"kind":"fixed","days":7})", SpendWindow::month()},
+        {R"({"kind":"rolling","days":3,"extra":true})", SpendWindow::rolling(3)},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(isoDecoder().decode<SpendWindow>(text), expected);
+    }
+}
+
+TEST(SpendWindow, jsonRejectsWrongTypesWithTheirPath) {
+    // Inside a settings object, so the error names the key path the enclosing decoder reports.
+    enum class Fails { typeMismatch, valueNotFound, dataCorrupted };
+    struct Case {
+        const char* window;
+        const char* path;
+        Fails fails;
+    };
+    const std::vector<Case> cases = {
+        {"14.5", "spendWindow", Fails::typeMismatch},
+        {"1e30", "spendWindow", Fails::typeMismatch},
+        {R"("7")", "spendWindow", Fails::typeMismatch},
+        {"true", "spendWindow", Fails::typeMismatch},
+        {"[7]", "spendWindow", Fails::typeMismatch},
+        {"null", "spendWindow", Fails::valueNotFound},
+        {R"({"kind":5})", "spendWindow.kind", Fails::typeMismatch},
+        {R"({"days":"7"})", "spendWindow.days", Fails::typeMismatch},
+        {R"({"days":7.5})", "spendWindow.days", Fails::dataCorrupted},
+        {R"({"kind":"fixed","from":"1 March","to":"2025-03-05T12:30:00Z"})", "spendWindow.from", Fails::dataCorrupted},
+        {R"({"kind":"fixed","from":"2025-03-01T00:00:00Z","to":17})", "spendWindow.to", Fails::typeMismatch},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        try {
+            isoDecoder().decode<std::map<std::string, SpendWindow>>(std::string(R"({"spendWindow":)") + c.window + "}");
+            ADD_FAILURE() << "decoded";
+        } catch (const DecodingError& error) {
+            EXPECT_EQ(error.isTypeMismatch(), c.fails == Fails::typeMismatch) << error.debugDescription();
+            EXPECT_EQ(error.isValueNotFound(), c.fails == Fails::valueNotFound) << error.debugDescription();
+            EXPECT_EQ(error.isDataCorrupted(), c.fails == Fails::dataCorrupted) << error.debugDescription();
+            EXPECT_EQ(error.codingPathText(), c.path);
+        }
+    }
+}
+
+TEST(SpendWindow, jsonEncodesAnObjectForEitherCase) {
+    const std::vector<std::pair<SpendWindow, const char*>> cases = {
+        {SpendWindow::rolling(0), R"({"kind":"rolling","days":1})"},
+        {SpendWindow::rolling(-5), R"({"kind":"rolling","days":1})"},
+        {SpendWindow::week(), R"({"kind":"rolling","days":7})"},
+        {SpendWindow::fixed(marchFifth, marchFirst),
+         R"({"kind":"fixed","from":"2025-03-05T12:30:00Z","to":"2025-03-01T00:00:00Z"})"},
+    };
+    for (const auto& [window, text] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(isoEncoder().encode(window), text);
+    }
+    // Sorted keys, as the configuration file writes them.
+    JSONEncoder sorted = isoEncoder();
+    sorted.sortedKeys = true;
+    EXPECT_EQ(sorted.encode(SpendWindow::fixed(marchFirst, marchFifth)),
+              R"({"from":"2025-03-01T00:00:00Z","kind":"fixed","to":"2025-03-05T12:30:00Z"})");
+    // The number form keeps sub-second dates exactly.
+    const auto precise = SpendWindow::fixed(Date{762000000.125}, Date{761900000.5});
+    EXPECT_EQ(JSONDecoder().decode<SpendWindow>(JSONEncoder().encode(precise)), precise);
 }
 
 } // namespace

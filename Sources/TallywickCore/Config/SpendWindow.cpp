@@ -145,6 +145,50 @@ std::string SpendWindow::shortTitle(Date now, const Calendar& calendar) const {
     return formatted(first, shortPattern, calendar) + "\u2013" + formatted(last, shortPattern, calendar);
 }
 
+void SpendWindow::encode(JSONEncoder::KeyedContainer& c) const {
+    if (kind_ == Kind::rolling) {
+        c.encode("kind", std::string_view("rolling"));
+        c.encode("days", std::max<int64_t>(days_, 1));
+    } else {
+        c.encode("kind", std::string_view("fixed"));
+        c.encode("from", from_);
+        c.encode("to", to_);
+    }
+}
+
+namespace detail {
+
+// The object form; decoding through it makes a non-object fail as a type mismatch at its path.
+struct SpendWindowObject {
+    SpendWindow window;
+
+    static SpendWindowObject decode(const JSONDecoder::KeyedContainer& c) {
+        if (c.decodeIfPresent<std::string>("kind") == "fixed") {
+            const auto from = c.decodeIfPresent<Date>("from");
+            const auto to = c.decodeIfPresent<Date>("to");
+            if (from && to) {
+                return {SpendWindow::fixed(*from, *to)};
+            }
+            return {SpendWindow::month()};
+        }
+        const auto days = c.decodeIfPresent<int64_t>("days");
+        return {SpendWindow::rolling(days ? std::max<int64_t>(*days, 1) : 30)};
+    }
+};
+
+} // namespace detail
+
+SpendWindow SpendWindow::decode(const JSONDecoder::SingleValueContainer& c) {
+    if (c.json().is_number()) {
+        // Only a whole number in range is a day count; any other number is neither form.
+        try {
+            return rolling(std::max<int64_t>(c.decode<int64_t>(), 1));
+        } catch (const DecodingError&) {
+        }
+    }
+    return c.decode<detail::SpendWindowObject>().window;
+}
+
 std::size_t SpendWindow::hashValue() const {
     std::size_t seed = std::hash<int>{}(static_cast<int>(kind_));
     if (kind_ == Kind::rolling) {

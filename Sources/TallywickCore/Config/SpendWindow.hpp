@@ -4,6 +4,8 @@
 #pragma once
 
 #include "Foundation/Date.hpp"
+#include "Foundation/JSONDecoder.hpp"
+#include "Foundation/JSONEncoder.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -56,6 +58,15 @@ public:
 
     // Same case and equal payloads; dates compare exactly, to the sub-second.
     bool operator==(const SpendWindow&) const = default;
+
+    // Always an object: {"kind": "rolling", "days": n} with n at least 1, or
+    // {"kind": "fixed", "from": a, "to": b} with the dates in the coder's date form.
+    void encode(JSONEncoder::KeyedContainer& c) const;
+    // Lenient, so that a hand-edited or older setting still reads: a bare integer is a rolling
+    // count; an object with an absent or unknown kind is rolling, with 30 days when "days" is
+    // absent; a fixed form lacking either date is the month preset. A value of the wrong JSON
+    // type, or anything that is neither an integer nor an object, is a decoding error.
+    static SpendWindow decode(const JSONDecoder::SingleValueContainer& c);
 
     // Case index, then the payload.
     std::size_t hashValue() const;
