@@ -2,6 +2,8 @@
 // joined form.
 #pragma once
 
+#include "Foundation/JSONDecoder.hpp"
+#include "Foundation/JSONEncoder.hpp"
 #include <optional>
 #include <string>
 
@@ -16,6 +18,10 @@ struct AccountIdentity {
 
     // True when all three are absent; an empty text counts as present.
     bool isEmpty() const { return !email && !organization && !plan; }
+
+    // Every key optional: an empty object is an identity with nothing known.
+    void encode(JSONEncoder::KeyedContainer& c) const;
+    static AccountIdentity decode(const JSONDecoder::KeyedContainer& c);
 
     bool operator==(const AccountIdentity&) const = default;
 };

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "Foundation/Date.hpp"
+#include "Foundation/JSONDecoder.hpp"
+#include "Foundation/JSONEncoder.hpp"
 
 #include <cstdint>
 #include <map>
@@ -17,6 +19,10 @@ struct DailySpend {
     int64_t tokens = 0;
     // The day's value of each metric, keyed by the metric's id.
     std::optional<std::map<std::string, double>> metrics;
+
+    // "day", "value" and "tokens" are required.
+    void encode(JSONEncoder::KeyedContainer& c) const;
+    static DailySpend decode(const JSONDecoder::KeyedContainer& c);
 
     bool operator==(const DailySpend&) const = default;
 };

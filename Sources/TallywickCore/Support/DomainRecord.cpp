@@ -49,3 +49,21 @@ UsageSnapshot DomainRecord::snapshot(std::span<const DomainRecord> records, cons
 }
 
 } // namespace tw
+
+namespace tw {
+
+void DomainRecord::encode(JSONEncoder::KeyedContainer& c) const {
+    c.encode("name", name);
+    c.encodeIfPresent("expiresAt", expiresAt);
+    c.encodeIfPresent("autoRenew", autoRenew);
+}
+
+DomainRecord DomainRecord::decode(const JSONDecoder::KeyedContainer& c) {
+    DomainRecord record;
+    record.name = c.decode<std::string>("name");
+    record.expiresAt = c.decodeIfPresent<Date>("expiresAt");
+    record.autoRenew = c.decodeIfPresent<bool>("autoRenew");
+    return record;
+}
+
+} // namespace tw

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "Foundation/Date.hpp"
+#include "Foundation/JSONDecoder.hpp"
+#include "Foundation/JSONEncoder.hpp"
 #include "Foundation/UUID.hpp"
 #include "Providers/ProviderID.hpp"
 
@@ -42,6 +44,10 @@ struct DomainRecord {
     // and their count as `used`. `organization`, when given, is the identity's only field.
     static UsageSnapshot snapshot(std::span<const DomainRecord> records, const UUID& accountID, Date now,
                                   ProviderID providerID, std::string source, std::optional<std::string> organization);
+
+    // "name" is required and read exactly as written, without lower-casing.
+    void encode(JSONEncoder::KeyedContainer& c) const;
+    static DomainRecord decode(const JSONDecoder::KeyedContainer& c);
 
     bool operator==(const DomainRecord&) const = default;
 };

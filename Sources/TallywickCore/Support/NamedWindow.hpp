@@ -3,6 +3,8 @@
 #pragma once
 
 #include "Foundation/Date.hpp"
+#include "Foundation/JSONDecoder.hpp"
+#include "Foundation/JSONEncoder.hpp"
 #include "Providers/UsageUnit.hpp"
 
 #include <optional>
@@ -21,6 +23,10 @@ struct NamedWindow {
 
     // Share of `limit` used, 0 to 100; absent unless the limit is greater than 0.
     std::optional<double> usedPercent() const;
+
+    // "id", "title", "used" and "unit" are required.
+    void encode(JSONEncoder::KeyedContainer& c) const;
+    static NamedWindow decode(const JSONDecoder::KeyedContainer& c);
 
     bool operator==(const NamedWindow&) const = default;
 };

@@ -1,4 +1,4 @@
-// Project names, totals over an interval and the ranking of the projects tab.
+// Project names, totals over an interval, the ranking of the projects tab, and the JSON form.
 #include "Support/ProjectUsage.hpp"
 
 #include "Foundation/Calendar.hpp"
@@ -123,6 +123,44 @@ std::vector<ProjectUsage::Ranked> ProjectUsage::ranked(std::span<const ProjectUs
         result.push_back(std::move(row.ranked));
     }
     return result;
+}
+
+} // namespace tw
+
+namespace tw {
+
+void ProjectUsage::Day::encode(JSONEncoder::KeyedContainer& c) const {
+    c.encode("day", day);
+    c.encodeIfPresent("cost", cost);
+    c.encode("tokens", tokens);
+    c.encode("turns", turns);
+    c.encode("sessions", sessions);
+}
+
+ProjectUsage::Day ProjectUsage::Day::decode(const JSONDecoder::KeyedContainer& c) {
+    Day entry;
+    entry.day = c.decode<Date>("day");
+    entry.cost = c.decodeIfPresent<double>("cost");
+    entry.tokens = c.decode<int64_t>("tokens");
+    entry.turns = c.decode<int64_t>("turns");
+    entry.sessions = c.decode<std::vector<uint64_t>>("sessions");
+    return entry;
+}
+
+void ProjectUsage::encode(JSONEncoder::KeyedContainer& c) const {
+    c.encode("path", path);
+    c.encodeIfPresent("branch", branch);
+    c.encode("lastActive", lastActive);
+    c.encode("days", days);
+}
+
+ProjectUsage ProjectUsage::decode(const JSONDecoder::KeyedContainer& c) {
+    ProjectUsage project;
+    project.path = c.decode<std::string>("path");
+    project.branch = c.decodeIfPresent<std::string>("branch");
+    project.lastActive = c.decode<Date>("lastActive");
+    project.days = c.decode<std::vector<Day>>("days");
+    return project;
 }
 
 } // namespace tw

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "Foundation/Date.hpp"
+#include "Foundation/JSONDecoder.hpp"
+#include "Foundation/JSONEncoder.hpp"
 #include "Support/RawEnum.hpp"
 
 #include <array>
@@ -27,6 +29,10 @@ struct ProjectUsage {
         int64_t turns = 0;
         // Distinct session identifiers with a turn that day, ascending as built.
         std::vector<uint64_t> sessions;
+
+        // Every key but "cost" is required.
+        void encode(JSONEncoder::KeyedContainer& c) const;
+        static Day decode(const JSONDecoder::KeyedContainer& c);
 
         bool operator==(const Day&) const = default;
     };
@@ -71,6 +77,10 @@ struct ProjectUsage {
     static std::vector<Ranked> ranked(std::span<const ProjectUsage> projects, const std::optional<DateInterval>& range,
                                       Sort sort, const Calendar& calendar);
 
+    // Every key but "branch" is required.
+    void encode(JSONEncoder::KeyedContainer& c) const;
+    static ProjectUsage decode(const JSONDecoder::KeyedContainer& c);
+
     bool operator==(const ProjectUsage&) const = default;
 };
 
@@ -90,6 +100,7 @@ struct ProjectSortRow {
 };
 
 template <> struct RawCases<ProjectUsage::Sort> {
+    static constexpr std::string_view typeName = "Sort";
     static constexpr std::array<ProjectSortRow, 4> rows{{
         {ProjectUsage::Sort::cost, "cost", "Cost"},
         {ProjectUsage::Sort::tokens, "tokens", "Tokens"},

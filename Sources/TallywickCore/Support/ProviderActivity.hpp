@@ -3,6 +3,8 @@
 #pragma once
 
 #include "Foundation/Date.hpp"
+#include "Foundation/JSONDecoder.hpp"
+#include "Foundation/JSONEncoder.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -16,6 +18,10 @@ struct ProviderActivity {
     int64_t concurrent = 0;
     // One line describing the activity, shown beside it.
     std::optional<std::string> detail;
+
+    // "isActive" and "concurrent" are required.
+    void encode(JSONEncoder::KeyedContainer& c) const;
+    static ProviderActivity decode(const JSONDecoder::KeyedContainer& c);
 
     bool operator==(const ProviderActivity&) const = default;
 };

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "Foundation/Date.hpp"
+#include "Foundation/JSONDecoder.hpp"
+#include "Foundation/JSONEncoder.hpp"
 #include "Support/RawEnum.hpp"
 
 #include <array>
@@ -42,6 +44,10 @@ struct RecentActivity {
     // Upper-cases the currency code (ASCII rules); everything else is stored unchanged.
     RecentActivity(std::string id, std::string title, std::string detail, double amount, std::string_view currencyCode,
                    Date at, Kind kind, std::optional<double> mrrDelta = std::nullopt);
+
+    // "kind" reads as a payment when missing or null; the currency code is kept as stored.
+    void encode(JSONEncoder::KeyedContainer& c) const;
+    static RecentActivity decode(const JSONDecoder::KeyedContainer& c);
 
     bool operator==(const RecentActivity&) const = default;
 };

@@ -11,3 +11,23 @@ std::optional<double> RevenuePulse::change(double today) const {
 }
 
 } // namespace tw
+
+namespace tw {
+
+void RevenuePulse::encode(JSONEncoder::KeyedContainer& c) const {
+    c.encodeIfPresent("mrr", mrr);
+    c.encodeIfPresent("activeSubscriptions", activeSubscriptions);
+    c.encodeIfPresent("hourlyToday", hourlyToday);
+    c.encodeIfPresent("sameTimeYesterday", sameTimeYesterday);
+}
+
+RevenuePulse RevenuePulse::decode(const JSONDecoder::KeyedContainer& c) {
+    RevenuePulse pulse;
+    pulse.mrr = c.decodeIfPresent<double>("mrr");
+    pulse.activeSubscriptions = c.decodeIfPresent<int64_t>("activeSubscriptions");
+    pulse.hourlyToday = c.decodeIfPresent<std::vector<double>>("hourlyToday");
+    pulse.sameTimeYesterday = c.decodeIfPresent<double>("sameTimeYesterday");
+    return pulse;
+}
+
+} // namespace tw

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "Foundation/Date.hpp"
+#include "Foundation/JSONDecoder.hpp"
+#include "Foundation/JSONEncoder.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -21,6 +23,10 @@ struct RevenuePulse {
     std::optional<std::vector<double>> hourlyToday;
     // Yesterday's takings from its start up to the current time of day.
     std::optional<double> sameTimeYesterday;
+
+    // Every key optional.
+    void encode(JSONEncoder::KeyedContainer& c) const;
+    static RevenuePulse decode(const JSONDecoder::KeyedContainer& c);
 
     bool operator==(const RevenuePulse&) const = default;
 

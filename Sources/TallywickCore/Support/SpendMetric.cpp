@@ -78,3 +78,25 @@ bool SpendMetric::isCharted(std::span<const DailySpend> days) const {
 }
 
 } // namespace tw
+
+namespace tw {
+
+void SpendMetric::encode(JSONEncoder::KeyedContainer& c) const {
+    c.encode("id", id);
+    c.encode("title", title);
+    c.encode("value", value);
+    c.encode("kind", kind);
+    c.encodeIfPresent("ratioOf", ratioOf);
+}
+
+SpendMetric SpendMetric::decode(const JSONDecoder::KeyedContainer& c) {
+    SpendMetric metric;
+    metric.id = c.decode<std::string>("id");
+    metric.title = c.decode<std::string>("title");
+    metric.value = c.decode<double>("value");
+    metric.kind = c.decode<Kind>("kind");
+    metric.ratioOf = c.decodeIfPresent<std::vector<std::string>>("ratioOf");
+    return metric;
+}
+
+} // namespace tw

@@ -2,6 +2,8 @@
 // optionally kept per day in the daily series so that it can be recomputed for a shorter window.
 #pragma once
 
+#include "Foundation/JSONDecoder.hpp"
+#include "Foundation/JSONEncoder.hpp"
 #include "Support/DailySpend.hpp"
 #include "Support/RawEnum.hpp"
 
@@ -26,6 +28,10 @@ struct SpendMetric {
     Kind kind = Kind::count;
     // For a ratio metric, exactly two metric ids: numerator first, denominator second.
     std::optional<std::vector<std::string>> ratioOf;
+
+    // "id", "title", "value" and "kind" are required.
+    void encode(JSONEncoder::KeyedContainer& c) const;
+    static SpendMetric decode(const JSONDecoder::KeyedContainer& c);
 
     bool operator==(const SpendMetric&) const = default;
 

@@ -92,3 +92,51 @@ double SpendSummary::averagePerDay() const {
 }
 
 } // namespace tw
+
+namespace tw {
+
+void SpendSummary::encode(JSONEncoder::KeyedContainer& c) const {
+    c.encode("unit", unit);
+    c.encode("todayValue", todayValue);
+    c.encode("todayTokens", todayTokens);
+    c.encode("windowValue", windowValue);
+    c.encode("windowTokens", windowTokens);
+    c.encode("windowDays", windowDays);
+    c.encodeIfPresent("topLabel", topLabel);
+    c.encode("topLabelTitle", topLabelTitle);
+    c.encode("daily", daily);
+    c.encode("source", source);
+    c.encode("isEstimate", isEstimate);
+    c.encode("isApproximate", isApproximate);
+    c.encode("reportsTokens", reportsTokens);
+    c.encode("reportsToday", reportsToday);
+    c.encode("currencyCode", currencyCode);
+    c.encodeIfPresent("metrics", metrics);
+    c.encodeIfPresent("recent", recent);
+    c.encodeIfPresent("pulse", pulse);
+}
+
+SpendSummary SpendSummary::decode(const JSONDecoder::KeyedContainer& c) {
+    SpendSummary summary;
+    summary.unit = c.decode<UsageUnit>("unit");
+    summary.todayValue = c.decode<double>("todayValue");
+    summary.todayTokens = c.decode<int64_t>("todayTokens");
+    summary.windowValue = c.decode<double>("windowValue");
+    summary.windowTokens = c.decode<int64_t>("windowTokens");
+    summary.windowDays = c.decode<int64_t>("windowDays");
+    summary.topLabel = c.decodeIfPresent<std::string>("topLabel");
+    summary.topLabelTitle = c.decode<std::string>("topLabelTitle");
+    summary.daily = c.decode<std::vector<DailySpend>>("daily");
+    summary.source = c.decode<std::string>("source");
+    summary.isEstimate = c.decode<bool>("isEstimate");
+    summary.isApproximate = c.decode<bool>("isApproximate");
+    summary.reportsTokens = c.decode<bool>("reportsTokens");
+    summary.reportsToday = c.decode<bool>("reportsToday");
+    summary.currencyCode = c.decode<std::string>("currencyCode");
+    summary.metrics = c.decodeIfPresent<std::vector<SpendMetric>>("metrics");
+    summary.recent = c.decodeIfPresent<std::vector<RecentActivity>>("recent");
+    summary.pulse = c.decodeIfPresent<RevenuePulse>("pulse");
+    return summary;
+}
+
+} // namespace tw

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "Foundation/Date.hpp"
+#include "Foundation/JSONDecoder.hpp"
+#include "Foundation/JSONEncoder.hpp"
 #include "Providers/UsageUnit.hpp"
 #include "Support/DailySpend.hpp"
 #include "Support/RecentActivity.hpp"
@@ -55,6 +57,11 @@ struct SpendSummary {
                  std::optional<std::vector<SpendMetric>> metrics = std::nullopt,
                  std::optional<std::vector<RecentActivity>> recent = std::nullopt,
                  std::optional<RevenuePulse> pulse = std::nullopt);
+
+    // "topLabel", "metrics", "recent" and "pulse" are optional, every other key required; the
+    // currency code is kept as stored.
+    void encode(JSONEncoder::KeyedContainer& c) const;
+    static SpendSummary decode(const JSONDecoder::KeyedContainer& c);
 
     bool operator==(const SpendSummary&) const = default;
 

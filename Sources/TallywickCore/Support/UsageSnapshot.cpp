@@ -1,4 +1,5 @@
-// Building balance readings, copying builders, and the computed members views and alerts read.
+// Building balance readings, copying builders, the computed members views and alerts read, and
+// the JSON form.
 #include "Support/UsageSnapshot.hpp"
 
 #include <utility>
@@ -79,6 +80,50 @@ double UsageSnapshot::age(Date now) const {
 
 bool UsageSnapshot::isStale(Date now, double threshold) const {
     return age(now) > threshold;
+}
+
+} // namespace tw
+
+namespace tw {
+
+void UsageSnapshot::encode(JSONEncoder::KeyedContainer& c) const {
+    c.encode("accountID", accountID);
+    c.encode("providerID", providerID);
+    c.encode("used", used);
+    c.encodeIfPresent("limit", limit);
+    c.encodeIfPresent("remaining", remaining);
+    c.encode("unit", unit);
+    c.encodeIfPresent("resetsAt", resetsAt);
+    c.encode("fetchedAt", fetchedAt);
+    c.encode("sourceLabel", sourceLabel);
+    c.encodeIfPresent("identity", identity);
+    c.encode("extraWindows", extraWindows);
+    c.encodeIfPresent("spendSummary", spendSummary);
+    c.encodeIfPresent("activity", activity);
+    c.encode("quotaNeedsApproval", quotaNeedsApproval);
+    c.encodeIfPresent("domains", domains);
+    c.encodeIfPresent("projects", projects);
+}
+
+UsageSnapshot UsageSnapshot::decode(const JSONDecoder::KeyedContainer& c) {
+    UsageSnapshot snapshot;
+    snapshot.accountID = c.decode<UUID>("accountID");
+    snapshot.providerID = c.decode<ProviderID>("providerID");
+    snapshot.used = c.decode<double>("used");
+    snapshot.limit = c.decodeIfPresent<double>("limit");
+    snapshot.remaining = c.decodeIfPresent<double>("remaining");
+    snapshot.unit = c.decode<UsageUnit>("unit");
+    snapshot.resetsAt = c.decodeIfPresent<Date>("resetsAt");
+    snapshot.fetchedAt = c.decode<Date>("fetchedAt");
+    snapshot.sourceLabel = c.decode<std::string>("sourceLabel");
+    snapshot.identity = c.decodeIfPresent<AccountIdentity>("identity");
+    snapshot.extraWindows = c.decode<std::vector<NamedWindow>>("extraWindows");
+    snapshot.spendSummary = c.decodeIfPresent<SpendSummary>("spendSummary");
+    snapshot.activity = c.decodeIfPresent<ProviderActivity>("activity");
+    snapshot.quotaNeedsApproval = c.decode<bool>("quotaNeedsApproval");
+    snapshot.domains = c.decodeIfPresent<std::vector<DomainRecord>>("domains");
+    snapshot.projects = c.decodeIfPresent<std::vector<ProjectUsage>>("projects");
+    return snapshot;
 }
 
 } // namespace tw

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "Foundation/Date.hpp"
+#include "Foundation/JSONDecoder.hpp"
+#include "Foundation/JSONEncoder.hpp"
 #include "Foundation/UUID.hpp"
 #include "Providers/ProviderID.hpp"
 #include "Providers/UsageUnit.hpp"
@@ -72,6 +74,12 @@ struct UsageSnapshot {
     double age(Date now) const;
     // Strictly older than `threshold` seconds.
     bool isStale(Date now, double threshold) const;
+
+    // Keys are the field names; absent optionals are left out. "accountID", "providerID", "used",
+    // "unit", "fetchedAt", "sourceLabel", "extraWindows" and "quotaNeedsApproval" are required,
+    // so a document written before a field existed does not decode. Dates follow the coder's strategy.
+    void encode(JSONEncoder::KeyedContainer& c) const;
+    static UsageSnapshot decode(const JSONDecoder::KeyedContainer& c);
 
     bool operator==(const UsageSnapshot&) const = default;
 };
