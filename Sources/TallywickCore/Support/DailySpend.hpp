@@ -20,11 +20,11 @@ struct DailySpend {
     // The day's value of each metric, keyed by the metric's id.
     std::optional<std::map<std::string, double>> metrics;
 
-    // "day", "value" and "tokens" are required.
+    bool operator==(const DailySpend&) const = default;
+
+    // `day` in the enclosing coder's date form; `metrics` written only when present.
     void encode(JSONEncoder::KeyedContainer& c) const;
     static DailySpend decode(const JSONDecoder::KeyedContainer& c);
-
-    bool operator==(const DailySpend&) const = default;
 };
 
 } // namespace tw

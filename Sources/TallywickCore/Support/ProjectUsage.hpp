@@ -100,7 +100,6 @@ struct ProjectSortRow {
 };
 
 template <> struct RawCases<ProjectUsage::Sort> {
-    static constexpr std::string_view typeName = "Sort";
     static constexpr std::array<ProjectSortRow, 4> rows{{
         {ProjectUsage::Sort::cost, "cost", "Cost"},
         {ProjectUsage::Sort::tokens, "tokens", "Tokens"},

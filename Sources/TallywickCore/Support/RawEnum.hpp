@@ -3,8 +3,6 @@
 // so a case, its text and its attributes can never drift apart.
 #pragma once
 
-#include "Foundation/JSONRawEnum.hpp"
-
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -42,16 +40,6 @@ template <RawEnumeration E> constexpr const auto& rawRow(E value) {
     return RawCases<E>::rows[static_cast<std::size_t>(value)];
 }
 
-// The type's name in decoding errors: a table may name it with `static constexpr std::string_view
-// typeName`; otherwise a generic word stands in.
-template <RawEnumeration E> constexpr std::string_view rawTypeName() {
-    if constexpr (requires { RawCases<E>::typeName; }) {
-        return RawCases<E>::typeName;
-    } else {
-        return "enumeration";
-    }
-}
-
 } // namespace detail
 
 // The text form of a case.
@@ -78,13 +66,5 @@ template <detail::RawEnumeration E> constexpr auto allCases() {
     }
     return cases;
 }
-
-// Every enumeration with a raw table is written to JSON as its raw text and read strictly from it,
-// so a stored text that names no case fails the record instead of becoming a default.
-template <detail::RawEnumeration E> struct JSONRawEnum<E> {
-    static constexpr std::string_view typeName = detail::rawTypeName<E>();
-    static std::string_view toRaw(E value) { return rawValue(value); }
-    static std::optional<E> fromRaw(std::string_view text) { return tw::fromRaw<E>(text); }
-};
 
 } // namespace tw

@@ -18,10 +18,6 @@ RecentActivity::RecentActivity(std::string id, std::string title, std::string de
     , kind(kind)
     , mrrDelta(mrrDelta) {}
 
-} // namespace tw
-
-namespace tw {
-
 void RecentActivity::encode(JSONEncoder::KeyedContainer& c) const {
     c.encode("id", id);
     c.encode("title", title);
@@ -41,7 +37,6 @@ RecentActivity RecentActivity::decode(const JSONDecoder::KeyedContainer& c) {
     event.amount = c.decode<double>("amount");
     event.currencyCode = c.decode<std::string>("currencyCode");
     event.at = c.decode<Date>("at");
-    // Feeds written before events had kinds were all payments.
     event.kind = c.decodeIfPresent<Kind>("kind").value_or(Kind::payment);
     event.mrrDelta = c.decodeIfPresent<double>("mrrDelta");
     return event;

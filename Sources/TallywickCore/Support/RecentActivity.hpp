@@ -5,6 +5,7 @@
 #include "Foundation/Date.hpp"
 #include "Foundation/JSONDecoder.hpp"
 #include "Foundation/JSONEncoder.hpp"
+#include "Foundation/JSONRawEnum.hpp"
 #include "Support/RawEnum.hpp"
 
 #include <array>
@@ -45,11 +46,12 @@ struct RecentActivity {
     RecentActivity(std::string id, std::string title, std::string detail, double amount, std::string_view currencyCode,
                    Date at, Kind kind, std::optional<double> mrrDelta = std::nullopt);
 
-    // "kind" reads as a payment when missing or null; the currency code is kept as stored.
+    bool operator==(const RecentActivity&) const = default;
+
+    // Decoding keeps the currency code as stored and reads a missing or null kind as a payment,
+    // which is what feeds written before kinds existed hold.
     void encode(JSONEncoder::KeyedContainer& c) const;
     static RecentActivity decode(const JSONDecoder::KeyedContainer& c);
-
-    bool operator==(const RecentActivity&) const = default;
 };
 
 namespace detail {
@@ -82,5 +84,13 @@ template <> struct RawCases<RecentActivity::Kind> {
 constexpr bool needsAttention(RecentActivity::Kind kind) {
     return detail::rawRow(kind).needsAttention;
 }
+
+template <> struct JSONRawEnum<RecentActivity::Kind> {
+    static constexpr std::string_view typeName = "Kind";
+    static std::string_view toRaw(RecentActivity::Kind value) { return rawValue(value); }
+    static std::optional<RecentActivity::Kind> fromRaw(std::string_view text) {
+        return tw::fromRaw<RecentActivity::Kind>(text);
+    }
+};
 
 } // namespace tw

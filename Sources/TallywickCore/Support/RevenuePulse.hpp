@@ -24,11 +24,11 @@ struct RevenuePulse {
     // Yesterday's takings from its start up to the current time of day.
     std::optional<double> sameTimeYesterday;
 
-    // Every key optional.
+    bool operator==(const RevenuePulse&) const = default;
+
+    // Every key written only when present and read as absent when missing.
     void encode(JSONEncoder::KeyedContainer& c) const;
     static RevenuePulse decode(const JSONDecoder::KeyedContainer& c);
-
-    bool operator==(const RevenuePulse&) const = default;
 
     struct Intraday {
         std::vector<double> hourly; // always 24 entries

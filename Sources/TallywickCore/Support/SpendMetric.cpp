@@ -70,17 +70,6 @@ std::vector<SpendMetric> SpendMetric::totals(const std::optional<std::vector<Spe
     return narrow(metrics, days, days).value_or(std::vector<SpendMetric>{});
 }
 
-bool SpendMetric::isCharted(std::span<const DailySpend> days) const {
-    if (ratioOf) {
-        return false;
-    }
-    return anyCarries(days, id);
-}
-
-} // namespace tw
-
-namespace tw {
-
 void SpendMetric::encode(JSONEncoder::KeyedContainer& c) const {
     c.encode("id", id);
     c.encode("title", title);
@@ -97,6 +86,13 @@ SpendMetric SpendMetric::decode(const JSONDecoder::KeyedContainer& c) {
     metric.kind = c.decode<Kind>("kind");
     metric.ratioOf = c.decodeIfPresent<std::vector<std::string>>("ratioOf");
     return metric;
+}
+
+bool SpendMetric::isCharted(std::span<const DailySpend> days) const {
+    if (ratioOf) {
+        return false;
+    }
+    return anyCarries(days, id);
 }
 
 } // namespace tw

@@ -4,6 +4,7 @@
 
 #include "Foundation/JSONDecoder.hpp"
 #include "Foundation/JSONEncoder.hpp"
+#include "Foundation/JSONRawEnum.hpp"
 #include "Support/DailySpend.hpp"
 #include "Support/RawEnum.hpp"
 
@@ -29,11 +30,10 @@ struct SpendMetric {
     // For a ratio metric, exactly two metric ids: numerator first, denominator second.
     std::optional<std::vector<std::string>> ratioOf;
 
-    // "id", "title", "value" and "kind" are required.
+    bool operator==(const SpendMetric&) const = default;
+
     void encode(JSONEncoder::KeyedContainer& c) const;
     static SpendMetric decode(const JSONDecoder::KeyedContainer& c);
-
-    bool operator==(const SpendMetric&) const = default;
 
     // Each id mapped to 0, once per distinct id; readers seed every day's metrics map from it.
     static std::map<std::string, double> zeros(std::span<const std::string> ids);
@@ -72,4 +72,12 @@ template <> struct RawCases<SpendMetric::Kind> {
 };
 
 } // namespace detail
+template <> struct JSONRawEnum<SpendMetric::Kind> {
+    static constexpr std::string_view typeName = "Kind";
+    static std::string_view toRaw(SpendMetric::Kind value) { return rawValue(value); }
+    static std::optional<SpendMetric::Kind> fromRaw(std::string_view text) {
+        return tw::fromRaw<SpendMetric::Kind>(text);
+    }
+};
+
 } // namespace tw

@@ -58,12 +58,13 @@ struct SpendSummary {
                  std::optional<std::vector<RecentActivity>> recent = std::nullopt,
                  std::optional<RevenuePulse> pulse = std::nullopt);
 
-    // "topLabel", "metrics", "recent" and "pulse" are optional, every other key required; the
-    // currency code is kept as stored.
+    bool operator==(const SpendSummary&) const = default;
+
+    // Every field under its own name. `topLabel`, `metrics`, `recent` and `pulse` are written only
+    // when present; every other key is required, with no defaults for older documents. Decoding
+    // bypasses the constructor: the currency code keeps its stored spelling.
     void encode(JSONEncoder::KeyedContainer& c) const;
     static SpendSummary decode(const JSONDecoder::KeyedContainer& c);
-
-    bool operator==(const SpendSummary&) const = default;
 
     // The last `days` days of the series, or absent when the series cannot honour them. A count at
     // or beyond the window gives this summary unchanged.
