@@ -1,0 +1,83 @@
+#include "Config/AppConfig.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tw {
+namespace {
+
+AccountConfig account(std::string label, std::vector<std::string> tags = {}, bool enabled = true) {
+    AccountConfig a;
+    a.providerID = ProviderID::stripe;
+    a.label = std::move(label);
+    a.tags = std::move(tags);
+    a.enabled = enabled;
+    return a;
+}
+
+std::vector<std::string> labels(const std::vector<AccountConfig>& accounts) {
+    std::vector<std::string> out;
+    for (const AccountConfig& a : accounts) {
+        out.push_back(a.label);
+    }
+    return out;
+}
+
+TEST(AppConfig, moveAccountsFollowsAListDrag) {
+    using Labels = std::vector<std::string>;
+    const struct {
+        const char* name;
+        std::set<int64_t> from;
+        int64_t to;
+        Labels expected;
+    } table[] = {
+        {"first to before last", {0}, 3, {"B", "C", "A", "D"}},
+        {"last to front", {3}, 0, {"D", "A", "B", "C"}},
+        {"two to the end", {1, 2}, 4, {"A", "D", "B", "C"}},
+        {"onto itself", {1}, 1, {"A", "B", "C", "D"}},
+        {"just after itself", {1}, 2, {"A", "B", "C", "D"}},
+        {"far past the end", {2}, 10, {"A", "B", "D", "C"}},
+        {"negative destination", {2}, -1, {"C", "A", "B", "D"}},
+        {"nothing", {}, 2, {"A", "B", "C", "D"}},
+        {"only past the end", {4, 9}, 0, {"A", "B", "C", "D"}},
+        {"past-the-end positions beside real ones", {0, 7, 8}, 3, {"B", "C", "A", "D"}},
+        {"split selection to the middle", {0, 3}, 2, {"B", "A", "D", "C"}},
+    };
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.name);
+        AppConfig config;
+        config.accounts = {account("A"), account("B"), account("C"), account("D")};
+        config.moveAccounts(c.from, c.to);
+        EXPECT_EQ(labels(config.accounts), c.expected);
+    }
+}
+
+TEST(AppConfig, allTagsKeepsTheFirstSpellingAndSortsIgnoringCase) {
+    AppConfig config;
+    EXPECT_TRUE(config.allTags().empty());
+
+    config.accounts = {account("1", {"Ops"}), account("2", {"ops", "Beta"}), account("3", {"OPS"}),
+                       account("4", {"alpha", "Beta "})};
+    // Case-insensitive order puts "alpha" before "Beta" (byte order would not); a trailing space makes a
+    // different tag, since nothing is trimmed here.
+    EXPECT_EQ(config.allTags(), (std::vector<std::string>{"alpha", "Beta", "Beta ", "Ops"}));
+}
+
+TEST(AppConfig, accountLookupAndEnabledAccounts) {
+    AppConfig config;
+    AccountConfig first = account("first");
+    AccountConfig twin = account("twin");
+    twin.id = first.id;
+    config.accounts = {account("off", {}, false), first, twin};
+
+    EXPECT_EQ(config.account(first.id)->label, "first");
+    EXPECT_FALSE(config.account(UUID()).has_value());
+    EXPECT_EQ(labels(config.enabledAccounts()), (std::vector<std::string>{"first", "twin"}));
+
+    for (AccountConfig& a : config.accounts) {
+        a.enabled = false;
+    }
+    EXPECT_TRUE(config.enabledAccounts().empty());
+}
+
+} // namespace
+} // namespace tw
