@@ -1,5 +1,8 @@
 #include "Config/AppConfig.hpp"
 
+#include "Support/ConfigJSON.hpp"
+#include "Support/TestDates.hpp"
+
 #include <gtest/gtest.h>
 
 namespace tw {
@@ -77,6 +80,70 @@ TEST(AppConfig, accountLookupAndEnabledAccounts) {
         a.enabled = false;
     }
     EXPECT_TRUE(config.enabledAccounts().empty());
+}
+
+TEST(AppConfig, emptyObjectReadsAsTheFirstLayout) {
+    const AppConfig fresh;
+    EXPECT_EQ(fresh.schemaVersion, 2);
+    for (const char* json : {"{}", R"({"schemaVersion": null, "syncVersion": null, "accounts": null,
+                                       "display": null, "alerts": null, "launchAtLogin": null})"}) {
+        SCOPED_TRACE(json);
+        const auto decoded = test::decodedConfigJSON<AppConfig>(json);
+        EXPECT_EQ(decoded.schemaVersion, 1);
+        AppConfig expected;
+        expected.schemaVersion = 1;
+        EXPECT_EQ(decoded, expected);
+    }
+    // A partial settings object keeps the defaults of its missing keys.
+    const auto partial = test::decodedConfigJSON<AppConfig>(R"({"display": {"showLabels": true}, "alerts": {}})");
+    EXPECT_TRUE(partial.display.showLabels);
+    EXPECT_EQ(partial.display.refreshInterval, 600);
+    EXPECT_EQ(partial.alerts, AlertSettings{});
+}
+
+TEST(AppConfig, oneBadAccountOrStrictSettingFailsTheWholeRecord) {
+    const struct {
+        const char* json;
+        const char* failure;
+    } cases[] = {
+        {R"({"accounts": [{"id": "6F9619FF-8B86-D011-B42D-00C04FC964FF", "providerID": "stripe"},
+                          {"id": "7F9619FF-8B86-D011-B42D-00C04FC964FF", "providerID": "nonesuch"}]})",
+         "dataCorrupted accounts.Index 1.providerID"},
+        {R"({"accounts": [{"providerID": "stripe"}]})", "keyNotFound accounts.Index 0.id"},
+        {R"({"accounts": {}})", "typeMismatch accounts"},
+        {R"({"display": {"statusItemStyle": "wide"}})", "dataCorrupted display.statusItemStyle"},
+        {R"({"alerts": {"revenueKinds": ["bogus"]}})", "dataCorrupted alerts.revenueKinds.Index 0"},
+        {R"({"display": []})", "typeMismatch display"},
+        {R"({"schemaVersion": "2"})", "typeMismatch schemaVersion"},
+        {R"({"syncVersion": 1.5})", "dataCorrupted syncVersion"},
+        {R"({"launchAtLogin": 1})", "typeMismatch launchAtLogin"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        EXPECT_EQ(test::decodingFailure<AppConfig>(c.json), c.failure);
+    }
+}
+
+TEST(AppConfig, roundTripsEveryField) {
+    AppConfig config;
+    config.schemaVersion = 2;
+    config.syncVersion = 41;
+    AccountConfig first = account("First", {"Ops", "beta"}, false);
+    first.createdAt = test::dateAt("2025-12-31T23:59:59Z");
+    first.clientGroup = "Acme";
+    first.overrides = {{"team", "t-1"}};
+    AccountConfig second = account("Second");
+    second.providerID = ProviderID::anthropicAdmin;
+    second.createdAt = test::dateAt("2026-02-01T00:00:00+02:00");
+    second.keychainReferenceOverride = "shared-key";
+    config.accounts = {first, second};
+    config.display.mergeIcons = true;
+    config.display.spendWindow =
+        SpendWindow::fixed(test::dateAt("2025-03-05T00:00:00Z"), test::dateAt("2025-03-01T00:00:00Z"));
+    config.alerts.acknowledgedDomains = {"example.com@2026-06-01T00:00:00Z"};
+    config.launchAtLogin = true;
+
+    EXPECT_EQ(test::decodedConfigJSON<AppConfig>(test::encodedConfigJSON(config)), config);
 }
 
 } // namespace

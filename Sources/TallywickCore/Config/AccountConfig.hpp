@@ -4,6 +4,8 @@
 #pragma once
 
 #include "Foundation/Date.hpp"
+#include "Foundation/JSONDecoder.hpp"
+#include "Foundation/JSONEncoder.hpp"
 #include "Foundation/UUID.hpp"
 #include "Providers/ProviderID.hpp"
 
@@ -44,6 +46,13 @@ struct AccountConfig {
     static std::optional<std::string> normalizeTag(std::string_view tag);
     // Whether any tag equals `tag` ignoring case (locale-free); `tag` is not trimmed.
     bool hasTag(std::string_view tag) const;
+
+    // Every key but the absent optionals; dates in the encoder's form.
+    void encode(JSONEncoder::KeyedContainer& c) const;
+    // "id" and "providerID" are required; every other key that is absent or null takes its default
+    // (the label becomes the provider's raw text, the flags true, the creation time now). A present
+    // value of the wrong type fails, naming its key.
+    static AccountConfig decode(const JSONDecoder::KeyedContainer& c);
 
     bool operator==(const AccountConfig&) const = default;
 };

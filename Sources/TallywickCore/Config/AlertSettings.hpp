@@ -2,6 +2,8 @@
 // projected-waste rule, which revenue events notify, and the domains the user has dismissed.
 #pragma once
 
+#include "Foundation/JSONDecoder.hpp"
+#include "Foundation/JSONEncoder.hpp"
 #include "Support/RecentActivity.hpp"
 
 #include <cstdint>
@@ -24,6 +26,12 @@ struct AlertSettings {
 
     // {paymentFailed, dispute}: the events worth interrupting the user for by default.
     static const std::set<RecentActivity::Kind>& defaultRevenueKinds();
+
+    // All six keys; the two sets as arrays in byte order of their texts.
+    void encode(JSONEncoder::KeyedContainer& c) const;
+    // Absent or null keys take their defaults; a wrong type or an unknown revenue kind fails.
+    // An empty "revenueKinds" array is kept empty (no revenue notifications).
+    static AlertSettings decode(const JSONDecoder::KeyedContainer& c);
 
     bool operator==(const AlertSettings&) const = default;
 };

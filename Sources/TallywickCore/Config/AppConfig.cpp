@@ -64,4 +64,28 @@ void AppConfig::moveAccounts(const std::set<int64_t>& fromOffsets, int64_t toOff
     accounts = std::move(remaining);
 }
 
+void AppConfig::encode(JSONEncoder::KeyedContainer& c) const {
+    c.encode("schemaVersion", schemaVersion);
+    c.encode("syncVersion", syncVersion);
+    c.encode("accounts", accounts);
+    c.encode("display", display);
+    c.encode("alerts", alerts);
+    c.encode("launchAtLogin", launchAtLogin);
+}
+
+AppConfig AppConfig::decode(const JSONDecoder::KeyedContainer& c) {
+    AppConfig config;
+    config.schemaVersion = c.decodeIfPresent<int64_t>("schemaVersion").value_or(1);
+    config.syncVersion = c.decodeIfPresent<int64_t>("syncVersion").value_or(0);
+    config.accounts = c.decodeIfPresent<std::vector<AccountConfig>>("accounts").value_or(std::vector<AccountConfig>{});
+    if (auto display = c.decodeIfPresent<DisplaySettings>("display")) {
+        config.display = std::move(*display);
+    }
+    if (auto alerts = c.decodeIfPresent<AlertSettings>("alerts")) {
+        config.alerts = std::move(*alerts);
+    }
+    config.launchAtLogin = c.decodeIfPresent<bool>("launchAtLogin").value_or(false);
+    return config;
+}
+
 } // namespace tw

@@ -37,6 +37,13 @@ struct AppConfig {
     // the account that was at `toOffset` (or at the end). Positions outside the list are ignored.
     void moveAccounts(const std::set<int64_t>& fromOffsets, int64_t toOffset);
 
+    // All six keys; pretty printing, key order and the date form are the writer's choice.
+    void encode(JSONEncoder::KeyedContainer& c) const;
+    // Absent or null keys take their defaults, except that a missing schema version reads as 1, the
+    // layout from before the field existed. The accounts are read strictly: one that fails fails
+    // the whole record, as does any strict key of the two settings records.
+    static AppConfig decode(const JSONDecoder::KeyedContainer& c);
+
     bool operator==(const AppConfig&) const = default;
 };
 

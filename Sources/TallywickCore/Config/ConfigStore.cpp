@@ -87,6 +87,24 @@ bool copyToNewFile(const std::filesystem::path& source, const std::filesystem::p
 
 } // namespace
 
+namespace detail {
+
+std::string encodeConfigFile(const AppConfig& config) {
+    JSONEncoder encoder;
+    encoder.sortedKeys = true;
+    encoder.prettyPrinted = true;
+    encoder.dateEncodingStrategy = JSONEncoder::DateEncodingStrategy::iso8601;
+    return encoder.encode(config);
+}
+
+AppConfig decodeConfigFile(std::string_view bytes) {
+    JSONDecoder decoder;
+    decoder.dateDecodingStrategy = JSONDecoder::DateDecodingStrategy::iso8601;
+    return decoder.decode<AppConfig>(bytes);
+}
+
+} // namespace detail
+
 const std::string& ConfigStore::LoadFailure::unreadableReason() {
     static const std::string reason =
         "config.json could not be read, so no accounts are shown. Your keys are untouched in the Keychain.";

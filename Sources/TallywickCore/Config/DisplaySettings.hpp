@@ -3,10 +3,14 @@
 #pragma once
 
 #include "Config/SpendWindow.hpp"
+#include "Foundation/JSONDecoder.hpp"
+#include "Foundation/JSONEncoder.hpp"
+#include "Foundation/JSONRawEnum.hpp"
 #include "Support/RawEnum.hpp"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace tw {
@@ -34,6 +38,13 @@ struct DisplaySettings {
     static constexpr std::string_view title(StatusItemStyle style);
     static constexpr std::string_view title(MergedIcon icon);
     static constexpr std::string_view detail(MergedIcon icon);
+
+    // All ten keys; the two enumerations as their raw texts, the window in its own form.
+    void encode(JSONEncoder::KeyedContainer& c) const;
+    // Absent or null keys take their defaults. "mergedIcon" and "spendWindow" are read leniently:
+    // anything unreadable there falls back to the default instead of failing the document. Every
+    // other key fails on a wrong type, and "statusItemStyle" also on a text that names no style.
+    static DisplaySettings decode(const JSONDecoder::KeyedContainer& c);
 
     bool operator==(const DisplaySettings&) const = default;
 };
@@ -77,6 +88,22 @@ template <> struct RawCases<DisplaySettings::MergedIcon> {
 };
 
 } // namespace detail
+
+template <> struct JSONRawEnum<DisplaySettings::StatusItemStyle> {
+    static constexpr std::string_view typeName = "StatusItemStyle";
+    static std::string_view toRaw(DisplaySettings::StatusItemStyle style) { return rawValue(style); }
+    static std::optional<DisplaySettings::StatusItemStyle> fromRaw(std::string_view text) {
+        return tw::fromRaw<DisplaySettings::StatusItemStyle>(text);
+    }
+};
+
+template <> struct JSONRawEnum<DisplaySettings::MergedIcon> {
+    static constexpr std::string_view typeName = "MergedIcon";
+    static std::string_view toRaw(DisplaySettings::MergedIcon icon) { return rawValue(icon); }
+    static std::optional<DisplaySettings::MergedIcon> fromRaw(std::string_view text) {
+        return tw::fromRaw<DisplaySettings::MergedIcon>(text);
+    }
+};
 
 constexpr std::string_view DisplaySettings::title(StatusItemStyle style) {
     return ::tw::detail::rawRow(style).title;
