@@ -4,6 +4,7 @@
 #include "Foundation/FileManager.hpp"
 #include "Foundation/NumberText.hpp"
 #include "Foundation/Text.hpp"
+#include "HostAPI/NullLogger.hpp"
 #include "Support/ISO8601.hpp"
 
 #include <algorithm>
@@ -113,7 +114,7 @@ const std::string& ConfigStore::LoadFailure::unreadableReason() {
 
 ConfigStore::ConfigStore(std::optional<std::filesystem::path> fileURL, std::shared_ptr<const LoggerAPI> logger)
     : fileURL_(fileURL ? std::move(*fileURL) : defaultFileURL(processEnvironment()))
-    , logger_(std::move(logger)) {}
+    , logger_(logger ? std::move(logger) : std::make_shared<NullLogger>()) {}
 
 std::string ConfigStore::path() const {
     return fileURL_.string();

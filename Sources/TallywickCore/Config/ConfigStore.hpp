@@ -37,6 +37,7 @@ public:
     static constexpr std::string_view fileName() { return "config.json"; }
 
     // Uses `fileURL`, or `defaultFileURL` of the process environment when absent. Reads nothing yet.
+    // Without a logger the store's lines are dropped.
     ConfigStore(std::optional<std::filesystem::path> fileURL, std::shared_ptr<const LoggerAPI> logger);
     ConfigStore(const ConfigStore&) = delete;
     ConfigStore& operator=(const ConfigStore&) = delete;
