@@ -102,8 +102,7 @@ std::optional<std::string> InMemoryKeychain::read(std::string_view reference, bo
         status = interactionNotAllowed;
     }
     status = scripted(KeychainOperation::read, reference).value_or(status);
-    std::optional<std::string> value =
-        found == items_.end() ? std::nullopt : std::optional<std::string>(found->second);
+    std::optional<std::string> value = found == items_.end() ? std::nullopt : std::optional<std::string>(found->second);
     lock.unlock();
 
     switch (status) {
@@ -135,8 +134,7 @@ void InMemoryKeychain::write(std::string_view reference, std::string_view secret
         throw KeychainError::encodingFailed();
     }
     const bool exists = items_.find(reference) != items_.end();
-    const int32_t status =
-        scripted(KeychainOperation::write, reference).value_or(exists ? success : itemNotFound);
+    const int32_t status = scripted(KeychainOperation::write, reference).value_or(exists ? success : itemNotFound);
     switch (status) {
     case success:
     case itemNotFound: // the update found nothing, so the item is created
@@ -191,8 +189,7 @@ std::optional<std::vector<uint8_t>> InMemoryKeychain::readForeign(std::string_vi
     std::unique_lock lock(mutex_);
     calls_.push_back(KeychainCall{KeychainOperation::probeForeign, std::string(service), false});
     const auto* item = foreignItem(service, account);
-    const int32_t probe =
-        scripted(KeychainOperation::probeForeign, service).value_or(item ? success : itemNotFound);
+    const int32_t probe = scripted(KeychainOperation::probeForeign, service).value_or(item ? success : itemNotFound);
     if (probe == itemNotFound) {
         return std::nullopt;
     }

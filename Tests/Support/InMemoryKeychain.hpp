@@ -44,8 +44,7 @@ public:
     InMemoryKeychain& store(std::string reference, std::string secret);
     std::optional<std::string> stored(std::string_view reference) const;
     std::map<std::string, std::string> items() const;
-    InMemoryKeychain& storeForeign(std::string service, std::optional<std::string> account,
-                                   std::vector<uint8_t> bytes);
+    InMemoryKeychain& storeForeign(std::string service, std::optional<std::string> account, std::vector<uint8_t> bytes);
 
     // --- Scripted outcomes ---
     // The next `times` calls of `operation` on `reference` (0: every call) meet `status`. For

@@ -1,6 +1,7 @@
 // Recording and replaying of scripted HTTP exchanges.
 #include "Support/ScriptedHTTP.hpp"
 
+#include "Concurrency/Task.hpp"
 #include "HostAPI/HostPolicy.hpp"
 
 #include <gtest/gtest.h>
@@ -15,11 +16,17 @@ Reply Reply::json(std::string_view body, int64_t statusCode) {
     return status(statusCode, body, {{"Content-Type", "application/json"}});
 }
 
-Reply Reply::response(HTTPResponse response) { return Reply(std::move(response)); }
+Reply Reply::response(HTTPResponse response) {
+    return Reply(std::move(response));
+}
 
-Reply Reply::error(HTTPAPIError error) { return Reply(std::move(error)); }
+Reply Reply::error(HTTPAPIError error) {
+    return Reply(std::move(error));
+}
 
-Reply Reply::handler(Handler handler) { return Reply(std::move(handler)); }
+Reply Reply::handler(Handler handler) {
+    return Reply(std::move(handler));
+}
 
 HTTPResponse Reply::answer(const HTTPRequest& request) const {
     if (const auto* response = std::get_if<HTTPResponse>(&outcome_)) {
@@ -72,6 +79,10 @@ HTTPResponse ScriptedHTTP::send(const HTTPRequest& request, const std::vector<st
         recorded_.push_back(RecordedRequest{request, allowedHosts, refusal.has_value()});
         if (refusal) {
             throw *refusal;
+        }
+        // A cancelled caller gets what the real client gives it, before any answer is used up.
+        if (Task::isCancelled()) {
+            throw HTTPAPIError::cancelled();
         }
         const std::string& url = request.url.absoluteString();
         for (auto& routed : oneShot_) {

@@ -34,7 +34,8 @@ public:
     HTTPResponse answer(const HTTPRequest& request) const;
 
 private:
-    explicit Reply(std::variant<HTTPResponse, HTTPAPIError, Handler> outcome) : outcome_(std::move(outcome)) {}
+    explicit Reply(std::variant<HTTPResponse, HTTPAPIError, Handler> outcome)
+        : outcome_(std::move(outcome)) {}
     std::variant<HTTPResponse, HTTPAPIError, Handler> outcome_;
 };
 
@@ -56,6 +57,7 @@ public:
     // Answers are taken in this order: the first unused one-shot answer whose URL prefix matches,
     // then the first standing answer whose prefix matches, then the next answer of the plain queue.
     // A request with no answer fails the running test and throws transport("no scripted reply").
+    // A caller whose task is already cancelled gets HTTPAPIError::cancelled, as from the real client.
     ScriptedHTTP& enqueue(Reply reply);
     ScriptedHTTP& enqueueFor(std::string urlPrefix, Reply reply);
     ScriptedHTTP& always(std::string urlPrefix, Reply reply);

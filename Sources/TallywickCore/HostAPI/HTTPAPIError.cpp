@@ -6,7 +6,9 @@
 namespace tw {
 
 HTTPAPIError::HTTPAPIError(Kind kind, std::string payload, std::string text)
-    : MessageError(std::move(text)), kind_(kind), payload_(std::move(payload)) {}
+    : MessageError(std::move(text))
+    , kind_(kind)
+    , payload_(std::move(payload)) {}
 
 HTTPAPIError HTTPAPIError::hostNotAllowed(std::string host) {
     std::string text = "Blocked a request to " + host + ": not on this provider's allowlist.";
@@ -18,8 +20,12 @@ HTTPAPIError HTTPAPIError::transport(std::string reason) {
     return HTTPAPIError(Kind::transport, std::move(reason), std::move(text));
 }
 
-HTTPAPIError HTTPAPIError::timedOut() { return HTTPAPIError(Kind::timedOut, {}, "Request timed out."); }
+HTTPAPIError HTTPAPIError::timedOut() {
+    return HTTPAPIError(Kind::timedOut, {}, "Request timed out.");
+}
 
-HTTPAPIError HTTPAPIError::cancelled() { return HTTPAPIError(Kind::cancelled, {}, "Request cancelled."); }
+HTTPAPIError HTTPAPIError::cancelled() {
+    return HTTPAPIError(Kind::cancelled, {}, "Request cancelled.");
+}
 
 } // namespace tw

@@ -29,8 +29,11 @@ struct HTTPRequest {
 
     HTTPRequest(URL url_, std::string method_ = "GET", std::map<std::string, std::string> headers_ = {},
                 std::optional<std::vector<uint8_t>> body_ = std::nullopt, double timeout_ = defaultTimeout)
-        : url(std::move(url_)), method(std::move(method_)), headers(std::move(headers_)), body(std::move(body_)),
-          timeout(timeout_) {}
+        : url(std::move(url_))
+        , method(std::move(method_))
+        , headers(std::move(headers_))
+        , body(std::move(body_))
+        , timeout(timeout_) {}
 
     // The body left out: no body, own timeout.
     HTTPRequest(URL url_, std::string method_, std::map<std::string, std::string> headers_, double timeout_)

@@ -19,7 +19,9 @@ struct HTTPResponse {
 
     HTTPResponse() = default;
     HTTPResponse(int64_t statusCode_, std::map<std::string, std::string> headers_, std::vector<uint8_t> body_)
-        : statusCode(statusCode_), headers(std::move(headers_)), body(std::move(body_)) {}
+        : statusCode(statusCode_)
+        , headers(std::move(headers_))
+        , body(std::move(body_)) {}
 
     // The body as UTF-8 text; "" when the bytes are not valid UTF-8 (never a partial decode).
     std::string bodyText() const;

@@ -37,9 +37,8 @@ public:
     // does not exist. Without interaction only existence is tested and an existing item throws
     // interactionRequired(service). With interaction the secret is read, waiting a bounded time for
     // the user; no answer in time also throws interactionRequired, a refusal accessDenied.
-    virtual std::optional<std::vector<uint8_t>> readForeign(std::string_view service,
-                                                            const std::optional<std::string>& account,
-                                                            bool allowInteraction) const = 0;
+    virtual std::optional<std::vector<uint8_t>>
+    readForeign(std::string_view service, const std::optional<std::string>& account, bool allowInteraction) const = 0;
 };
 
 } // namespace tw

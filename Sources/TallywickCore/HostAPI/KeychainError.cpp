@@ -8,7 +8,10 @@
 namespace tw {
 
 KeychainError::KeychainError(Kind kind, std::string name, int32_t status, std::string text)
-    : MessageError(std::move(text)), kind_(kind), name_(std::move(name)), status_(status) {}
+    : MessageError(std::move(text))
+    , kind_(kind)
+    , name_(std::move(name))
+    , status_(status) {}
 
 KeychainError KeychainError::notFound(std::string name) {
     std::string text = "No Keychain item for " + name + ".";

@@ -11,7 +11,14 @@ namespace tw {
 
 class KeychainError : public MessageError {
 public:
-    enum class Kind { notFound, accessDenied, interactionRequired, ownershipRequired, unexpectedStatus, encodingFailed };
+    enum class Kind {
+        notFound,
+        accessDenied,
+        interactionRequired,
+        ownershipRequired,
+        unexpectedStatus,
+        encodingFailed
+    };
 
     // `name` is the item name, or another program's service name for foreign reads.
     static KeychainError notFound(std::string name);

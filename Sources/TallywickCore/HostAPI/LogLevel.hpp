@@ -9,7 +9,9 @@ namespace tw {
 
 enum class LogLevel : int64_t { debug = 0, info = 1, warning = 2, error = 3 };
 
-constexpr int64_t rawValue(LogLevel level) { return static_cast<int64_t>(level); }
+constexpr int64_t rawValue(LogLevel level) {
+    return static_cast<int64_t>(level);
+}
 
 // Only 0 to 3 name a level.
 constexpr std::optional<LogLevel> logLevelFromRaw(int64_t raw) {

@@ -58,8 +58,8 @@ RedactionRules::RedactionRules(std::span<const Source> sources) {
         std::unique_ptr<icu::RegexPattern> pattern(
             icu::RegexPattern::compile(unicode(sources[index].pattern), 0, parseError, status));
         if (U_FAILURE(status) || !pattern) {
-            failure_ = "redaction rule " + NumberText::integer(static_cast<int64_t>(index + 1)) +
-                       " did not compile (" + u_errorName(status) + "); every message is withheld";
+            failure_ = "redaction rule " + NumberText::integer(static_cast<int64_t>(index + 1)) + " did not compile (" +
+                       u_errorName(status) + "); every message is withheld";
             rules_.clear();
             return;
         }
@@ -74,7 +74,9 @@ const RedactionRules& RedactionRules::standard() {
     return rules;
 }
 
-std::span<const RedactionRules::Source> RedactionRules::standardSources() { return standardRuleSources; }
+std::span<const RedactionRules::Source> RedactionRules::standardSources() {
+    return standardRuleSources;
+}
 
 std::string RedactionRules::scrub(std::string_view text) const {
     if (failure_) {

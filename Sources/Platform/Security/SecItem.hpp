@@ -1,0 +1,68 @@
+// Generic-password keychain items on the Secret Service (libsecret over D-Bus). The outcomes are
+// reported as the keychain status numbers the rest of the system already tells apart, so the
+// keychain store keeps one set of rules whatever secret store sits underneath. There is no
+// fallback of any kind: without a Secret Service every call answers errSecNotAvailable.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tw {
+
+using OSStatus = int32_t;
+
+inline constexpr OSStatus errSecSuccess = 0;
+inline constexpr OSStatus errSecUserCanceled = -128;
+inline constexpr OSStatus errSecNoAccessForItem = -25243;
+inline constexpr OSStatus errSecNotAvailable = -25291;
+inline constexpr OSStatus errSecAuthFailed = -25293;
+inline constexpr OSStatus errSecItemNotFound = -25300;
+inline constexpr OSStatus errSecInteractionNotAllowed = -25308;
+
+class SecItem {
+public:
+    // Which items a call addresses. Our own items carry the schema "com.orvane.tallywick.GenericPassword"
+    // with the string attributes "service" and "account"; a foreign query matches the same attribute
+    // names under any schema, because another program's items carry its own schema name.
+    struct Query {
+        std::string service;
+        std::optional<std::string> account; // absent: any account of the service
+        bool foreign = false;
+        // Fail with errSecInteractionNotAllowed rather than show an unlock prompt, whatever the
+        // process-wide switch says.
+        bool noAuthenticationUI = false;
+    };
+
+    enum class Return { attributes, data };
+
+    // Looks up the first matching item. With Return::data the secret is placed in `data` (absent when
+    // the item holds none); with Return::attributes only existence is checked, and a locked item still
+    // answers errSecSuccess because nothing has to be unlocked to see it.
+    // A locked item with interaction off answers errSecInteractionNotAllowed; with interaction on the
+    // keyring's unlock prompt is shown, and a dismissed prompt answers errSecUserCanceled.
+    static OSStatus copyMatching(const Query& query, Return what, std::optional<std::vector<uint8_t>>* data);
+
+    // Creates a new item in the default collection with the given label.
+    static OSStatus add(const Query& query, std::string_view label, std::span<const uint8_t> value);
+
+    // Replaces the secret of the existing item in place; its label and attributes are kept.
+    // errSecItemNotFound when there is none.
+    static OSStatus update(const Query& query, std::span<const uint8_t> value);
+
+    // Deletes every matching item; errSecItemNotFound when there is none.
+    static OSStatus deleteItems(const Query& query);
+
+    // The process-wide user-interaction switch: when off, no call shows a prompt and locked items
+    // answer errSecInteractionNotAllowed. On by default.
+    static void setUserInteractionAllowed(bool allowed) noexcept;
+    static bool userInteractionAllowed() noexcept;
+
+    // The schema name of our own items.
+    static const std::string& schemaName();
+};
+
+} // namespace tw

@@ -1,0 +1,267 @@
+// Secrets as generic-password items of one service, read, written, re-created and deleted through
+// the SecItem layer, with a timing line for every read and the status tables of the store.
+#include "MacKeychain.hpp"
+
+#include "Foundation/NumberText.hpp"
+#include "Foundation/Text.hpp"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace tw {
+
+namespace {
+
+// One lock for the whole process, shared by every copy of every store: the user-interaction switch
+// is process-wide, so a background read that turns prompts off must never overlap a user-started
+// read that needs them on.
+std::mutex& interactionLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+// The longest a caller waits for the user to answer the prompt of a foreign read.
+constexpr auto kForeignReadWait = std::chrono::seconds(90);
+
+// The result of the foreign data read, shared with the worker so an abandoned worker that finishes
+// late writes into memory that is still alive.
+struct ResultBox {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    OSStatus status = errSecSuccess;
+    std::optional<std::vector<uint8_t>> data;
+};
+
+std::string_view asText(const std::vector<uint8_t>& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+OSStatus copyWithInteraction(const SecItem::Query& query, SecItem::Return what, bool allowInteraction,
+                             std::optional<std::vector<uint8_t>>* data) {
+    const std::lock_guard guard(interactionLock());
+    SecItem::setUserInteractionAllowed(allowInteraction);
+    const OSStatus status = SecItem::copyMatching(query, what, data);
+    SecItem::setUserInteractionAllowed(true);
+    return status;
+}
+
+} // namespace
+
+namespace detail {
+
+std::string keychainStatusWord(OSStatus status) {
+    switch (status) {
+    case errSecSuccess:
+        return "ok";
+    case errSecItemNotFound:
+        return "not found";
+    case errSecInteractionNotAllowed:
+        return "needs approval";
+    case errSecAuthFailed:
+        return "auth failed";
+    case errSecUserCanceled:
+        return "user cancelled";
+    default:
+        return "status " + NumberText::integer(status);
+    }
+}
+
+std::string keychainTimingLine(std::string_view operation, std::string_view name, OSStatus status,
+                               std::chrono::nanoseconds elapsed) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+    std::string line;
+    line.append(operation).append(" ").append(name).append(": ").append(keychainStatusWord(status));
+    line.append(" in ").append(NumberText::integer(ms)).append("ms");
+    if (elapsed >= std::chrono::milliseconds(250)) {
+        line.append(" PROMPTED");
+    }
+    return line;
+}
+
+std::optional<std::string> keychainReadResult(OSStatus status, std::optional<std::vector<uint8_t>> data,
+                                              std::string_view reference, bool allowInteraction) {
+    switch (status) {
+    case errSecSuccess:
+        if (!data || !Text::isValidUTF8(asText(*data))) {
+            return std::nullopt;
+        }
+        return std::string(asText(*data));
+    case errSecItemNotFound:
+        return std::nullopt;
+    case errSecInteractionNotAllowed:
+        throw KeychainError::ownershipRequired(std::string(reference));
+    case errSecAuthFailed:
+        if (!allowInteraction) {
+            throw KeychainError::ownershipRequired(std::string(reference));
+        }
+        throw KeychainError::accessDenied(std::string(reference));
+    case errSecUserCanceled:
+        throw KeychainError::accessDenied(std::string(reference));
+    default:
+        throw KeychainError::unexpectedStatus(status);
+    }
+}
+
+std::optional<std::vector<uint8_t>> keychainForeignReadResult(OSStatus status, std::optional<std::vector<uint8_t>> data,
+                                                              std::string_view service) {
+    switch (status) {
+    case errSecSuccess:
+        return data;
+    case errSecItemNotFound:
+        return std::nullopt;
+    case errSecInteractionNotAllowed:
+        throw KeychainError::interactionRequired(std::string(service));
+    case errSecAuthFailed:
+    case errSecUserCanceled:
+    case errSecNoAccessForItem:
+        throw KeychainError::accessDenied(std::string(service));
+    default:
+        throw KeychainError::unexpectedStatus(status);
+    }
+}
+
+} // namespace detail
+
+const std::string& MacKeychain::service() {
+    static const std::string name = "com.orvane.tallywick";
+    return name;
+}
+
+MacKeychain::MacKeychain(std::string service, std::shared_ptr<const LoggerAPI> logger)
+    : service_(std::move(service))
+    , logger_(std::move(logger)) {}
+
+void MacKeychain::record(std::string_view operation, std::string_view name, OSStatus status,
+                         std::chrono::steady_clock::duration elapsed) const {
+    if (logger_) {
+        logger_->debug("keychain", detail::keychainTimingLine(operation, name, status, elapsed));
+    }
+}
+
+std::optional<std::string> MacKeychain::read(std::string_view reference, bool allowInteraction) const {
+    SecItem::Query query{service_, std::string(reference)};
+    query.noAuthenticationUI = !allowInteraction;
+    std::optional<std::vector<uint8_t>> data;
+    const auto start = std::chrono::steady_clock::now();
+    const OSStatus status = copyWithInteraction(query, SecItem::Return::data, allowInteraction, &data);
+    record("read", reference, status, std::chrono::steady_clock::now() - start);
+    return detail::keychainReadResult(status, std::move(data), reference, allowInteraction);
+}
+
+void MacKeychain::write(std::string_view reference, std::string_view secret) const {
+    if (!Text::isValidUTF8(secret)) {
+        throw KeychainError::encodingFailed();
+    }
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(secret.data()), secret.size());
+    const SecItem::Query query{service_, std::string(reference)};
+    // Replace in place first, so an existing item keeps its label and is never missing for a moment.
+    const OSStatus updated = SecItem::update(query, bytes);
+    if (updated == errSecItemNotFound) {
+        const OSStatus added = SecItem::add(query, "Tallywick: " + std::string(reference), bytes);
+        if (added != errSecSuccess) {
+            throw KeychainError::unexpectedStatus(added);
+        }
+        return;
+    }
+    switch (updated) {
+    case errSecSuccess:
+        return;
+    case errSecUserCanceled:
+    case errSecInteractionNotAllowed:
+        throw KeychainError::accessDenied(std::string(reference));
+    default:
+        throw KeychainError::unexpectedStatus(updated);
+    }
+}
+
+void MacKeychain::delete_(std::string_view reference) const {
+    const OSStatus status = SecItem::deleteItems({service_, std::string(reference)});
+    if (status != errSecSuccess && status != errSecItemNotFound) {
+        throw KeychainError::unexpectedStatus(status);
+    }
+}
+
+bool MacKeychain::reissue(std::string_view reference) const {
+    const std::string name(reference);
+    std::optional<std::string> secret;
+    try {
+        secret = read(reference, true);
+    } catch (const KeychainError& error) {
+        if (logger_) {
+            logger_->warning("keychain", "reissue " + name + ": read failed, " + error.localizedDescription());
+        }
+        throw;
+    }
+    if (!secret) {
+        return false;
+    }
+    // The Secret Service replaces an item's value in place, so the item is written again without
+    // being deleted first: a failed write leaves the stored secret exactly as it was.
+    try {
+        write(reference, *secret);
+    } catch (const KeychainError&) {
+        if (logger_) {
+            logger_->error("keychain", "reissue " + name + ": write failed after delete");
+        }
+        throw;
+    }
+    if (logger_) {
+        logger_->info("keychain", "reissued " + name + " under the current signature");
+    }
+    return true;
+}
+
+std::optional<std::vector<uint8_t>> MacKeychain::readForeign(std::string_view service,
+                                                             const std::optional<std::string>& account,
+                                                             bool allowInteraction) const {
+    const std::string serviceName(service);
+    SecItem::Query query{serviceName, account, true};
+
+    // Existence only, never a prompt.
+    SecItem::Query probe = query;
+    probe.noAuthenticationUI = true;
+    auto start = std::chrono::steady_clock::now();
+    const OSStatus found = copyWithInteraction(probe, SecItem::Return::attributes, false, nullptr);
+    record("probe foreign", serviceName, found, std::chrono::steady_clock::now() - start);
+    if (found == errSecItemNotFound) {
+        return std::nullopt;
+    }
+    if (found != errSecSuccess) {
+        throw KeychainError::unexpectedStatus(found);
+    }
+    if (!allowInteraction) {
+        throw KeychainError::interactionRequired(serviceName);
+    }
+
+    // The data read may wait on the user, so it runs outside the lock on its own thread, and the
+    // caller gives up after a bounded wait; a late answer lands in the shared box and is dropped.
+    start = std::chrono::steady_clock::now();
+    auto box = std::make_shared<ResultBox>();
+    std::thread([box, query] {
+        std::optional<std::vector<uint8_t>> data;
+        const OSStatus status = SecItem::copyMatching(query, SecItem::Return::data, &data);
+        const std::lock_guard guard(box->mutex);
+        box->status = status;
+        box->data = std::move(data);
+        box->finished = true;
+        box->done.notify_all();
+    }).detach();
+
+    OSStatus status = errSecSuccess;
+    std::optional<std::vector<uint8_t>> data;
+    {
+        std::unique_lock guard(box->mutex);
+        if (!box->done.wait_for(guard, kForeignReadWait, [&] { return box->finished; })) {
+            throw KeychainError::interactionRequired(serviceName);
+        }
+        status = box->status;
+        data = std::move(box->data);
+    }
+    record("read foreign", serviceName, status, std::chrono::steady_clock::now() - start);
+    return detail::keychainForeignReadResult(status, std::move(data), serviceName);
+}
+
+} // namespace tw

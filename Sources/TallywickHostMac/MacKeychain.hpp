@@ -1,0 +1,66 @@
+// The keychain service of the application, on the Secret Service (libsecret, through the SecItem
+// layer). Each secret is one generic-password item of this store's service, named by the account's
+// item name. Reads are timed, so a slow read, which means the user saw an unlock prompt, shows in
+// the log; a background read never prompts.
+#pragma once
+
+#include "HostAPI/KeychainAPI.hpp"
+#include "HostAPI/LoggerAPI.hpp"
+#include "Security/SecItem.hpp"
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tw {
+
+class MacKeychain final : public KeychainAPI {
+public:
+    // The service of all the application's own secrets.
+    static const std::string& service();
+
+    MacKeychain(std::string service, std::shared_ptr<const LoggerAPI> logger);
+
+    // The service this store reads and writes.
+    const std::string& storeService() const noexcept { return service_; }
+
+    std::optional<std::string> read(std::string_view reference, bool allowInteraction) const override;
+    void write(std::string_view reference, std::string_view secret) const override;
+    bool reissue(std::string_view reference) const override;
+    void delete_(std::string_view reference) const override;
+    std::optional<std::vector<uint8_t>> readForeign(std::string_view service, const std::optional<std::string>& account,
+                                                    bool allowInteraction) const override;
+
+private:
+    void record(std::string_view operation, std::string_view name, OSStatus status,
+                std::chrono::steady_clock::duration elapsed) const;
+
+    std::string service_;
+    std::shared_ptr<const LoggerAPI> logger_;
+};
+
+namespace detail {
+
+// The word a timing line gives a status: "ok", "not found", "needs approval", "auth failed",
+// "user cancelled", or "status " and the number.
+std::string keychainStatusWord(OSStatus status);
+
+// "<operation> <name>: <word> in <ms>ms", plus " PROMPTED" from 250 ms on (milliseconds cut, not
+// rounded).
+std::string keychainTimingLine(std::string_view operation, std::string_view name, OSStatus status,
+                               std::chrono::nanoseconds elapsed);
+
+// What a read of our own item answers for a status (throws KeychainError for the failures).
+std::optional<std::string> keychainReadResult(OSStatus status, std::optional<std::vector<uint8_t>> data,
+                                              std::string_view reference, bool allowInteraction);
+
+// What the data read of another program's item answers for a status.
+std::optional<std::vector<uint8_t>> keychainForeignReadResult(OSStatus status, std::optional<std::vector<uint8_t>> data,
+                                                              std::string_view service);
+
+} // namespace detail
+
+} // namespace tw

@@ -1,0 +1,252 @@
+#include "LocalHTTPServer.hpp"
+
+#include "Foundation/NumberText.hpp"
+#include "Foundation/Text.hpp"
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace tw::test {
+
+std::vector<std::string> ReceivedRequest::values(std::string_view name) const {
+    std::vector<std::string> found;
+    for (const auto& [key, value] : headers) {
+        if (Text::asciiLowercased(key) == Text::asciiLowercased(name)) {
+            found.push_back(value);
+        }
+    }
+    return found;
+}
+
+struct LocalHTTPServer::Impl {
+    Handler handler;
+    SSL_CTX* tls = nullptr;
+    int listener = -1;
+    std::atomic<bool> stopping{false};
+    std::thread acceptor;
+    mutable std::mutex mutex;
+    std::vector<std::thread> workers;
+    std::vector<ReceivedRequest> received;
+
+    // One connection, plain or TLS.
+    struct Connection {
+        int fd;
+        SSL* ssl = nullptr;
+
+        ssize_t readSome(char* buffer, size_t size) const {
+            if (ssl != nullptr) {
+                const int n = SSL_read(ssl, buffer, static_cast<int>(size));
+                return n > 0 ? n : -1;
+            }
+            return recv(fd, buffer, size, 0);
+        }
+        bool writeAll(std::string_view data) const {
+            while (!data.empty()) {
+                const ssize_t n = ssl != nullptr ? SSL_write(ssl, data.data(), static_cast<int>(data.size()))
+                                                 : send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+                if (n <= 0) {
+                    return false;
+                }
+                data.remove_prefix(static_cast<size_t>(n));
+            }
+            return true;
+        }
+    };
+
+    bool sleepUnlessStopping(std::chrono::milliseconds total) const {
+        const auto end = std::chrono::steady_clock::now() + total;
+        while (std::chrono::steady_clock::now() < end) {
+            if (stopping) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return !stopping;
+    }
+
+    std::optional<ReceivedRequest> readRequest(const Connection& connection) const {
+        std::string data;
+        char buffer[4096];
+        while (data.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t n = connection.readSome(buffer, sizeof buffer);
+            if (n <= 0) {
+                return std::nullopt;
+            }
+            data.append(buffer, static_cast<size_t>(n));
+        }
+        const auto headEnd = data.find("\r\n\r\n");
+        const std::string head = data.substr(0, headEnd);
+        std::string body = data.substr(headEnd + 4);
+
+        ReceivedRequest request;
+        size_t lineStart = 0;
+        bool first = true;
+        while (lineStart <= head.size()) {
+            auto lineEnd = head.find("\r\n", lineStart);
+            if (lineEnd == std::string::npos) {
+                lineEnd = head.size();
+            }
+            const std::string line = head.substr(lineStart, lineEnd - lineStart);
+            if (first) {
+                const auto sp1 = line.find(' ');
+                const auto sp2 = line.find(' ', sp1 + 1);
+                request.method = line.substr(0, sp1);
+                request.target = line.substr(sp1 + 1, sp2 - sp1 - 1);
+                first = false;
+            } else if (const auto colon = line.find(':'); colon != std::string::npos) {
+                std::string value = line.substr(colon + 1);
+                while (!value.empty() && value.front() == ' ') {
+                    value.erase(0, 1);
+                }
+                request.headers.emplace_back(line.substr(0, colon), value);
+            }
+            lineStart = lineEnd + 2;
+        }
+        size_t length = 0;
+        if (const auto lengths = request.values("Content-Length"); !lengths.empty()) {
+            length = static_cast<size_t>(NumberText::parseInt64(lengths.front()).value_or(0));
+        }
+        while (body.size() < length) {
+            const ssize_t n = connection.readSome(buffer, sizeof buffer);
+            if (n <= 0) {
+                break;
+            }
+            body.append(buffer, static_cast<size_t>(n));
+        }
+        request.body = body;
+        return request;
+    }
+
+    void serve(int fd) {
+        Connection connection{fd};
+        if (tls != nullptr) {
+            connection.ssl = SSL_new(tls);
+            SSL_set_fd(connection.ssl, fd);
+            if (SSL_accept(connection.ssl) <= 0) {
+                SSL_free(connection.ssl);
+                close(fd);
+                return;
+            }
+        }
+        if (auto request = readRequest(connection)) {
+            {
+                const std::lock_guard guard(mutex);
+                received.push_back(*request);
+            }
+            const Reply reply = handler(*request);
+            if (sleepUnlessStopping(reply.delay)) {
+                if (reply.raw) {
+                    connection.writeAll(*reply.raw);
+                } else {
+                    std::string head = "HTTP/1.1 " + NumberText::integer(reply.status) + " Test\r\n";
+                    for (const auto& [name, value] : reply.headers) {
+                        head += name + ": " + value + "\r\n";
+                    }
+                    const size_t length = reply.trickle ? 100'000'000 : reply.body.size();
+                    head += "Content-Length: " + NumberText::integer(static_cast<int64_t>(length)) + "\r\n";
+                    head += "Connection: close\r\n\r\n";
+                    if (connection.writeAll(head) && connection.writeAll(reply.body) && reply.trickle) {
+                        while (sleepUnlessStopping(std::chrono::milliseconds(20)) && connection.writeAll("x")) {
+                        }
+                    }
+                }
+            }
+        }
+        if (connection.ssl != nullptr) {
+            SSL_shutdown(connection.ssl);
+            SSL_free(connection.ssl);
+        }
+        shutdown(fd, SHUT_RDWR);
+        close(fd);
+    }
+
+    void acceptLoop() {
+        while (!stopping) {
+            pollfd p{listener, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) {
+                continue;
+            }
+            const int fd = accept(listener, nullptr, nullptr);
+            if (fd < 0) {
+                continue;
+            }
+            const std::lock_guard guard(mutex);
+            workers.emplace_back([this, fd] { serve(fd); });
+        }
+    }
+};
+
+LocalHTTPServer::LocalHTTPServer(Handler handler, std::optional<TLSIdentity> tls)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->handler = std::move(handler);
+    if (tls) {
+        impl_->tls = SSL_CTX_new(TLS_server_method());
+        if (SSL_CTX_use_certificate_chain_file(impl_->tls, tls->certificate.c_str()) != 1 ||
+            SSL_CTX_use_PrivateKey_file(impl_->tls, tls->key.c_str(), SSL_FILETYPE_PEM) != 1) {
+            throw std::runtime_error("the test certificate could not be loaded");
+        }
+    }
+    impl_->listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK); // never any other interface
+    address.sin_port = 0;
+    if (bind(impl_->listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(impl_->listener, 16) != 0) {
+        throw std::runtime_error("the test server could not listen");
+    }
+    socklen_t size = sizeof address;
+    getsockname(impl_->listener, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+    impl_->acceptor = std::thread([this] { impl_->acceptLoop(); });
+}
+
+LocalHTTPServer::~LocalHTTPServer() {
+    impl_->stopping = true;
+    impl_->acceptor.join();
+    std::vector<std::thread> workers;
+    {
+        const std::lock_guard guard(impl_->mutex);
+        workers.swap(impl_->workers);
+    }
+    for (auto& worker : workers) {
+        worker.join();
+    }
+    close(impl_->listener);
+    if (impl_->tls != nullptr) {
+        SSL_CTX_free(impl_->tls);
+    }
+}
+
+std::string LocalHTTPServer::url(std::string_view path, std::string_view host) const {
+    return std::string(impl_->tls != nullptr ? "https" : "http") + "://" + std::string(host) + ":" +
+           NumberText::integer(port_) + std::string(path);
+}
+
+std::vector<ReceivedRequest> LocalHTTPServer::requests() const {
+    const std::lock_guard guard(impl_->mutex);
+    return impl_->received;
+}
+
+TLSIdentity LocalHTTPServer::makeIdentity(const std::filesystem::path& folder) {
+    TLSIdentity identity{folder / "cert.pem", folder / "key.pem"};
+    const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost"
+                                " -addext subjectAltName=DNS:localhost,DNS:api.localhost,IP:127.0.0.1"
+                                " -keyout '" +
+                                identity.key.string() + "' -out '" + identity.certificate.string() + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0) {
+        throw std::runtime_error("openssl could not make the test certificate");
+    }
+    return identity;
+}
+
+} // namespace tw::test
