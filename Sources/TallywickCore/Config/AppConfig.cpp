@@ -4,7 +4,6 @@
 #include "Foundation/Text.hpp"
 
 #include <algorithm>
-#include <map>
 
 namespace tw {
 
@@ -25,11 +24,11 @@ std::vector<AccountConfig> AppConfig::enabledAccounts() const {
 }
 
 std::vector<std::string> AppConfig::allTags() const {
-    std::map<std::string, bool> seen; // folded form -> already recorded
+    std::set<std::string> seen; // folded forms already recorded
     std::vector<std::string> spellings;
     for (const AccountConfig& account : accounts) {
         for (const std::string& tag : account.tags) {
-            if (seen.emplace(Text::lowercased(tag), true).second) {
+            if (seen.insert(Text::lowercased(tag)).second) {
                 spellings.push_back(tag);
             }
         }
