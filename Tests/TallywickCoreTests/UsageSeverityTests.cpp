@@ -1,5 +1,7 @@
 #include "Support/UsageSeverity.hpp"
 
+#include "Foundation/NumberText.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -20,7 +22,7 @@ TEST(UsageSeverity, forPercentStepsAt75And95) {
         {95, UsageSeverity::critical},          {100, UsageSeverity::critical}, {250, UsageSeverity::critical},
     };
     for (const auto& c : table) {
-        SCOPED_TRACE(c.percent ? std::to_string(*c.percent) : std::string("absent"));
+        SCOPED_TRACE(c.percent ? NumberText::shortest(*c.percent) : std::string("absent"));
         EXPECT_EQ(forPercent(c.percent), c.severity);
     }
 }

@@ -14,6 +14,8 @@
 
 namespace tw {
 
+struct ProviderDescriptor;
+
 struct ProviderDescriptorSummary {
     ProviderID id{};
     std::string displayName;
@@ -29,6 +31,8 @@ struct ProviderDescriptorSummary {
     std::optional<std::string> caveat;
 
     ProviderDescriptorSummary() = default;
+    // The nine fields of the same names; nothing else of the descriptor.
+    explicit ProviderDescriptorSummary(const ProviderDescriptor& descriptor);
     ProviderDescriptorSummary(ProviderID id, std::string displayName, UsageUnit unit, LedgerSide ledgerSide,
                               uint32_t accentHex, std::string symbolName, std::optional<std::string> dashboardURL,
                               SourceKind source, std::optional<std::string> caveat)
