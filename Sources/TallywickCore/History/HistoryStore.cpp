@@ -183,13 +183,8 @@ void HistoryStore::append(const HistorySample& sample, const UUID& accountID, Hi
     try {
         appendLine(file, line, 0600);
     } catch (const FileError& error) {
-        // A file that refuses to be opened for writing can still be replaced, which keeps every sample
-        // as long as memory holds the whole file; otherwise its samples would be lost.
-        const bool refusedOpen = error.errorCode() == EACCES || error.errorCode() == EPERM;
-        if (refusedOpen && history.wholeFile) {
-            write(history.samples, accountID, &history);
-            return;
-        }
+        // The sample stays in memory. Replacing the file instead could lose whatever it holds that this
+        // process never read, so nothing else is tried.
         logger_->warning("history", std::string("could not append history: ") + error.what());
     }
 }
