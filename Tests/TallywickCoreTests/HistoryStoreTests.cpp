@@ -207,6 +207,49 @@ TEST_F(HistoryStoreTest, readingSkipsWhatDoesNotDecodeAndSortsByTime) {
     EXPECT_TRUE(makeStore()->load(account).empty()) << "no file";
 }
 
+TEST(HistoryLine, theQuickReaderAgreesWithTheDecoderOrStepsAside) {
+    JSONDecoder decoder;
+    decoder.dateDecodingStrategy = JSONDecoder::DateDecodingStrategy::iso8601;
+    const std::vector<std::pair<std::string, bool>> cases{
+        // Lines as this store writes them: the quick reader takes them.
+        {R"({"at":"2026-03-01T08:30:00Z","used":60})", true},
+        {R"({"at":"2026-03-01T08:30:00Z","limit":100,"remaining":40,"resetsAt":"2026-03-02T00:00:00Z","used":60})", true},
+        {R"({"at":"2026-03-01T08:30:00Z","remaining":-0.5,"used":1e+16})", true},
+        {R"({"at":"2026-03-01T08:30:00Z","used":0.1})", true},
+        {R"({"at":"2026-03-01T08:30:00Z","used":-0.0})", true},
+        {R"({"at":"2026-03-01T08:30:00Z","used":18446744073709551617})", true},
+        {R"({"at":"2026-03-01T08:30:00Z","used":2.2250738585072011e-308})", true},
+        // Anything else goes to the decoder, whether it then reads or not.
+        {R"({"at":"2026-03-01T08:30:00Z","used":-0})", false},
+        {R"({"used":60,"at":"2026-03-01T08:30:00Z"})", false},
+        {R"({ "at":"2026-03-01T08:30:00Z","used":60})", false},
+        {R"({"at":"2026-03-01T08:30:00Z","used":60,"x":1})", false},
+        {R"({"at":"2026-03-01T08:30:00Z","used":60} )", false},
+        {R"({"at":"2026-03-01T08:30:00+00:00","used":60})", false},
+        {R"({"at":"2026-02-30T08:30:00Z","used":60})", false},
+        {R"({"at":"2026-03-01T08:30:00Z","used":060})", false},
+        {R"({"at":"2026-03-01T08:30:00Z","used":1.})", false},
+        {R"({"at":"2026-03-01T08:30:00Z","used":.5})", false},
+        {R"({"at":"2026-03-01T08:30:00Z","used":1e})", false},
+        {R"({"at":"2026-03-01T08:30:00Z","used":1e400})", false},
+        {R"({"at":"2026-03-01T08:30:00Z","used":inf})", false},
+        {R"({"at":"2026-03-01T08:30:00Z","used":+1})", false},
+        {R"({"at":"2026-03-01T08:30:00Z","used":"1"})", false},
+        {R"({"at":"2026-03-01T08:30:00Z","limit":null,"used":1})", false},
+        {R"({"at":"2026-03-01T08:30:00Z","used":1)", false},
+    };
+    for (const auto& [text, quick] : cases) {
+        SCOPED_TRACE(text);
+        const auto fast = detail::decodeCanonicalHistoryLine(text);
+        ASSERT_EQ(fast.has_value(), quick);
+        if (fast) {
+            const auto full = decoder.decode<HistorySample>(text);
+            EXPECT_EQ(*fast, full);
+            EXPECT_EQ(std::signbit(fast->used), std::signbit(full.used));
+        }
+    }
+}
+
 TEST_F(HistoryStoreTest, aLineCutShortIsLeftAloneAndTheNextSampleStartsOnItsOwnLine) {
     const std::string good = line("2026-03-01T08:00:00Z", 1);
     writeHistory(good + R"({"at":"2026-03-01T08:05:00Z","us)");

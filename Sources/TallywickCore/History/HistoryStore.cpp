@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <sys/stat.h>
 #include <system_error>
 
@@ -52,6 +53,75 @@ FileState fileState(const std::filesystem::path& path) {
     return errno == ENOENT ? FileState::missing : FileState::unknown;
 }
 
+// A JSON number exactly as the grammar allows it, read as the nearest double. Absent for anything else,
+// and for "-0" without a fraction, which the general reader takes as the integer 0.
+std::optional<double> canonicalNumber(std::string_view& rest) {
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t from = i;
+        while (i < rest.size() && rest[i] >= '0' && rest[i] <= '9') {
+            ++i;
+        }
+        return i - from;
+    };
+    if (i < rest.size() && rest[i] == '-') {
+        ++i;
+    }
+    const std::size_t integerStart = i;
+    const std::size_t integerDigits = digits();
+    if (integerDigits == 0 || (integerDigits > 1 && rest[integerStart] == '0')) {
+        return std::nullopt;
+    }
+    bool integral = true;
+    if (i < rest.size() && rest[i] == '.') {
+        ++i;
+        integral = false;
+        if (digits() == 0) {
+            return std::nullopt;
+        }
+    }
+    if (i < rest.size() && (rest[i] == 'e' || rest[i] == 'E')) {
+        ++i;
+        integral = false;
+        if (i < rest.size() && (rest[i] == '+' || rest[i] == '-')) {
+            ++i;
+        }
+        if (digits() == 0) {
+            return std::nullopt;
+        }
+    }
+    if (integral && rest[0] == '-' && rest[1] == '0') {
+        return std::nullopt;
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + i, value);
+    if (error != std::errc() || end != rest.data() + i) {
+        return std::nullopt;
+    }
+    rest.remove_prefix(i);
+    return value;
+}
+
+bool consume(std::string_view& rest, std::string_view literal) {
+    if (!rest.starts_with(literal)) {
+        return false;
+    }
+    rest.remove_prefix(literal.size());
+    return true;
+}
+
+std::optional<Date> canonicalDate(std::string_view& rest) {
+    constexpr std::size_t length = 20; // 2026-03-01T08:30:00Z
+    if (rest.size() < length + 1 || rest[length] != '"') {
+        return std::nullopt;
+    }
+    const auto date = ISO8601Format::parseInternetDateTime(rest.substr(0, length));
+    if (date) {
+        rest.remove_prefix(length + 1);
+    }
+    return date;
+}
+
 bool repeatsPrevious(const HistorySample& previous, const HistorySample& next) {
     return next.at.timeIntervalSince(previous.at) < HistoryStore::minimumSampleSpacing &&
            next.resetsAt == previous.resetsAt && next.used == previous.used;
@@ -63,13 +133,56 @@ namespace detail {
 
 std::string encodeHistoryLine(const HistorySample& sample) { return lineEncoder().encode(sample); }
 
+std::optional<HistorySample> decodeCanonicalHistoryLine(std::string_view line) {
+    HistorySample sample;
+    std::string_view rest = line;
+    if (!consume(rest, R"({"at":")")) {
+        return std::nullopt;
+    }
+    const auto at = canonicalDate(rest);
+    if (!at) {
+        return std::nullopt;
+    }
+    sample.at = *at;
+    if (consume(rest, R"(,"limit":)")) {
+        if (!(sample.limit = canonicalNumber(rest))) {
+            return std::nullopt;
+        }
+    }
+    if (consume(rest, R"(,"remaining":)")) {
+        if (!(sample.remaining = canonicalNumber(rest))) {
+            return std::nullopt;
+        }
+    }
+    if (consume(rest, R"(,"resetsAt":")")) {
+        if (!(sample.resetsAt = canonicalDate(rest))) {
+            return std::nullopt;
+        }
+    }
+    if (!consume(rest, R"(,"used":)")) {
+        return std::nullopt;
+    }
+    const auto used = canonicalNumber(rest);
+    if (!used || rest != "}") {
+        return std::nullopt;
+    }
+    sample.used = *used;
+    return sample;
+}
+
 std::vector<HistorySample> decodeHistoryFile(std::string_view text) {
     std::vector<HistorySample> samples;
     std::size_t start = 0;
     const auto take = [&](std::size_t end) {
         if (end > start) {
+            const std::string_view line = text.substr(start, end - start);
+            // Lines this store wrote take the quick path; anything else gets the full decoder.
+            if (auto sample = decodeCanonicalHistoryLine(line)) {
+                samples.push_back(*sample);
+                return;
+            }
             try {
-                samples.push_back(lineDecoder().decode<HistorySample>(text.substr(start, end - start)));
+                samples.push_back(lineDecoder().decode<HistorySample>(line));
             } catch (const DecodingError&) {
                 // A damaged line costs only itself.
             }

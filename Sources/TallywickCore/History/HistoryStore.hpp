@@ -77,6 +77,10 @@ namespace detail {
 // The file form of one sample: compact, keys sorted, whole-second ISO 8601 dates, no line feed.
 // Throws EncodingError for a number JSON cannot hold.
 std::string encodeHistoryLine(const HistorySample& sample);
+// One line in exactly the form this store writes it, read without building a JSON tree; absent for
+// any other form (the general decoder then reads it). Where it gives a sample, it is the one the
+// general decoder gives.
+std::optional<HistorySample> decodeCanonicalHistoryLine(std::string_view line);
 // The samples of a file's text in time order (equal times keep file order). Lines end at a line feed
 // that does not directly follow a carriage return; a line that does not decode is skipped.
 std::vector<HistorySample> decodeHistoryFile(std::string_view text);
