@@ -44,8 +44,15 @@ private:
 };
 
 tw::UsageSnapshot reading(tw::Date at, double used) {
-    return tw::UsageSnapshot{account, tw::ProviderID::openrouter, used, 1000.0, std::nullopt, now.addingTimeInterval(86'400),
-                             at, "bench.reading"};
+    tw::UsageSnapshot snapshot;
+    snapshot.accountID = account;
+    snapshot.providerID = tw::ProviderID::openrouter;
+    snapshot.used = used;
+    snapshot.limit = 1000.0;
+    snapshot.resetsAt = now.addingTimeInterval(86'400);
+    snapshot.fetchedAt = at;
+    snapshot.sourceLabel = "bench.reading";
+    return snapshot;
 }
 
 // A history file of `samples` lines, one a minute, ending at `now`.
@@ -76,7 +83,8 @@ void BM_HistoryRecord(benchmark::State& state) {
         at = at.addingTimeInterval(0.01);
         store.record(reading(at, used += 1));
     }
-    state.counters["fileBytes"] = static_cast<double>(std::filesystem::file_size(folder / (account.lowercaseString() + ".jsonl")));
+    state.counters["fileBytes"] =
+        static_cast<double>(std::filesystem::file_size(folder / (account.lowercaseString() + ".jsonl")));
 }
 BENCHMARK(BM_HistoryRecord)->Arg(10)->Arg(minutesIn90Days);
 
@@ -111,7 +119,8 @@ void BM_HistoryLoad90Days(benchmark::State& state) {
         benchmark::DoNotOptimize(store.load(account));
     }
     state.counters["samples"] = minutesIn90Days;
-    state.counters["fileBytes"] = static_cast<double>(std::filesystem::file_size(folder / (account.lowercaseString() + ".jsonl")));
+    state.counters["fileBytes"] =
+        static_cast<double>(std::filesystem::file_size(folder / (account.lowercaseString() + ".jsonl")));
 }
 BENCHMARK(BM_HistoryLoad90Days)->Unit(benchmark::kMillisecond);
 

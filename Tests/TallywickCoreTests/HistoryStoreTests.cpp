@@ -31,7 +31,16 @@ constexpr double day = 86'400;
 
 UsageSnapshot reading(Date at, double used, std::optional<double> limit = std::nullopt,
                       std::optional<double> remaining = std::nullopt, std::optional<Date> resetsAt = std::nullopt) {
-    return UsageSnapshot{account, ProviderID::openrouter, used, limit, remaining, resetsAt, at, "test.reading"};
+    UsageSnapshot snapshot;
+    snapshot.accountID = account;
+    snapshot.providerID = ProviderID::openrouter;
+    snapshot.used = used;
+    snapshot.limit = limit;
+    snapshot.remaining = remaining;
+    snapshot.resetsAt = resetsAt;
+    snapshot.fetchedAt = at;
+    snapshot.sourceLabel = "test.reading";
+    return snapshot;
 }
 
 std::string line(std::string_view at, double used) {
@@ -172,10 +181,11 @@ TEST_F(HistoryStoreTest, readingSkipsWhatDoesNotDecodeAndSortsByTime) {
          line("2026-03-01T08:00:00Z", 1) + "{not json\n" + line("2026-03-01T09:00:00Z", 2),
          {{t1, 1}, {t2, 2}}},
         {"out of order", line("2026-03-01T09:00:00Z", 2) + line("2026-03-01T08:00:00Z", 1), {{t1, 1}, {t2, 2}}},
-        {"equal times keep file order", line("2026-03-01T08:00:00Z", 7) + line("2026-03-01T08:00:00Z", 3),
+        {"equal times keep file order",
+         line("2026-03-01T08:00:00Z", 7) + line("2026-03-01T08:00:00Z", 3),
          {{t1, 7}, {t1, 3}}},
-        {"blank lines and no final line feed", "\n\n" + line("2026-03-01T08:00:00Z", 1) + "\n" +
-                                                   R"({"at":"2026-03-01T09:00:00Z","used":2})",
+        {"blank lines and no final line feed",
+         "\n\n" + line("2026-03-01T08:00:00Z", 1) + "\n" + R"({"at":"2026-03-01T09:00:00Z","used":2})",
          {{t1, 1}, {t2, 2}}},
         {"missing used, wrong type, fractional seconds, offset date",
          R"({"at":"2026-03-01T08:00:00Z"})"
@@ -213,7 +223,8 @@ TEST(HistoryLine, theQuickReaderAgreesWithTheDecoderOrStepsAside) {
     const std::vector<std::pair<std::string, bool>> cases{
         // Lines as this store writes them: the quick reader takes them.
         {R"({"at":"2026-03-01T08:30:00Z","used":60})", true},
-        {R"({"at":"2026-03-01T08:30:00Z","limit":100,"remaining":40,"resetsAt":"2026-03-02T00:00:00Z","used":60})", true},
+        {R"({"at":"2026-03-01T08:30:00Z","limit":100,"remaining":40,"resetsAt":"2026-03-02T00:00:00Z","used":60})",
+         true},
         {R"({"at":"2026-03-01T08:30:00Z","remaining":-0.5,"used":1e+16})", true},
         {R"({"at":"2026-03-01T08:30:00Z","used":0.1})", true},
         {R"({"at":"2026-03-01T08:30:00Z","used":-0.0})", true},
@@ -258,7 +269,10 @@ TEST_F(HistoryStoreTest, aLineCutShortIsLeftAloneAndTheNextSampleStartsOnItsOwnL
 
     store->record(reading(dateAt("2026-03-01T09:00:00Z"), 2));
 
-    EXPECT_EQ(history(), good + R"({"at":"2026-03-01T08:05:00Z","us)" "\n" + line("2026-03-01T09:00:00Z", 2));
+    EXPECT_EQ(history(), good +
+                             R"({"at":"2026-03-01T08:05:00Z","us)"
+                             "\n" +
+                             line("2026-03-01T09:00:00Z", 2));
     EXPECT_EQ(makeStore()->load(account),
               (std::vector<HistorySample>{{dateAt("2026-03-01T08:00:00Z"), 1}, {dateAt("2026-03-01T09:00:00Z"), 2}}));
 }

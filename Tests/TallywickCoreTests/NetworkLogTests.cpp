@@ -61,11 +61,12 @@ TEST(NetworkRecord, lineHasSortedKeysEscapedSlashesAndWholeSeconds) {
 
     // Reading takes any key order, ignores unknown keys and gives back what was written.
     EXPECT_EQ(detail::decodeNetworkLine(detail::encodeNetworkLine(failed)), failed);
-    EXPECT_EQ(detail::decodeNetworkLine(
-                  R"({"reason":"manual","x":1,"status":200,"provider":"openrouter","path":"/v1/usage","milliseconds":42,)"
-                  R"("method":"GET","host":"api.example.com","bytes":512,"at":"2026-03-01T08:30:00Z",)"
-                  R"("accountID":"6f9619ff-8b86-d011-b42d-00c04fc964ff"})"),
-              sampleRecord(dateAt("2026-03-01T08:30:00Z")));
+    EXPECT_EQ(
+        detail::decodeNetworkLine(
+            R"({"reason":"manual","x":1,"status":200,"provider":"openrouter","path":"/v1/usage","milliseconds":42,)"
+            R"("method":"GET","host":"api.example.com","bytes":512,"at":"2026-03-01T08:30:00Z",)"
+            R"("accountID":"6f9619ff-8b86-d011-b42d-00c04fc964ff"})"),
+        sampleRecord(dateAt("2026-03-01T08:30:00Z")));
 }
 
 TEST(NetworkRecord, linesThatDoNotDecode) {
@@ -94,8 +95,8 @@ TEST(NetworkRecord, rateLimitedAndErrorFollowStatusAndFailure) {
         bool error;
     };
     const std::vector<Case> cases{
-        {200, std::nullopt, false, false}, {399, std::nullopt, false, false}, {400, std::nullopt, false, true},
-        {404, std::nullopt, false, true},  {429, std::nullopt, true, true},   {503, std::nullopt, false, true},
+        {200, std::nullopt, false, false},      {399, std::nullopt, false, false}, {400, std::nullopt, false, true},
+        {404, std::nullopt, false, true},       {429, std::nullopt, true, true},   {503, std::nullopt, false, true},
         {std::nullopt, "blocked", false, true},
     };
     for (const Case& c : cases) {
@@ -150,7 +151,8 @@ TEST(NetworkLog, recordsSinceSkipLinesThatDoNotDecode) {
     const auto url = temp / "network.jsonl";
     const Date t0 = dateAt("2026-03-01T08:00:00Z");
     test::writeFile(url, detail::encodeNetworkLine(sampleRecord(t0)) + "\nnot json\n\n" +
-                             R"({"at":"2026-03-01T08:00:00Z","provider":"x"})" "\n" +
+                             R"({"at":"2026-03-01T08:00:00Z","provider":"x"})"
+                             "\n" +
                              detail::encodeNetworkLine(sampleRecord(t0.addingTimeInterval(60))) + "\n" +
                              // A line cut short by an earlier crash; the next append starts on a new line.
                              R"({"at":"2026-03-01T08:0)");
@@ -178,13 +180,16 @@ TEST(NetworkLog, compactionKeepsTheNewerHalfOfRecentLines) {
     const NetworkRecord old = sampleRecord(now.addingTimeInterval(-NetworkLog::retention - 1), "old");
     const NetworkRecord edge = sampleRecord(now.addingTimeInterval(-NetworkLog::retention), "edge");
     const std::vector<Case> cases{
-        {"5 lines leave the last 2", text(recent(4)) + text(recent(3)) + text(recent(2)) + text(recent(1)),
+        {"5 lines leave the last 2",
+         text(recent(4)) + text(recent(3)) + text(recent(2)) + text(recent(1)),
          {recent(1), sampleRecord(now)}},
         {"1 line leaves an empty file", "", {}},
         {"odd count drops the middle", text(recent(2)) + text(recent(1)), {sampleRecord(now)}},
-        {"too old in the newer half", text(recent(3)) + text(recent(2)) + text(old) + text(edge) + text(recent(1)),
+        {"too old in the newer half",
+         text(recent(3)) + text(recent(2)) + text(old) + text(edge) + text(recent(1)),
          {edge, recent(1), sampleRecord(now)}},
-        {"undecodable in the newer half", text(recent(2)) + "garbage\n" + text(recent(1)) + "\n",
+        {"undecodable in the newer half",
+         text(recent(2)) + "garbage\n" + text(recent(1)) + "\n",
          {recent(1), sampleRecord(now)}},
     };
     for (const Case& c : cases) {
@@ -209,7 +214,8 @@ TEST(NetworkLog, compactsOnlyWhenAnAppendLeavesTheFileOverTheLimit) {
     const std::string first = detail::encodeNetworkLine(sampleRecord(now.addingTimeInterval(-1))) + "\n";
     const std::string second = detail::encodeNetworkLine(sampleRecord(now)) + "\n";
     const auto exactly = static_cast<int64_t>(first.size() + second.size());
-    for (const auto& [limit, compacted] : std::vector<std::pair<int64_t, bool>>{{exactly, false}, {exactly - 1, true}}) {
+    for (const auto& [limit, compacted] :
+         std::vector<std::pair<int64_t, bool>>{{exactly, false}, {exactly - 1, true}}) {
         SCOPED_TRACE(limit);
         test::TempDirectory temp;
         const auto url = temp / "network.jsonl";
@@ -281,8 +287,7 @@ protected:
         return [shared, next] { return (*shared)[std::min((*next)++, shared->size() - 1)]; };
     }
 
-    RecordingHTTP client(RecordingHTTP::DateSource clock = &Date::now,
-                         std::optional<UUID> id = account) const {
+    RecordingHTTP client(RecordingHTTP::DateSource clock = &Date::now, std::optional<UUID> id = account) const {
         return RecordingHTTP(http, log, "openrouter", id, RefreshReason::account, std::move(clock));
     }
 

@@ -19,12 +19,17 @@ const UUID second = *UUID::fromString("00000000-0000-4000-8000-000000000002");
 const Date now = dateAt("2026-03-01T12:00:00Z");
 
 UsageSnapshot fetched(const UUID& account, Date at, double used = 1) {
-    return UsageSnapshot{account, ProviderID::openrouter, used, std::nullopt, std::nullopt, std::nullopt, at, "t"};
+    UsageSnapshot snapshot;
+    snapshot.accountID = account;
+    snapshot.providerID = ProviderID::openrouter;
+    snapshot.used = used;
+    snapshot.fetchedAt = at;
+    return snapshot;
 }
 
 TEST(WindowCache, anEntryIsFreshForLessThanFiveMinutes) {
-    const std::vector<std::pair<double, bool>> cases{
-        {0, true}, {299, true}, {299.999, true}, {300, false}, {301, false}, {-3600, true} /* fetched "later" */};
+    const std::vector<std::pair<double, bool>> cases{{0, true},    {299, true},  {299.999, true},
+                                                     {300, false}, {301, false}, {-3600, true} /* fetched "later" */};
     for (const auto& [age, found] : cases) {
         SCOPED_TRACE(age);
         WindowCache cache;

@@ -27,7 +27,11 @@ struct HistorySample {
     HistorySample() = default;
     HistorySample(Date at, double used, std::optional<double> limit = std::nullopt,
                   std::optional<double> remaining = std::nullopt, std::optional<Date> resetsAt = std::nullopt)
-        : at(at), used(used), limit(limit), remaining(remaining), resetsAt(resetsAt) {}
+        : at(at)
+        , used(used)
+        , limit(limit)
+        , remaining(remaining)
+        , resetsAt(resetsAt) {}
 
     // The snapshot's fetch time, used, limit and reset time. `remaining` is the snapshot's own when it
     // reports one; otherwise, with a limit, what is left of it (never below 0, and 0 when the difference

@@ -131,7 +131,9 @@ bool repeatsPrevious(const HistorySample& previous, const HistorySample& next) {
 
 namespace detail {
 
-std::string encodeHistoryLine(const HistorySample& sample) { return lineEncoder().encode(sample); }
+std::string encodeHistoryLine(const HistorySample& sample) {
+    return lineEncoder().encode(sample);
+}
 
 std::optional<HistorySample> decodeCanonicalHistoryLine(std::string_view line) {
     HistorySample sample;
@@ -219,7 +221,9 @@ std::filesystem::path HistoryStore::defaultDirectory(const Environment& environm
     return ConfigStore::defaultDirectory(environment) / directoryName;
 }
 
-std::string HistoryStore::path() const { return directory_.string(); }
+std::string HistoryStore::path() const {
+    return directory_.string();
+}
 
 std::filesystem::path HistoryStore::fileURL(const UUID& accountID) const {
     return directory_ / (accountID.lowercaseString() + ".jsonl");

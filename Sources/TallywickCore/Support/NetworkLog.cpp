@@ -26,8 +26,7 @@ const JSONEncoder& lineEncoder() {
     return encoder;
 }
 
-template <class F>
-void forEachLine(std::string_view bytes, F&& body) {
+template <class F> void forEachLine(std::string_view bytes, F&& body) {
     while (!bytes.empty()) {
         const std::size_t end = bytes.find('\n');
         const std::string_view line = bytes.substr(0, end);
@@ -53,7 +52,9 @@ std::optional<int64_t> fileSize(const std::filesystem::path& path) {
 
 namespace detail {
 
-std::string encodeNetworkLine(const NetworkRecord& record) { return lineEncoder().encode(record); }
+std::string encodeNetworkLine(const NetworkRecord& record) {
+    return lineEncoder().encode(record);
+}
 
 std::optional<NetworkRecord> decodeNetworkLine(std::string_view line) {
     JSONDecoder decoder;

@@ -6,9 +6,8 @@
 namespace tw {
 
 NetworkRecord::NetworkRecord(Date at_, std::string provider_, std::optional<UUID> accountID_, RefreshReason reason_,
-                             std::string host_, std::string method_, std::string path_,
-                             std::optional<int64_t> status_, int64_t milliseconds_, int64_t bytes_,
-                             std::optional<std::string> failure_)
+                             std::string host_, std::string method_, std::string path_, std::optional<int64_t> status_,
+                             int64_t milliseconds_, int64_t bytes_, std::optional<std::string> failure_)
     : at(at_)
     , provider(std::move(provider_))
     , accountID(accountID_)

@@ -36,9 +36,9 @@ struct NetworkRecord {
     std::optional<std::string> failure;
 
     NetworkRecord() = default;
-    NetworkRecord(Date at, std::string provider, std::optional<UUID> accountID, RefreshReason reason,
-                  std::string host, std::string method, std::string path, std::optional<int64_t> status,
-                  int64_t milliseconds, int64_t bytes, std::optional<std::string> failure);
+    NetworkRecord(Date at, std::string provider, std::optional<UUID> accountID, RefreshReason reason, std::string host,
+                  std::string method, std::string path, std::optional<int64_t> status, int64_t milliseconds,
+                  int64_t bytes, std::optional<std::string> failure);
 
     bool isRateLimited() const { return status && *status == 429; }
     bool isError() const { return failure.has_value() || (status && *status > 399); }

@@ -9,8 +9,7 @@
 namespace tw {
 namespace {
 
-template <class F>
-int64_t sumOf(const std::vector<NetworkSummary::Row>& rows, F&& field) {
+template <class F> int64_t sumOf(const std::vector<NetworkSummary::Row>& rows, F&& field) {
     int64_t total = 0;
     for (const auto& row : rows) {
         total = saturatingAdd(total, field(row));
@@ -20,7 +19,8 @@ int64_t sumOf(const std::vector<NetworkSummary::Row>& rows, F&& field) {
 
 } // namespace
 
-NetworkSummary::NetworkSummary(const std::vector<NetworkRecord>& records, Date since_) : since(since_) {
+NetworkSummary::NetworkSummary(const std::vector<NetworkRecord>& records, Date since_)
+    : since(since_) {
     std::unordered_map<std::string, std::size_t> index;
     for (const NetworkRecord& record : records) {
         if (record.at < since) {

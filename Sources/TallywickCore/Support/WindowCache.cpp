@@ -16,9 +16,8 @@ void WindowCache::store(const UsageSnapshot& snapshot, const UUID& account, cons
 }
 
 std::optional<UsageSnapshot> WindowCache::lookup(const UUID& account, const SpendWindow& window, Date now) {
-    std::erase_if(entries_, [&](const auto& entry) {
-        return !(now.timeIntervalSince(entry.second.fetchedAt) < lifetime);
-    });
+    std::erase_if(entries_,
+                  [&](const auto& entry) { return !(now.timeIntervalSince(entry.second.fetchedAt) < lifetime); });
     if (const auto it = entries_.find(Key{account, window}); it != entries_.end()) {
         return it->second;
     }
