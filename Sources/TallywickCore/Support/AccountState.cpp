@@ -10,21 +10,6 @@
 namespace tw {
 namespace {
 
-// What is left of a limit; a difference that is below 0 or not a number counts as 0.
-double leftOf(double limit, double used) {
-    const double difference = limit - used;
-    return difference > 0 ? difference : 0;
-}
-
-// used / limit as a percentage in 0...100, 0 when not a number. Only for limits above 0.
-double usedPercent(double used, double limit) {
-    const double percent = used / limit * 100;
-    if (!(percent > 0)) {
-        return 0;
-    }
-    return std::min(percent, 100.0);
-}
-
 std::string repeated(std::string_view cell, int64_t count) {
     std::string out;
     for (int64_t i = 0; i < count; ++i) {
@@ -48,11 +33,7 @@ bool errorContains(const std::optional<std::string>& message, std::string_view w
 } // namespace
 
 bool AccountState::isStale(Date now, double threshold) const {
-    if (!snapshot) {
-        return false;
-    }
-    const double age = std::max(now.timeIntervalSince(snapshot->fetchedAt), 0.0);
-    return age > threshold;
+    return snapshot && snapshot->isStale(now, threshold);
 }
 
 std::string AccountState::statusText(DisplaySettings::StatusItemStyle style, bool showLabel) const {
@@ -63,37 +44,35 @@ std::string AccountState::statusText(DisplaySettings::StatusItemStyle style, boo
         return bare;
     }
     const UsageSnapshot& s = *snapshot;
-    const bool hasPositiveLimit = s.limit && *s.limit > 0;
+    // Present only for a limit above 0, and always within 0...100.
+    const std::optional<double> percent = s.usedPercent();
+    // The reported remaining amount, else what is left of the limit.
+    const std::optional<double> left = s.remainingValue();
 
     switch (style) {
     case Style::percentage:
-        if (hasPositiveLimit) {
-            return prefix + NumberText::integer(roundHalfAwayInt64(usedPercent(s.used, *s.limit))) + "%";
+        if (percent) {
+            return prefix + NumberText::integer(roundHalfAwayInt64(*percent)) + "%";
         }
-        if (s.limit) {
-            return prefix + Formatting::compactAmount(s.remaining ? *s.remaining : leftOf(*s.limit, s.used), s.unit);
-        }
-        if (s.remaining) {
-            return prefix + Formatting::compactAmount(*s.remaining, s.unit);
+        if (left) {
+            return prefix + Formatting::compactAmount(*left, s.unit);
         }
         if (auto spend = daySpend(s)) {
             return prefix + *spend;
         }
+        // A shown label keeps its trailing blank here, unlike the other styles.
         return prefix;
     case Style::remaining:
-        if (s.remaining) {
-            return prefix + Formatting::compactAmount(*s.remaining, s.unit);
-        }
-        if (s.limit) {
-            return prefix + Formatting::compactAmount(leftOf(*s.limit, s.used), s.unit);
+        if (left) {
+            return prefix + Formatting::compactAmount(*left, s.unit);
         }
         if (auto spend = daySpend(s)) {
             return prefix + *spend;
         }
         return bare;
     case Style::bar:
-        if (hasPositiveLimit) {
-            return prefix + miniBar(usedPercent(s.used, *s.limit), 5);
+        if (percent) {
+            return prefix + miniBar(*percent, 5);
         }
         return bare;
     case Style::iconOnly:
@@ -103,10 +82,7 @@ std::string AccountState::statusText(DisplaySettings::StatusItemStyle style, boo
 }
 
 std::optional<std::string> AccountState::fallbackValue(const UsageSnapshot& snapshot) {
-    std::optional<double> value = snapshot.remaining;
-    if (!value && snapshot.limit) {
-        value = leftOf(*snapshot.limit, snapshot.used);
-    }
+    const std::optional<double> value = snapshot.remainingValue();
     if (!value) {
         return daySpend(snapshot);
     }
