@@ -4,6 +4,8 @@
 #include "Config/ConfigBackup.hpp"
 
 #include "Concurrency/Task.hpp"
+#include "Config/SpendWindow.hpp"
+#include "Providers/ProviderID.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +21,10 @@ using Kind = ConfigBackup::BackupError::Kind;
 
 // Sealed by a separate PBKDF2 + AES-GCM implementation: salt 00..0f, nonce a0..ab, 600000 rounds.
 const std::string knownPassphrase = "corrEct hörse 🐎";
-const std::string knownPlaintext = R"({"note":"known answer"})";
+const std::string knownPlaintext = R"({"config":{},"secrets":[]})";
 const std::string knownFile =
     R"({"format":"tallywick-backup","version":1,"rounds":600000,"salt":"AAECAwQFBgcICQoLDA0ODw==",)"
-    R"("sealed":"oKGio6SlpqeoqaqrAWZKwVhUZo2BZE53KAUGybpR4xyHjEKsTRsPoh6iBh/BfgLmKHNX"})";
+    R"("sealed":"oKGio6SlpqeoqaqrAWZHwUJXLdCBNVtlc0lVzbdQ8Q2GjAVlY/GQbGeeVBVI1U8nEBA6fc6M"})";
 
 std::string bytesFrom(unsigned char first, std::size_t count) {
     std::string bytes;
@@ -67,14 +69,17 @@ std::optional<ConfigBackup::BackupError> backupError(const std::function<void()>
 TEST(ConfigBackup, sealsTheKnownAnswerFileAndOpensItAgain) {
     const detail::BackupRandomness fixed{bytesFrom(0x00, 16), bytesFrom(0xa0, 12)};
     EXPECT_EQ(detail::sealBackupPlaintext(knownPlaintext, knownPassphrase, fixed), knownFile);
-    EXPECT_EQ(detail::openBackupPlaintext(knownFile, knownPassphrase).view(), knownPlaintext);
+    // An empty configuration object reads with its defaults, a file from before the schema version existed.
+    AppConfig expected;
+    expected.schemaVersion = 1;
+    EXPECT_EQ(ConfigBackup::open(knownFile, knownPassphrase), (ConfigBackup::Contents{expected, {}}));
 }
 
 TEST(ConfigBackup, opensAFileWithMoreRoundsMembersInAnyOrderAndExtraKeys) {
     const std::string file =
-        R"({"comment":"ignored","sealed":"AAECAwQFBgcICQoLQitOp5sEXJHmBnlAG6tTOi2J+tvafIsQveEdxqjJcYYuXPJVMZ4=",)"
-        R"("salt":"EBESExQVFhcYGRobHB0eHw==","rounds":600001,"version":1.0,"format":"tallywick-backup"})";
-    EXPECT_EQ(detail::openBackupPlaintext(file, knownPassphrase).view(), R"({"note":"more rounds"})");
+        R"({"comment":"ignored","sealed":"AAECAwQFBgcICQoLQitDp4EHF8zmUW0QEupUOzuP39y0bgSAdlvmaUaBfaZrzPaLTnhI7BkEVsMvxDmdv1)"
+        R"(si4MniZABhUkrjftE=","salt":"EBESExQVFhcYGRobHB0eHw==","rounds":600001,"version":1.0,"format":"tallywick-backup"})";
+    EXPECT_TRUE(ConfigBackup::open(file, knownPassphrase).config.launchAtLogin);
 }
 
 TEST(ConfigBackup, refusesFilesThatAreNotBackups) {
@@ -123,9 +128,8 @@ TEST(ConfigBackup, refusesFilesThatAreNotBackups) {
     stopped.request_stop();
     for (const auto& c : early) {
         SCOPED_TRACE(c.name);
-        const auto error = backupError([&] {
-            withCancellationScope(stopped.get_token(), [&] { detail::openBackupPlaintext(c.file, knownPassphrase); });
-        });
+        const auto error = backupError(
+            [&] { withCancellationScope(stopped.get_token(), [&] { ConfigBackup::open(c.file, knownPassphrase); }); });
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind(), c.expected);
         EXPECT_EQ(error->what(), c.expected == Kind::notABackup ? notABackup : wrongPassphrase);
@@ -136,6 +140,7 @@ TEST(ConfigBackup, refusesFilesThatAreNotBackups) {
         const char* name;
         std::string file;
         std::string passphrase;
+        Kind expected = Kind::wrongPassphrase;
     };
     const std::vector<Late> late{
         {"wrong passphrase", knownFile, "corrEct horse 🐎"},
@@ -143,25 +148,30 @@ TEST(ConfigBackup, refusesFilesThatAreNotBackups) {
         {"sealed cut short by three bytes", knownFileWith("sealed", "\"" + sealed.substr(0, sealed.size() - 4) + "\""),
          knownPassphrase},
         {"salt changed", knownFileWith("salt", R"("AAECAwQFBgcICQoLDA0OEA==")"), knownPassphrase},
+        // Sealed properly, but what it holds is no backup's contents.
+        {"contents with an id that is no UUID",
+         R"({"format":"tallywick-backup","version":1,"rounds":600000,"salt":"ICEiIyQlJicoKSorLC0uLw==","sealed":)"
+         R"("DA0ODxAREhMUFRYXisHxdzEVDozKCUujbW0JYrJJApYrKY96ySVsYunoYQs03zw8joZHgKlyBBRwdkAEcjAHSqnPrqIq"})",
+         knownPassphrase, Kind::notABackup},
     };
     for (const auto& c : late) {
         SCOPED_TRACE(c.name);
-        const auto error = backupError([&] { detail::openBackupPlaintext(c.file, c.passphrase); });
+        const auto error = backupError([&] { ConfigBackup::open(c.file, c.passphrase); });
         ASSERT_TRUE(error);
-        EXPECT_EQ(error->kind(), Kind::wrongPassphrase);
-        EXPECT_EQ(error->what(), wrongPassphrase);
+        EXPECT_EQ(error->kind(), c.expected);
+        EXPECT_EQ(error->what(), c.expected == Kind::notABackup ? notABackup : wrongPassphrase);
     }
 }
 
 TEST(ConfigBackup, opensAFileOfExactlyTheSizeLimit) {
     const std::string file = knownFile + std::string(detail::maximumBackupFileBytes - knownFile.size(), ' ');
-    EXPECT_EQ(detail::openBackupPlaintext(file, knownPassphrase).view(), knownPlaintext);
+    EXPECT_NO_THROW(ConfigBackup::open(file, knownPassphrase));
 }
 
 TEST(ConfigBackup, passesACancelledDerivationOnUnchanged) {
     std::stop_source stopped;
     stopped.request_stop();
-    EXPECT_THROW(withCancellationScope(stopped.get_token(), [] { detail::openBackupPlaintext(knownFile, "anything"); }),
+    EXPECT_THROW(withCancellationScope(stopped.get_token(), [] { ConfigBackup::open(knownFile, "anything"); }),
                  CancellationError);
 }
 
@@ -183,9 +193,8 @@ TEST(ConfigBackup, countsThePassphraseMinimumInUserPerceivedCharacters) {
     stopped.request_stop();
     for (const auto& c : tooShort) {
         SCOPED_TRACE(c.name);
-        const auto error = backupError([&] {
-            withCancellationScope(stopped.get_token(), [&] { detail::sealBackupPlaintext("{}", c.passphrase); });
-        });
+        const auto error = backupError(
+            [&] { withCancellationScope(stopped.get_token(), [&] { ConfigBackup::seal({}, c.passphrase); }); });
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind(), Kind::passphraseTooShort);
         EXPECT_STREQ(error->what(), "Use a passphrase of at least 8 characters.");
@@ -193,20 +202,111 @@ TEST(ConfigBackup, countsThePassphraseMinimumInUserPerceivedCharacters) {
 
     // Eight characters of several bytes each are enough, neither trimmed nor normalised on the way.
     const std::string eight = "👨‍👩‍👧e\u0301🇩🇪 ßü 漢";
-    const std::string file = detail::sealBackupPlaintext("{}", eight);
-    EXPECT_EQ(detail::openBackupPlaintext(file, eight).view(), "{}");
+    const std::string file = ConfigBackup::seal({}, eight);
+    EXPECT_EQ(ConfigBackup::open(file, eight), ConfigBackup::Contents{});
+}
+
+// Three accounts: two with secrets (one of them only a primary), one without any entry.
+ConfigBackup::Contents sampleContents() {
+    ConfigBackup::Contents contents;
+    const auto account = [](const char* id, ProviderID provider, std::string label, double createdAt) {
+        AccountConfig config;
+        config.id = *UUID::fromString(id);
+        config.providerID = provider;
+        config.label = std::move(label);
+        config.createdAt = Date{createdAt};
+        return config;
+    };
+    contents.config.accounts = {
+        account("0A1B2C3D-0000-4000-8000-000000000001", ProviderID::stripe, "Shop", 787654321.125),
+        account("0A1B2C3D-0000-4000-8000-000000000002", ProviderID::openrouter, "Lab \"β\"", -0.5),
+        account("FFFFFFFF-0000-4000-8000-000000000003", ProviderID::stripe, "Spare", 1.0),
+    };
+    contents.config.display.spendWindow = SpendWindow::fixed(Date{787000000.25}, Date{787600000.75});
+    contents.config.launchAtLogin = true;
+    contents.secrets[contents.config.accounts[1].id] = {"sk-second\n\"quoted\"", std::nullopt};
+    contents.secrets[contents.config.accounts[0].id] = {"sk-first", "whsec-first"};
+    return contents;
+}
+
+TEST(ConfigBackup, sealsAStableFileWithFixedSaltAndNonceThatOpensToEqualContents) {
+    const ConfigBackup::Contents contents = sampleContents();
+    const detail::BackupRandomness fixed{bytesFrom(0x40, 16), bytesFrom(0x70, 12)};
+    const std::string file = ConfigBackup::seal(contents, knownPassphrase, fixed);
+    EXPECT_EQ(ConfigBackup::seal(contents, knownPassphrase, fixed), file);
+    EXPECT_EQ(ConfigBackup::open(file, knownPassphrase), contents);
+
+    // The plaintext form: keys unsorted, dates as seconds since 2001 with their fraction, ids in upper case,
+    // and the secrets as an array of id, secrets, id, secrets.
+    const std::string plaintext(detail::openBackupPlaintext(file, knownPassphrase).view());
+    EXPECT_EQ(
+        plaintext.rfind(
+            R"({"config":{"schemaVersion":2,"syncVersion":0,"accounts":[{"id":"0A1B2C3D-0000-4000-8000-000000000001",)",
+            0),
+        0u);
+    EXPECT_NE(plaintext.find(R"("createdAt":787654321.125)"), std::string::npos);
+    EXPECT_NE(plaintext.find(R"("createdAt":-0.5)"), std::string::npos);
+    EXPECT_NE(plaintext.find("787000000.25"), std::string::npos);
+    EXPECT_NE(plaintext.find("787600000.75"), std::string::npos);
+    EXPECT_EQ(plaintext.find('\n'), std::string::npos);
+    const std::string secrets = R"(,"launchAtLogin":true},"secrets":["0A1B2C3D-0000-4000-8000-000000000001",)"
+                                R"({"primary":"sk-first","secondary":"whsec-first"},)"
+                                R"("0A1B2C3D-0000-4000-8000-000000000002",{"primary":"sk-second\n\"quoted\""}]})";
+    ASSERT_GE(plaintext.size(), secrets.size());
+    EXPECT_EQ(plaintext.substr(plaintext.size() - secrets.size()), secrets);
 }
 
 TEST(ConfigBackup, sealsWithFreshSaltAndNonceEachTime) {
-    const std::string first = detail::sealBackupPlaintext(knownPlaintext, knownPassphrase);
-    const std::string second = detail::sealBackupPlaintext(knownPlaintext, knownPassphrase);
+    const std::string first = ConfigBackup::seal({}, knownPassphrase);
+    const std::string second = ConfigBackup::seal({}, knownPassphrase);
     const auto envelope = [](const std::string& file) { return JSONDecoder().decode<ConfigBackup::Envelope>(file); };
     const ConfigBackup::Envelope a = envelope(first);
     const ConfigBackup::Envelope b = envelope(second);
+    EXPECT_EQ(first.rfind(R"({"format":"tallywick-backup","version":1,"rounds":600000,"salt":")", 0), 0u);
     EXPECT_EQ(a.salt.size(), 16u);
-    EXPECT_EQ(a.sealed.size(), 12u + knownPlaintext.size() + 16u);
     EXPECT_NE(a.salt, b.salt);
     EXPECT_NE(a.sealed.substr(0, 12), b.sealed.substr(0, 12));
+    EXPECT_EQ(ConfigBackup::open(second, knownPassphrase), ConfigBackup::Contents{});
+}
+
+TEST(ConfigBackupContents, readsIdsInEitherCaseAndKeepsTheLaterOfARepeatedId) {
+    JSONDecoder decoder;
+    decoder.dateDecodingStrategy = JSONDecoder::DateDecodingStrategy::deferredToDate;
+    const auto contents = decoder.decode<ConfigBackup::Contents>(
+        R"({"config":{"accounts":[{"id":"0a1b2c3d-0000-4000-8000-00000000000a","providerID":"stripe","createdAt":1.5}]},)"
+        R"("secrets":["0a1b2c3d-0000-4000-8000-00000000000a",{"primary":"old","secondary":"kept?"},)"
+        R"("0A1B2C3D-0000-4000-8000-00000000000A",{"primary":"new","secondary":null},)"
+        R"("0A1B2C3D-0000-4000-8000-00000000000B",{}]})");
+    const UUID a = *UUID::fromString("0A1B2C3D-0000-4000-8000-00000000000A");
+    const UUID b = *UUID::fromString("0A1B2C3D-0000-4000-8000-00000000000B");
+    ASSERT_EQ(contents.config.accounts.size(), 1u);
+    EXPECT_EQ(contents.config.accounts[0].id, a);
+    EXPECT_EQ(contents.config.accounts[0].createdAt, Date{1.5});
+    EXPECT_EQ(contents.secrets, (std::map<UUID, ConfigBackup::Secrets>{{a, {"new", std::nullopt}}, {b, {}}}));
+}
+
+TEST(ConfigBackupContents, refusesMalformedContents) {
+    const std::vector<std::pair<const char*, std::string>> cases{
+        {"odd number of elements", R"({"config":{},"secrets":["0A1B2C3D-0000-4000-8000-00000000000A"]})"},
+        {"secrets as an object", R"({"config":{},"secrets":{}})"},
+        {"id as a number", R"({"config":{},"secrets":[1,{}]})"},
+        {"id not a UUID", R"({"config":{},"secrets":["0A1B2C3D00004000800000000000000A",{}]})"},
+        {"secrets entry as text", R"({"config":{},"secrets":["0A1B2C3D-0000-4000-8000-00000000000A","x"]})"},
+        {"secret as a number", R"({"config":{},"secrets":["0A1B2C3D-0000-4000-8000-00000000000A",{"primary":5}]})"},
+        {"no secrets", R"({"config":{}})"},
+        {"no config", R"({"secrets":[]})"},
+        {"config null", R"({"config":null,"secrets":[]})"},
+        {"unknown provider",
+         R"({"config":{"accounts":[{"id":"0A1B2C3D-0000-4000-8000-00000000000A","providerID":"nope"}]},"secrets":[]})"},
+        {"ISO date where a number belongs",
+         R"({"config":{"accounts":[{"id":"0A1B2C3D-0000-4000-8000-00000000000A","providerID":"stripe","createdAt":"2026-01-01T00:00:00Z"}]},"secrets":[]})"},
+    };
+    JSONDecoder decoder;
+    decoder.dateDecodingStrategy = JSONDecoder::DateDecodingStrategy::deferredToDate;
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(decoder.decode<ConfigBackup::Contents>(text), DecodingError);
+    }
 }
 
 } // namespace

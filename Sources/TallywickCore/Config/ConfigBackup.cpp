@@ -8,6 +8,7 @@
 #include "CryptoKit/PBKDF2.hpp"
 #include "CryptoKit/Random.hpp"
 #include "Foundation/DecodingError.hpp"
+#include "Foundation/JSONValue.hpp"
 #include "Foundation/NumberText.hpp"
 #include "Foundation/Text.hpp"
 
@@ -43,6 +44,44 @@ JSONEncoder compactEncoder() {
     return encoder;
 }
 
+// Overwrites every string of a parsed plaintext (the secrets among them) before the tree is freed.
+void wipeStrings(nlohmann::json& value) noexcept {
+    if (value.is_string()) {
+        secureWipe(value.get_ref<std::string&>());
+    } else if (value.is_structured()) {
+        for (nlohmann::json& element : value) {
+            wipeStrings(element);
+        }
+    }
+}
+
+struct WipedTree {
+    nlohmann::json& tree;
+    ~WipedTree() { wipeStrings(tree); }
+};
+
+// The plaintext of `contents`, written into one buffer that never grows: every growth would free a copy
+// of the secrets written so far without wiping it. The configuration holds no secret, so measuring it
+// costs nothing; an escaped secret takes at most six bytes per byte.
+SecureBytes plaintextOf(const ConfigBackup::Contents& contents) {
+    const JSONEncoder encoder = compactEncoder();
+    std::size_t bound = encoder.encode(contents.config).size() + 64;
+    for (const auto& [id, secrets] : contents.secrets) {
+        const std::size_t secretBytes =
+            (secrets.primary ? secrets.primary->size() : 0) + (secrets.secondary ? secrets.secondary->size() : 0);
+        bound += 128 + 6 * secretBytes;
+    }
+    std::string text;
+    text.reserve(bound);
+    try {
+        encoder.encode(contents, text);
+    } catch (...) {
+        secureWipe(text);
+        throw;
+    }
+    return SecureBytes::adopt(std::move(text));
+}
+
 SecureBytes deriveKey(std::string_view passphrase, std::string_view salt, int64_t rounds) {
     // Callers have bounded `rounds` to [600000, 10000000], well inside the derivation's range.
     return PBKDF2::deriveSHA256(passphrase, salt, static_cast<std::uint32_t>(rounds), keySize);
@@ -62,6 +101,33 @@ ConfigBackup::Secrets ConfigBackup::Secrets::decode(const JSONDecoder::KeyedCont
     secrets.primary = c.decodeIfPresent<std::string>("primary");
     secrets.secondary = c.decodeIfPresent<std::string>("secondary");
     return secrets;
+}
+
+// --- Contents ---
+
+void ConfigBackup::Contents::encode(JSONEncoder::KeyedContainer& c) const {
+    c.encode("config", config);
+    c.nestedUnkeyedContainer("secrets", [&](JSONEncoder::UnkeyedContainer& array) {
+        for (const auto& [id, entry] : secrets) {
+            array.encode(id);
+            array.encode(entry);
+        }
+    });
+}
+
+ConfigBackup::Contents ConfigBackup::Contents::decode(const JSONDecoder::KeyedContainer& c) {
+    Contents contents;
+    contents.config = c.decode<AppConfig>("config");
+    JSONDecoder::UnkeyedContainer array = c.nestedUnkeyedContainer("secrets");
+    if (array.count() % 2 != 0) {
+        throw DecodingError::dataCorrupted(array.codingPath(),
+                                           "Expected pairs of an account identifier and its secrets.");
+    }
+    while (!array.isAtEnd()) {
+        const UUID id = array.decode<UUID>();
+        contents.secrets.insert_or_assign(id, array.decode<Secrets>());
+    }
+    return contents;
 }
 
 // --- Envelope ---
@@ -97,6 +163,33 @@ ConfigBackup::BackupError ConfigBackup::BackupError::notABackup() {
 
 ConfigBackup::BackupError ConfigBackup::BackupError::wrongPassphrase() {
     return {Kind::wrongPassphrase, "Wrong passphrase, or the file was changed after it was exported."};
+}
+
+// --- Sealing and opening ---
+
+std::string ConfigBackup::seal(const Contents& contents, std::string_view passphrase,
+                               const std::optional<detail::BackupRandomness>& fixed) {
+    if (Text::characterCount(passphrase) < static_cast<std::size_t>(minimumPassphraseLength)) {
+        throw BackupError::passphraseTooShort();
+    }
+    const SecureBytes plaintext = plaintextOf(contents);
+    return detail::sealBackupPlaintext(plaintext, passphrase, fixed);
+}
+
+ConfigBackup::Contents ConfigBackup::open(std::string_view data, std::string_view passphrase) {
+    const SecureBytes plaintext = detail::openBackupPlaintext(data, passphrase);
+    std::optional<nlohmann::json> tree = detail::parseJSON(plaintext.view());
+    if (!tree) {
+        throw BackupError::notABackup();
+    }
+    const WipedTree wiped{*tree};
+    try {
+        JSONDecoder decoder;
+        decoder.dateDecodingStrategy = JSONDecoder::DateDecodingStrategy::deferredToDate;
+        return decoder.decode<Contents>(*tree);
+    } catch (const DecodingError&) {
+        throw BackupError::notABackup();
+    }
 }
 
 // --- Sealing and opening bytes ---
