@@ -2,6 +2,8 @@
 // finished text wherever a secret stands, the account lines and the file name.
 #include "Support/DiagnosticReport.hpp"
 
+#include "Providers/ProviderID.hpp"
+#include "Support/AccountState.hpp"
 #include "Support/TestDates.hpp"
 
 #include <gtest/gtest.h>
@@ -170,6 +172,27 @@ TEST(DiagnosticReport, describesAnAccountInItsFixedOrder) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(DiagnosticReport::describe(c.line), c.expected);
     }
+}
+
+TEST(DiagnosticReport, takesAnAccountLineFromItsState) {
+    AccountState state;
+    state.account.label = "Transcripts";
+    state.account.providerID = ProviderID::revAI;
+    state.account.enabled = false;
+    state.snapshot = UsageSnapshot{};
+    state.errorMessage = "Rate limited";
+    state.consecutiveFailures = 3;
+    state.lastAttemptAt = dateAt("2026-12-16T10:29:00Z");
+    state.needsUserAction = true;
+
+    const auto line = DiagnosticReport::AccountLine::from(state);
+    EXPECT_EQ(line, (DiagnosticReport::AccountLine{"Transcripts", "rev-ai", false, true, "Rate limited", 3,
+                                                   dateAt("2026-12-16T10:29:00Z")}));
+
+    AccountState fresh;
+    fresh.account.label = "New";
+    fresh.account.providerID = ProviderID::stripe;
+    EXPECT_EQ(DiagnosticReport::describe(DiagnosticReport::AccountLine::from(fresh)), "- New [stripe] · no data yet");
 }
 
 TEST(DiagnosticReport, namesTheFileByUTCMinute) {

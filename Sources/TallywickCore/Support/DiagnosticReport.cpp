@@ -47,6 +47,13 @@ std::string joined(const std::vector<std::string>& lines, std::string_view separ
 
 } // namespace
 
+DiagnosticReport::AccountLine DiagnosticReport::AccountLine::from(const AccountState& state) {
+    return AccountLine{state.account.label,   std::string(rawValue(state.account.providerID)),
+                       state.account.enabled, state.snapshot.has_value(),
+                       state.errorMessage,    state.consecutiveFailures,
+                       state.lastAttemptAt};
+}
+
 std::string DiagnosticReport::render(std::string_view version,
                                      const std::vector<std::pair<std::string, std::string>>& environment,
                                      const std::vector<AccountLine>& accounts, std::string_view log,

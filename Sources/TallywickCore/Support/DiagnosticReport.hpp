@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Foundation/Date.hpp"
+#include "Support/AccountState.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +32,9 @@ struct DiagnosticReport {
         std::optional<std::string> error;
         int64_t consecutiveFailures = 0;
         std::optional<Date> lastAttempt;
+
+        // The line of one account state. Its error text was redacted when the state stored it.
+        static AccountLine from(const AccountState& state);
 
         bool operator==(const AccountLine&) const = default;
     };
