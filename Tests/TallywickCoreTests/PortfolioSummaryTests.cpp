@@ -187,6 +187,9 @@ TEST(PortfolioSummary, currenciesAreOrderedByMagnitudeWithoutAddingThemUp) {
         accountState(LedgerSide::revenue, "Zero", moneySummary(0, "JPY")),
     };
     const PortfolioSummary summary(states, 30, std::nullopt);
+    // Each code keeps its own sum; nothing is converted or added across codes.
+    EXPECT_EQ(summary.spend.byCurrency, (std::map<std::string, double>{{"GBP", 20}, {"USD", -30}}));
+    EXPECT_EQ(summary.revenue.byCurrency, (std::map<std::string, double>{{"CHF", 20}, {"EUR", 100}, {"JPY", 0}}));
     EXPECT_EQ(summary.currencies(), (std::vector<std::string>{"EUR", "USD", "CHF", "GBP", "JPY"}));
     EXPECT_EQ(summary.primaryCurrency(), "USD");
     // One side alone leaves out essentially-zero sums unless the sum is its only one.
