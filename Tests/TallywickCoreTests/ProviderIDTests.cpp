@@ -2,6 +2,9 @@
 // pinned here, and parsing and ordering must follow the raw text exactly.
 #include "Providers/ProviderID.hpp"
 
+#include "Foundation/JSONDecoder.hpp"
+#include "Foundation/JSONEncoder.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -154,6 +157,25 @@ TEST(ProviderID, ordersByRawTextNotByDeclaration) {
         EXPECT_EQ(rawValue(all[i]), rawSorted[i]);
         EXPECT_EQ(rawValue(mapIt->first), rawSorted[i]);
     }
+}
+
+TEST(ProviderID, jsonIsTheRawTextNotTheCaseName) {
+    const std::map<std::string, ProviderID> byAccount = {{"a", ProviderID::revAI}, {"b", ProviderID::flyio}};
+    const std::string text = JSONEncoder().encode(byAccount);
+    EXPECT_EQ(text, R"({"a":"rev-ai","b":"fly-io"})");
+    EXPECT_EQ((JSONDecoder().decode<std::map<std::string, ProviderID>>(text)), byAccount);
+
+    for (const auto* bad : {R"({"a":"revAI"})", R"({"a":"Stripe"})", R"({"a":""})"}) {
+        SCOPED_TRACE(bad);
+        try {
+            JSONDecoder().decode<std::map<std::string, ProviderID>>(bad);
+            ADD_FAILURE() << "decoded";
+        } catch (const DecodingError& error) {
+            EXPECT_TRUE(error.isDataCorrupted());
+            EXPECT_EQ(error.codingPathText(), "a");
+        }
+    }
+    EXPECT_THROW(JSONDecoder().decode<ProviderID>("12"), DecodingError);
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include "Providers/SourceKind.hpp"
 #include "Providers/UsageUnit.hpp"
 
+#include "Foundation/JSONDecoder.hpp"
+#include "Foundation/JSONEncoder.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -63,6 +66,30 @@ TEST(UsageUnit, rawTextsAndLabels) {
         EXPECT_EQ(shortLabel(row.unit), row.shortLabel);
         EXPECT_EQ(pluralNoun(row.unit), row.pluralNoun);
     }
+}
+
+// A text that names no case is corrupt data at its own position, never a default case.
+template <class E> void expectJSONRejects(std::string_view list, std::string_view path) {
+    try {
+        JSONDecoder().decode<std::vector<E>>(list);
+        ADD_FAILURE() << "decoded " << list;
+    } catch (const DecodingError& error) {
+        EXPECT_TRUE(error.isDataCorrupted()) << error.debugDescription();
+        EXPECT_EQ(error.codingPathText(), path);
+    }
+}
+
+TEST(UsageUnit, jsonIsTheRawTextAndUnknownTextsFail) {
+    EXPECT_EQ(JSONEncoder().encode(std::vector<UsageUnit>{UsageUnit::usd, UsageUnit::visitors}),
+              R"(["usd","visitors"])");
+    EXPECT_EQ(JSONDecoder().decode<std::vector<LedgerSide>>(R"(["cost","domains"])"),
+              (std::vector<LedgerSide>{LedgerSide::cost, LedgerSide::domains}));
+    EXPECT_EQ(JSONDecoder().decode<std::vector<SourceKind>>(R"(["localFile"])"),
+              std::vector<SourceKind>{SourceKind::localFile});
+    expectJSONRejects<UsageUnit>(R"(["usd","USD"])", "Index 1");
+    expectJSONRejects<LedgerSide>(R"(["Cost"])", "Index 0");
+    expectJSONRejects<SourceKind>(R"(["api","localfile"])", "Index 1");
+    EXPECT_THROW(JSONDecoder().decode<UsageUnit>("3"), DecodingError);
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // Which side of the ledger a provider reports on: money out, money in, visitors, or domains.
 #pragma once
 
+#include "Foundation/JSONRawEnum.hpp"
 #include "Support/RawEnum.hpp"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace tw {
@@ -29,4 +31,11 @@ template <> struct RawCases<LedgerSide> {
 };
 
 } // namespace detail
+// In JSON a LedgerSide is its raw text; any other text fails the record that holds it.
+template <> struct JSONRawEnum<LedgerSide> {
+    static constexpr std::string_view typeName = "LedgerSide";
+    static std::string_view toRaw(LedgerSide value) { return rawValue(value); }
+    static std::optional<LedgerSide> fromRaw(std::string_view text) { return tw::fromRaw<LedgerSide>(text); }
+};
+
 } // namespace tw

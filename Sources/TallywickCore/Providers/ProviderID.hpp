@@ -2,10 +2,12 @@
 // program: in the configuration file, the request log, the support report and strategy identifiers.
 #pragma once
 
+#include "Foundation/JSONRawEnum.hpp"
 #include "Support/RawEnum.hpp"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace tw {
@@ -272,5 +274,12 @@ constexpr bool operator<=(ProviderID a, ProviderID b) {
 constexpr bool operator>=(ProviderID a, ProviderID b) {
     return !(a < b);
 }
+
+// In JSON a ProviderID is its raw text; any other text fails the record that holds it.
+template <> struct JSONRawEnum<ProviderID> {
+    static constexpr std::string_view typeName = "ProviderID";
+    static std::string_view toRaw(ProviderID value) { return rawValue(value); }
+    static std::optional<ProviderID> fromRaw(std::string_view text) { return tw::fromRaw<ProviderID>(text); }
+};
 
 } // namespace tw

@@ -1,10 +1,12 @@
 // Whether a provider is read over its HTTPS API or from files a local tool already wrote.
 #pragma once
 
+#include "Foundation/JSONRawEnum.hpp"
 #include "Support/RawEnum.hpp"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace tw {
@@ -28,4 +30,11 @@ template <> struct RawCases<SourceKind> {
 };
 
 } // namespace detail
+// In JSON a SourceKind is its raw text; any other text fails the record that holds it.
+template <> struct JSONRawEnum<SourceKind> {
+    static constexpr std::string_view typeName = "SourceKind";
+    static std::string_view toRaw(SourceKind value) { return rawValue(value); }
+    static std::optional<SourceKind> fromRaw(std::string_view text) { return tw::fromRaw<SourceKind>(text); }
+};
+
 } // namespace tw

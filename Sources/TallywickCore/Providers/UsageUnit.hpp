@@ -2,10 +2,12 @@
 // used in sentences.
 #pragma once
 
+#include "Foundation/JSONRawEnum.hpp"
 #include "Support/RawEnum.hpp"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace tw {
@@ -44,5 +46,12 @@ constexpr std::string_view shortLabel(UsageUnit unit) {
 constexpr std::string_view pluralNoun(UsageUnit unit) {
     return detail::rawRow(unit).pluralNoun;
 }
+
+// In JSON a UsageUnit is its raw text; any other text fails the record that holds it.
+template <> struct JSONRawEnum<UsageUnit> {
+    static constexpr std::string_view typeName = "UsageUnit";
+    static std::string_view toRaw(UsageUnit value) { return rawValue(value); }
+    static std::optional<UsageUnit> fromRaw(std::string_view text) { return tw::fromRaw<UsageUnit>(text); }
+};
 
 } // namespace tw

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "Foundation/Date.hpp"
+#include "Foundation/JSONDecoder.hpp"
+#include "Foundation/JSONEncoder.hpp"
 
 #include <cstdint>
 #include <map>
@@ -19,6 +21,10 @@ struct DailySpend {
     std::optional<std::map<std::string, double>> metrics;
 
     bool operator==(const DailySpend&) const = default;
+
+    // `day` in the enclosing coder's date form; `metrics` written only when present.
+    void encode(JSONEncoder::KeyedContainer& c) const;
+    static DailySpend decode(const JSONDecoder::KeyedContainer& c);
 };
 
 } // namespace tw

@@ -3,6 +3,9 @@
 #pragma once
 
 #include "Foundation/Date.hpp"
+#include "Foundation/JSONDecoder.hpp"
+#include "Foundation/JSONEncoder.hpp"
+#include "Foundation/JSONRawEnum.hpp"
 #include "Support/RawEnum.hpp"
 
 #include <array>
@@ -44,6 +47,11 @@ struct RecentActivity {
                    Date at, Kind kind, std::optional<double> mrrDelta = std::nullopt);
 
     bool operator==(const RecentActivity&) const = default;
+
+    // Decoding keeps the currency code as stored and reads a missing or null kind as a payment,
+    // which is what feeds written before kinds existed hold.
+    void encode(JSONEncoder::KeyedContainer& c) const;
+    static RecentActivity decode(const JSONDecoder::KeyedContainer& c);
 };
 
 namespace detail {
@@ -76,5 +84,13 @@ template <> struct RawCases<RecentActivity::Kind> {
 constexpr bool needsAttention(RecentActivity::Kind kind) {
     return detail::rawRow(kind).needsAttention;
 }
+
+template <> struct JSONRawEnum<RecentActivity::Kind> {
+    static constexpr std::string_view typeName = "Kind";
+    static std::string_view toRaw(RecentActivity::Kind value) { return rawValue(value); }
+    static std::optional<RecentActivity::Kind> fromRaw(std::string_view text) {
+        return tw::fromRaw<RecentActivity::Kind>(text);
+    }
+};
 
 } // namespace tw

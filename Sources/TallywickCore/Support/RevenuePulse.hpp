@@ -3,6 +3,8 @@
 #pragma once
 
 #include "Foundation/Date.hpp"
+#include "Foundation/JSONDecoder.hpp"
+#include "Foundation/JSONEncoder.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -23,6 +25,10 @@ struct RevenuePulse {
     std::optional<double> sameTimeYesterday;
 
     bool operator==(const RevenuePulse&) const = default;
+
+    // Every key written only when present and read as absent when missing.
+    void encode(JSONEncoder::KeyedContainer& c) const;
+    static RevenuePulse decode(const JSONDecoder::KeyedContainer& c);
 
     struct Intraday {
         std::vector<double> hourly; // always 24 entries

@@ -70,6 +70,24 @@ std::vector<SpendMetric> SpendMetric::totals(const std::optional<std::vector<Spe
     return narrow(metrics, days, days).value_or(std::vector<SpendMetric>{});
 }
 
+void SpendMetric::encode(JSONEncoder::KeyedContainer& c) const {
+    c.encode("id", id);
+    c.encode("title", title);
+    c.encode("value", value);
+    c.encode("kind", kind);
+    c.encodeIfPresent("ratioOf", ratioOf);
+}
+
+SpendMetric SpendMetric::decode(const JSONDecoder::KeyedContainer& c) {
+    SpendMetric metric;
+    metric.id = c.decode<std::string>("id");
+    metric.title = c.decode<std::string>("title");
+    metric.value = c.decode<double>("value");
+    metric.kind = c.decode<Kind>("kind");
+    metric.ratioOf = c.decodeIfPresent<std::vector<std::string>>("ratioOf");
+    return metric;
+}
+
 bool SpendMetric::isCharted(std::span<const DailySpend> days) const {
     if (ratioOf) {
         return false;

@@ -2,6 +2,9 @@
 // optionally kept per day in the daily series so that it can be recomputed for a shorter window.
 #pragma once
 
+#include "Foundation/JSONDecoder.hpp"
+#include "Foundation/JSONEncoder.hpp"
+#include "Foundation/JSONRawEnum.hpp"
 #include "Support/DailySpend.hpp"
 #include "Support/RawEnum.hpp"
 
@@ -28,6 +31,9 @@ struct SpendMetric {
     std::optional<std::vector<std::string>> ratioOf;
 
     bool operator==(const SpendMetric&) const = default;
+
+    void encode(JSONEncoder::KeyedContainer& c) const;
+    static SpendMetric decode(const JSONDecoder::KeyedContainer& c);
 
     // Each id mapped to 0, once per distinct id; readers seed every day's metrics map from it.
     static std::map<std::string, double> zeros(std::span<const std::string> ids);
@@ -66,4 +72,12 @@ template <> struct RawCases<SpendMetric::Kind> {
 };
 
 } // namespace detail
+template <> struct JSONRawEnum<SpendMetric::Kind> {
+    static constexpr std::string_view typeName = "Kind";
+    static std::string_view toRaw(SpendMetric::Kind value) { return rawValue(value); }
+    static std::optional<SpendMetric::Kind> fromRaw(std::string_view text) {
+        return tw::fromRaw<SpendMetric::Kind>(text);
+    }
+};
+
 } // namespace tw

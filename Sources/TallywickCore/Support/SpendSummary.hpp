@@ -4,6 +4,8 @@
 #pragma once
 
 #include "Foundation/Date.hpp"
+#include "Foundation/JSONDecoder.hpp"
+#include "Foundation/JSONEncoder.hpp"
 #include "Providers/UsageUnit.hpp"
 #include "Support/DailySpend.hpp"
 #include "Support/RecentActivity.hpp"
@@ -57,6 +59,12 @@ struct SpendSummary {
                  std::optional<RevenuePulse> pulse = std::nullopt);
 
     bool operator==(const SpendSummary&) const = default;
+
+    // Every field under its own name. `topLabel`, `metrics`, `recent` and `pulse` are written only
+    // when present; every other key is required, with no defaults for older documents. Decoding
+    // bypasses the constructor: the currency code keeps its stored spelling.
+    void encode(JSONEncoder::KeyedContainer& c) const;
+    static SpendSummary decode(const JSONDecoder::KeyedContainer& c);
 
     // The last `days` days of the series, or absent when the series cannot honour them. A count at
     // or beyond the window gives this summary unchanged.
