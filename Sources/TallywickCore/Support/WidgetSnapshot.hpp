@@ -16,6 +16,7 @@
 #include "Support/SpendSummary.hpp"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -86,6 +87,8 @@ struct WidgetSnapshot {
     static constexpr int64_t currentVersion = 1;
     static constexpr std::string_view appGroupID = "K7WD2RLM5A.com.orvane.tallywick";
     static constexpr std::string_view fileName = "widget-snapshot.json";
+    // Readers refuse a larger file rather than load an unbounded document.
+    static constexpr std::size_t maximumFileSize = 4 * 1024 * 1024;
 
     int64_t version = currentVersion;
     Date generatedAt;
