@@ -4,6 +4,8 @@
 
 #include "Foundation/DecodingError.hpp"
 #include "Foundation/EncodingError.hpp"
+#include "Foundation/TimeZone.hpp"
+#include "Support/Formatting.hpp"
 #include "Support/TempDirectory.hpp"
 
 #include <gtest/gtest.h>
@@ -416,6 +418,227 @@ TEST(WidgetSnapshot, historySummaryRetotalsTheWindowOverTheHistory) {
     EXPECT_EQ((*s.metrics)[1].value, 7) << "one no day carries keeps its window value";
     EXPECT_FALSE(s.recent);
     EXPECT_FALSE(s.pulse);
+}
+
+// --- Building from account states ---
+
+const Date buildTime = since1970(1772668800 + 12 * 3600); // 2026-03-05 12:00 UTC
+
+AccountState state(std::string label, std::optional<UsageSnapshot> snapshot = std::nullopt) {
+    AccountState s;
+    s.account.id = UUID();
+    s.account.label = std::move(label);
+    s.account.tags = {"b", "a"};
+    s.descriptor.displayName = "Example Cloud";
+    s.descriptor.unit = UsageUnit::requests;
+    s.descriptor.ledgerSide = LedgerSide::domains;
+    s.descriptor.accentHex = 0x12AB34;
+    s.descriptor.symbolName = "cloud";
+    s.snapshot = std::move(snapshot);
+    return s;
+}
+
+UsageSnapshot reading(double used, std::optional<double> limit, std::optional<double> remaining,
+                      double fetchedSecondsBefore = 60) {
+    UsageSnapshot s;
+    s.used = used;
+    s.limit = limit;
+    s.remaining = remaining;
+    s.unit = UsageUnit::credits;
+    s.fetchedAt = Date{buildTime.timeIntervalSinceReferenceDate - fetchedSecondsBefore};
+    return s;
+}
+
+WidgetSnapshot build(const std::vector<AccountState>& states, int64_t windowDays = 7,
+                     std::optional<DateInterval> interval = std::nullopt, double staleThreshold = 900) {
+    return WidgetSnapshot(states, "7d", windowDays, interval, staleThreshold, buildTime);
+}
+
+// `count` days at UTC midnights ending on the build day, valued 1, 2, 3, ...
+SpendSummary series(int count, int64_t windowDays) {
+    SpendSummary s;
+    s.unit = UsageUnit::usd;
+    s.windowDays = windowDays;
+    s.currencyCode = "USD";
+    s.reportsToday = true;
+    const double lastDay = 1772668800;
+    for (int i = 0; i < count; ++i) {
+        s.daily.push_back(day(lastDay - 86400.0 * (count - 1 - i), i + 1));
+        s.windowValue += i + 1;
+    }
+    return s;
+}
+
+TEST(WidgetSnapshot, buildsOneEntryPerEnabledAccountInOrder) {
+    AccountState disabled = state("disabled", reading(1, 10, std::nullopt));
+    disabled.account.enabled = false;
+    AccountState fresh = state("fresh", reading(2, 10, std::nullopt));
+    fresh.account.countsInTotals = false;
+    const AccountState never = state("never");
+
+    const WidgetSnapshot record = build({disabled, fresh, never}, 30);
+
+    EXPECT_EQ(record.version, 1);
+    EXPECT_EQ(record.generatedAt, buildTime);
+    EXPECT_EQ(record.windowTitle, "7d");
+    EXPECT_EQ(record.windowDays, 30);
+    ASSERT_EQ(labels(record.accounts), (std::vector<std::string>{"fresh", "never"}));
+
+    const Account& a = record.accounts[0];
+    EXPECT_EQ(a.id, fresh.account.id);
+    EXPECT_EQ(a.tags, (std::vector<std::string>{"b", "a"}));
+    EXPECT_EQ(a.providerName, "Example Cloud");
+    EXPECT_EQ(a.ledgerSide, LedgerSide::domains);
+    EXPECT_EQ(a.accentHex, 0x12AB34u);
+    EXPECT_EQ(a.symbolName, "cloud");
+    EXPECT_EQ(a.unit, UsageUnit::credits) << "the reading's unit";
+    EXPECT_EQ(a.fetchedAt, fresh.snapshot->fetchedAt);
+    EXPECT_EQ(a.status, Status::ok);
+    EXPECT_EQ(a.excludedFromTotals, true);
+
+    // Never read: an error entry with nothing but the provider's facts.
+    const Account& b = record.accounts[1];
+    EXPECT_EQ(b.status, Status::error);
+    EXPECT_FALSE(b.window);
+    EXPECT_TRUE(b.history.empty());
+    EXPECT_FALSE(b.remaining || b.limit || b.usedPercent || b.projectionLine || b.fetchedAt);
+    EXPECT_EQ(b.unit, UsageUnit::requests) << "the provider's unit";
+    EXPECT_FALSE(b.excludedFromTotals);
+    EXPECT_EQ(record.encoded().find("excludedFromTotals"), record.encoded().rfind("excludedFromTotals"))
+        << "written only for the excluded account";
+}
+
+TEST(WidgetSnapshot, statusOfABuiltEntry) {
+    const struct {
+        const char* name;
+        double fetchedSecondsBefore;
+        bool needsUserAction;
+        bool failed;
+        Status expected;
+    } cases[] = {
+        {"fetched exactly at the threshold", 900, false, false, Status::ok},
+        {"half a second beyond it", 900.5, false, false, Status::stale},
+        {"stamped after now", -3600, false, false, Status::ok},
+        {"last refresh failed, figures fresh", 10, false, true, Status::stale},
+        {"needs the user, figures fresh", 10, true, false, Status::needsAction},
+        {"needs the user and failed", 5000, true, true, Status::needsAction},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AccountState s = state("a", reading(1, 10, std::nullopt, c.fetchedSecondsBefore));
+        s.needsUserAction = c.needsUserAction;
+        if (c.failed) {
+            s.errorMessage = "Example Cloud: Network error";
+        }
+        EXPECT_EQ(build({s}).accounts[0].status, c.expected);
+    }
+    AccountState waiting = state("no reading yet");
+    waiting.needsUserAction = true;
+    EXPECT_EQ(build({waiting}).accounts[0].status, Status::needsAction);
+}
+
+TEST(WidgetSnapshot, remainingAndUsedShareOfABuiltEntry) {
+    const struct {
+        const char* name;
+        UsageSnapshot reading;
+        std::optional<double> remaining;
+        std::optional<double> usedPercent;
+    } cases[] = {
+        {"over the limit", reading(120, 100, std::nullopt), 0, 100},
+        {"within the limit", reading(25, 100, std::nullopt), 75, 25},
+        {"a zero limit", reading(5, 0, std::nullopt), 0, std::nullopt},
+        {"a reported remaining wins, even overdrawn", reading(5, 100, -3), -3, 5},
+        {"no limit, no remaining", reading(5, std::nullopt, std::nullopt), std::nullopt, std::nullopt},
+        {"negative use", reading(-10, 100, std::nullopt), 110, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Account a = build({state("a", c.reading)}).accounts[0];
+        EXPECT_EQ(a.remaining, c.remaining);
+        EXPECT_EQ(a.usedPercent, c.usedPercent);
+        EXPECT_EQ(a.limit, c.reading.limit);
+    }
+}
+
+TEST(WidgetSnapshot, projectionLineOnlyForRunningOutOrLeftoverWithARemaining) {
+    const Date later = since1970(1772668800 + 5 * 86400);
+    const struct {
+        const char* name;
+        Projection projection;
+        std::optional<double> limit;
+        bool line;
+    } cases[] = {
+        {"exhausts before reset", Projection::exhaustsBeforeReset(later, 4), 100, true},
+        {"empty at", Projection::emptyAt(later, 4), 100, true},
+        {"unused at reset", Projection::unusedAtReset(30, 30, 2), 100, true},
+        {"exhausts, but neither remaining nor limit", Projection::exhaustsBeforeReset(later, 4), std::nullopt, false},
+        {"collecting", Projection::collecting(3), 100, false},
+        {"idle", Projection::idle(), 100, false},
+        {"unavailable", Projection::unavailable(), 100, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AccountState s = state("a", reading(10, c.limit, std::nullopt));
+        s.projection = c.projection;
+        const Account a = build({s}).accounts[0];
+        if (c.line) {
+            // Worded in the reading's unit against the build time, not the clock.
+            EXPECT_EQ(a.projectionLine, Formatting::projectionLine(c.projection, UsageUnit::credits, buildTime));
+        } else {
+            EXPECT_FALSE(a.projectionLine);
+        }
+    }
+}
+
+TEST(WidgetSnapshot, windowNarrowsToTheIntervalThenTheLastDaysThenStaysAsFetched) {
+    const TimeZone::ScopedOverride utc(TimeZone::utc()); // the series' days are UTC midnights
+    // Ten days ending on the build day, from a summary that claims thirty.
+    const SpendSummary fetched = series(10, 30);
+    const DateInterval lastThree(since1970(1772668800 - 2 * 86400), since1970(1772668800 + 86399));
+    const DateInterval beforeTheSeries(since1970(1772668800 - 40 * 86400), since1970(1772668800 - 35 * 86400));
+    const struct {
+        const char* name;
+        std::optional<DateInterval> interval;
+        int64_t windowDays;
+        int64_t expectedDays;
+        double expectedTotal;
+    } cases[] = {
+        {"the interval's calendar days", lastThree, 4, 3, 8 + 9 + 10},
+        {"the interval gives none: the last days", beforeTheSeries, 4, 4, 7 + 8 + 9 + 10},
+        {"no interval: the last days", std::nullopt, 4, 4, 7 + 8 + 9 + 10},
+        {"neither gives one: as fetched", beforeTheSeries, 15, 30, 55},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UsageSnapshot r = reading(0, std::nullopt, std::nullopt);
+        r.spendSummary = fetched;
+        const Account a = build({state("a", r)}, c.windowDays, c.interval).accounts[0];
+        ASSERT_TRUE(a.window);
+        EXPECT_EQ(a.window->windowDays, c.expectedDays);
+        EXPECT_EQ(a.window->windowValue, c.expectedTotal);
+        EXPECT_EQ(a.history, fetched.daily) << "history is the fetched series, whatever the window";
+    }
+}
+
+TEST(WidgetSnapshot, historyKeepsTheNewestThirtyFetchedDays) {
+    for (int count : {45, 31, 30, 0}) {
+        SCOPED_TRACE(count);
+        const SpendSummary fetched = series(count, count);
+        UsageSnapshot r = reading(0, std::nullopt, std::nullopt);
+        r.spendSummary = fetched;
+        const Account a = build({state("a", r)}, 7).accounts[0];
+        const std::size_t kept = std::min<std::size_t>(fetched.daily.size(), 30);
+        EXPECT_EQ(a.history, std::vector<DailySpend>(fetched.daily.end() - kept, fetched.daily.end()));
+    }
+}
+
+TEST(WidgetSnapshot, recordsBuiltAtDifferentTimesHaveEqualContent) {
+    AccountState s = state("a", reading(1, 10, std::nullopt));
+    const WidgetSnapshot first = WidgetSnapshot({s}, "7d", 7, std::nullopt, 900, buildTime);
+    const WidgetSnapshot second =
+        WidgetSnapshot({s}, "7d", 7, std::nullopt, 900, Date{buildTime.timeIntervalSinceReferenceDate + 30});
+    EXPECT_TRUE(first.contentEquals(second));
+    EXPECT_NE(first, second);
 }
 
 } // namespace

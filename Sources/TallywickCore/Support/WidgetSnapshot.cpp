@@ -2,10 +2,13 @@
 // writing, and the widget's queries on a decoded record.
 #include "Support/WidgetSnapshot.hpp"
 
+#include "Foundation/Calendar.hpp"
 #include "Foundation/Text.hpp"
+#include "Support/Formatting.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <utility>
 
 namespace tw {
@@ -17,6 +20,84 @@ WidgetSnapshot::WidgetSnapshot(int64_t version_, Date generatedAt_, std::string 
     , windowTitle(std::move(windowTitle_))
     , windowDays(windowDays_)
     , accounts(std::move(accounts_)) {}
+
+// --- Building from account states ---
+
+namespace {
+
+WidgetSnapshot::Account entryFor(const AccountState& state, int64_t windowDays,
+                                 const std::optional<DateInterval>& windowInterval, double staleThreshold, Date now) {
+    using Status = WidgetSnapshot::Account::Status;
+    const std::optional<UsageSnapshot>& snapshot = state.snapshot;
+    WidgetSnapshot::Account entry;
+    entry.id = state.account.id;
+    entry.label = state.account.label;
+    entry.tags = state.account.tags;
+    entry.providerName = state.descriptor.displayName;
+    entry.ledgerSide = state.descriptor.ledgerSide;
+    entry.accentHex = state.descriptor.accentHex;
+    entry.symbolName = state.descriptor.symbolName;
+
+    const std::optional<SpendSummary>* fetched = snapshot ? &snapshot->spendSummary : nullptr;
+    if (fetched && *fetched) {
+        const SpendSummary& summary = **fetched;
+        std::optional<SpendSummary> window;
+        if (windowInterval) {
+            window = summary.narrowed(*windowInterval, Calendar::tallywick(), now);
+        }
+        if (!window) {
+            window = summary.narrowed(windowDays);
+        }
+        entry.window = window ? std::move(window) : summary;
+        // The widget's trend draws at most the newest 30 days of what was fetched.
+        const std::size_t keep = std::min<std::size_t>(summary.daily.size(), 30);
+        entry.history.assign(summary.daily.end() - static_cast<std::ptrdiff_t>(keep), summary.daily.end());
+    }
+    if (snapshot) {
+        entry.remaining = snapshot->remainingValue();
+        entry.limit = snapshot->limit;
+        entry.usedPercent = snapshot->usedPercent();
+        entry.unit = snapshot->unit;
+        entry.fetchedAt = snapshot->fetchedAt;
+    } else {
+        entry.unit = state.descriptor.unit;
+    }
+    const Projection& projection = state.projection;
+    if ((projection.isEmptyAt() || projection.isExhaustsBeforeReset() || projection.isUnusedAtReset()) &&
+        entry.remaining) {
+        entry.projectionLine = Formatting::projectionLine(projection, entry.unit, now);
+    }
+    if (state.needsUserAction) {
+        entry.status = Status::needsAction;
+    } else if (!snapshot) {
+        entry.status = Status::error;
+    } else if (state.errorMessage) {
+        entry.status = Status::stale;
+    } else if (snapshot->isStale(now, staleThreshold)) {
+        entry.status = Status::stale;
+    } else {
+        entry.status = Status::ok;
+    }
+    if (!state.account.countsInTotals) {
+        entry.excludedFromTotals = true;
+    }
+    return entry;
+}
+
+} // namespace
+
+WidgetSnapshot::WidgetSnapshot(const std::vector<AccountState>& states, std::string windowTitle_, int64_t windowDays_,
+                               const std::optional<DateInterval>& windowInterval, double staleThreshold, Date now)
+    : version(currentVersion)
+    , generatedAt(now)
+    , windowTitle(std::move(windowTitle_))
+    , windowDays(windowDays_) {
+    for (const AccountState& state : states) {
+        if (state.account.enabled) {
+            accounts.push_back(entryFor(state, windowDays, windowInterval, staleThreshold, now));
+        }
+    }
+}
 
 // --- File form ---
 

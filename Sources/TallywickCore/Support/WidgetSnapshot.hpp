@@ -11,6 +11,7 @@
 #include "Foundation/UUID.hpp"
 #include "Providers/LedgerSide.hpp"
 #include "Providers/UsageUnit.hpp"
+#include "Support/AccountState.hpp"
 #include "Support/DailySpend.hpp"
 #include "Support/RawEnum.hpp"
 #include "Support/SpendSummary.hpp"
@@ -99,6 +100,13 @@ struct WidgetSnapshot {
     WidgetSnapshot() = default;
     WidgetSnapshot(int64_t version, Date generatedAt, std::string windowTitle, int64_t windowDays,
                    std::vector<Account> accounts);
+
+    // The record for `states`: one entry per enabled account, in the given order. The window is the
+    // fetched summary narrowed to `windowInterval` (calendar days), else to the last `windowDays` days,
+    // else the summary as fetched. A reading older than `staleThreshold` seconds at `now` is stale;
+    // projection lines are worded against `now`. Never fails.
+    WidgetSnapshot(const std::vector<AccountState>& states, std::string windowTitle, int64_t windowDays,
+                   const std::optional<DateInterval>& windowInterval, double staleThreshold, Date now);
 
     bool operator==(const WidgetSnapshot&) const = default;
 
