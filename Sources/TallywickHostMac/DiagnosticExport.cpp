@@ -83,9 +83,9 @@ std::optional<std::filesystem::path> DiagnosticExport::crashReportDirectory(cons
     return stateHome / "tallywick" / "DiagnosticReports";
 }
 
-std::vector<DiagnosticExport::CrashFile>
+std::vector<DiagnosticReport::CrashLine>
 DiagnosticExport::crashReports(const std::optional<std::filesystem::path>& folder, int64_t limit) {
-    std::vector<CrashFile> reports;
+    std::vector<DiagnosticReport::CrashLine> reports;
     if (limit <= 0) {
         return reports;
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Foundation/Environment.hpp"
+#include "Support/DiagnosticReport.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -17,21 +18,13 @@
 namespace tw {
 
 struct DiagnosticExport {
-    // One crash report as the report renderer takes it: the file name and the file's text.
-    struct CrashFile {
-        std::string name;
-        std::string contents;
-
-        bool operator==(const CrashFile&) const = default;
-    };
-
     using Pair = std::pair<std::string, std::string>;
 
     // Crash reports of the application begin with this; the widget's own ("TallywickWidget-…") do not.
     static constexpr std::string_view crashPrefix = "Tallywick-";
     // At most this many bytes of a crash report are read: one more than the renderer keeps, so that it
     // can still tell that a report was longer and say it shortened it.
-    static constexpr std::size_t crashReadLimit = 40'001;
+    static constexpr std::size_t crashReadLimit = DiagnosticReport::maximumCrashBytes + 1;
 
     // ${XDG_STATE_HOME:-$HOME/.local/state}/tallywick/DiagnosticReports (a relative XDG_STATE_HOME is
     // ignored). Absent when there is no home folder to put it in.
@@ -43,7 +36,8 @@ struct DiagnosticExport {
     // regular files directly in the folder count (never a link, folder or device); hidden entries are
     // skipped. A kept entry that cannot be read as UTF-8 text is dropped, not replaced by an older one.
     // Never fails: a folder that cannot be listed gives an empty list.
-    static std::vector<CrashFile> crashReports(const std::optional<std::filesystem::path>& folder, int64_t limit);
+    static std::vector<DiagnosticReport::CrashLine> crashReports(const std::optional<std::filesystem::path>& folder,
+                                                                 int64_t limit);
 
     // "Linux" with the distribution's PRETTY_NAME, "Architecture" with the machine the kernel
     // reports, and "Running from" with `bundlePath` unchanged.

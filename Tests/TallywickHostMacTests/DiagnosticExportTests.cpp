@@ -28,7 +28,7 @@ void crashFile(const TempDirectory& folder, const std::string& name, const std::
     ASSERT_EQ(::utimensat(AT_FDCWD, (folder / name).c_str(), times, 0), 0);
 }
 
-std::vector<std::string> names(const std::vector<DiagnosticExport::CrashFile>& reports) {
+std::vector<std::string> names(const std::vector<DiagnosticReport::CrashLine>& reports) {
     std::vector<std::string> out;
     for (const auto& report : reports) {
         out.push_back(report.name);
