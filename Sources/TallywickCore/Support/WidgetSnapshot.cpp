@@ -26,7 +26,8 @@ WidgetSnapshot::WidgetSnapshot(int64_t version_, Date generatedAt_, std::string 
 namespace {
 
 WidgetSnapshot::Account entryFor(const AccountState& state, int64_t windowDays,
-                                 const std::optional<DateInterval>& windowInterval, double staleThreshold, Date now) {
+                                 const std::optional<DateInterval>& windowInterval,
+                                 const std::optional<Calendar>& calendar, double staleThreshold, Date now) {
     using Status = WidgetSnapshot::Account::Status;
     const std::optional<UsageSnapshot>& snapshot = state.snapshot;
     WidgetSnapshot::Account entry;
@@ -43,7 +44,7 @@ WidgetSnapshot::Account entryFor(const AccountState& state, int64_t windowDays,
         const SpendSummary& summary = **fetched;
         std::optional<SpendSummary> window;
         if (windowInterval) {
-            window = summary.narrowed(*windowInterval, Calendar::tallywick(), now);
+            window = summary.narrowed(*windowInterval, *calendar, now);
         }
         if (!window) {
             window = summary.narrowed(windowDays);
@@ -92,9 +93,14 @@ WidgetSnapshot::WidgetSnapshot(const std::vector<AccountState>& states, std::str
     , generatedAt(now)
     , windowTitle(std::move(windowTitle_))
     , windowDays(windowDays_) {
+    // One calendar for the whole record, so every account's window covers the same days.
+    std::optional<Calendar> calendar;
+    if (windowInterval) {
+        calendar = Calendar::tallywick();
+    }
     for (const AccountState& state : states) {
         if (state.account.enabled) {
-            accounts.push_back(entryFor(state, windowDays, windowInterval, staleThreshold, now));
+            accounts.push_back(entryFor(state, windowDays, windowInterval, calendar, staleThreshold, now));
         }
     }
 }
