@@ -1,0 +1,362 @@
+// The history files: reading once, spacing and trimming samples, appending lines and rewriting whole.
+#include "History/HistoryStore.hpp"
+
+#include "Config/ConfigStore.hpp"
+#include "Foundation/FileManager.hpp"
+#include "Foundation/ISO8601Format.hpp"
+#include "Foundation/NumberText.hpp"
+#include "Foundation/Text.hpp"
+#include "Support/UsageSnapshot.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <sys/stat.h>
+#include <system_error>
+
+namespace tw {
+namespace {
+
+// A 90-day history of one sample a minute is about 13 MB; anything far beyond that is not a file this
+// store wrote, and reading it whole would only cost memory.
+constexpr std::size_t maximumFileBytes = 64 * 1024 * 1024;
+
+// The extra day a file may hold before it is trimmed, so a file is rewritten about once a day.
+constexpr double trimSlack = 86'400;
+
+const JSONEncoder& lineEncoder() {
+    static const JSONEncoder encoder = [] {
+        JSONEncoder e;
+        e.sortedKeys = true;
+        e.dateEncodingStrategy = JSONEncoder::DateEncodingStrategy::iso8601;
+        return e;
+    }();
+    return encoder;
+}
+
+const JSONDecoder& lineDecoder() {
+    static const JSONDecoder decoder = [] {
+        JSONDecoder d;
+        d.dateDecodingStrategy = JSONDecoder::DateDecodingStrategy::iso8601;
+        return d;
+    }();
+    return decoder;
+}
+
+enum class FileState { missing, present, unknown };
+
+FileState fileState(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+        return FileState::present;
+    }
+    return errno == ENOENT ? FileState::missing : FileState::unknown;
+}
+
+// A JSON number exactly as the grammar allows it, read as the nearest double. Absent for anything else,
+// and for "-0" without a fraction, which the general reader takes as the integer 0.
+std::optional<double> canonicalNumber(std::string_view& rest) {
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t from = i;
+        while (i < rest.size() && rest[i] >= '0' && rest[i] <= '9') {
+            ++i;
+        }
+        return i - from;
+    };
+    if (i < rest.size() && rest[i] == '-') {
+        ++i;
+    }
+    const std::size_t integerStart = i;
+    const std::size_t integerDigits = digits();
+    if (integerDigits == 0 || (integerDigits > 1 && rest[integerStart] == '0')) {
+        return std::nullopt;
+    }
+    bool integral = true;
+    if (i < rest.size() && rest[i] == '.') {
+        ++i;
+        integral = false;
+        if (digits() == 0) {
+            return std::nullopt;
+        }
+    }
+    if (i < rest.size() && (rest[i] == 'e' || rest[i] == 'E')) {
+        ++i;
+        integral = false;
+        if (i < rest.size() && (rest[i] == '+' || rest[i] == '-')) {
+            ++i;
+        }
+        if (digits() == 0) {
+            return std::nullopt;
+        }
+    }
+    if (integral && rest[0] == '-' && rest[1] == '0') {
+        return std::nullopt;
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + i, value);
+    if (error != std::errc() || end != rest.data() + i) {
+        return std::nullopt;
+    }
+    rest.remove_prefix(i);
+    return value;
+}
+
+bool consume(std::string_view& rest, std::string_view literal) {
+    if (!rest.starts_with(literal)) {
+        return false;
+    }
+    rest.remove_prefix(literal.size());
+    return true;
+}
+
+std::optional<Date> canonicalDate(std::string_view& rest) {
+    constexpr std::size_t length = 20; // 2026-03-01T08:30:00Z
+    if (rest.size() < length + 1 || rest[length] != '"') {
+        return std::nullopt;
+    }
+    const auto date = ISO8601Format::parseInternetDateTime(rest.substr(0, length));
+    if (date) {
+        rest.remove_prefix(length + 1);
+    }
+    return date;
+}
+
+bool repeatsPrevious(const HistorySample& previous, const HistorySample& next) {
+    return next.at.timeIntervalSince(previous.at) < HistoryStore::minimumSampleSpacing &&
+           next.resetsAt == previous.resetsAt && next.used == previous.used;
+}
+
+} // namespace
+
+namespace detail {
+
+std::string encodeHistoryLine(const HistorySample& sample) {
+    return lineEncoder().encode(sample);
+}
+
+std::optional<HistorySample> decodeCanonicalHistoryLine(std::string_view line) {
+    HistorySample sample;
+    std::string_view rest = line;
+    if (!consume(rest, R"({"at":")")) {
+        return std::nullopt;
+    }
+    const auto at = canonicalDate(rest);
+    if (!at) {
+        return std::nullopt;
+    }
+    sample.at = *at;
+    if (consume(rest, R"(,"limit":)")) {
+        if (!(sample.limit = canonicalNumber(rest))) {
+            return std::nullopt;
+        }
+    }
+    if (consume(rest, R"(,"remaining":)")) {
+        if (!(sample.remaining = canonicalNumber(rest))) {
+            return std::nullopt;
+        }
+    }
+    if (consume(rest, R"(,"resetsAt":")")) {
+        if (!(sample.resetsAt = canonicalDate(rest))) {
+            return std::nullopt;
+        }
+    }
+    if (!consume(rest, R"(,"used":)")) {
+        return std::nullopt;
+    }
+    const auto used = canonicalNumber(rest);
+    if (!used || rest != "}") {
+        return std::nullopt;
+    }
+    sample.used = *used;
+    return sample;
+}
+
+std::vector<HistorySample> decodeHistoryFile(std::string_view text) {
+    std::vector<HistorySample> samples;
+    std::size_t start = 0;
+    const auto take = [&](std::size_t end) {
+        if (end > start) {
+            const std::string_view line = text.substr(start, end - start);
+            // Lines this store wrote take the quick path; anything else gets the full decoder.
+            if (auto sample = decodeCanonicalHistoryLine(line)) {
+                samples.push_back(*sample);
+                return;
+            }
+            try {
+                samples.push_back(lineDecoder().decode<HistorySample>(line));
+            } catch (const DecodingError&) {
+                // A damaged line costs only itself.
+            }
+        }
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        // A carriage return and line feed together count as one break that is not a line feed.
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) {
+            take(i);
+            start = i + 1;
+        }
+    }
+    take(text.size());
+    std::stable_sort(samples.begin(), samples.end(),
+                     [](const HistorySample& a, const HistorySample& b) { return a.at < b.at; });
+    return samples;
+}
+
+std::string historyCSVNumber(double value) {
+    std::string text = NumberText::shortest(value);
+    if (text.find_first_of(".eni") == std::string::npos) {
+        text += ".0";
+    }
+    return text;
+}
+
+} // namespace detail
+
+HistoryStore::HistoryStore(std::optional<std::filesystem::path> directory, std::shared_ptr<const LoggerAPI> logger)
+    : directory_(directory ? std::move(*directory) : defaultDirectory(processEnvironment()))
+    , logger_(std::move(logger)) {}
+
+std::filesystem::path HistoryStore::defaultDirectory(const Environment& environment) {
+    return ConfigStore::defaultDirectory(environment) / directoryName;
+}
+
+std::string HistoryStore::path() const {
+    return directory_.string();
+}
+
+std::filesystem::path HistoryStore::fileURL(const UUID& accountID) const {
+    return directory_ / (accountID.lowercaseString() + ".jsonl");
+}
+
+void HistoryStore::record(const UsageSnapshot& snapshot) {
+    const HistorySample sample(snapshot);
+    std::lock_guard lock(mutex_);
+    recordLocked(snapshot.accountID, sample);
+}
+
+void HistoryStore::recordLocked(const UUID& accountID, const HistorySample& sample) {
+    History& history = historyLocked(accountID);
+    std::vector<HistorySample>& samples = history.samples;
+    if (!samples.empty() && repeatsPrevious(samples.back(), sample)) {
+        return;
+    }
+    samples.push_back(sample);
+
+    const Date cutoff = sample.at.addingTimeInterval(-retention);
+    if (samples.front().at < cutoff.addingTimeInterval(-trimSlack)) {
+        std::erase_if(samples, [&](const HistorySample& s) { return s.at < cutoff; });
+        if (history.wholeFile) {
+            write(samples, accountID, &history);
+            return;
+        }
+        // The file holds samples this process could not read; replacing it with the few in memory
+        // would lose them, so the new sample is only added to it.
+    }
+    append(sample, accountID, history);
+}
+
+std::vector<HistorySample> HistoryStore::load(const UUID& accountID) {
+    std::lock_guard lock(mutex_);
+    return historyLocked(accountID).samples;
+}
+
+HistoryStore::History& HistoryStore::historyLocked(const UUID& accountID) {
+    if (auto it = cache_.find(accountID); it != cache_.end()) {
+        return it->second;
+    }
+    return cache_.emplace(accountID, readFromDisk(accountID)).first->second;
+}
+
+HistoryStore::History HistoryStore::readFromDisk(const UUID& accountID) const {
+    std::optional<std::string> bytes;
+    try {
+        bytes = readFile(fileURL(accountID), maximumFileBytes + 1);
+    } catch (const FileError&) {
+        return History{{}, false};
+    }
+    if (!bytes) {
+        return History{};
+    }
+    if (bytes->size() > maximumFileBytes || !Text::isValidUTF8(*bytes)) {
+        return History{{}, false};
+    }
+    return History{detail::decodeHistoryFile(*bytes), true};
+}
+
+void HistoryStore::append(const HistorySample& sample, const UUID& accountID, History& history) {
+    std::string line;
+    try {
+        line = detail::encodeHistoryLine(sample);
+    } catch (const EncodingError&) {
+        return; // kept in memory only: the file has no form for it
+    }
+    const std::filesystem::path file = fileURL(accountID);
+    if (fileState(file) == FileState::missing) {
+        // Recreated whole, so the file again holds everything this process knows.
+        write(history.samples, accountID, &history);
+        return;
+    }
+    try {
+        appendLine(file, line, 0600);
+    } catch (const FileError& error) {
+        // The sample stays in memory. Replacing the file instead could lose whatever it holds that this
+        // process never read, so nothing else is tried.
+        logger_->warning("history", std::string("could not append history: ") + error.what());
+    }
+}
+
+void HistoryStore::write(const std::vector<HistorySample>& samples, const UUID& accountID, History* history) {
+    std::string text;
+    for (const HistorySample& sample : samples) {
+        try {
+            lineEncoder().encode(sample, text);
+            text += '\n';
+        } catch (const EncodingError&) {
+            // Left out of the file; it stays in memory for this process.
+        }
+    }
+    try {
+        createPrivateDirectories(directory_);
+        writeAtomically(fileURL(accountID), text, 0600);
+    } catch (const FileError& error) {
+        logger_->warning("history", std::string("could not write history: ") + error.what());
+        return;
+    }
+    if (history != nullptr) {
+        history->wholeFile = true;
+    }
+}
+
+void HistoryStore::clear(const UUID& accountID) {
+    std::lock_guard lock(mutex_);
+    cache_.erase(accountID);
+    std::error_code ignored;
+    std::filesystem::remove(fileURL(accountID), ignored);
+}
+
+std::string HistoryStore::csv(const UUID& accountID) {
+    const std::vector<HistorySample> samples = load(accountID);
+    std::string text = "at,used,limit,remaining,resets_at\n";
+    for (const HistorySample& sample : samples) {
+        text += ISO8601Format::string(sample.at);
+        text += ',';
+        text += detail::historyCSVNumber(sample.used);
+        text += ',';
+        if (sample.limit) {
+            text += detail::historyCSVNumber(*sample.limit);
+        }
+        text += ',';
+        if (sample.remaining) {
+            text += detail::historyCSVNumber(*sample.remaining);
+        }
+        text += ',';
+        if (sample.resetsAt) {
+            text += ISO8601Format::string(*sample.resetsAt);
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+} // namespace tw

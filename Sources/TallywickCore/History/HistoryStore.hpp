@@ -1,0 +1,92 @@
+// The per-account usage history: one JSON-lines file per account holding a sample per kept refresh,
+// read at most once per process and then served from memory. A kept sample costs one appended line;
+// the file is rewritten whole only when it is trimmed back to 90 days or has to be recreated, and never
+// from memory that did not come from reading the whole file. No operation reports an error: failures
+// are logged and the samples stay in memory for this process.
+#pragma once
+
+#include "Foundation/Environment.hpp"
+#include "Foundation/UUID.hpp"
+#include "History/HistorySample.hpp"
+#include "HostAPI/LoggerAPI.hpp"
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace tw {
+
+struct UsageSnapshot;
+
+class HistoryStore {
+public:
+    // Samples older than this before the newest one are dropped when the file is trimmed (90 days).
+    static constexpr double retention = 7'776'000;
+    // An unchanged reading less than this after the previous sample is not stored.
+    static constexpr double minimumSampleSpacing = 120;
+    static constexpr std::string_view directoryName = "history";
+
+    // Uses `directory`, or the folder "history" in the configuration directory when absent. Touches no file.
+    HistoryStore(std::optional<std::filesystem::path> directory, std::shared_ptr<const LoggerAPI> logger);
+    HistoryStore(const HistoryStore&) = delete;
+    HistoryStore& operator=(const HistoryStore&) = delete;
+
+    std::string path() const;
+
+    // Stores a sample of the snapshot for its account unless it repeats the previous sample: the same
+    // used value and reset time, less than `minimumSampleSpacing` later (or earlier).
+    void record(const UsageSnapshot& snapshot);
+    // The account's samples in time order: from memory, or read from its file once and kept.
+    std::vector<HistorySample> load(const UUID& accountID);
+    // Forgets the account's samples and deletes its file; a file that cannot be deleted is ignored.
+    void clear(const UUID& accountID);
+    // "at,used,limit,remaining,resets_at" and one line per sample, every line ended by a line feed.
+    std::string csv(const UUID& accountID);
+
+    static std::filesystem::path defaultDirectory(const Environment& environment);
+
+private:
+    struct History {
+        std::vector<HistorySample> samples;
+        // True when `samples` are everything the file held (or there was no file), so the file may be
+        // replaced by them. False after a read that failed or found content it could not take in.
+        bool wholeFile = true;
+    };
+
+    History& historyLocked(const UUID& accountID);
+    History readFromDisk(const UUID& accountID) const;
+    void recordLocked(const UUID& accountID, const HistorySample& sample);
+    void append(const HistorySample& sample, const UUID& accountID, History& history);
+    void write(const std::vector<HistorySample>& samples, const UUID& accountID, History* history);
+    std::filesystem::path fileURL(const UUID& accountID) const;
+
+    const std::filesystem::path directory_;
+    const std::shared_ptr<const LoggerAPI> logger_;
+    std::mutex mutex_;
+    std::unordered_map<UUID, History> cache_;
+};
+
+namespace detail {
+
+// The file form of one sample: compact, keys sorted, whole-second ISO 8601 dates, no line feed.
+// Throws EncodingError for a number JSON cannot hold.
+std::string encodeHistoryLine(const HistorySample& sample);
+// One line in exactly the form this store writes it, read without building a JSON tree; absent for
+// any other form (the general decoder then reads it). Where it gives a sample, it is the one the
+// general decoder gives.
+std::optional<HistorySample> decodeCanonicalHistoryLine(std::string_view line);
+// The samples of a file's text in time order (equal times keep file order). Lines end at a line feed
+// that does not directly follow a carriage return; a line that does not decode is skipped.
+std::vector<HistorySample> decodeHistoryFile(std::string_view text);
+// A number as the comma-separated export writes it: shortest round-trip text, whole values with ".0".
+std::string historyCSVNumber(double value);
+
+} // namespace detail
+
+} // namespace tw
