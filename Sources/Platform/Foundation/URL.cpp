@@ -3,35 +3,13 @@
 #include "Foundation/URL.hpp"
 
 #include "Foundation/Text.hpp"
+#include "Foundation/URLCharacters.hpp"
 
 namespace tw {
 namespace {
 
-bool isUnreserved(char c) {
-    return Text::isASCIIAlnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_' || c == '~';
-}
-
-bool isSubDelim(char c) {
-    switch (c) {
-    case '!':
-    case '$':
-    case '&':
-    case '\'':
-    case '(':
-    case ')':
-    case '*':
-    case '+':
-    case ',':
-    case ';':
-    case '=':
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool isPChar(char c) {
-    return isUnreserved(c) || isSubDelim(c) || c == ':' || c == '@' || c == '%';
+    return detail::isURLUnreserved(c) || detail::isURLSubDelim(c) || c == ':' || c == '@' || c == '%';
 }
 
 bool isHex(char c) {
@@ -70,10 +48,10 @@ bool isQueryChar(char c) {
     return isPChar(c) || c == '/' || c == '?';
 }
 bool isUserInfoChar(char c) {
-    return isUnreserved(c) || isSubDelim(c) || c == ':' || c == '%';
+    return detail::isURLUnreserved(c) || detail::isURLSubDelim(c) || c == ':' || c == '%';
 }
 bool isRegNameChar(char c) {
-    return isUnreserved(c) || isSubDelim(c) || c == '%';
+    return detail::isURLUnreserved(c) || detail::isURLSubDelim(c) || c == '%';
 }
 
 bool isScheme(std::string_view s) {
@@ -189,7 +167,7 @@ bool isIPvFuture(std::string_view s) {
         return false;
     }
     for (; i < s.size(); ++i) {
-        if (!isUnreserved(s[i]) && !isSubDelim(s[i]) && s[i] != ':') {
+        if (!detail::isURLUnreserved(s[i]) && !detail::isURLSubDelim(s[i]) && s[i] != ':') {
             return false;
         }
     }
@@ -258,7 +236,7 @@ std::string percentEncodedUnreserved(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (const char c : text) {
-        if (isUnreserved(c)) {
+        if (detail::isURLUnreserved(c)) {
             out.push_back(c);
         } else {
             const auto b = static_cast<unsigned char>(c);

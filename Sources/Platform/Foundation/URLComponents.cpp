@@ -4,34 +4,12 @@
 
 #include "Foundation/NumberText.hpp"
 #include "Foundation/Text.hpp"
+#include "Foundation/URLCharacters.hpp"
 
 namespace tw {
 namespace {
 
 constexpr char hexDigits[] = "0123456789ABCDEF";
-
-bool isUnreserved(char c) {
-    return Text::isASCIIAlnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_' || c == '~';
-}
-
-bool isSubDelim(char c) {
-    switch (c) {
-    case '!':
-    case '$':
-    case '&':
-    case '\'':
-    case '(':
-    case ')':
-    case '*':
-    case '+':
-    case ',':
-    case ';':
-    case '=':
-        return true;
-    default:
-        return false;
-    }
-}
 
 template <typename Keep> std::string encode(std::string_view text, Keep keep) {
     std::string out;
@@ -50,7 +28,7 @@ template <typename Keep> std::string encode(std::string_view text, Keep keep) {
 }
 
 bool isPathChar(char c) {
-    return isUnreserved(c) || isSubDelim(c) || c == ':' || c == '@' || c == '/';
+    return detail::isURLUnreserved(c) || detail::isURLSubDelim(c) || c == ':' || c == '@' || c == '/';
 }
 
 std::string decodedOrRaw(std::string_view raw) {
@@ -167,7 +145,7 @@ std::optional<std::string> URLComponents::string() const {
     if (host) {
         text += "//";
         if (user || password) {
-            const auto keepUserInfo = [](char c) { return isUnreserved(c) || isSubDelim(c); };
+            const auto keepUserInfo = [](char c) { return detail::isURLUnreserved(c) || detail::isURLSubDelim(c); };
             text += encode(user.value_or(""), keepUserInfo);
             if (password) {
                 text += ":" + encode(*password, keepUserInfo);
@@ -177,7 +155,7 @@ std::optional<std::string> URLComponents::string() const {
         if (host->find(':') != std::string::npos) {
             text += "[" + *host + "]"; // an IPv6 literal; the parser checks its form
         } else {
-            text += encode(*host, [](char c) { return isUnreserved(c) || isSubDelim(c); });
+            text += encode(*host, [](char c) { return detail::isURLUnreserved(c) || detail::isURLSubDelim(c); });
         }
         if (port) {
             if (*port < 0 || *port > 65535) {
