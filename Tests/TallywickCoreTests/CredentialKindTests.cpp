@@ -39,10 +39,10 @@ TEST(CredentialKind, derivedPropertiesOfEveryCase) {
          true, false, false, false, std::nullopt, std::nullopt},
         {"pair, both", CredentialKind::apiKeyPair(field("Key"), field("Shop"), true), true, true, true, true, true,
          false, true, false, false, std::nullopt, std::nullopt},
-        {"localProbe", CredentialKind::localProbe("Reads local logs."), false, false, false, false, false, false,
-         false, false, false, std::nullopt, "Reads local logs."},
-        {"oauthConnect", CredentialKind::oauthConnect("Sign in."), false, false, false, true, false, false, false,
-         true, false, std::nullopt, "Sign in."},
+        {"localProbe", CredentialKind::localProbe("Reads local logs."), false, false, false, false, false, false, false,
+         false, false, std::nullopt, "Reads local logs."},
+        {"oauthConnect", CredentialKind::oauthConnect("Sign in."), false, false, false, true, false, false, false, true,
+         false, std::nullopt, "Sign in."},
         {"keyWithConnect", CredentialKind::apiKeyWithOptionalConnect(field("Key"), "Connect.", "Adds history."), true,
          false, true, true, true, false, false, false, true, "Adds history.", "Connect."},
     };
@@ -121,8 +121,7 @@ TEST(EndpointDoc, displayAndStrictRecord) {
         EXPECT_TRUE(error.isKeyNotFound());
         EXPECT_EQ(error.key()->stringValue, "purpose");
     }
-    EXPECT_THROW((void)JSONDecoder().decode<EndpointDoc>(R"({"method":"GET","url":"u","purpose":1})"),
-                 DecodingError);
+    EXPECT_THROW((void)JSONDecoder().decode<EndpointDoc>(R"({"method":"GET","url":"u","purpose":1})"), DecodingError);
 }
 
 } // namespace

@@ -1,9 +1,10 @@
-// The domain board's rows: their order, identities and which are due.
+// The domain board: which accounts take part, row order and identities, acknowledgement, due domains.
 #include "Support/DomainBoard.hpp"
 
 #include "Foundation/Calendar.hpp"
 #include "Foundation/TimeZone.hpp"
 #include "Support/TestDates.hpp"
+#include "Support/UsageSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ namespace tw {
 namespace {
 
 using test::dateAt;
-using Entry = detail::DomainBoardEntry;
+using Entry = DomainBoard::Entry;
 
 const UUID first = *UUID::fromString("aaaaaaaa-0000-4000-8000-000000000001");
 const UUID second = *UUID::fromString("bbbbbbbb-0000-4000-8000-000000000002");
@@ -65,7 +66,7 @@ TEST(DomainBoard, entriesSortBySoonestExpiryThenName) {
     for (const Row& row : table) {
         SCOPED_TRACE(row.name);
         std::vector<Entry> entries = row.given;
-        detail::sortDomainBoardEntries(entries);
+        DomainBoard::sort(entries);
         EXPECT_EQ(ids(entries), row.expected);
     }
     EXPECT_EQ(entry("shop.dev", march1).id(), "AAAAAAAA-0000-4000-8000-000000000001.shop.dev");
@@ -84,8 +85,73 @@ TEST(DomainBoard, dueTakesThirtyCalendarDaysAndExpiredDomains) {
         entry("today.io", dateAt("2025-10-10T23:59:00+01:00")),
         entry("undated.io", std::nullopt),
     };
-    EXPECT_EQ(ids(detail::dueDomainBoardEntries(entries, now, calendar)),
+    DomainBoard board;
+    board.entries = entries;
+    board.acknowledged = {entry("acked.io", dateAt("2025-10-13T00:00:00+01:00"))};
+    EXPECT_EQ(ids(board.due(now, calendar)),
               (std::vector<std::string>{entries[0].id(), entries[2].id(), entries[3].id()}));
+}
+
+AccountState state(const UUID& id, std::string label, LedgerSide side, std::optional<std::vector<DomainRecord>> domains,
+                   bool hasSnapshot = true) {
+    AccountState s;
+    s.account.id = id;
+    s.account.label = std::move(label);
+    s.descriptor.id = side == LedgerSide::domains ? ProviderID::godaddy : ProviderID::stripe;
+    s.descriptor.ledgerSide = side;
+    s.descriptor.accentHex = side == LedgerSide::domains ? 0x1BDBDB : 0x635BFF;
+    if (hasSnapshot) {
+        UsageSnapshot snapshot;
+        snapshot.accountID = id;
+        snapshot.domains = std::move(domains);
+        s.snapshot = snapshot;
+    }
+    return s;
+}
+
+TEST(DomainBoard, gathersRegistrarAccountsOnlyAndSplitsAcknowledgedDomains) {
+    const Date march1 = dateAt("2026-03-01T00:00:00Z");
+    const Date march5 = dateAt("2026-03-05T00:00:00Z");
+    const UUID third = *UUID::fromString("cccccccc-0000-4000-8000-000000000003");
+    const UUID fourth = *UUID::fromString("dddddddd-0000-4000-8000-000000000004");
+    const std::vector<AccountState> states = {
+        state(first, "Main", LedgerSide::domains,
+              std::vector{DomainRecord("shop.dev", march5, true), DomainRecord("old.dev", march1, false)}),
+        // A revenue account that happens to carry domains takes no part.
+        state(fourth, "Sales", LedgerSide::revenue, std::vector{DomainRecord("sales.dev", march1, false)}),
+        state(second, "Second", LedgerSide::domains, std::vector{DomainRecord("shop.dev", march5, false)}),
+        // An empty list adds no rows and is not "unavailable"; no reading, or a reading without a
+        // list, is.
+        state(third, "Empty", LedgerSide::domains, std::vector<DomainRecord>{}),
+        state(third, "Never read", LedgerSide::domains, std::nullopt, false),
+        state(fourth, "No list", LedgerSide::domains, std::nullopt),
+    };
+    const DomainBoard board(states, {DomainRecord("old.dev", march1, false).acknowledgementKey()});
+
+    EXPECT_EQ(ids(board.entries), (std::vector<std::string>{first.uuidString() + ".shop.dev",
+                                                             second.uuidString() + ".shop.dev"}));
+    EXPECT_EQ(board.entries[0].registrar, "Main");
+    EXPECT_EQ(board.entries[1].providerID, ProviderID::godaddy);
+    EXPECT_EQ(board.entries[1].accentHex, 0x1BDBDBu);
+    EXPECT_EQ(ids(board.acknowledged), (std::vector<std::string>{first.uuidString() + ".old.dev"}));
+    ASSERT_EQ(board.unavailable.size(), 2u);
+    EXPECT_EQ(board.unavailable[0].account.label, "Never read");
+    EXPECT_EQ(board.unavailable[1].account.label, "No list");
+    EXPECT_FALSE(board.isEmpty());
+
+    // A renewal moves the expiry date, so an old acknowledgement no longer hides the domain.
+    const DomainBoard renewed(states, {DomainRecord("old.dev", march5, false).acknowledgementKey()});
+    EXPECT_TRUE(renewed.acknowledged.empty());
+    EXPECT_EQ(renewed.entries.size(), 3u);
+}
+
+TEST(DomainBoard, isEmptyWithoutRegistrarAccounts) {
+    const std::vector<AccountState> states = {
+        state(first, "Sales", LedgerSide::revenue, std::nullopt, false),
+        state(second, "Costs", LedgerSide::cost, std::vector{DomainRecord("x.io", std::nullopt, std::nullopt)}),
+    };
+    EXPECT_TRUE(DomainBoard(states, {}).isEmpty());
+    EXPECT_TRUE(DomainBoard().isEmpty());
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "Support/TestDates.hpp"
 #include "Support/UsageSnapshot.hpp"
 
+#include "Providers/FetchContext.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -108,6 +110,11 @@ TEST(DomainRecord, snapshotCarriesTheRecordsInTheirOrder) {
     expected.identity = AccountIdentity{std::nullopt, "Acme", std::nullopt};
     expected.domains = records;
     EXPECT_EQ(snapshot, expected);
+
+    FetchContext context;
+    context.accountID = account;
+    context.now = now;
+    EXPECT_EQ(DomainRecord::snapshot(records, context, ProviderID::godaddy, "godaddy.domains", "Acme"), expected);
 
     const UsageSnapshot anonymous =
         DomainRecord::snapshot({}, account, now, ProviderID::godaddy, "godaddy.domains", std::nullopt);

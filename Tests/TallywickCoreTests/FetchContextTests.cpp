@@ -35,7 +35,8 @@ TEST(FetchContext, requireSecretTrimsOrThrowsTheGivenError) {
     EXPECT_EQ(context.requireSecret(make), "sk-live-1");
     EXPECT_EQ(built, 0) << "the error is built only when it is thrown";
 
-    for (const std::optional<std::string>& secret : {std::optional<std::string>(" \n "), std::optional<std::string>()}) {
+    for (const std::optional<std::string>& secret :
+         {std::optional<std::string>(" \n "), std::optional<std::string>()}) {
         context.secret = secret;
         try {
             (void)context.requireSecret(make);

@@ -61,11 +61,11 @@ private:
     CredentialKind() = default;
 
     Kind kind_ = Kind::apiKey;
-    CredentialField field_;       // apiKey, apiKeyWithOptionalConnect; the primary of apiKeyPair
-    CredentialField secondary_;   // apiKeyPair
-    bool bothRequired_ = false;   // apiKeyPair
-    std::string summary_;         // localProbe, oauthConnect; connectSummary of apiKeyWithOptionalConnect
-    std::string adds_;            // apiKeyWithOptionalConnect
+    CredentialField field_;     // apiKey, apiKeyWithOptionalConnect; the primary of apiKeyPair
+    CredentialField secondary_; // apiKeyPair
+    bool bothRequired_ = false; // apiKeyPair
+    std::string summary_;       // localProbe, oauthConnect; connectSummary of apiKeyWithOptionalConnect
+    std::string adds_;          // apiKeyWithOptionalConnect
 };
 
 } // namespace tw

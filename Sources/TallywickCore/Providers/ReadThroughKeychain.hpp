@@ -22,8 +22,7 @@ public:
     // Nothing is stored again, so nothing was re-issued.
     bool reissue(std::string_view) const override { return false; }
     void delete_(std::string_view) const override {}
-    std::optional<std::vector<uint8_t>> readForeign(std::string_view service,
-                                                    const std::optional<std::string>& account,
+    std::optional<std::vector<uint8_t>> readForeign(std::string_view service, const std::optional<std::string>& account,
                                                     bool allowInteraction) const override {
         return inner_->readForeign(service, account, allowInteraction);
     }

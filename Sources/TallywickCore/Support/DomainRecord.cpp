@@ -4,6 +4,7 @@
 #include "Foundation/Calendar.hpp"
 #include "Foundation/ISO8601Format.hpp"
 #include "Foundation/Text.hpp"
+#include "Providers/FetchContext.hpp"
 #include "Support/UsageSnapshot.hpp"
 
 #include <utility>
@@ -48,10 +49,6 @@ UsageSnapshot DomainRecord::snapshot(std::span<const DomainRecord> records, cons
     return snapshot;
 }
 
-} // namespace tw
-
-namespace tw {
-
 void DomainRecord::encode(JSONEncoder::KeyedContainer& c) const {
     c.encode("name", name);
     c.encodeIfPresent("expiresAt", expiresAt);
@@ -64,6 +61,12 @@ DomainRecord DomainRecord::decode(const JSONDecoder::KeyedContainer& c) {
     record.expiresAt = c.decodeIfPresent<Date>("expiresAt");
     record.autoRenew = c.decodeIfPresent<bool>("autoRenew");
     return record;
+}
+
+UsageSnapshot DomainRecord::snapshot(std::span<const DomainRecord> records, const FetchContext& context,
+                                    ProviderID providerID, std::string source,
+                                    std::optional<std::string> organization) {
+    return snapshot(records, context.accountID, context.now, providerID, std::move(source), std::move(organization));
 }
 
 } // namespace tw

@@ -16,6 +16,8 @@
 
 namespace tw {
 
+struct FetchContext;
+
 class Calendar;
 struct UsageSnapshot;
 
@@ -43,6 +45,9 @@ struct DomainRecord {
     // The snapshot a registrar fetch ends with: the records (in the order given) as its domains
     // and their count as `used`. `organization`, when given, is the identity's only field.
     static UsageSnapshot snapshot(std::span<const DomainRecord> records, const UUID& accountID, Date now,
+                                  ProviderID providerID, std::string source, std::optional<std::string> organization);
+    // The same for a fetch: the account and the time come from the fetch context.
+    static UsageSnapshot snapshot(std::span<const DomainRecord> records, const FetchContext& context,
                                   ProviderID providerID, std::string source, std::optional<std::string> organization);
 
     // "name" is required and read exactly as written, without lower-casing.

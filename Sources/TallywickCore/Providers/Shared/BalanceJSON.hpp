@@ -24,30 +24,26 @@ struct BalanceJSON {
 
     // Walks the keys (each step must be an object) and reads the final value as JSONNumber::parse
     // does: a number, a boolean as 1 or 0, or a text that converts whole; otherwise absent.
-    template <class... Keys>
-    static std::optional<double> number(const Object* object, const Keys&... keys) {
+    template <class... Keys> static std::optional<double> number(const Object* object, const Keys&... keys) {
         return numberAt(object, {std::string_view(keys)...});
     }
     template <class... Keys>
     static std::optional<double> number(const std::optional<Object>& object, const Keys&... keys) {
         return numberAt(object ? &*object : nullptr, {std::string_view(keys)...});
     }
-    template <class... Keys>
-    static std::optional<double> number(const Object& object, const Keys&... keys) {
+    template <class... Keys> static std::optional<double> number(const Object& object, const Keys&... keys) {
         return numberAt(&object, {std::string_view(keys)...});
     }
 
     // Walks the keys the same way; the final value must be a JSON string (numbers are not text).
-    template <class... Keys>
-    static std::optional<std::string> string(const Object* object, const Keys&... keys) {
+    template <class... Keys> static std::optional<std::string> string(const Object* object, const Keys&... keys) {
         return stringAt(object, {std::string_view(keys)...});
     }
     template <class... Keys>
     static std::optional<std::string> string(const std::optional<Object>& object, const Keys&... keys) {
         return stringAt(object ? &*object : nullptr, {std::string_view(keys)...});
     }
-    template <class... Keys>
-    static std::optional<std::string> string(const Object& object, const Keys&... keys) {
+    template <class... Keys> static std::optional<std::string> string(const Object& object, const Keys&... keys) {
         return stringAt(&object, {std::string_view(keys)...});
     }
 

@@ -10,14 +10,8 @@
 
 namespace tw::detail {
 
-template <class T>
-struct BestEffortValue {
-    using type = std::optional<T>;
-};
-template <class T>
-struct BestEffortValue<std::optional<T>> {
-    using type = std::optional<T>;
-};
+template <class T> struct BestEffortValue { using type = std::optional<T>; };
+template <class T> struct BestEffortValue<std::optional<T>> { using type = std::optional<T>; };
 
 // fn()'s value, or absent when fn throws anything but a cancellation. A function that already
 // answers an optional gives that optional. Rethrows CancellationError and HTTPAPIError::cancelled,

@@ -30,8 +30,7 @@ struct ProviderHTTP {
     static HTTPRequest get(const URL& url, Headers headers, double timeout);
     // POST with the body as given (absent stays absent); "Accept" and "Content-Type" each
     // "application/json" unless the caller gave that entry.
-    static HTTPRequest post(const URL& url, std::optional<std::vector<uint8_t>> json, Headers headers,
-                            double timeout);
+    static HTTPRequest post(const URL& url, std::optional<std::vector<uint8_t>> json, Headers headers, double timeout);
 
     // The error for an unsuccessful response, tested in this order: 429 rateLimited (with the retry
     // time), 403 insufficientPermissions (the body excerpt, or "the API refused this key"), 401

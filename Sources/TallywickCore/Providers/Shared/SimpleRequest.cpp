@@ -20,7 +20,9 @@ HTTPRequest jsonGet(URL url, std::map<std::string, std::string> headers) {
 } // namespace
 
 SimpleRequest::Builder SimpleRequest::bearer(URL url) {
-    return [url = std::move(url)](const std::string& key) { return jsonGet(url, {{"Authorization", "Bearer " + key}}); };
+    return [url = std::move(url)](const std::string& key) {
+        return jsonGet(url, {{"Authorization", "Bearer " + key}});
+    };
 }
 
 SimpleRequest::Builder SimpleRequest::header(std::string name, URL url) {

@@ -1,0 +1,30 @@
+// The whole fetch of a simple-balance provider: key check, the one request, status handling,
+// parsing and the snapshot.
+#pragma once
+
+#include "Providers/Shared/SimpleBalanceSpec.hpp"
+#include "Providers/UsageFetchStrategy.hpp"
+
+#include <string>
+
+namespace tw {
+
+class SimpleBalanceStrategy final : public UsageFetchStrategy {
+public:
+    explicit SimpleBalanceStrategy(SimpleBalanceSpec spec);
+
+    // The provider's raw identifier + ".balance".
+    std::string id() const override;
+    std::string displayName() const override { return "Balance API"; }
+    // Throws missingCredentials ("Paste a <name> API key.") before any request for a blank key;
+    // status 200 is parsed, anything else mapped as ProviderHTTP::mapStatus maps it. Errors of the
+    // HTTP client and of the parser pass unchanged.
+    UsageSnapshot fetch(const FetchContext& context) const override;
+
+    const SimpleBalanceSpec& spec() const { return spec_; }
+
+private:
+    SimpleBalanceSpec spec_;
+};
+
+} // namespace tw

@@ -1,0 +1,293 @@
+// One account's fetch: secrets, hosts, the recording client, the context and the strategy chain;
+// and many accounts at a bounded parallelism.
+#include "Providers/UsageFetcher.hpp"
+
+#include "Concurrency/Task.hpp"
+#include "Concurrency/TaskGroup.hpp"
+#include "Foundation/Text.hpp"
+#include "Foundation/URL.hpp"
+#include "Foundation/URLComponents.hpp"
+#include "HostAPI/Redaction.hpp"
+#include "Providers/ProviderManifest.hpp"
+#include "Providers/ReadThroughKeychain.hpp"
+#include "Support/RecordingHTTP.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace tw {
+
+namespace {
+
+FetchOutcome failed(const UUID& accountID, std::shared_ptr<const Error> error,
+                    std::vector<FetchOutcome::Attempt> attempts = {}) {
+    FetchOutcome outcome;
+    outcome.accountID = accountID;
+    outcome.error = std::move(error);
+    outcome.attempts = std::move(attempts);
+    return outcome;
+}
+
+bool isCancellation(const std::exception_ptr& error) {
+    // A stop request counts whatever the strategy made of it: a cancelled request is often reported
+    // as some other failure by the layer that noticed it.
+    if (Task::isCancelled()) {
+        return true;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const CancellationError&) {
+        return true;
+    } catch (const HTTPAPIError& http) {
+        return http.isCancelled();
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+UsageFetcher::UsageFetcher(std::shared_ptr<const KeychainAPI> keychain_, std::shared_ptr<const HTTPAPI> http_,
+                           std::shared_ptr<const LoggerAPI> logger_, Environment environment_,
+                           std::shared_ptr<const NetworkLog> networkLog_)
+    : keychain(std::move(keychain_))
+    , http(std::move(http_))
+    , logger(std::move(logger_))
+    , environment(std::move(environment_))
+    , networkLog(std::move(networkLog_)) {}
+
+std::optional<std::string> UsageFetcher::hostComponent(std::string_view text) {
+    std::string address = Text::lowercased(Text::trimmed(text));
+    if (address.find("://") == std::string::npos) {
+        address = "https://" + address;
+    }
+    const std::optional<URLComponents> components = URLComponents::make(address);
+    if (!components || !components->host) {
+        return std::nullopt;
+    }
+    const std::string& host = *components->host;
+    // The host joins an allow-list, so it must be a plain DNS name: no percent-decoded oddities, no
+    // empty labels, nothing the HTTP client could read differently.
+    if (host.find('.') == std::string::npos || !detail::isValidHostName(host)) {
+        return std::nullopt;
+    }
+    return host;
+}
+
+std::vector<std::string> UsageFetcher::allowedHosts(const ProviderDescriptor& descriptor,
+                                                    const AccountConfig& account) {
+    std::vector<std::string> hosts = descriptor.allowedHosts;
+    if (descriptor.hostFromOverrideKey) {
+        const auto found = account.overrides.find(*descriptor.hostFromOverrideKey);
+        if (found != account.overrides.end()) {
+            const std::string value = Text::trimmed(found->second);
+            if (!value.empty()) {
+                if (std::optional<std::string> host = hostComponent(value)) {
+                    hosts.push_back(std::move(*host));
+                }
+            }
+        }
+    }
+    return hosts;
+}
+
+std::optional<std::string> UsageFetcher::readSecret(std::string_view reference, bool allowsInteraction) const {
+    try {
+        return keychain->read(reference, allowsInteraction);
+    } catch (const KeychainError& error) {
+        if (error.isInteractionRequired() || error.isOwnershipRequired()) {
+            throw;
+        }
+        return std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+UsageFetcher UsageFetcher::withoutKeychainWrites() const {
+    UsageFetcher copy = *this;
+    if (!dynamic_cast<const detail::ReadThroughKeychain*>(keychain.get())) {
+        copy.keychain = std::make_shared<const detail::ReadThroughKeychain>(keychain);
+    }
+    return copy;
+}
+
+std::shared_ptr<const HTTPAPI> UsageFetcher::recordingClient(const ProviderDescriptor& descriptor,
+                                                             const std::optional<UUID>& accountID,
+                                                             RefreshReason reason) const {
+    if (!networkLog) {
+        return http;
+    }
+    return std::make_shared<const RecordingHTTP>(http, networkLog, std::string(rawValue(descriptor.id)), accountID,
+                                                 reason, &Date::now);
+}
+
+FetchOutcome UsageFetcher::fetch(const AccountConfig& account, bool allowsInteraction, RefreshReason reason,
+                                 const std::optional<std::string>& replacingSecret,
+                                 const std::optional<std::string>& replacingSecondarySecret, Date now,
+                                 int64_t windowDays, const std::optional<DateInterval>& windowInterval) const {
+    const ProviderDescriptor* descriptor = ProviderManifest::descriptor(account.providerID);
+    if (descriptor == nullptr) {
+        return failed(account.id, std::make_shared<const ProviderError>(ProviderError::notAvailable(
+                                      std::string(rawValue(account.providerID)),
+                                      "this build has no implementation for that provider")));
+    }
+    return fetch(*descriptor, account, allowsInteraction, reason, replacingSecret, replacingSecondarySecret, now,
+                 windowDays, windowInterval);
+}
+
+FetchOutcome UsageFetcher::fetch(const ProviderDescriptor& descriptor, const AccountConfig& account,
+                                 bool allowsInteraction, RefreshReason reason,
+                                 const std::optional<std::string>& replacingSecret,
+                                 const std::optional<std::string>& replacingSecondarySecret, Date now,
+                                 int64_t windowDays, const std::optional<DateInterval>& windowInterval) const {
+    std::optional<std::string> secret;
+    std::optional<std::string> secondarySecret;
+    try {
+        if (replacingSecret) {
+            secret = replacingSecret;
+        } else if (descriptor.credentialKind.readsPrimarySecret()) {
+            secret = readSecret(account.keychainReference(), allowsInteraction);
+        }
+        if (replacingSecondarySecret) {
+            secondarySecret = replacingSecondarySecret;
+        } else if (descriptor.credentialKind.readsSecondarySecret()) {
+            secondarySecret = readSecret(account.secondaryKeychainReference(), allowsInteraction);
+        }
+    } catch (...) {
+        // Only an item that needs approval gets here; the fetch ends before any request.
+        return failed(account.id, detail::capturedError(std::current_exception()));
+    }
+
+    // A connection test runs on typed, unsaved values: whatever its strategies obtain must not
+    // replace a stored secret. (A refreshed browser grant is a different matter: once strategies
+    // store one, the write belongs under the items this fetch read, which are the account's
+    // effective item names, not names rebuilt from its id.)
+    std::shared_ptr<const KeychainAPI> contextKeychain =
+        reason == RefreshReason::probe ? withoutKeychainWrites().keychain : keychain;
+
+    FetchContext context{
+        .accountID = account.id,
+        .label = account.label,
+        .secret = std::move(secret),
+        .secondarySecret = std::move(secondarySecret),
+        .allowedHosts = allowedHosts(descriptor, account),
+        .http = recordingClient(descriptor, account.id, reason),
+        .keychain = std::move(contextKeychain),
+        .logger = logger,
+        .environment = environment,
+        .now = now,
+        .overrides = account.overrides,
+        .allowsInteraction = allowsInteraction,
+        .windowDays = windowDays,
+        .windowInterval = windowInterval,
+    };
+    return run(descriptor, context, account);
+}
+
+FetchOutcome UsageFetcher::probe(const ProviderDescriptor& descriptor, const std::optional<std::string>& secret,
+                                 const std::optional<std::string>& secondarySecret,
+                                 const std::map<std::string, std::string>& overrides, Date now, int64_t windowDays,
+                                 const std::optional<DateInterval>& windowInterval) const {
+    AccountConfig account;
+    account.id = UUID();
+    account.providerID = descriptor.id;
+    account.label = "probe";
+    account.enabled = true;
+    account.alertsEnabled = true;
+    account.countsInTotals = true;
+    account.createdAt = Date::now();
+    account.overrides = overrides;
+
+    FetchContext context{
+        .accountID = account.id,
+        .label = account.label,
+        .secret = secret,
+        .secondarySecret = secondarySecret,
+        .allowedHosts = allowedHosts(descriptor, account),
+        .http = recordingClient(descriptor, std::nullopt, RefreshReason::probe),
+        .keychain = withoutKeychainWrites().keychain,
+        .logger = logger,
+        .environment = environment,
+        .now = now,
+        .overrides = overrides,
+        .allowsInteraction = true,
+        .windowDays = windowDays,
+        .windowInterval = windowInterval,
+    };
+    return run(descriptor, context, account);
+}
+
+FetchOutcome UsageFetcher::run(const ProviderDescriptor& descriptor, const FetchContext& context,
+                               const AccountConfig& account) const {
+    if (descriptor.strategies.empty()) {
+        return failed(account.id, std::make_shared<const ProviderError>(ProviderError::notAvailable(
+                                      descriptor.displayName, "no strategy produced a result")));
+    }
+    std::vector<FetchOutcome::Attempt> attempts;
+    attempts.reserve(descriptor.strategies.size());
+    for (std::size_t i = 0; i < descriptor.strategies.size(); ++i) {
+        const UsageFetchStrategy& strategy = *descriptor.strategies[i];
+        std::exception_ptr thrown;
+        try {
+            UsageSnapshot snapshot = strategy.fetch(context);
+            attempts.push_back({strategy.id(), true, std::nullopt});
+            FetchOutcome outcome;
+            outcome.accountID = account.id;
+            outcome.snapshot = std::move(snapshot);
+            outcome.attempts = std::move(attempts);
+            return outcome;
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+
+        if (isCancellation(thrown)) {
+            attempts.push_back({strategy.id(), false, "cancelled"});
+            return failed(account.id, std::make_shared<const HTTPAPIError>(HTTPAPIError::cancelled()),
+                          std::move(attempts));
+        }
+
+        std::shared_ptr<const Error> error = detail::capturedError(thrown);
+        std::string message = Redaction::scrub(error->localizedDescription());
+        if (logger) {
+            logger->debug("fetch", strategy.id() + " failed for " + account.label + ": " + message);
+        }
+        attempts.push_back({strategy.id(), false, std::move(message)});
+        if (!strategy.shouldFallback(*error) || i + 1 == descriptor.strategies.size()) {
+            return failed(account.id, std::move(error), std::move(attempts));
+        }
+    }
+    // Not reached: the last strategy always returns above.
+    return failed(account.id,
+                  std::make_shared<const ProviderError>(
+                      ProviderError::notAvailable(descriptor.displayName, "no strategy produced a result")),
+                  std::move(attempts));
+}
+
+std::vector<FetchOutcome> UsageFetcher::fetchAll(const std::vector<AccountConfig>& accounts, bool allowsInteraction,
+                                                 RefreshReason reason, int64_t maxConcurrent, Date now,
+                                                 int64_t windowDays,
+                                                 const std::optional<DateInterval>& windowInterval) const {
+    if (accounts.empty()) {
+        return {};
+    }
+    // Each worker takes the next account as soon as it is free, so a slow account holds one slot only,
+    // and results land in their input slot whatever order they finish in.
+    const auto limit = static_cast<std::size_t>(std::max<int64_t>(maxConcurrent, 1));
+    auto results = TaskGroup::map(accounts, limit, [&](const AccountConfig& account) {
+        return fetch(account, allowsInteraction, reason, std::nullopt, std::nullopt, now, windowDays, windowInterval);
+    });
+    std::vector<FetchOutcome> outcomes;
+    outcomes.reserve(results.size());
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        if (results[i].hasValue()) {
+            outcomes.push_back(std::move(results[i]).value());
+        } else {
+            // fetch never throws by design; should memory run out, the account still gets its outcome.
+            outcomes.push_back(failed(accounts[i].id, detail::capturedError(results[i].error())));
+        }
+    }
+    return outcomes;
+}
+
+} // namespace tw
