@@ -9,7 +9,10 @@
 
 namespace tw {
 
+// `descriptor()` is built once, on first use; its strategies read the process-wide log scanner.
 struct ClaudeCodeDescriptor {
+    static const ProviderDescriptor& descriptor();
+
     ClaudeCodeDescriptor() = delete;
 
     // Every error of this provider carries this name.
@@ -20,8 +23,6 @@ struct ClaudeCodeDescriptor {
     // Documented only; no strategy requests it.
     static const URL& profileURL();
 
-    // Built once, on first use; its strategies read the process-wide log scanner.
-    static const ProviderDescriptor& descriptor();
 };
 
 } // namespace tw

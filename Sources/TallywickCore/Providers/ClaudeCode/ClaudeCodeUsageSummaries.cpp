@@ -7,10 +7,10 @@
 #include "Foundation/Numeric.hpp"
 #include "Providers/ClaudeCode/ClaudeModelTable.hpp"
 #include "Providers/ClaudeCode/ClaudeStringTable.hpp"
+#include "Support/Formatting.hpp"
 #include "Support/ProjectAccumulator.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 #include <sys/stat.h>
 #include <unordered_map>
@@ -64,33 +64,6 @@ private:
 // The window start: the start of the day that holds the instant 30 days of seconds before now.
 std::optional<Date> windowStart(const Calendar& calendar, Date now) {
     return calendar.startOfDay(now.addingTimeInterval(-ClaudeCodeLogScanner::summaryWindow));
-}
-
-// Stand-in for the shared relative-time formatter, which has not landed yet: "under a minute",
-// "5m", "2h 3m", "1d 4h", with " ago" for a past date and "in " for a future one.
-std::string relativeText(Date date, Date reference) {
-    const double distance = date.timeIntervalSince(reference);
-    const int64_t seconds = truncInt64(std::abs(distance));
-    std::string text;
-    if (seconds < 60) {
-        text = "under a minute";
-    } else if (seconds < 3600) {
-        text = std::to_string(seconds / 60) + "m";
-    } else if (seconds < 86400) {
-        text = std::to_string(seconds / 3600) + "h";
-        if (const int64_t minutes = seconds % 3600 / 60; minutes != 0) {
-            text += " " + std::to_string(minutes) + "m";
-        }
-    } else {
-        text = std::to_string(seconds / 86400) + "d";
-        if (const int64_t hours = seconds % 86400 / 3600; hours != 0) {
-            text += " " + std::to_string(hours) + "h";
-        }
-    }
-    if (distance < 0) {
-        return text + " ago";
-    }
-    return distance > 0 ? "in " + text : text;
 }
 
 } // namespace
@@ -299,7 +272,7 @@ std::optional<ProviderActivity> ClaudeCodeLogScanner::activity(const std::filesy
     }
     std::string detail;
     if (working == 0) {
-        detail = "Last active " + relativeText(*latest, now);
+        detail = "Last active " + Formatting::relative(*latest, now);
     } else if (working == 1) {
         detail = "Working now";
     } else {

@@ -9,7 +9,10 @@
 
 namespace tw {
 
+// `descriptor()` is built once, on first use; its strategy reads the process-wide session scanner.
 struct CodexDescriptor {
+    static const ProviderDescriptor& descriptor();
+
     CodexDescriptor() = delete;
 
     // Every error of this provider carries this name.
@@ -17,8 +20,6 @@ struct CodexDescriptor {
 
     static const URL& usageURL();
 
-    // Built once, on first use; its strategy reads the process-wide session scanner.
-    static const ProviderDescriptor& descriptor();
 };
 
 } // namespace tw
