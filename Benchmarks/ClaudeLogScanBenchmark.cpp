@@ -1,5 +1,6 @@
 // Scans a generated 1 GiB projects folder of assistant session logs: a cold scan from the page cache,
-// and a rescan after 1 MiB was appended to one log. The folder is generated once under the temporary
+// a rescan after 1 MiB was appended to one log, and the summary step (spend summary and projects)
+// over the entries of a full scan. The folder is generated once under the temporary
 // folder and reused; peak memory is read from getrusage.
 #include "Providers/ClaudeCode/ClaudeCodeLogScanner.hpp"
 
@@ -322,8 +323,8 @@ void BM_ColdScan(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * bytes);
     // The same rate in decimal units (10^9 bytes per second).
-    state.counters["GB_per_s"] = benchmark::Counter(static_cast<double>(state.iterations() * bytes) / 1e9,
-                                                    benchmark::Counter::kIsRate);
+    state.counters["GB_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * bytes) / 1e9, benchmark::Counter::kIsRate);
     state.counters["folder_MiB"] = static_cast<double>(bytes) / (1 << 20);
     state.counters["files"] = static_cast<double>(statistics.filesListed);
     state.counters["entries"] = static_cast<double>(entries);
@@ -380,5 +381,52 @@ void BM_RescanAfterAppend(benchmark::State& state) {
     state.counters["files_listed"] = static_cast<double>(statistics.filesListed);
 }
 BENCHMARK(BM_RescanAfterAppend)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
+
+void BM_SummaryStep(benchmark::State& state) {
+    ensureFolder();
+    warmPageCache(projectsRoot());
+    const Date now = scanTime();
+    ClaudeCodeLogScanner scanner;
+    const auto entries = scanner.scanEntries(projectsRoot(), now);
+    if (!entries) {
+        state.SkipWithError("no logs listed");
+        return;
+    }
+    const bool summaryOnly = state.range(0) == 0;
+    for (auto _ : state) {
+        if (summaryOnly) {
+            auto summary = ClaudeCodeLogScanner::summarize(*entries, now);
+            benchmark::DoNotOptimize(summary);
+        } else {
+            auto projects = ClaudeCodeLogScanner::projects(ClaudeCodeLogScanner::deduplicated(*entries), now);
+            benchmark::DoNotOptimize(projects);
+        }
+    }
+    state.SetLabel(summaryOnly ? "spend summary" : "deduplicate + projects");
+    state.counters["entries"] = static_cast<double>(entries->size());
+}
+BENCHMARK(BM_SummaryStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What a provider fetch pays when the logs are unchanged but the one-minute cache has run out: the
+// walk, the cache check and the summary step.
+void BM_SummaryAfterCacheExpiry(benchmark::State& state) {
+    ensureFolder();
+    warmPageCache(projectsRoot());
+    const Date now = scanTime();
+    ClaudeCodeLogScanner scanner;
+    const tw::Environment environment{{"CLAUDE_CONFIG_DIR", benchRoot().string()}};
+    if (!scanner.summary(environment, now)) {
+        state.SkipWithError("no summary");
+        return;
+    }
+    double offset = 0;
+    for (auto _ : state) {
+        offset += ClaudeCodeLogScanner::minimumInterval;
+        auto summary = scanner.summary(environment, now.addingTimeInterval(offset));
+        benchmark::DoNotOptimize(summary);
+    }
+    state.counters["peak_rss_MiB"] = peakResidentBytes() / (1 << 20);
+}
+BENCHMARK(BM_SummaryAfterCacheExpiry)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "Providers/ClaudeCode/ClaudeCodeLogScanner.hpp"
 #include "Providers/ClaudeCode/ClaudeModelTable.hpp"
 #include "Providers/ClaudeCode/ClaudeStringTable.hpp"
-#include "Providers/ClaudeCode/LogTimestamp.hpp"
 #include "Support/TempDirectory.hpp"
 
 #include <gtest/gtest.h>
@@ -171,34 +170,28 @@ TEST(ClaudeCodeLogScanner, keysRequestsByRequestIdThenUuidThenAFreshRandomKey) {
     EXPECT_EQ(first->sessionHash, ClaudeCodeLogScanner::hash(""));
 }
 
-TEST(ClaudeCodeLogScanner, readsLogTimestamps) {
+TEST(ClaudeCodeLogScanner, needsATimestampTheDateReaderAccepts) {
     struct Case {
         std::string text;
         std::optional<double> since1970;
     };
     const Case cases[] = {
         {"2026-03-01T09:30:00Z", 1772357400},
-        {"2026-03-01T09:30:00.250Z", 1772357400.25},
         {"2026-03-01T09:30:00.123456789Z", 1772357400.123456789},
-        {" 2026-03-01T09:30:00Z\n", 1772357400},
         {"2026-03-01T10:30:00+01:00", 1772357400},
-        {"2026-03-01T04:00:00-0530", 1772357400},
-        {"2024-02-29T00:00:00Z", 1709164800},
-        {"0001-01-01T00:00:00Z", -62135596800},
+        {" 2026-03-01T09:30:00Z ", 1772357400},
         {"2023-02-29T00:00:00Z", std::nullopt},
-        {"2026-13-01T00:00:00Z", std::nullopt},
-        {"2026-03-01T24:00:00Z", std::nullopt},
-        {"2026-03-01T09:30:00.Z", std::nullopt},
         {"2026-03-01T09:30:00Zjunk", std::nullopt},
-        {"2026-03-01 09:30:00Z", std::nullopt},
-        {"0000-01-01T00:00:00Z", std::nullopt},
+        {"yesterday", std::nullopt},
+        {"", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        const auto parsed = detail::parseLogTimestamp(c.text);
-        ASSERT_EQ(parsed.has_value(), c.since1970.has_value());
-        if (parsed) {
-            EXPECT_NEAR(parsed->timeIntervalSince1970(), *c.since1970, 1e-6);
+        const auto entry =
+            ClaudeCodeLogScanner::parseLine(assistantLine("r1", R"("input_tokens":1)", "claude-opus-4-6", c.text));
+        ASSERT_EQ(entry.has_value(), c.since1970.has_value());
+        if (entry) {
+            EXPECT_NEAR(entry->at.timeIntervalSince1970(), *c.since1970, 1e-6);
         }
     }
 }

@@ -3,6 +3,8 @@
 #include "Providers/ProviderManifest.hpp"
 
 #include "Providers/AIMedia/AIMediaDescriptors.hpp"
+#include "Providers/ClaudeCode/ClaudeCodeDescriptor.hpp"
+#include "Providers/Codex/CodexDescriptor.hpp"
 
 namespace tw::detail {
 
@@ -13,9 +15,11 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"BasetenDescriptor", &BasetenDescriptor::descriptor},
         {"BlackForestLabsDescriptor", &BlackForestLabsDescriptor::descriptor},
         {"CharmHyperDescriptor", &CharmHyperDescriptor::descriptor},
+        {"ClaudeCodeDescriptor", &ClaudeCodeDescriptor::descriptor},
         {"CloudConvertDescriptor", &CloudConvertDescriptor::descriptor},
         {"CloudflareDescriptor", &CloudflareDescriptor::descriptor},
         {"CloudinaryDescriptor", &CloudinaryDescriptor::descriptor},
+        {"CodexDescriptor", &CodexDescriptor::descriptor},
         {"DeepgramDescriptor", &DeepgramDescriptor::descriptor},
         {"DeepInfraDescriptor", &DeepInfraDescriptor::descriptor},
         {"DeepLDescriptor", &DeepLDescriptor::descriptor},

@@ -2,21 +2,19 @@
 #include "Providers/ClaudeCode/ClaudeCodeLogScanner.hpp"
 
 #include "Foundation/Numeric.hpp"
+#include "Foundation/UUID.hpp"
 #include "Providers/ClaudeCode/ClaudeModelTable.hpp"
 #include "Providers/ClaudeCode/ClaudeStringTable.hpp"
-#include "Providers/ClaudeCode/LogTimestamp.hpp"
 #include "Providers/ClaudeCode/UsageKeySearch.hpp"
+#include "Support/ISO8601.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
 #include <memory>
-#include <pwd.h>
-#include <random>
 #include <simdjson.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -60,21 +58,6 @@ bool isLogName(std::string_view name) {
     return name.size() > extension.size() && name.ends_with(extension);
 }
 
-// Until the shared environment helpers are linked in: HOME when set and not empty, else the user database.
-std::string homeFolder(const Environment& environment) {
-    if (auto home = environment.find("HOME"); home != environment.end() && !home->second.empty()) {
-        return home->second;
-    }
-    std::array<char, 4096> scratch{};
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, scratch.data(), scratch.size(), &found) == 0 && found != nullptr &&
-        found->pw_dir != nullptr) {
-        return found->pw_dir;
-    }
-    return "/";
-}
-
 // Reads one directory (taking ownership of its descriptor) and recurses into its folders.
 void walkDirectory(int fd, const std::filesystem::path& folder, Date cutoff, std::vector<detail::LogFileInfo>& found) {
     DIR* dir = fdopendir(fd);
@@ -116,28 +99,7 @@ void walkDirectory(int fd, const std::filesystem::path& folder, Date cutoff, std
 // A request key for a line that names none: the hash of a fresh random UUID, so it never matches
 // another line.
 uint64_t randomRequestKeyHash() {
-    thread_local std::mt19937_64 engine{[] {
-        std::random_device source;
-        return (static_cast<uint64_t>(source()) << 32) ^ source();
-    }()};
-    std::array<uint8_t, 16> bytes{};
-    for (size_t i = 0; i < bytes.size(); i += 8) {
-        const uint64_t word = engine();
-        std::memcpy(bytes.data() + i, &word, 8);
-    }
-    bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40);
-    bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80);
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string text;
-    text.reserve(36);
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) {
-            text.push_back('-');
-        }
-        text.push_back(hex[bytes[i] >> 4]);
-        text.push_back(hex[bytes[i] & 0x0F]);
-    }
-    return FNV1a64::hash(text);
+    return FNV1a64::hash(UUID().uuidString());
 }
 
 // Missing key 0, integers as they are, reals truncated toward zero, booleans 1 or 0, other types 0;
@@ -194,7 +156,7 @@ std::optional<ClaudeLogEntry> parsePaddedLine(simdjson::dom::parser& parser, con
         return std::nullopt;
     }
     const auto timestamp = stringField(line, "timestamp");
-    const std::optional<Date> at = timestamp ? detail::parseLogTimestamp(*timestamp) : std::nullopt;
+    const std::optional<Date> at = timestamp ? ISO8601::parse(*timestamp) : std::nullopt;
     if (!at) {
         return std::nullopt;
     }
@@ -408,7 +370,7 @@ std::filesystem::path ClaudeCodeLogScanner::projectsDirectory(const Environment&
         configured != environment.end() && !configured->second.empty()) {
         return std::filesystem::path(configured->second) / "projects";
     }
-    return std::filesystem::path(homeFolder(environment)) / ".claude" / "projects";
+    return homeDirectory(environment).value_or("/") / ".claude" / "projects";
 }
 
 std::optional<std::vector<detail::LogFileInfo>> ClaudeCodeLogScanner::walkLogFiles(const std::filesystem::path& folder,

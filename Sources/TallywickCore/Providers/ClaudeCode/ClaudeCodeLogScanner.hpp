@@ -2,12 +2,17 @@
 // assistant response that reports token usage into a compact ClaudeLogEntry. Every parsed file is kept
 // in memory with the offset read so far, so a rescan reads only the bytes appended since the last one;
 // a byte search for the usage key skips the lines that carry no usage before any JSON is parsed.
+// From the entries it builds the 30-day spend summary at API rates, the usage per project and the
+// live activity; a summary younger than a minute is served from memory.
 #pragma once
 
 #include "CryptoKit/FNV1a64.hpp"
 #include "Foundation/Date.hpp"
 #include "Foundation/Environment.hpp"
 #include "Providers/ClaudeCode/ClaudeLogEntry.hpp"
+#include "Support/ProjectUsage.hpp"
+#include "Support/ProviderActivity.hpp"
+#include "Support/SpendSummary.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -71,6 +76,12 @@ public:
     static constexpr double minimumInterval = 60;
     // Only logs modified within this many seconds are listed.
     static constexpr double listingWindow = 2'678'400;
+    // Summaries and projects start at the start of the day this many seconds before now.
+    static constexpr double summaryWindow = 2'592'000;
+    // Activity looks at logs modified within this many seconds; a log written this recently is a
+    // session working now.
+    static constexpr double activityWindow = 21'600;
+    static constexpr double workingWindow = 90;
 
     // The process-wide instance; tests make their own.
     static ClaudeCodeLogScanner& shared();
@@ -97,6 +108,25 @@ public:
     // The list without entries whose request hash already occurred earlier; order kept.
     static std::vector<ClaudeLogEntry> deduplicated(std::span<const ClaudeLogEntry> entries);
 
+    // The spend summary of the logs, served from memory when the last scan produced one less than
+    // a minute ago; otherwise a scan. Absent when the folder cannot be walked, holds no log of the
+    // last 31 days, or no entry falls in the 30-day window; an absent summary is never served from
+    // memory, so every call rescans while there is nothing to show.
+    std::optional<SpendSummary> summary(const Environment& environment, Date now);
+    // The per-project usage of the last scan that listed any log, after `summary` decided whether
+    // to rescan.
+    std::optional<std::vector<ProjectUsage>> projects(const Environment& environment, Date now);
+    // Whether a session is writing its log right now; never cached.
+    std::optional<ProviderActivity> activity(const Environment& environment, Date now);
+    std::optional<ProviderActivity> activity(const std::filesystem::path& folder, Date now);
+
+    // The entries freed of repeated requests (the first kept), priced and summed over the window
+    // that starts at the start of the day 30 days before `now`, with a 31-day series ending today.
+    static std::optional<SpendSummary> summarize(std::span<const ClaudeLogEntry> entries, Date now);
+    // Entries already freed of repeats, grouped by repository and day; entries naming no folder
+    // are left out.
+    static std::optional<std::vector<ProjectUsage>> projects(std::span<const ClaudeLogEntry> entries, Date now);
+
     // The incremental part of a scan: lists the logs of the last 31 days, reads only what changed,
     // updates the cache and returns the entries of every listed file in listing order. Absent when
     // the listing is nothing or empty; the cache then stays as it was.
@@ -112,11 +142,17 @@ public:
 
 private:
     std::optional<std::vector<ClaudeLogEntry>> scanEntriesLocked(const std::filesystem::path& directory, Date now);
+    // A full scan: entries, then the projects of the deduplicated list and the summary of it all.
+    std::optional<SpendSummary> scanLocked(const std::filesystem::path& directory, Date now);
+    std::optional<SpendSummary> summaryLocked(const Environment& environment, Date now);
 
     detail::LogOpener open_;
     mutable std::mutex lock_;
     std::map<std::string, CacheEntry> cache_;
     detail::LogScanStatistics statistics_;
+    std::optional<SpendSummary> lastResult_;
+    std::optional<std::vector<ProjectUsage>> lastProjects_;
+    std::optional<Date> lastScan_;
 };
 
 } // namespace tw

@@ -1,11 +1,9 @@
 // Rate lookups by exact key, longest key prefix and family word.
 #include "Providers/ClaudeCode/ClaudeModelPricing.hpp"
 
+#include "Foundation/Text.hpp"
+
 #include <array>
-#include <unicode/locid.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-#include <unicode/utf8.h>
 
 namespace tw {
 namespace {
@@ -24,62 +22,6 @@ constexpr std::array<Family, 5> families{{
     {"haiku", {1, 5, 0.1}},
 }};
 
-std::string lowercased(std::string_view text) {
-    bool ascii = true;
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    if (ascii) {
-        std::string out(text);
-        for (char& c : out) {
-            if (c >= 'A' && c <= 'Z') {
-                c = static_cast<char>(c - 'A' + 'a');
-            }
-        }
-        return out;
-    }
-    icu::UnicodeString wide =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    wide.toLower(icu::Locale::getRoot());
-    std::string out;
-    wide.toUTF8String(out);
-    return out;
-}
-
-// Spaces, tabs and the other space separators; line breaks are kept.
-bool isHorizontalSpace(UChar32 c) {
-    return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR;
-}
-
-std::string_view trimmedOfSpaces(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    auto length = static_cast<int32_t>(text.size());
-    int32_t start = 0;
-    while (start < length) {
-        int32_t next = start;
-        UChar32 c = 0;
-        U8_NEXT(bytes, next, length, c);
-        if (c < 0 || !isHorizontalSpace(c)) {
-            break;
-        }
-        start = next;
-    }
-    int32_t end = length;
-    while (end > start) {
-        int32_t previous = end;
-        UChar32 c = 0;
-        U8_PREV(bytes, start, previous, c);
-        if (c < 0 || !isHorizontalSpace(c)) {
-            break;
-        }
-        end = previous;
-    }
-    return text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
-}
-
 } // namespace
 
 const std::map<std::string, ClaudeModelPricing::Rate, std::less<>>& ClaudeModelPricing::table() {
@@ -93,7 +35,7 @@ const std::map<std::string, ClaudeModelPricing::Rate, std::less<>>& ClaudeModelP
 }
 
 bool ClaudeModelPricing::isNonBillable(std::string_view name) {
-    const std::string folded = lowercased(trimmedOfSpaces(name));
+    const std::string folded = Text::lowercased(Text::trimmedWhitespaces(name));
     return folded.empty() || folded.front() == '<' || folded == "synthetic";
 }
 
@@ -101,7 +43,7 @@ std::optional<ClaudeModelPricing::Rate> ClaudeModelPricing::rate(std::string_vie
     if (isNonBillable(name)) {
         return std::nullopt;
     }
-    const std::string folded = lowercased(name);
+    const std::string folded = Text::lowercased(name);
     const auto& rows = table();
     if (auto exact = rows.find(folded); exact != rows.end()) {
         return exact->second;
@@ -130,7 +72,7 @@ bool ClaudeModelPricing::isEstimated(std::string_view name) {
     if (isNonBillable(name)) {
         return false;
     }
-    return !table().contains(lowercased(name));
+    return !table().contains(Text::lowercased(name));
 }
 
 } // namespace tw

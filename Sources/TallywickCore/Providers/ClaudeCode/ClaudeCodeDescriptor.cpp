@@ -1,0 +1,51 @@
+// The Claude Code descriptor, built once.
+#include "Providers/ClaudeCode/ClaudeCodeDescriptor.hpp"
+
+#include "Providers/ClaudeCode/ClaudeCodeLocalLogStrategy.hpp"
+#include "Providers/ClaudeCode/ClaudeCodeStrategy.hpp"
+
+#include <memory>
+
+namespace tw {
+
+const URL& ClaudeCodeDescriptor::usageURL() {
+    static const URL url = *URL::make("https://api.anthropic.com/api/oauth/usage");
+    return url;
+}
+
+const URL& ClaudeCodeDescriptor::profileURL() {
+    static const URL url = *URL::make("https://api.anthropic.com/api/oauth/profile");
+    return url;
+}
+
+const ProviderDescriptor& ClaudeCodeDescriptor::descriptor() {
+    static const ProviderDescriptor built = [] {
+        ProviderDescriptor d;
+        d.id = ProviderID::claudeCode;
+        d.displayName = "Claude Code";
+        d.unit = UsageUnit::percent;
+        d.credentialKind =
+            CredentialKind::localProbe("Reads the token Claude Code already stored on this Mac. Nothing to paste.");
+        d.ledgerSide = LedgerSide::cost;
+        d.source = SourceKind::localFile;
+        d.docURL = "https://docs.anthropic.com/en/docs/claude-code";
+        d.docCheckedAt = "2026-09-15";
+        d.endpoints = {
+            {"GET", usageURL().absoluteString(), "five hour and seven day window utilisation"},
+            {"GET", profileURL().absoluteString(), "account email, shown only on this row"},
+        };
+        d.allowedHosts = {*usageURL().host()};
+        d.minimumRefreshInterval = 600;
+        d.dashboardURL = "https://claude.ai/settings/usage";
+        d.accentHex = 0xD97757;
+        d.symbolName = "chevron.left.forwardslash.chevron.right";
+        d.caveat = "Unsupported source: reads Claude Code's own token. Anthropic may change it without notice.";
+        d.reportsWindowAsRange = false;
+        d.strategies = {std::make_shared<const ClaudeCodeStrategy>(),
+                        std::make_shared<const ClaudeCodeLocalLogStrategy>()};
+        return d;
+    }();
+    return built;
+}
+
+} // namespace tw

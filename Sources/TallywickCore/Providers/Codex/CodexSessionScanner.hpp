@@ -1,0 +1,93 @@
+// Reads the JSON Lines session files the Codex command-line assistant writes and turns them into
+// usage per project and day over the last 30 days: tokens (the growth of each session's running
+// total), user turns and distinct sessions. Session logs carry no prices, so these projects have no
+// cost. A file is read again only when its size, modification date or identity changed.
+#pragma once
+
+#include "Foundation/Date.hpp"
+#include "Foundation/Environment.hpp"
+#include "Providers/ClaudeCode/ClaudeCodeLogScanner.hpp"
+#include "Support/ProjectUsage.hpp"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tw {
+
+class CodexSessionScanner {
+public:
+    // One dated piece of work: a user turn, or the tokens a session used since its last report.
+    struct Contribution {
+        Date at;
+        int64_t tokens = 0;
+        int64_t turns = 0;
+
+        bool operator==(const Contribution&) const = default;
+    };
+
+    // The digest of one session file.
+    struct SessionLog {
+        std::string folder;
+        std::optional<std::string> branch;
+        uint64_t session = 0; // hash of the session id
+        std::vector<Contribution> contributions;
+
+        bool operator==(const SessionLog&) const = default;
+    };
+
+    struct CacheEntry {
+        int64_t size = 0;
+        Date modified;
+        std::optional<SessionLog> log; // absent when the file named no folder
+        // The file the log came from: another file now at the path is read afresh.
+        uint64_t device = 0;
+        uint64_t inode = 0;
+
+        bool operator==(const CacheEntry&) const = default;
+    };
+
+    // A result younger than this many seconds is served from memory, also when it is nothing.
+    static constexpr double minimumInterval = 60;
+
+    static CodexSessionScanner& shared();
+    CodexSessionScanner();
+    explicit CodexSessionScanner(detail::LogOpener opener);
+    CodexSessionScanner(const CodexSessionScanner&) = delete;
+    CodexSessionScanner& operator=(const CodexSessionScanner&) = delete;
+
+    // The three event names, quotes included; a line holding none of them is never parsed.
+    static constexpr std::array<std::string_view, 3> needles() {
+        return {"\"session_meta\"", "\"user_message\"", "\"token_count\""};
+    }
+
+    // Usage per project over the window that starts at the start of the day 30 days before `now`.
+    // Absent when the folder cannot be walked, no session file changed since the window start, or
+    // no session contributed in the window.
+    std::optional<std::vector<ProjectUsage>> projects(const Environment& environment, Date now);
+
+    // CODEX_HOME/sessions when that is set and not empty, else <home>/.codex/sessions.
+    static std::filesystem::path sessionsDirectory(const Environment& environment);
+    // The digest of one session file's bytes; absent when no session metadata named a folder.
+    static std::optional<SessionLog> parse(std::string_view bytes);
+
+    // A copy for tests and diagnostics.
+    std::map<std::string, CacheEntry> cache() const;
+
+private:
+    std::optional<std::vector<ProjectUsage>> scan(const std::filesystem::path& directory, Date now);
+
+    detail::LogOpener open_;
+    mutable std::mutex lock_;
+    std::map<std::string, CacheEntry> cache_;
+    std::optional<std::vector<ProjectUsage>> lastResult_;
+    std::optional<Date> lastScan_;
+};
+
+} // namespace tw
