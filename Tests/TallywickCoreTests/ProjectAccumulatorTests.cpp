@@ -168,6 +168,26 @@ TEST(ProjectAccumulator, dayBucketsSessionsAndCosts) {
     EXPECT_TRUE(ProjectAccumulator(Calendar(TimeZone::utc())).projects().empty());
 }
 
+TEST(ProjectAccumulator, daysFollowTheCalendarAcrossASkippedMidnight) {
+    // Santiago skips midnight on 7 September 2025: that day starts at 01:00. Runs of turns on one day
+    // share a bucket, and a turn on the day before still gets its own.
+    ProjectAccumulator accumulator(Calendar(*TimeZone::named("America/Santiago")));
+    accumulator.add(turn("app", "2025-09-07T01:30:00-03:00"));
+    accumulator.add(turn("app", "2025-09-07T23:59:59-03:00"));
+    accumulator.add(turn("app", "2025-09-06T23:30:00-04:00"));
+    accumulator.add(turn("app", "2025-09-08T00:00:00-03:00"));
+
+    const auto projects = accumulator.projects();
+    ASSERT_EQ(projects.size(), 1u);
+    std::vector<std::pair<Date, int64_t>> days;
+    for (const auto& day : projects[0].days) {
+        days.emplace_back(day.day, day.turns);
+    }
+    EXPECT_EQ(days, (std::vector<std::pair<Date, int64_t>>{{dateAt("2025-09-06T00:00:00-04:00"), 1},
+                                                           {dateAt("2025-09-07T01:00:00-03:00"), 2},
+                                                           {dateAt("2025-09-08T00:00:00-03:00"), 1}}));
+}
+
 TEST(ProjectAccumulator, branchFollowsTheNewestTurnThatNamesOne) {
     struct Step {
         const char* at;

@@ -15,8 +15,19 @@ ProjectAccumulator::ProjectAccumulator(Calendar calendar, detail::RootFileSystem
     : calendar(std::move(calendar))
     , fileManager(std::move(fileManager)) {}
 
+std::optional<Date> ProjectAccumulator::dayStart(Date at) {
+    if (lastDay && lastDay->start <= at && at < lastDay->end()) {
+        return lastDay->start;
+    }
+    lastDay = calendar.dateInterval(Calendar::Component::day, at);
+    if (!lastDay) {
+        return std::nullopt;
+    }
+    return lastDay->start;
+}
+
 void ProjectAccumulator::add(const Turn& turn) {
-    const std::optional<Date> day = calendar.startOfDay(turn.at);
+    const std::optional<Date> day = dayStart(turn.at);
     if (!day) {
         return;
     }

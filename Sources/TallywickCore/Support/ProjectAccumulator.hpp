@@ -67,11 +67,16 @@ private:
         std::optional<std::string> branch;
     };
 
+    // The start of the day `at` falls on, from the calendar only when `at` leaves the last day asked.
+    std::optional<Date> dayStart(Date at);
+
     std::map<Key, Bucket> buckets;
     std::unordered_map<std::string, Latest> latest;
     Calendar calendar;
     RepoRoots roots;
     detail::RootFileSystem fileManager;
+    // Turns come in long runs on the same day, so one calendar look-up serves the whole run.
+    std::optional<DateInterval> lastDay;
 };
 
 } // namespace tw
