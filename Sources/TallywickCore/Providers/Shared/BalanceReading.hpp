@@ -18,7 +18,7 @@ struct BalanceReading {
     std::optional<Date> resetsAt;
     std::optional<AccountIdentity> identity;
     std::vector<NamedWindow> extraWindows;
-    // When absent the spec's unit applies.
+    // When absent the unit its SimpleBalanceSpec names applies.
     std::optional<UsageUnit> unit;
 
     bool operator==(const BalanceReading&) const = default;
