@@ -34,6 +34,23 @@ struct ManifestEntry {
 // The generated list, in manifest order.
 const std::vector<ManifestEntry>& manifestEntries();
 
+// A test seam: while alive, ProviderManifest::descriptor(id) answers `descriptor` (null: the build
+// does not know the provider), so scenario tests can drive the engine with strategies of their own.
+// Scopes nest and must end in reverse order; the descriptor must outlive the scope. all() and
+// index() are not affected.
+class ScopedDescriptorOverride {
+public:
+    ScopedDescriptorOverride(ProviderID id, const ProviderDescriptor* descriptor);
+    ~ScopedDescriptorOverride();
+    ScopedDescriptorOverride(const ScopedDescriptorOverride&) = delete;
+    ScopedDescriptorOverride& operator=(const ScopedDescriptorOverride&) = delete;
+
+private:
+    ProviderID id_;
+    bool hadPrevious_ = false;
+    const ProviderDescriptor* previous_ = nullptr;
+};
+
 } // namespace detail
 
 } // namespace tw
