@@ -484,6 +484,35 @@ TEST(UsageFetcher, connectionTestsOfAnAccountDropKeychainWritesAndRefreshesKeepT
     EXPECT_EQ(f.keychain->stored(primaryItem), "stored");
 }
 
+TEST(UsageFetcher, aRenewedSecretIsStoredUnderTheItemsTheFetchRead) {
+    // A strategy names items from the account id; an account with its own item names must get the
+    // write on those, and other names pass untouched.
+    struct Case {
+        std::optional<std::string> itemOverride;
+        std::string expectedPrimary;
+    };
+    for (const Case& c : {Case{std::nullopt, std::string(primaryItem)}, Case{"custom-item", "custom-item"}}) {
+        Fixture f;
+        AccountConfig config = account();
+        config.keychainReferenceOverride = c.itemOverride;
+        Probe probe;
+        const auto descriptor = descriptorWith({probe.strategy("poe.a", [&](const FetchContext& ctx) {
+            ctx.keychain->write(AccountConfig::keychainReference(ctx.accountID), "renewed");
+            ctx.keychain->write(AccountConfig::secondaryKeychainReference(ctx.accountID), "renewed-2");
+            ctx.keychain->write("elsewhere", "kept");
+            return snapshotFor(ctx, "ok");
+        })});
+        ASSERT_TRUE(f.fetch(descriptor, config, RefreshReason::scheduled, "typed").isSuccess());
+        EXPECT_EQ(f.keychain->stored(c.expectedPrimary), "renewed");
+        EXPECT_EQ(f.keychain->stored(c.expectedPrimary + ".secondary"), "renewed-2");
+        EXPECT_EQ(f.keychain->stored("elsewhere"), "kept");
+        if (c.itemOverride) {
+            EXPECT_EQ(f.keychain->stored(primaryItem), std::nullopt);
+            EXPECT_EQ(f.keychain->stored(secondaryItem), std::nullopt);
+        }
+    }
+}
+
 TEST(UsageFetcher, contextCarriesTheAccountAndTheCallersValues) {
     Fixture f;
     std::optional<FetchContext> seen;

@@ -8,6 +8,7 @@
 #include "Foundation/URL.hpp"
 #include "Foundation/URLComponents.hpp"
 #include "HostAPI/Redaction.hpp"
+#include "Providers/AccountKeychain.hpp"
 #include "Providers/ProviderManifest.hpp"
 #include "Providers/ReadThroughKeychain.hpp"
 #include "Support/RecordingHTTP.hpp"
@@ -160,11 +161,12 @@ FetchOutcome UsageFetcher::fetch(const ProviderDescriptor& descriptor, const Acc
     }
 
     // A connection test runs on typed, unsaved values: whatever its strategies obtain must not
-    // replace a stored secret. (A refreshed browser grant is a different matter: once strategies
-    // store one, the write belongs under the items this fetch read, which are the account's
-    // effective item names, not names rebuilt from its id.)
+    // replace a stored secret. A refresh may store what it renewed, under the items it read.
     std::shared_ptr<const KeychainAPI> contextKeychain =
         reason == RefreshReason::probe ? withoutKeychainWrites().keychain : keychain;
+    if (reason != RefreshReason::probe && detail::AccountKeychain::redirects(account)) {
+        contextKeychain = std::make_shared<const detail::AccountKeychain>(std::move(contextKeychain), account);
+    }
 
     FetchContext context{
         .accountID = account.id,
