@@ -231,6 +231,22 @@ TEST_F(MacHTTPClientTest, timeoutsCancellationAndOversizedBodiesEndTheRequest) {
               HTTPAPIError::transport("the response was too large"));
 }
 
+// The thread's transfer handle outlives every client. A request that gives up before its transfer
+// starts (here: less than a millisecond is left of a 1 ms timeout) must leave that handle tied to
+// nothing of its client, or the next client on the thread reaches into the destroyed one.
+TEST_F(MacHTTPClientTest, aRequestOutOfTimeBeforeItStartsLeavesTheThreadToTheNextClient) {
+    LocalHTTPServer server([](const ReceivedRequest&) { return Reply{200, {}, "ok"}; });
+    {
+        MacHTTPClient first(logger_);
+        HTTPRequest hurried(urlOf(server.url("/")), "GET", {}, 0.001);
+        EXPECT_EQ(errorOf([&] { (void)first.send(hurried, kLocal); }), HTTPAPIError::timedOut());
+    }
+    MacHTTPClient second(logger_);
+    const auto response = second.send(HTTPRequest(urlOf(server.url("/"))), kLocal);
+    EXPECT_EQ(response.statusCode, 200);
+    EXPECT_EQ(text(response.body), "ok");
+}
+
 TEST_F(MacHTTPClientTest, transportFailuresNeverCarryTheURL) {
     // A port nobody listens on: bind one, then close it.
     uint16_t port = 0;
