@@ -108,6 +108,19 @@ TEST_F(MacHTTPClientTest, allowedHostsAreComparedWithoutCaseAndStatusesComeBackA
                      std::vector<uint8_t>{'{', '}'});
     EXPECT_EQ(text(client_.send(post, kLocal).body), "hello POST {}");
     EXPECT_TRUE(logger_->lines().empty()) << "only a refused redirect writes a log line";
+
+    // A header that is not text is left out of the map; the rest of the response stands.
+    LocalHTTPServer binary([](const ReceivedRequest&) {
+        Reply reply;
+        reply.raw = "HTTP/1.1 200 OK\r\nX-Bytes: \xff\xfe\r\nX-Text: fine\r\nContent-Length: 2\r\n"
+                    "Connection: close\r\n\r\nok";
+        return reply;
+    });
+    const auto mixed = client_.send(HTTPRequest(urlOf(binary.url("/"))), kLocal);
+    EXPECT_EQ(mixed.statusCode, 200);
+    EXPECT_EQ(text(mixed.body), "ok");
+    EXPECT_EQ(mixed.header("X-Text"), "fine");
+    EXPECT_EQ(mixed.header("X-Bytes"), std::nullopt);
 }
 
 TEST_F(MacHTTPClientTest, sendsOneUserAgentAndOnlyTheRequestsHeaders) {
