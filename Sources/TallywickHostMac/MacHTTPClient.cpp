@@ -173,6 +173,25 @@ std::string describe(CURLcode code, const char* buffer, const URL& url) {
     return text;
 }
 
+// Ties the thread's handle to one client's share and one hop's URL for the life of the object.
+class TiedToClient {
+public:
+    TiedToClient(CURL* easy, CURLSH* share, CURLU* url)
+        : easy_(easy) {
+        curl_easy_setopt(easy_, CURLOPT_SHARE, share);
+        curl_easy_setopt(easy_, CURLOPT_CURLU, url);
+    }
+    ~TiedToClient() {
+        curl_easy_setopt(easy_, CURLOPT_SHARE, nullptr);
+        curl_easy_setopt(easy_, CURLOPT_CURLU, nullptr);
+    }
+    TiedToClient(const TiedToClient&) = delete;
+    TiedToClient& operator=(const TiedToClient&) = delete;
+
+private:
+    CURL* easy_;
+};
+
 bool isRedirect(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -285,8 +304,17 @@ HTTPResponse MacHTTPClient::send(const HTTPRequest& request, const std::vector<s
             addHeader("Expect:");
         }
 
-        curl_easy_setopt(easy, CURLOPT_SHARE, shared_->share);
-        curl_easy_setopt(easy, CURLOPT_CURLU, target.get());
+        // Worked out before anything of this client is tied to the thread's handle, so giving up
+        // here leaves the handle as clean as it was.
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            throw HTTPAPIError::timedOut();
+        }
+
+        // The handle outlives this client: every way out of this hop unties it from the share and the
+        // URL handle, or a later client on the thread would reach into this one once it is gone.
+        const TiedToClient tied(easy, shared_->share, target.get());
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -310,11 +338,6 @@ HTTPResponse MacHTTPClient::send(const HTTPRequest& request, const std::vector<s
             }
         }
 
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            throw HTTPAPIError::timedOut();
-        }
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
 
         if (body || method == "POST") {
@@ -334,10 +357,6 @@ HTTPResponse MacHTTPClient::send(const HTTPRequest& request, const std::vector<s
         const CURLcode code = curl_easy_perform(easy);
         long status = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-        // The share and the URL handle must not outlive this call on the thread's handle.
-        curl_easy_setopt(easy, CURLOPT_SHARE, nullptr);
-        curl_easy_setopt(easy, CURLOPT_CURLU, nullptr);
-
         if (code != CURLE_OK) {
             if (transfer.cancelled || code == CURLE_ABORTED_BY_CALLBACK) {
                 throw HTTPAPIError::cancelled();

@@ -108,6 +108,19 @@ TEST_F(MacHTTPClientTest, allowedHostsAreComparedWithoutCaseAndStatusesComeBackA
                      std::vector<uint8_t>{'{', '}'});
     EXPECT_EQ(text(client_.send(post, kLocal).body), "hello POST {}");
     EXPECT_TRUE(logger_->lines().empty()) << "only a refused redirect writes a log line";
+
+    // A header that is not text is left out of the map; the rest of the response stands.
+    LocalHTTPServer binary([](const ReceivedRequest&) {
+        Reply reply;
+        reply.raw = "HTTP/1.1 200 OK\r\nX-Bytes: \xff\xfe\r\nX-Text: fine\r\nContent-Length: 2\r\n"
+                    "Connection: close\r\n\r\nok";
+        return reply;
+    });
+    const auto mixed = client_.send(HTTPRequest(urlOf(binary.url("/"))), kLocal);
+    EXPECT_EQ(mixed.statusCode, 200);
+    EXPECT_EQ(text(mixed.body), "ok");
+    EXPECT_EQ(mixed.header("X-Text"), "fine");
+    EXPECT_EQ(mixed.header("X-Bytes"), std::nullopt);
 }
 
 TEST_F(MacHTTPClientTest, sendsOneUserAgentAndOnlyTheRequestsHeaders) {
@@ -229,6 +242,22 @@ TEST_F(MacHTTPClientTest, timeoutsCancellationAndOversizedBodiesEndTheRequest) {
 
     EXPECT_EQ(errorOf([&] { (void)client_.send(HTTPRequest(urlOf(server.url("/huge"))), kLocal); }),
               HTTPAPIError::transport("the response was too large"));
+}
+
+// The thread's transfer handle outlives every client. A request that gives up before its transfer
+// starts (here: less than a millisecond is left of a 1 ms timeout) must leave that handle tied to
+// nothing of its client, or the next client on the thread reaches into the destroyed one.
+TEST_F(MacHTTPClientTest, aRequestOutOfTimeBeforeItStartsLeavesTheThreadToTheNextClient) {
+    LocalHTTPServer server([](const ReceivedRequest&) { return Reply{200, {}, "ok"}; });
+    {
+        MacHTTPClient first(logger_);
+        HTTPRequest hurried(urlOf(server.url("/")), "GET", {}, 0.001);
+        EXPECT_EQ(errorOf([&] { (void)first.send(hurried, kLocal); }), HTTPAPIError::timedOut());
+    }
+    MacHTTPClient second(logger_);
+    const auto response = second.send(HTTPRequest(urlOf(server.url("/"))), kLocal);
+    EXPECT_EQ(response.statusCode, 200);
+    EXPECT_EQ(text(response.body), "ok");
 }
 
 TEST_F(MacHTTPClientTest, transportFailuresNeverCarryTheURL) {
