@@ -17,11 +17,11 @@ namespace tw::detail {
 class AccountKeychain final : public KeychainAPI {
 public:
     AccountKeychain(std::shared_ptr<const KeychainAPI> inner, const AccountConfig& account)
-        : inner_(std::move(inner)),
-          builtPrimary_(AccountConfig::keychainReference(account.id)),
-          builtSecondary_(AccountConfig::secondaryKeychainReference(account.id)),
-          primary_(account.keychainReference()),
-          secondary_(account.secondaryKeychainReference()) {}
+        : inner_(std::move(inner))
+        , builtPrimary_(AccountConfig::keychainReference(account.id))
+        , builtSecondary_(AccountConfig::secondaryKeychainReference(account.id))
+        , primary_(account.keychainReference())
+        , secondary_(account.secondaryKeychainReference()) {}
 
     // Whether an account needs this wrapper at all: only when its items are not the id-built ones.
     static bool redirects(const AccountConfig& account) {
