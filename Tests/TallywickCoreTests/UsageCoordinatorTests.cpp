@@ -727,7 +727,12 @@ TEST(UsageCoordinator, importAddsNewAccountsOnceWithTheirKeys) {
     Harness source;
     const auto one = source.add(ProviderID::replicate, "One", "one-key");
     source.keychain->store(one.secondaryKeychainReference(), "one-second");
-    const auto two = source.add(ProviderID::poe, "Two", "two-key");
+    // Two carries an item name of its own, which the import honours.
+    const UUID twoID = source.add(ProviderID::poe, "Two", std::nullopt).id;
+    source.coordinator->updateAccount([](AccountConfig& a) { a.keychainReferenceOverride = "tallywick.own-item"; },
+                                      twoID);
+    source.keychain->store("tallywick.own-item", "two-key");
+    const AccountConfig two = *source.coordinator->config().account(twoID);
     source.coordinator->updateConfig([](AppConfig& c) {
         c.display.refreshInterval = 1200;
         c.alerts.wasteThreshold = 40;
@@ -750,7 +755,8 @@ TEST(UsageCoordinator, importAddsNewAccountsOnceWithTheirKeys) {
     EXPECT_EQ(config.alerts.wasteThreshold, 40);
     EXPECT_FALSE(config.launchAtLogin);
     EXPECT_EQ(h.keychain->stored(one.secondaryKeychainReference()), "one-second");
-    EXPECT_EQ(h.keychain->stored(two.keychainReference()), "two-key");
+    EXPECT_EQ(h.keychain->stored("tallywick.own-item"), "two-key");
+    EXPECT_FALSE(h.keychain->stored(AccountConfig::keychainReference(two.id)));
 
     // The same file again adds nothing and writes no key.
     h.keychain->clearCalls();
@@ -851,6 +857,39 @@ TEST(UsageCoordinator, connectionTestsStoreNothing) {
     EXPECT_EQ(h.history->load(pair.id).size(), 1u);
 }
 
+TEST(UsageCoordinator, accountTestsMixTypedAndStoredValuesAndDiagnosisNeverPromptsWhenTold) {
+    Harness h;
+    h.http->always(usageURL, used(10));
+
+    // Only the key typed: the stored second value is read, and the user may be asked for it.
+    const auto pair = h.add(ProviderID::replicate, "Pair", "stored-key");
+    h.keychain->store(pair.secondaryKeychainReference(), "stored-second");
+    ASSERT_TRUE(h.coordinator->probe(pair.id, "typed", std::nullopt, {}, start));
+    EXPECT_EQ(h.http->lastRequest().header("Authorization"), "Bearer typed");
+    EXPECT_EQ(h.keychain->calls(KeychainOperation::read),
+              (std::vector<test::KeychainCall>{{KeychainOperation::read, pair.secondaryKeychainReference(), true}}));
+
+    // Edited overrides reach their host; the saved account keeps its own.
+    const auto hosted = h.add(ProviderID::fal, "Hosted", "key");
+    h.coordinator->updateAccount([](AccountConfig& a) { a.overrides["host"] = "old.example.com"; }, hosted.id);
+    ASSERT_TRUE(h.coordinator->probe(hosted.id, std::nullopt, std::nullopt, {{"host", "new.example.com"}}, start));
+    EXPECT_EQ(h.http->lastRequest().allowedHosts, (std::vector<std::string>{"api.example.com", "new.example.com"}));
+    EXPECT_EQ(h.coordinator->config().account(hosted.id)->overrides.at("host"), "old.example.com");
+
+    // A diagnosis without prompts stops at a key that needs approval: no request, no second read.
+    h.keychain->requireApproval(pair.keychainReference());
+    h.keychain->clearCalls();
+    const std::size_t sent = h.requests();
+    const auto diagnosis = h.coordinator->diagnose(pair.id, false, start);
+    ASSERT_TRUE(diagnosis);
+    ASSERT_TRUE(diagnosis->as<KeychainError>());
+    EXPECT_EQ(*diagnosis->as<KeychainError>(), KeychainError::ownershipRequired(pair.keychainReference()));
+    EXPECT_TRUE(diagnosis->attempts.empty());
+    EXPECT_EQ(h.requests(), sent);
+    EXPECT_EQ(h.keychain->calls(KeychainOperation::read),
+              (std::vector<test::KeychainCall>{{KeychainOperation::read, pair.keychainReference(), false}}));
+}
+
 TEST(UsageCoordinator, windowChangeUsesCacheYoungerThanFiveMinutesElseRefreshes) {
     struct Row {
         const char* name;
@@ -884,6 +923,24 @@ TEST(UsageCoordinator, windowChangeUsesCacheYoungerThanFiveMinutesElseRefreshes)
             EXPECT_EQ(h.networkLog->records(Date::distantPast()).back().reason, RefreshReason::window);
         }
     }
+}
+
+TEST(UsageCoordinator, windowChangeLeavesDisabledAndCoolingAccountsAsTheyWere) {
+    Harness h;
+    h.add(ProviderID::runway, "Off", "key", false);
+    const auto cooling = h.add(ProviderID::runway, "Cooling", "key");
+    h.http->enqueueFor(usageURL, used(7));
+    h.http->enqueueFor(usageURL, Reply::status(429, "", {{"Retry-After", "600"}}));
+    h.http->always(usageURL, used(30));
+    h.coordinator->refresh(cooling.id, false, RefreshReason::account, start);
+    h.coordinator->refresh(cooling.id, false, RefreshReason::account, start);
+
+    h.coordinator->updateConfig([](AppConfig& c) { c.display.spendWindow = SpendWindow::week(); });
+    EXPECT_EQ(h.requests(), 2u);
+    const AccountState s = h.state(cooling);
+    ASSERT_TRUE(s.snapshot);
+    EXPECT_EQ(s.snapshot->used, 7);
+    EXPECT_TRUE(h.logger->contains("Cooling skipped: rate limited until "));
 }
 
 TEST(UsageCoordinator, windowRefreshHandsBackTheAlertsItRaised) {
