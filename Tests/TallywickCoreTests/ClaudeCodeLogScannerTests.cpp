@@ -338,28 +338,48 @@ TEST_F(ClaudeCodeLogScannerScan, readsATouchedFileOnlyBeyondItsOffset) {
 }
 
 TEST(ClaudeCodeLogScanner, keepsWhatWasReadWhenAFileCannotBeRead) {
-    TempDirectory dir;
-    const fs::path log = dir / "a.jsonl";
-    bool failing = false;
-    ClaudeCodeLogScanner scanner(
-        [&](const fs::path& file) { return failing ? -1 : ::open(file.c_str(), O_RDONLY | O_CLOEXEC); });
-    const auto scan = [&] { return scanner.scanEntries(dir.path(), Date::now()); };
+    // A log that cannot be opened, and one that opens but whose reads fail (a descriptor opened
+    // for writing only answers fstat but refuses pread).
+    struct Case {
+        const char* name;
+        int failingFlags;
+    };
+    for (const Case& c : {Case{"open fails", -1}, Case{"reads fail", O_WRONLY | O_CLOEXEC}}) {
+        SCOPED_TRACE(c.name);
+        TempDirectory dir;
+        const fs::path log = dir / "a.jsonl";
+        bool failing = false;
+        ClaudeCodeLogScanner scanner([&](const fs::path& file) {
+            if (!failing) {
+                return ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            }
+            return c.failingFlags < 0 ? -1 : ::open(file.c_str(), c.failingFlags);
+        });
+        const auto scan = [&] { return scanner.scanEntries(dir.path(), Date::now()); };
 
-    test::writeFile(log, assistantLine("r1") + "\n");
-    ASSERT_TRUE(scan());
-    appendFile(log, assistantLine("r2") + "\n");
-    failing = true;
-    EXPECT_EQ(requestHashes(*scan()), hashesOf({"r1"}));
-    // Readable again without any further change: the appended line is not lost.
-    failing = false;
-    EXPECT_EQ(requestHashes(*scan()), hashesOf({"r1", "r2"}));
+        test::writeFile(log, assistantLine("r1") + "\n");
+        ASSERT_TRUE(scan());
+        appendFile(log, assistantLine("r2") + "\n");
+        failing = true;
+        EXPECT_EQ(requestHashes(*scan()), hashesOf({"r1"}));
+        // Readable again without any further change: the appended line is not lost.
+        failing = false;
+        EXPECT_EQ(requestHashes(*scan()), hashesOf({"r1", "r2"}));
 
-    // A new file that fails its first read is not remembered as read either.
-    test::writeFile(dir / "b.jsonl", assistantLine("b1") + "\n");
-    failing = true;
-    EXPECT_EQ(requestHashes(*scan()), hashesOf({"r1", "r2"}));
-    failing = false;
-    EXPECT_EQ(requestHashes(*scan()), hashesOf({"r1", "r2", "b1"}));
+        // A new file that fails its first read is not remembered as read either.
+        test::writeFile(dir / "b.jsonl", assistantLine("b1") + "\n");
+        failing = true;
+        EXPECT_EQ(requestHashes(*scan()), hashesOf({"r1", "r2"}));
+        failing = false;
+        EXPECT_EQ(requestHashes(*scan()), hashesOf({"r1", "r2", "b1"}));
+
+        // A file rewritten smaller while its reads fail keeps its old entries until it can be read.
+        test::writeFile(log, assistantLine("r3") + "\n");
+        failing = true;
+        EXPECT_EQ(requestHashes(*scan()), hashesOf({"r1", "r2", "b1"}));
+        failing = false;
+        EXPECT_EQ(requestHashes(*scan()), hashesOf({"r3", "b1"}));
+    }
 }
 
 TEST_F(ClaudeCodeLogScannerScan, handsOnlyLongLinesWithTheUsageKeyToTheParser) {

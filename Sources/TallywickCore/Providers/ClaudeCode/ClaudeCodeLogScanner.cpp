@@ -3,6 +3,7 @@
 
 #include "Foundation/Numeric.hpp"
 #include "Foundation/UUID.hpp"
+#include "Providers/ClaudeCode/AssistantLogFiles.hpp"
 #include "Providers/ClaudeCode/ClaudeModelTable.hpp"
 #include "Providers/ClaudeCode/ClaudeStringTable.hpp"
 #include "Providers/ClaudeCode/UsageKeySearch.hpp"
@@ -31,27 +32,8 @@ constexpr size_t maximumJSONDepth = 256;
 constexpr size_t readChunk = 256 * 1024;
 constexpr size_t linePadding = simdjson::SIMDJSON_PADDING;
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-Date modificationDate(const struct stat& st) {
-    return Date::fromTimeIntervalSince1970(static_cast<double>(st.st_mtim.tv_sec) +
-                                           static_cast<double>(st.st_mtim.tv_nsec) / 1e9);
-}
+using detail::FileDescriptor;
+using detail::modificationDate;
 
 bool isLogName(std::string_view name) {
     constexpr std::string_view extension = ".jsonl";
@@ -354,8 +336,7 @@ std::optional<OpenedLog> describe(int fd) {
 } // namespace
 
 ClaudeCodeLogScanner::ClaudeCodeLogScanner()
-    : ClaudeCodeLogScanner(
-          [](const std::filesystem::path& file) { return ::open(file.c_str(), O_RDONLY | O_CLOEXEC); }) {}
+    : ClaudeCodeLogScanner(detail::openLogForReading) {}
 
 ClaudeCodeLogScanner::ClaudeCodeLogScanner(detail::LogOpener opener)
     : open_(std::move(opener)) {}
@@ -366,11 +347,7 @@ ClaudeCodeLogScanner& ClaudeCodeLogScanner::shared() {
 }
 
 std::filesystem::path ClaudeCodeLogScanner::projectsDirectory(const Environment& environment) {
-    if (auto configured = environment.find("CLAUDE_CONFIG_DIR");
-        configured != environment.end() && !configured->second.empty()) {
-        return std::filesystem::path(configured->second) / "projects";
-    }
-    return homeDirectory(environment).value_or("/") / ".claude" / "projects";
+    return detail::assistantLogFolder(environment, "CLAUDE_CONFIG_DIR", ".claude", "projects");
 }
 
 std::optional<std::vector<detail::LogFileInfo>> ClaudeCodeLogScanner::walkLogFiles(const std::filesystem::path& folder,
@@ -401,7 +378,7 @@ std::optional<std::vector<std::filesystem::path>> ClaudeCodeLogScanner::logFiles
 ClaudeCodeLogScanner::ParseResult ClaudeCodeLogScanner::parse(const std::filesystem::path& file, int64_t from) {
     ParseResult result;
     result.consumed = from;
-    const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    const FileDescriptor fd(detail::openLogForReading(file));
     if (fd.get() < 0) {
         return result;
     }

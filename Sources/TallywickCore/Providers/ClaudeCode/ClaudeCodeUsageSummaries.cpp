@@ -5,6 +5,7 @@
 
 #include "Foundation/Calendar.hpp"
 #include "Foundation/Numeric.hpp"
+#include "Providers/ClaudeCode/AssistantLogFiles.hpp"
 #include "Providers/ClaudeCode/ClaudeModelTable.hpp"
 #include "Providers/ClaudeCode/ClaudeStringTable.hpp"
 #include "Support/Formatting.hpp"
@@ -259,8 +260,7 @@ std::optional<ProviderActivity> ClaudeCodeLogScanner::activity(const std::filesy
         if (::stat(file.c_str(), &st) != 0) {
             continue;
         }
-        const Date modified = Date::fromTimeIntervalSince1970(static_cast<double>(st.st_mtim.tv_sec) +
-                                                              static_cast<double>(st.st_mtim.tv_nsec) / 1e9);
+        const Date modified = detail::modificationDate(st);
         latest = latest ? std::max(*latest, modified) : modified;
         // A date after now (a clock ahead of ours) counts as working too.
         if (now.timeIntervalSince(modified) <= workingWindow) {

@@ -3,12 +3,12 @@
 
 #include "Foundation/Calendar.hpp"
 #include "Foundation/Numeric.hpp"
+#include "Providers/ClaudeCode/AssistantLogFiles.hpp"
 #include "Support/ISO8601.hpp"
 #include "Support/ProjectAccumulator.hpp"
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
 #include <simdjson.h>
 #include <sys/stat.h>
@@ -19,23 +19,6 @@ namespace {
 
 constexpr double summaryWindow = 2'592'000;
 constexpr size_t padding = simdjson::SIMDJSON_PADDING;
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // A whole session file as it stood when it was opened, followed by the zero bytes the JSON parser
 // may read past the last line.
@@ -56,8 +39,7 @@ std::optional<SessionFile> readSession(int fd) {
     }
     SessionFile file;
     file.size = static_cast<int64_t>(st.st_size);
-    file.modified = Date::fromTimeIntervalSince1970(static_cast<double>(st.st_mtim.tv_sec) +
-                                                    static_cast<double>(st.st_mtim.tv_nsec) / 1e9);
+    file.modified = detail::modificationDate(st);
     file.device = static_cast<uint64_t>(st.st_dev);
     file.inode = static_cast<uint64_t>(st.st_ino);
     file.bytes.resize(static_cast<size_t>(file.size) + padding);
@@ -198,8 +180,7 @@ std::optional<CodexSessionScanner::SessionLog> parsePadded(const char* data, siz
 } // namespace
 
 CodexSessionScanner::CodexSessionScanner()
-    : CodexSessionScanner(
-          [](const std::filesystem::path& file) { return ::open(file.c_str(), O_RDONLY | O_CLOEXEC); }) {}
+    : CodexSessionScanner(detail::openLogForReading) {}
 
 CodexSessionScanner::CodexSessionScanner(detail::LogOpener opener)
     : open_(std::move(opener)) {}
@@ -210,11 +191,7 @@ CodexSessionScanner& CodexSessionScanner::shared() {
 }
 
 std::filesystem::path CodexSessionScanner::sessionsDirectory(const Environment& environment) {
-    if (auto configured = environment.find("CODEX_HOME");
-        configured != environment.end() && !configured->second.empty()) {
-        return std::filesystem::path(configured->second) / "sessions";
-    }
-    return homeDirectory(environment).value_or("/") / ".codex" / "sessions";
+    return detail::assistantLogFolder(environment, "CODEX_HOME", ".codex", "sessions");
 }
 
 std::optional<CodexSessionScanner::SessionLog> CodexSessionScanner::parse(std::string_view bytes) {
@@ -257,7 +234,7 @@ std::optional<std::vector<ProjectUsage>> CodexSessionScanner::scan(const std::fi
             previous->device == file.device && previous->inode == file.inode) {
             entry = &next.emplace(std::move(key), std::move(*previous)).first->second;
         } else {
-            const FileDescriptor fd(open_(file.path));
+            const detail::FileDescriptor fd(open_(file.path));
             if (auto read = readSession(fd.get())) {
                 CacheEntry fresh{read->size, read->modified,
                                  parsePadded(read->bytes.data(), static_cast<size_t>(read->size)), read->device,
