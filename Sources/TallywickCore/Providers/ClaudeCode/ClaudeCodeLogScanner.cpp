@@ -3,7 +3,7 @@
 
 #include "Foundation/Numeric.hpp"
 #include "Foundation/UUID.hpp"
-#include "Providers/ClaudeCode/AssistantLogFiles.hpp"
+#include "Providers/Shared/AssistantLogFiles.hpp"
 #include "Providers/ClaudeCode/ClaudeModelTable.hpp"
 #include "Providers/ClaudeCode/ClaudeStringTable.hpp"
 #include "Providers/ClaudeCode/UsageKeySearch.hpp"

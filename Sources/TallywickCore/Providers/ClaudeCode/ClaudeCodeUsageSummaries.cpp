@@ -5,7 +5,7 @@
 
 #include "Foundation/Calendar.hpp"
 #include "Foundation/Numeric.hpp"
-#include "Providers/ClaudeCode/AssistantLogFiles.hpp"
+#include "Providers/Shared/AssistantLogFiles.hpp"
 #include "Providers/ClaudeCode/ClaudeModelTable.hpp"
 #include "Providers/ClaudeCode/ClaudeStringTable.hpp"
 #include "Support/Formatting.hpp"

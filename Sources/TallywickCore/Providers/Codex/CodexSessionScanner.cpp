@@ -3,7 +3,7 @@
 
 #include "Foundation/Calendar.hpp"
 #include "Foundation/Numeric.hpp"
-#include "Providers/ClaudeCode/AssistantLogFiles.hpp"
+#include "Providers/Shared/AssistantLogFiles.hpp"
 #include "Support/ISO8601.hpp"
 #include "Support/ProjectAccumulator.hpp"
 

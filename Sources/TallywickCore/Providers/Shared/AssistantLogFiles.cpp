@@ -1,5 +1,5 @@
 // Folder rule, descriptor ownership and modification times shared by the assistant-log scanners.
-#include "Providers/ClaudeCode/AssistantLogFiles.hpp"
+#include "Providers/Shared/AssistantLogFiles.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
