@@ -3,6 +3,7 @@
 #include "CrashReporter.hpp"
 
 #include "Foundation/FileManager.hpp"
+#include "Foundation/RFC3339.hpp"
 
 #include <atomic>
 #include <cerrno>
@@ -105,19 +106,6 @@ struct Buffer {
     }
 };
 
-// The civil date of a count of days since 1970-01-01 (proleptic Gregorian).
-void civil(int64_t days, int64_t& year, unsigned& month, unsigned& day) {
-    days += 719468;
-    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
-    const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const unsigned mp = (5 * dayOfYear + 2) / 153;
-    day = dayOfYear - (153 * mp + 2) / 5 + 1;
-    month = mp < 10 ? mp + 3 : mp - 9;
-    year = static_cast<int64_t>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0);
-}
-
 // "yyyy-MM-dd-HHmmss" of local seconds since 1970.
 void addStamp(Buffer& out, int64_t local) {
     int64_t days = local / 86400;
@@ -126,15 +114,13 @@ void addStamp(Buffer& out, int64_t local) {
         seconds += 86400;
         --days;
     }
-    int64_t year = 0;
-    unsigned month = 0;
-    unsigned day = 0;
-    civil(days, year, month, day);
-    out.addDecimal(static_cast<uint64_t>(year < 0 ? 0 : year), 4);
+    // Pure arithmetic, so safe inside the signal handler.
+    const detail::CivilDate date = detail::civilFromDays(days);
+    out.addDecimal(static_cast<uint64_t>(date.year < 0 ? 0 : date.year), 4);
     out.add('-');
-    out.addDecimal(month, 2);
+    out.addDecimal(date.month, 2);
     out.add('-');
-    out.addDecimal(day, 2);
+    out.addDecimal(date.day, 2);
     out.add('-');
     out.addDecimal(static_cast<uint64_t>(seconds / 3600), 2);
     out.addDecimal(static_cast<uint64_t>(seconds / 60 % 60), 2);
