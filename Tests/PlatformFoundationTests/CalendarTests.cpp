@@ -23,7 +23,8 @@ std::string text(std::optional<Date> date) {
 }
 
 // Santiago skips midnight on 2025-09-07 (00:00 -04 becomes 01:00 -03) and repeats 23:00-24:00 on
-// 2025-04-05. London and New York change at night, away from midnight.
+// 2025-04-05. The Azores repeat midnight itself on 2025-10-26 (01:00 +00 becomes 00:00 -01).
+// London and New York change at night, away from midnight.
 TEST(Calendar, startOfDayIsTheFirstInstantOfTheLocalDay) {
     struct Case {
         const char* zone;
@@ -37,6 +38,9 @@ TEST(Calendar, startOfDayIsTheFirstInstantOfTheLocalDay) {
         {"America/Santiago", "2025-04-06T10:00:00-04:00", "2025-04-06T00:00:00-04:00"},
         // The second 23:30 of the repeated hour still belongs to 5 April.
         {"America/Santiago", "2025-04-05T23:30:00-04:00", "2025-04-05T00:00:00-03:00"},
+        // Both occurrences of 00:30 lie in a day that starts at the first midnight.
+        {"Atlantic/Azores", "2025-10-26T00:30:00+00:00", "2025-10-26T00:00:00+00:00"},
+        {"Atlantic/Azores", "2025-10-26T00:30:00-01:00", "2025-10-26T00:00:00+00:00"},
         {"Europe/London", "2025-03-30T12:00:00+01:00", "2025-03-30T00:00:00Z"},
         {"Europe/London", "2025-10-26T23:30:00Z", "2025-10-26T00:00:00+01:00"},
         {"America/New_York", "2025-03-09T12:00:00-04:00", "2025-03-09T00:00:00-05:00"},
@@ -66,6 +70,11 @@ TEST(Calendar, dateIntervalSpansTheWholeUnitWhateverItsLength) {
         {"America/Santiago", Component::day, "2025-09-06T12:00:00-04:00", "2025-09-06T00:00:00-04:00",
          "2025-09-07T01:00:00-03:00"},
         {"Europe/London", Component::day, "2025-10-26T12:00:00Z", "2025-10-26T00:00:00+01:00", "2025-10-27T00:00:00Z"},
+        // A 25-hour day from the first of two midnights, and the day before it ending there.
+        {"Atlantic/Azores", Component::day, "2025-10-26T00:30:00+00:00", "2025-10-26T00:00:00+00:00",
+         "2025-10-27T00:00:00-01:00"},
+        {"Atlantic/Azores", Component::day, "2025-10-25T12:00:00+00:00", "2025-10-25T00:00:00+00:00",
+         "2025-10-26T00:00:00+00:00"},
         {"America/New_York", Component::month, "2025-02-14T12:00:00-05:00", "2025-02-01T00:00:00-05:00",
          "2025-03-01T00:00:00-05:00"},
         {"America/New_York", Component::month, "2025-03-31T23:00:00-04:00", "2025-03-01T00:00:00-05:00",
@@ -166,6 +175,8 @@ TEST(Calendar, dateFromComponentsRollsOverAndStartsSkippedMidnightsLate) {
     };
     const Case cases[] = {
         {"America/Santiago", {.year = 2025, .month = 9, .day = 7}, "2025-09-07T01:00:00-03:00"},
+        // A wall time that occurs twice names its first occurrence.
+        {"Atlantic/Azores", {.year = 2025, .month = 10, .day = 26}, "2025-10-26T00:00:00+00:00"},
         {"Europe/London", {.year = 2025, .month = 7, .day = 1, .hour = 9, .minute = 30}, "2025-07-01T09:30:00+01:00"},
         {"UTC", {.year = 2025, .month = 13, .day = 1}, "2026-01-01T00:00:00Z"},
         {"UTC", {.year = 2025, .month = 2, .day = 30}, "2025-03-02T00:00:00Z"},

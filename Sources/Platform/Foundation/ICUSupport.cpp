@@ -29,6 +29,9 @@ icu::GregorianCalendar& icuCalendar(const std::string& zoneIdentifier) {
         slot->setFirstDayOfWeek(UCAL_SUNDAY);
         slot->setMinimalDaysInFirstWeek(1);
         slot->setLenient(true);
+        // A wall time that occurs twice (clocks set back from 01:00 to 00:00, as in the Azores) names
+        // its first occurrence, so a day starts at its first midnight rather than an hour into it.
+        slot->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
     }
     return *slot;
 }

@@ -36,7 +36,8 @@ inline Date fromUDate(double millis) {
 const icu::TimeZone& icuZone(const std::string& identifier);
 
 // This thread's Gregorian calendar for the zone: Sunday first, one day makes the first week,
-// lenient field arithmetic. Callers set its time before each use.
+// lenient field arithmetic, a repeated wall time read as its first occurrence. Callers set its
+// time before each use.
 icu::GregorianCalendar& icuCalendar(const std::string& zoneIdentifier);
 
 } // namespace tw::detail
