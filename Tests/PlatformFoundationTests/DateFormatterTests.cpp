@@ -41,6 +41,9 @@ const Case cases[] = {
     // A day whose midnight does not exist reads as its first instant.
     {"en_US_POSIX", "yyyyMMdd", "America/Santiago", "2025-09-07T12:00:00-03:00", "20250907",
      "2025-09-07T01:00:00-03:00"},
+    // A day whose midnight occurs twice (01:00 +00 becomes 00:00 -01) reads as the first of them.
+    {"en_US_POSIX", "yyyy-MM-dd", "Atlantic/Azores", "2025-10-26T12:00:00-01:00", "2025-10-26",
+     "2025-10-26T00:00:00+00:00"},
     {"en_US_POSIX", "EEEE, d MMMM", "America/New_York", "2025-03-09T12:00:00-04:00", "Sunday, 9 March",
      "1970-03-09T00:00:00-05:00"},
     {"en_US_POSIX", "HH:mm", "America/Santiago", "2025-09-07T01:05:00-03:00", "01:05", "1970-01-01T01:05:00-03:00"},

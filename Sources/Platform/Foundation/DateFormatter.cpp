@@ -35,7 +35,8 @@ icu::DateFormat::EStyle icuStyle(DateFormatter::Style style) {
 
 struct ThreadFormatter {
     // Writes and reads in the real zone. Its calendar is lenient so that a day whose midnight is
-    // skipped reads as its first instant; the text itself is matched strictly.
+    // skipped reads as its first instant, and takes the first of a repeated wall time; the text
+    // itself is matched strictly.
     std::unique_ptr<icu::DateFormat> format;
     // The same pattern in GMT with a strict calendar: GMT has no gaps, so this one refuses exactly
     // the texts with fields out of range ("31 Feb") and nothing else.
@@ -142,6 +143,14 @@ ThreadFormatter* threadFormatter(int kind, const std::string& localeId, const st
     }
     made->validator.reset(made->format->clone());
     made->format->setTimeZone(zone);
+    // A wall time that occurs twice reads as its first occurrence, as the calendar layer reads it:
+    // a day whose midnight repeats then starts where `Calendar::startOfDay` says it does.
+    std::unique_ptr<icu::Calendar> calendar(made->format->getCalendar()->clone());
+    if (!calendar) {
+        return nullptr;
+    }
+    calendar->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
+    made->format->adoptCalendar(calendar.release());
     makeStrict(*made->format);
     made->format->setCalendarLenient(true);
     made->validator->setTimeZone(*icu::TimeZone::getGMT());
