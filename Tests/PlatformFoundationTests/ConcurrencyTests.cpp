@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -171,6 +173,37 @@ TEST(TaskGroup, childExceptionsStayWithTheirChild) {
     EXPECT_EQ(errors[2], nullptr);
 }
 
+TEST(TaskGroup, waitAllReportsOnlyChildrenItJoinedWhileAnotherThreadAdds) {
+    // Every child throws, so a null entry would be a child reported before it ended (and under
+    // ThreadSanitizer its error is read while the child still writes it).
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        TaskGroup group;
+        group.add([] { throw std::runtime_error("first"); });
+        std::atomic<bool> go{false};
+        std::thread outside([&] {
+            while (!go.load()) {
+                std::this_thread::yield();
+            }
+            for (int i = 0; i < 20; ++i) {
+                group.add([] { throw std::runtime_error("later"); });
+            }
+        });
+        go = true;
+        const auto partial = group.waitAll();
+        outside.join();
+        ASSERT_GE(partial.size(), 1u);
+        for (const auto& error : partial) {
+            EXPECT_NE(error, nullptr);
+        }
+        const auto all = group.waitAll();
+        ASSERT_EQ(all.size(), 21u);
+        for (const auto& error : all) {
+            EXPECT_NE(error, nullptr);
+        }
+    }
+}
+
 TEST(TaskGroup, mapKeepsInputOrderWhenCompletionIsReversed) {
     const std::vector<int> inputs = {0, 1, 2, 3, 4, 5};
     const int last = static_cast<int>(inputs.size()) - 1;
@@ -253,6 +286,48 @@ TEST(Executor, submitCarriesResultsAndExceptions) {
     // A posted job that throws does not take a worker down.
     Executor::shared().post([] { throw std::runtime_error("ignored"); });
     EXPECT_EQ(Executor::shared().submit([] { return 7; }).get(), 7);
+}
+
+TEST(Executor, destructionDropsQueuedWorkWhoseCapturesMayStillPost) {
+    struct State {
+        // Raw, because the job's captures reach it while it is being destroyed.
+        Executor* pool = new Executor(1);
+        std::promise<void> release;
+        std::promise<void> destroyed;
+        std::atomic<bool> lateJobRan{false};
+    };
+    // Posts from its destructor, as an object whose last owner is a queued job may do; it also lets the
+    // busy worker go, so the pool can only finish once the dropped job has been destroyed.
+    struct PostsWhenDestroyed {
+        explicit PostsWhenDestroyed(std::shared_ptr<State> s) : state(std::move(s)) {}
+        PostsWhenDestroyed(const PostsWhenDestroyed&) = delete;
+        PostsWhenDestroyed& operator=(const PostsWhenDestroyed&) = delete;
+        std::shared_ptr<State> state;
+        ~PostsWhenDestroyed() {
+            state->pool->post([s = state] { s->lateJobRan = true; });
+            state->release.set_value();
+        }
+    };
+    auto state = std::make_shared<State>();
+    std::promise<void> busy;
+    state->pool->post([&busy, released = state->release.get_future().share()] {
+        busy.set_value();
+        released.wait();
+    });
+    busy.get_future().wait();
+    auto dropped = state->pool->submit([] { return 1; });
+    {
+        auto capture = std::make_shared<PostsWhenDestroyed>(state);
+        state->pool->post([capture] {});
+    }
+    auto finished = state->destroyed.get_future();
+    std::thread([state] {
+        delete state->pool;
+        state->destroyed.set_value();
+    }).detach();
+    ASSERT_EQ(finished.wait_for(deadlockGuard), std::future_status::ready) << "the pool deadlocked while stopping";
+    EXPECT_THROW(dropped.get(), std::future_error);
+    EXPECT_FALSE(state->lateJobRan);
 }
 
 TEST(Executor, sharedPoolRunsFourJobsAtOnce) {

@@ -16,11 +16,15 @@ Executor::Executor(std::size_t threadCount) {
 }
 
 Executor::~Executor() {
+    std::deque<std::function<void()>> dropped;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
-        queue_.clear();
+        dropped.swap(queue_);
     }
+    // Destroyed outside the lock: a job's captures may post from their destructors, which must find
+    // the pool stopping rather than deadlock on its mutex.
+    dropped.clear();
     wake_.notify_all();
     for (auto& thread : threads_) {
         thread.join();

@@ -52,11 +52,12 @@ std::vector<std::exception_ptr> TaskGroup::waitAll() {
         }
         ++joined;
     }
+    // Only the children joined above: one added since by another thread may still be writing its error.
     std::lock_guard lock(mutex_);
     std::vector<std::exception_ptr> errors;
-    errors.reserve(children_.size());
-    for (const auto& child : children_) {
-        errors.push_back(child->error);
+    errors.reserve(joined);
+    for (std::size_t i = 0; i < joined; ++i) {
+        errors.push_back(children_[i]->error);
     }
     return errors;
 }

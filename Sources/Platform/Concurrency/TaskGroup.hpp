@@ -67,8 +67,8 @@ public:
     // Starts `fn` on a new thread whose ambient token is the group's. Safe to call from any thread, children
     // included. Returns the child's index in the order of add() calls.
     std::size_t add(std::function<void()> fn);
-    // Joins every child started so far (and any they add meanwhile). The result holds, per child in add order,
-    // the exception it threw or null.
+    // Joins every child started so far (and any they add meanwhile). The result holds, per joined child in add
+    // order, the exception it threw or null; a child another thread adds after the last join is left out.
     std::vector<std::exception_ptr> waitAll();
     // Requests stop for all children, present and future; the parent's token is not touched.
     void cancelAll() noexcept;
