@@ -9,13 +9,22 @@ Executor& Executor::shared() {
 }
 
 Executor::Executor(std::size_t threadCount) {
-    threads_.reserve(threadCount);
-    for (std::size_t i = 0; i < threadCount; ++i) {
-        threads_.emplace_back([this] { run(); });
+    try {
+        threads_.reserve(threadCount);
+        for (std::size_t i = 0; i < threadCount; ++i) {
+            threads_.emplace_back([this] { run(); });
+        }
+    } catch (...) {
+        // The destructor does not run for a half-built pool; the workers already started must be
+        // stopped and joined here, or destroying their joinable threads ends the process.
+        stop();
+        throw;
     }
 }
 
-Executor::~Executor() {
+Executor::~Executor() { stop(); }
+
+void Executor::stop() noexcept {
     std::deque<std::function<void()>> dropped;
     {
         std::lock_guard lock(mutex_);

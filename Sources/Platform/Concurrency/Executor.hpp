@@ -43,6 +43,8 @@ public:
 
 private:
     void run();
+    // Stops accepting work, drops what has not started and joins every worker.
+    void stop() noexcept;
 
     std::mutex mutex_;
     std::condition_variable wake_;
