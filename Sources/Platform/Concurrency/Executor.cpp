@@ -22,7 +22,9 @@ Executor::Executor(std::size_t threadCount) {
     }
 }
 
-Executor::~Executor() { stop(); }
+Executor::~Executor() {
+    stop();
+}
 
 void Executor::stop() noexcept {
     std::deque<std::function<void()>> dropped;
