@@ -121,6 +121,14 @@ TEST_F(ConfigStoreFiles, firstSaveCreatesPrivateFoldersAndAPrivateFile) {
     fs::permissions(folder / "one/two", fs::perms(0750));
     store.save(config);
     EXPECT_EQ(fileMode(folder / "one/two"), 0750U);
+
+    // A bare file name is saved in the working directory; there is no folder to create.
+    const fs::path started = fs::current_path();
+    fs::current_path(folder / "one");
+    ConfigStore bare(fs::path("config.json"), logger);
+    EXPECT_NO_THROW(bare.save(config));
+    fs::current_path(started);
+    EXPECT_EQ(onDisk(folder / "one/config.json"), written);
 }
 
 TEST_F(ConfigStoreFiles, fileFormIsSortedPrettyWithWholeSecondDatesAndUpperCaseIDs) {

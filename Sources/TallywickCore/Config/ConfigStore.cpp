@@ -224,7 +224,10 @@ AppConfig ConfigStore::saveLocked(const AppConfig& config) {
     AppConfig written = config;
     written.schemaVersion = AppConfig::currentSchemaVersion();
     const std::string bytes = detail::encodeConfigFile(written);
-    createPrivateDirectories(fileURL_.parent_path());
+    // A bare file name lives in the working directory, which exists; there is no folder to make.
+    if (fileURL_.has_parent_path()) {
+        createPrivateDirectories(fileURL_.parent_path());
+    }
     writeAtomically(fileURL_, bytes, 0600);
     cached_ = written;
     return written;
