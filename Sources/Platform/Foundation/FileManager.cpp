@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <exception>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -175,7 +176,14 @@ void writeAtomically(const std::filesystem::path& path, std::string_view bytes, 
     std::filesystem::path temporary;
     FileDescriptor fd;
     for (int attempt = 0; !fd.valid(); ++attempt) {
-        temporary = directory / ("." + name.string() + ".tmp-" + hexOf(randomBytes(6)));
+        std::string suffix;
+        try {
+            suffix = hexOf(randomBytes(6));
+        } catch (const std::exception&) {
+            // Callers handle FileError only; a failing random source is one more reason a save failed.
+            fail("Could not save", path, EIO);
+        }
+        temporary = directory / ("." + name.string() + ".tmp-" + suffix);
         if (injected(Stage::open)) {
             fail("Could not save", path, EIO);
         }
