@@ -20,9 +20,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tw {
 namespace {
@@ -329,6 +335,59 @@ TEST_F(CodingAssistantProvider, codexReadsItsAuthFileAndMapsStatuses) {
     EXPECT_EQ(snapshot.remaining, 0);
     EXPECT_TRUE(snapshot.extraWindows.empty());
     EXPECT_EQ(snapshot.sourceLabel, "codex.plan-usage");
+}
+
+// A sign-in file that is not a regular file counts as no sign-in, and a named pipe in its place
+// must not hold the fetch until something writes to it.
+TEST_F(CodingAssistantProvider, signInFilesThatAreNotRegularFilesCountAsAbsent) {
+    const CodexStrategy codex(codexScanner);
+    const FetchContext c = context(CodexDescriptor::descriptor());
+    const ProviderError noSignIn =
+        ProviderError::missingCredentials("ChatGPT Codex", "Run `codex` once to sign in, then refresh.");
+    const fs::path auth = home / ".codex/auth.json";
+    const fs::path credentials = home / ".claude/.credentials.json";
+    fs::create_directories(auth.parent_path());
+    fs::create_directories(credentials.parent_path());
+
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    };
+    const Case cases[] = {
+        {"a folder", [](const fs::path& path) { fs::create_directory(path); }},
+        {"a named pipe", [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        fs::remove_all(auth);
+        fs::remove_all(credentials);
+        test.make(auth);
+        test.make(credentials);
+        auto attempt = std::async(std::launch::async, [&] {
+            const ProviderError codexError = thrownBy([&] { codex.fetch(c); });
+            const ProviderError claudeError = thrownBy([&] { ClaudeCodeStrategy::readCredentials(c); });
+            return std::pair{codexError, claudeError};
+        });
+        if (attempt.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            // Release each blocked reader in turn so the test can end, then report it.
+            while (attempt.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+                for (const fs::path& pipe : {auth, credentials}) {
+                    const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                    if (writer >= 0) {
+                        ::close(writer);
+                    }
+                }
+            }
+            ADD_FAILURE() << "reading the sign-in file blocked";
+            continue;
+        }
+        const auto [codexError, claudeError] = attempt.get();
+        EXPECT_EQ(codexError, noSignIn);
+        // Claude Code goes on to its keychain item, which does not exist either.
+        EXPECT_EQ(claudeError,
+                  ProviderError::missingCredentials("Claude Code", "Run `claude` once to sign in, then refresh."));
+    }
+    EXPECT_EQ(http->requestCount(), 0u);
 }
 
 TEST_F(CodingAssistantProvider, codexBuildsTheSnapshotAndAttachesTheSessionProjects) {

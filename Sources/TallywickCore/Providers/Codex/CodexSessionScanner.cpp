@@ -58,6 +58,8 @@ std::optional<SessionFile> readSession(int fd) {
         }
         held += static_cast<size_t>(got);
     }
+    // The parse must stop at what was read, not at the size stated before reading.
+    file.size = static_cast<int64_t>(held);
     file.bytes.resize(held + padding);
     std::memset(file.bytes.data() + held, 0, padding);
     return file;

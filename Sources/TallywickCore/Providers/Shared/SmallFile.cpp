@@ -9,7 +9,9 @@
 namespace tw::detail {
 
 std::optional<std::string> readSmallFile(const std::filesystem::path& path, int64_t maximumBytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a named pipe or a device in the file's place is opened at once and then
+    // refused by the regular-file test instead of holding the caller until someone writes to it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         return std::nullopt;
     }
