@@ -11,6 +11,7 @@
 
 #include <array>
 #include <charconv>
+#include <limits>
 
 namespace tw {
 
@@ -79,7 +80,8 @@ std::span<const RedactionRules::Source> RedactionRules::standardSources() {
 }
 
 std::string RedactionRules::scrub(std::string_view text) const {
-    if (failure_) {
+    // ICU indexes text with 32-bit lengths; a text beyond them cannot be scanned, so it is withheld.
+    if (failure_ || text.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) {
         return std::string(redacted);
     }
     // Work in UTF-16 only once something matches, so text without a credential keeps its exact
