@@ -56,9 +56,9 @@ const char* signalName(int signal) {
     }
 }
 
-// A fixed buffer that text is appended to without allocating.
-struct Buffer {
-    char bytes[512];
+// A fixed buffer that text is appended to without allocating; text beyond its size is cut.
+template <std::size_t Size = 512> struct Buffer {
+    char bytes[Size];
     std::size_t length = 0;
 
     void add(const char* text) {
@@ -107,7 +107,7 @@ struct Buffer {
 };
 
 // "yyyy-MM-dd-HHmmss" of local seconds since 1970.
-void addStamp(Buffer& out, int64_t local) {
+template <std::size_t Size> void addStamp(Buffer<Size>& out, int64_t local) {
     int64_t days = local / 86400;
     int64_t seconds = local % 86400;
     if (seconds < 0) {
@@ -127,7 +127,7 @@ void addStamp(Buffer& out, int64_t local) {
     out.addDecimal(static_cast<uint64_t>(seconds % 60), 2);
 }
 
-void addName(Buffer& out, const char* processName, int64_t local, int attempt) {
+template <std::size_t Size> void addName(Buffer<Size>& out, const char* processName, int64_t local, int attempt) {
     out.add(processName);
     out.add('-');
     addStamp(out, local);
@@ -167,7 +167,9 @@ void handleFatalSignal(int signal, siginfo_t* info, void*) {
 
     int fd = -1;
     for (int attempt = 0; attempt < 10 && fd < 0; ++attempt) {
-        Buffer path;
+        // Room for the longest folder install() keeps, the separator and the longest name: a cut
+        // path would create the report somewhere else under a wrong name.
+        Buffer<sizeof prepared.directory + sizeof prepared.processName + 64> path;
         path.add(prepared.directory);
         path.add('/');
         addName(path, prepared.processName, local, attempt);
@@ -179,7 +181,7 @@ void handleFatalSignal(int signal, siginfo_t* info, void*) {
     if (fd >= 0) {
         // The umask can only narrow the mode; this makes it exactly 0600.
         ::fchmod(fd, 0600);
-        Buffer head;
+        Buffer<> head;
         head.add(prepared.processName);
         head.add(" crashed\nSignal: ");
         head.addSigned(signal);
@@ -226,7 +228,7 @@ long localUTCOffset(std::time_t t) {
 } // namespace
 
 std::string CrashReporter::fileName(std::string_view processName, std::time_t t) {
-    Buffer out;
+    Buffer<> out;
     const std::string name(processName);
     addName(out, name.c_str(), static_cast<int64_t>(t) + localUTCOffset(t), 0);
     return std::string(out.bytes, out.length);

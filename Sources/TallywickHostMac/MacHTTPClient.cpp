@@ -252,8 +252,13 @@ HTTPResponse MacHTTPClient::send(const HTTPRequest& request, const std::vector<s
 
     const double seconds =
         std::isfinite(request.timeout) && request.timeout > 0 ? request.timeout : HTTPRequest::defaultTimeout;
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(std::max<int64_t>(1, saturatingInt64(seconds * 1000)));
+    // A limit past the clock's range is no limit at all: cut it to the range rather than let the
+    // deadline wrap round into the past.
+    const auto started = std::chrono::steady_clock::now();
+    const auto room =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::time_point::max() - started);
+    const auto deadline =
+        started + std::min(std::chrono::milliseconds(std::max<int64_t>(1, saturatingInt64(seconds * 1000))), room);
 
     URL url = request.url;
     std::string method = request.method;

@@ -143,6 +143,21 @@ TEST(CrashReporter, namesReportsByLocalDateAndTime) {
     EXPECT_EQ(CrashReporter::fileName("TallywickWidget", 0), "TallywickWidget-1970-01-01-000000.crash");
 }
 
+TEST(CrashReporter, aLongFolderGetsItsReportInsideIt) {
+    // Longer than a line of the report: the path must not be cut, or the report lands in a parent
+    // folder under part of a folder's name.
+    TempDirectory state;
+    fs::path folder = state.path();
+    while (folder.string().size() < 700) {
+        folder /= std::string(60, 'd');
+    }
+    ASSERT_TRUE(WIFEXITED(crashChild(folder, "Tallywick", [] { std::raise(SIGSEGV); })));
+
+    const auto files = filesIn(folder);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(isStampedName(files[0].filename().string(), "Tallywick")) << files[0];
+}
+
 TEST(CrashReporter, refusesAFolderItCannotCreate) {
     TempDirectory folder;
     folder.write("file", "not a folder");

@@ -260,6 +260,17 @@ TEST_F(MacHTTPClientTest, aRequestOutOfTimeBeforeItStartsLeavesTheThreadToTheNex
     EXPECT_EQ(text(response.body), "ok");
 }
 
+// A limit so long that the deadline lies past the clock's range is no limit, not one long over.
+TEST_F(MacHTTPClientTest, aTimeoutBeyondTheClocksRangeStillLetsTheRequestRun) {
+    LocalHTTPServer server([](const ReceivedRequest&) { return Reply{200, {}, "ok"}; });
+    for (const double seconds : {1e10, 1e300}) {
+        SCOPED_TRACE(seconds);
+        const auto response = client_.send(HTTPRequest(urlOf(server.url("/")), "GET", {}, seconds), kLocal);
+        EXPECT_EQ(response.statusCode, 200);
+        EXPECT_EQ(text(response.body), "ok");
+    }
+}
+
 TEST_F(MacHTTPClientTest, transportFailuresNeverCarryTheURL) {
     // A port nobody listens on: bind one, then close it.
     uint16_t port = 0;
