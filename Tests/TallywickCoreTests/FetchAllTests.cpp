@@ -112,9 +112,10 @@ TEST(UsageFetcher, fetchAllKeepsFourInFlightAndReturnsInputOrder) {
     std::sort(expectedFour.begin(), expectedFour.end());
     EXPECT_EQ(firstFour, expectedFour);
 
-    // Let the latest-started fetch finish each time: completions come back out of input order.
+    // Let the latest fetch in input order finish each time, so completions come back out of input
+    // order. (Not the latest read to start: the first four reach the keychain in any order.)
     for (std::size_t started = 4; started < 7; ++started) {
-        f.keychain->open(f.keychain->started().back());
+        f.keychain->open(batch[started - 1].keychainReference());
         f.keychain->waitFor(started + 1, 4);
     }
     for (int i = 6; i >= 0; --i) {
