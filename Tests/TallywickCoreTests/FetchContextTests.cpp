@@ -100,5 +100,14 @@ TEST(FetchContext, rollingWindowCountsCalendarDaysAcrossAClockChange) {
     EXPECT_EQ(context.windowRange().end(), test::dateAt("2025-10-27T23:59:59Z"));
 }
 
+TEST(FetchContext, rollingWindowOnADayThatBeganAfterASkippedMidnight) {
+    // Santiago skips from 00:00 to 01:00 on 7 September 2025, so that day starts at 01:00.
+    const TimeZone::ScopedOverride zone("America/Santiago");
+    const FetchContext context = contextAt(test::dateAt("2025-09-07T12:00:00-03:00"), 3);
+    EXPECT_EQ(context.windowRange().start, test::dateAt("2025-09-05T00:00:00-04:00"));
+    EXPECT_EQ(context.windowRange().end(), test::dateAt("2025-09-07T23:59:59-03:00"));
+    EXPECT_EQ(context.daysToFetch(), 30);
+}
+
 } // namespace
 } // namespace tw

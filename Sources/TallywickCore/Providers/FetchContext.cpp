@@ -33,9 +33,13 @@ DateInterval FetchContext::windowRange() const {
     const Calendar calendar = Calendar::tallywick();
     const Date today = calendar.startOfDay(now).value_or(now);
     const int64_t back = std::max<int64_t>(windowDays, 1) - 1;
-    const Date first = calendar.dateByAdding(Calendar::Component::day, -back, today).value_or(today);
+    // Each step is taken back to its day's start: from a today that began after a skipped midnight
+    // the wall-clock step keeps that later hour, so the first day would lose its first hour and
+    // the end would fall into tomorrow.
+    const auto stepped = calendar.dateByAdding(Calendar::Component::day, -back, today);
+    const Date first = stepped ? calendar.startOfDay(*stepped).value_or(*stepped) : today;
     const std::optional<Date> tomorrow = calendar.dateByAdding(Calendar::Component::day, 1, today);
-    const Date last = tomorrow ? tomorrow->addingTimeInterval(-1) : now;
+    const Date last = tomorrow ? calendar.startOfDay(*tomorrow).value_or(*tomorrow).addingTimeInterval(-1) : now;
     return DateInterval(first, last);
 }
 
