@@ -160,7 +160,8 @@ void MacLogger::writeToFileLocked(const std::string& line) const {
         } catch (...) {
             // Opening below fails too, and the next line tries again.
         }
-        constexpr int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW;
+        // Readable too, so the last byte of a file left by an earlier run can be looked at.
+        constexpr int flags = O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW;
         int fd = ::open(fileURL_.c_str(), flags | O_CREAT | O_EXCL, 0600);
         if (fd >= 0) {
             // Private whatever the umask: the log holds account names and error texts.
@@ -174,15 +175,19 @@ void MacLogger::writeToFileLocked(const std::string& line) const {
         fileDescriptor_ = fd;
         const off_t end = ::lseek(fd, 0, SEEK_END);
         bytesWritten_ = end > 0 ? static_cast<uint64_t>(end) : 0;
+        char last = '\n';
+        lineCutShort_ = end > 0 && ::pread(fd, &last, 1, end - 1) == 1 && last != '\n';
     }
     if (bytesWritten_ > maximumFileBytes) {
         // Emptied, not rotated: the log is a diagnostic aid, not an archive.
-        if (::ftruncate(fileDescriptor_, 0) != 0) {
-            // Ignored: the line is still written and counted from zero.
+        if (::ftruncate(fileDescriptor_, 0) == 0) {
+            lineCutShort_ = false;
         }
         bytesWritten_ = 0;
     }
-    std::string bytes = line;
+    // A line cut short (a full disk, an earlier run) is ended first, so the new line is not glued to it.
+    std::string bytes = lineCutShort_ ? "\n" : "";
+    bytes += line;
     bytes += '\n';
     std::size_t offset = 0;
     while (offset < bytes.size()) {
@@ -195,7 +200,10 @@ void MacLogger::writeToFileLocked(const std::string& line) const {
         }
         offset += static_cast<std::size_t>(written);
     }
-    bytesWritten_ += bytes.size();
+    if (offset > 0) {
+        lineCutShort_ = offset < bytes.size();
+    }
+    bytesWritten_ += offset;
 }
 
 void MacLogger::setMinimumLevel(LogLevel level) {

@@ -68,6 +68,8 @@ private:
     mutable std::deque<std::string> buffer_;
     mutable int fileDescriptor_ = -1;
     mutable uint64_t bytesWritten_ = 0;
+    // The file ends inside a line: its last write stopped part-way, or it was found so when opened.
+    mutable bool lineCutShort_ = false;
 };
 
 namespace detail {

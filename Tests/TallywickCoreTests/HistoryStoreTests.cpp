@@ -166,6 +166,18 @@ TEST_F(HistoryStoreTest, fileIsTrimmedToNinetyDaysOnlyWhenItHoldsMoreThanNinetyO
     EXPECT_EQ(history(), text(cutoff, 3) + text(now, 4));
     EXPECT_EQ(test::fileMode(file()), 0600u);
     EXPECT_EQ(store->load(account), (std::vector<HistorySample>{{cutoff, 3}, {now, 4}}));
+
+    // A rewrite that fails leaves the file as it was, and the new sample is still added to it.
+    const std::string untrimmed = text(now.addingTimeInterval(-91 * day - 1), 1) + text(cutoff, 2);
+    writeHistory(untrimmed);
+    auto failing = makeStore();
+    {
+        detail::FileFaults::ScopedFailure failure(detail::FileFaults::Stage::rename);
+        failing->record(reading(now, 3));
+        EXPECT_TRUE(failure.fired());
+    }
+    EXPECT_EQ(history(), untrimmed + text(now, 3));
+    EXPECT_EQ(failing->load(account), (std::vector<HistorySample>{{cutoff, 2}, {now, 3}}));
 }
 
 TEST_F(HistoryStoreTest, readingSkipsWhatDoesNotDecodeAndSortsByTime) {

@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
 #include <string>
+#include <sys/resource.h>
 #include <syslog.h>
 #include <thread>
 #include <utility>
@@ -202,6 +204,50 @@ TEST_F(MacLogger, emptiesTheFileOncePastTheLimit) {
             EXPECT_EQ(afterSecond.size(), c.existing + 2 * line.size());
         }
     }
+}
+
+// A file-size limit makes the kernel accept only part of a write, as a disk that fills up does.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        previousAction_ = std::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit { bytes, previous_.rlim_max };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~ScopedFileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousAction_);
+    }
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+private:
+    struct rlimit previous_ {};
+    void (*previousAction_)(int) = SIG_DFL;
+};
+
+TEST_F(MacLogger, aLineCutShortIsEndedBeforeTheNextOne) {
+    // Left by an earlier run that stopped in the middle of a line.
+    std::filesystem::create_directories(logFile().parent_path());
+    writeFile(logFile(), "07:08:09.045 [info] fetch: cut");
+    auto logger = make();
+    logger.info("fetch", "first");
+    std::string expected = "07:08:09.045 [info] fetch: cut\n07:08:09.045 [info] fetch: first\n";
+    EXPECT_EQ(fileText(), expected);
+
+    // This run's own write stops part-way; the line after it still starts on a line of its own.
+    {
+        const ScopedFileSizeLimit limit(expected.size() + 10);
+        logger.info("fetch", "second");
+    }
+    expected += "07:08:09.0";
+    EXPECT_EQ(fileText(), expected);
+    logger.info("fetch", "third");
+    expected += "\n07:08:09.045 [info] fetch: third\n";
+    EXPECT_EQ(fileText(), expected);
+    logger.info("fetch", "fourth");
+    EXPECT_EQ(fileText(), expected + "07:08:09.045 [info] fetch: fourth\n");
 }
 
 TEST_F(MacLogger, concurrentLinesNeverInterleave) {

@@ -246,8 +246,8 @@ void HistoryStore::recordLocked(const UUID& accountID, const HistorySample& samp
     const Date cutoff = sample.at.addingTimeInterval(-retention);
     if (samples.front().at < cutoff.addingTimeInterval(-trimSlack)) {
         std::erase_if(samples, [&](const HistorySample& s) { return s.at < cutoff; });
-        if (history.wholeFile) {
-            write(samples, accountID, &history);
+        // A failed rewrite left the file as it was, so the new sample is still added to it.
+        if (history.wholeFile && write(samples, accountID, &history)) {
             return;
         }
         // The file holds samples this process could not read; replacing it with the few in memory
@@ -306,7 +306,7 @@ void HistoryStore::append(const HistorySample& sample, const UUID& accountID, Hi
     }
 }
 
-void HistoryStore::write(const std::vector<HistorySample>& samples, const UUID& accountID, History* history) {
+bool HistoryStore::write(const std::vector<HistorySample>& samples, const UUID& accountID, History* history) {
     std::string text;
     for (const HistorySample& sample : samples) {
         try {
@@ -321,11 +321,12 @@ void HistoryStore::write(const std::vector<HistorySample>& samples, const UUID& 
         writeAtomically(fileURL(accountID), text, 0600);
     } catch (const FileError& error) {
         logger_->warning("history", std::string("could not write history: ") + error.what());
-        return;
+        return false;
     }
     if (history != nullptr) {
         history->wholeFile = true;
     }
+    return true;
 }
 
 void HistoryStore::clear(const UUID& accountID) {

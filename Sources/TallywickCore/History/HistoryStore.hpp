@@ -63,7 +63,8 @@ private:
     History readFromDisk(const UUID& accountID) const;
     void recordLocked(const UUID& accountID, const HistorySample& sample);
     void append(const HistorySample& sample, const UUID& accountID, History& history);
-    void write(const std::vector<HistorySample>& samples, const UUID& accountID, History* history);
+    // False when the file could not be replaced (logged); it then keeps its old contents.
+    bool write(const std::vector<HistorySample>& samples, const UUID& accountID, History* history);
     std::filesystem::path fileURL(const UUID& accountID) const;
 
     const std::filesystem::path directory_;
