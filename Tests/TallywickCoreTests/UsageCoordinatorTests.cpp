@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <memory>
@@ -721,6 +722,71 @@ TEST(UsageCoordinator, exportSkipsAccountsWhoseKeysNeedApproval) {
     EXPECT_EQ(contents.secrets.size(), 2u);
     EXPECT_EQ(contents.secrets.at(plain.id), (ConfigBackup::Secrets{"p-key", std::nullopt}));
     EXPECT_EQ(contents.secrets.at(local.id), (ConfigBackup::Secrets{}));
+}
+
+TEST(UsageCoordinator, exportTakesAccountsAndKeysAsOnePictureWhileAResetRuns) {
+    // Holds the export in its first key read while a reset is started.
+    class HeldKeychain final : public KeychainAPI {
+    public:
+        explicit HeldKeychain(const KeychainAPI& inner)
+            : inner_(inner) {}
+        std::optional<std::string> read(std::string_view reference, bool allowInteraction) const override {
+            {
+                std::unique_lock lock(mutex_);
+                if (!entered_) {
+                    entered_ = true;
+                    changed_.notify_all();
+                    changed_.wait(lock, [&] { return released_; });
+                }
+            }
+            return inner_.read(reference, allowInteraction);
+        }
+        void write(std::string_view r, std::string_view s) const override { inner_.write(r, s); }
+        bool reissue(std::string_view r) const override { return inner_.reissue(r); }
+        void delete_(std::string_view r) const override { inner_.delete_(r); }
+        std::optional<std::vector<uint8_t>> readForeign(std::string_view service,
+                                                        const std::optional<std::string>& account,
+                                                        bool allowInteraction) const override {
+            return inner_.readForeign(service, account, allowInteraction);
+        }
+        void waitUntilEntered() {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return entered_; });
+        }
+        void release() {
+            const std::lock_guard lock(mutex_);
+            released_ = true;
+            changed_.notify_all();
+        }
+
+    private:
+        const KeychainAPI& inner_;
+        mutable std::mutex mutex_;
+        mutable std::condition_variable changed_;
+        mutable bool entered_ = false;
+        bool released_ = false;
+    };
+
+    Harness h;
+    const auto one = h.add(ProviderID::poe, "One", "one-key");
+    const auto two = h.add(ProviderID::poe, "Two", "two-key");
+    HeldKeychain held(*h.keychain);
+    UsageCoordinator::ExportedBackup exported;
+    std::thread exporting([&] { exported = h.coordinator->exportBackup("passphrase", held); });
+    held.waitUntilEntered();
+    std::thread resetting([&] { h.coordinator->resetEverything(*h.keychain); });
+    // A reset that did not wait would delete the keys in this time; one that waits cannot finish.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    held.release();
+    exporting.join();
+    resetting.join();
+
+    const ConfigBackup::Contents contents = ConfigBackup::open(exported.data, "passphrase");
+    EXPECT_EQ(exported.skipped, 0);
+    ASSERT_EQ(contents.config.accounts.size(), 2u);
+    EXPECT_EQ(contents.secrets.at(one.id).primary, "one-key");
+    EXPECT_EQ(contents.secrets.at(two.id).primary, "two-key");
+    EXPECT_TRUE(h.coordinator->config().accounts.empty());
 }
 
 TEST(UsageCoordinator, importAddsNewAccountsOnceWithTheirKeys) {

@@ -675,20 +675,26 @@ bool UsageCoordinator::moveAccounts(const std::vector<UUID>& accountIDs, const U
 UsageCoordinator::ExportedBackup UsageCoordinator::exportBackup(std::string_view passphrase,
                                                                 const KeychainAPI& keychain) {
     ConfigBackup::Contents contents;
-    contents.config = configStore_->load();
     int64_t skipped = 0;
-    for (const AccountConfig& account : contents.config.accounts) {
-        // Never a prompt during an export: an item that needs approval leaves the account without keys.
-        ConfigBackup::Secrets secrets;
-        try {
-            secrets.primary = keychain.read(account.keychainReference(), false);
-            secrets.secondary = keychain.read(account.secondaryKeychainReference(), false);
-        } catch (const std::exception&) {
-            ++skipped;
-            continue;
+    {
+        // The accounts and their keys are gathered as one picture: a reset, removal or import running
+        // meanwhile would otherwise leave a "successful" backup of accounts whose keys were just deleted.
+        const std::lock_guard admin(adminMutex_);
+        contents.config = configStore_->load();
+        for (const AccountConfig& account : contents.config.accounts) {
+            // Never a prompt during an export: an item that needs approval leaves the account without keys.
+            ConfigBackup::Secrets secrets;
+            try {
+                secrets.primary = keychain.read(account.keychainReference(), false);
+                secrets.secondary = keychain.read(account.secondaryKeychainReference(), false);
+            } catch (const std::exception&) {
+                ++skipped;
+                continue;
+            }
+            contents.secrets[account.id] = std::move(secrets);
         }
-        contents.secrets[account.id] = std::move(secrets);
     }
+    // The slow key derivation runs after the lock is let go.
     return ExportedBackup{ConfigBackup::seal(contents, passphrase), skipped};
 }
 
