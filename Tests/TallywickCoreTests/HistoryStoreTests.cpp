@@ -387,10 +387,13 @@ TEST_F(HistoryStoreTest, csvHasAHeaderAndOneLinePerSample) {
     store->record(reading(dateAt("2026-03-01T08:30:00Z"), 42));
     store->record(reading(dateAt("2026-03-01T09:30:00Z"), 0.5, 1250, std::nullopt, dateAt("2026-04-01T00:00:00Z")));
     store->record(reading(dateAt("2026-03-01T10:30:00Z"), 1e16, std::nullopt, -3.25));
+    // Round figures, whose shortest form would be an exponent, are whole values like any other.
+    store->record(reading(dateAt("2026-03-01T11:30:00Z"), 100000, 2e6, std::nullopt));
     EXPECT_EQ(store->csv(account), "at,used,limit,remaining,resets_at\n"
                                    "2026-03-01T08:30:00Z,42.0,,,\n"
                                    "2026-03-01T09:30:00Z,0.5,1250.0,1249.5,2026-04-01T00:00:00Z\n"
-                                   "2026-03-01T10:30:00Z,1e+16,,-3.25,\n");
+                                   "2026-03-01T10:30:00Z,1e+16,,-3.25,\n"
+                                   "2026-03-01T11:30:00Z,100000.0,2000000.0,1900000.0,\n");
 }
 
 } // namespace

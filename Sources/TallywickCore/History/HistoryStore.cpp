@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <sys/stat.h>
 #include <system_error>
 
@@ -204,6 +205,11 @@ std::vector<HistorySample> decodeHistoryFile(std::string_view text) {
 }
 
 std::string historyCSVNumber(double value) {
+    // The shortest form alone would write round figures such as 100000 as "1e+05" while 120000
+    // stays plain; whole values up to 2^53, where doubles still count every unit, keep all digits.
+    if (std::isfinite(value) && std::trunc(value) == value && std::fabs(value) <= 9007199254740992.0) {
+        return NumberText::fixed(value, 0) + ".0";
+    }
     std::string text = NumberText::shortest(value);
     if (text.find_first_of(".eni") == std::string::npos) {
         text += ".0";
