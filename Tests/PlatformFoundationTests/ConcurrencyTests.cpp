@@ -57,8 +57,7 @@ TEST(Task, ambientTokenIsScopedAndRestored) {
     std::stop_source live;
     withCancellationScope(live.get_token(), [&] {
         EXPECT_FALSE(Task::isCancelled());
-        EXPECT_THROW(withCancellationScope(stopped.get_token(), [] { Task::checkCancellation(); }),
-                     CancellationError);
+        EXPECT_THROW(withCancellationScope(stopped.get_token(), [] { Task::checkCancellation(); }), CancellationError);
         // The outer token is back after the inner scope ended by an exception.
         EXPECT_FALSE(Task::isCancelled());
         live.request_stop();
@@ -213,9 +212,8 @@ TEST(TaskGroup, mapKeepsInputOrderWhenCompletionIsReversed) {
     std::vector<int> finished;
     const auto results = TaskGroup::map(inputs, inputs.size(), [&](const int& i) {
         std::unique_lock lock(mutex);
-        const bool released = changed.wait_for(lock, deadlockGuard, [&] {
-            return i == last || (!finished.empty() && finished.back() == i + 1);
-        });
+        const bool released = changed.wait_for(
+            lock, deadlockGuard, [&] { return i == last || (!finished.empty() && finished.back() == i + 1); });
         if (!released) {
             throw std::runtime_error("never released");
         }
@@ -299,7 +297,8 @@ TEST(Executor, destructionDropsQueuedWorkWhoseCapturesMayStillPost) {
     // Posts from its destructor, as an object whose last owner is a queued job may do; it also lets the
     // busy worker go, so the pool can only finish once the dropped job has been destroyed.
     struct PostsWhenDestroyed {
-        explicit PostsWhenDestroyed(std::shared_ptr<State> s) : state(std::move(s)) {}
+        explicit PostsWhenDestroyed(std::shared_ptr<State> s)
+            : state(std::move(s)) {}
         PostsWhenDestroyed(const PostsWhenDestroyed&) = delete;
         PostsWhenDestroyed& operator=(const PostsWhenDestroyed&) = delete;
         std::shared_ptr<State> state;

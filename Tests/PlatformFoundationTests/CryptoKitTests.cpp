@@ -38,8 +38,7 @@ std::string unhex(std::string_view text) {
     return bytes;
 }
 
-template <class Fn>
-CryptoError::Kind cryptoErrorKind(Fn fn) {
+template <class Fn> CryptoError::Kind cryptoErrorKind(Fn fn) {
     try {
         fn();
     } catch (const CryptoError& error) {
@@ -70,10 +69,12 @@ TEST(PBKDF2, knownAnswers) {
          "348c89dbcbd32b2f32d814b8116e84cf2b17347ebc1800181c4e2a1fb8dd53e1c635518c7dac47e9"},
         {"pass\0word"s, "sa\0lt"s, 4096, "89b69d0516f829893c696226650a8687"},
         {"passwd", "salt", 1,
-         "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783"},
+         "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc49ca9cccf179b645991664b39d77ef317c71b845b1e30"
+         "bd509112041d3a19783"},
         // More rounds than one cancellation chunk, not a multiple of it.
         {"Password", "NaCl", 80000,
-         "4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56a1d425a1225833549adb841b51c9b3176a272bdebba1d078478f62b397f33c8d"},
+         "4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56a1d425a1225833549adb841b51c9b3176a272bdebba1d"
+         "078478f62b397f33c8d"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rounds);
@@ -208,8 +209,14 @@ TEST(SecureBytes, moveAndAdoptionLeaveTheSourceEmpty) {
 
 TEST(Base64, encodesStandardVectors) {
     const std::pair<std::string, std::string> cases[] = {
-        {"", ""},           {"f", "Zg=="},         {"fo", "Zm8="},          {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xfb\xff\xbf", "+/+/"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {"\xfb\xff\xbf", "+/+/"},
     };
     for (const auto& [bytes, text] : cases) {
         SCOPED_TRACE(text);
@@ -228,19 +235,19 @@ TEST(Base64, encodesStandardVectors) {
 
 TEST(Base64, decodeRefusesAnythingButStrictPaddedText) {
     const char* refused[] = {
-        "Zg",         // padding missing
-        "Zg=",        // padding short
-        "Zm9",        // length not a multiple of four
-        "Zm9v\n",     // line break
-        " Zm9v",      // leading blank
-        "Zm9v YmFy",  // inner blank
+        "Zg",        // padding missing
+        "Zg=",       // padding short
+        "Zm9",       // length not a multiple of four
+        "Zm9v\n",    // line break
+        " Zm9v",     // leading blank
+        "Zm9v YmFy", // inner blank
         "Zm9vYmFy\r\n",
-        "Zm-_",       // URL-safe alphabet
-        "Z===",       // three padding characters
-        "====",       // padding only
-        "=Zg=",       // padding at the front
-        "Zg==Zg==",   // padding in the middle
-        "Zm9vYg=a",   // data after padding
+        "Zm-_",        // URL-safe alphabet
+        "Z===",        // three padding characters
+        "====",        // padding only
+        "=Zg=",        // padding at the front
+        "Zg==Zg==",    // padding in the middle
+        "Zm9vYg=a",    // data after padding
         "Zm9\xc3\xa9", // non-ASCII
     };
     for (const char* text : refused) {

@@ -20,7 +20,8 @@ using test::TempDirectory;
 // Sets the process umask for a test and puts the old one back.
 class ScopedUmask {
 public:
-    explicit ScopedUmask(mode_t mask) : previous_(::umask(mask)) {}
+    explicit ScopedUmask(mode_t mask)
+        : previous_(::umask(mask)) {}
     ~ScopedUmask() { ::umask(previous_); }
 
 private:
@@ -35,8 +36,7 @@ std::set<std::string> entries(const std::filesystem::path& folder) {
     return names;
 }
 
-template <class Fn>
-FileError fileErrorOf(Fn fn) {
+template <class Fn> FileError fileErrorOf(Fn fn) {
     try {
         fn();
     } catch (const FileError& error) {
@@ -266,12 +266,14 @@ TEST(FileManager, downloadsDirectoryPrefersTheNamedFolderThenDownloadsThenAPriva
     struct Case {
         const char* name;
         std::optional<std::string> userDirs;
-        std::vector<std::string> folders; // created under home
+        std::vector<std::string> folders;    // created under home
         std::optional<std::string> expected; // relative to home; absent means a new temporary folder
     };
     const Case cases[] = {
-        {"named folder", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n",
-         {"Fetched", "Downloads"}, "Fetched"},
+        {"named folder",
+         "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n",
+         {"Fetched", "Downloads"},
+         "Fetched"},
         {"escaped characters", "  XDG_DOWNLOAD_DIR=\"$HOME/My \\\"Files\\\"\"\r\n", {"My \"Files\""}, "My \"Files\""},
         {"later line wins", "XDG_DOWNLOAD_DIR=\"$HOME/A\"\nXDG_DOWNLOAD_DIR=\"$HOME/B\"\n", {"A", "B"}, "B"},
         {"named folder missing", "XDG_DOWNLOAD_DIR=\"$HOME/Gone\"\n", {"Downloads"}, "Downloads"},
@@ -294,7 +296,7 @@ TEST(FileManager, downloadsDirectoryPrefersTheNamedFolderThenDownloadsThenAPriva
             test::writeFile(home / ".config" / "user-dirs.dirs", *c.userDirs);
         }
         const std::map<std::string, std::string> environment = {{"HOME", home.string()},
-                                                                 {"TMPDIR", (dir / "tmp").string()}};
+                                                                {"TMPDIR", (dir / "tmp").string()}};
         const auto result = downloadsDirectory(environment);
         if (c.expected) {
             EXPECT_EQ(result, home / *c.expected);

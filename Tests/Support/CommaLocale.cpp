@@ -36,8 +36,8 @@ const LocaleState& state() {
         } cleanup{dir};
         std::error_code ec;
         std::filesystem::create_directories(dir, ec);
-        const std::string command = "localedef -c -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() +
-                                    "' >/dev/null 2>&1";
+        const std::string command =
+            "localedef -c -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
         if (std::system(command.c_str()) == -1 || !std::filesystem::exists(dir / "de_DE.UTF-8")) {
             result.reason = "localedef could not build de_DE.UTF-8 on this machine";
             return result;

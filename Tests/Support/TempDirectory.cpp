@@ -21,15 +21,19 @@ TempDirectory::~TempDirectory() {
     // Tests may leave read-only folders behind; make them writable so removal succeeds.
     for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                     ignored);
     }
     std::filesystem::remove_all(path_, ignored);
 }
 
-void TempDirectory::write(std::string_view name, std::string_view contents) const { writeFile(path_ / name, contents); }
+void TempDirectory::write(std::string_view name, std::string_view contents) const {
+    writeFile(path_ / name, contents);
+}
 
-std::string TempDirectory::read(std::string_view name) const { return readFile(path_ / name); }
+std::string TempDirectory::read(std::string_view name) const {
+    return readFile(path_ / name);
+}
 
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -185,7 +185,8 @@ TEST(ConfigBackup, countsThePassphraseMinimumInUserPerceivedCharacters) {
         {"seven letters", "sevenxx"},
         {"empty", ""},
         {"seven accented letters, decomposed", "e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301"},
-        {"seven family emoji", "👨‍👩‍👧👨‍👩‍👧👨‍👩‍👧👨‍👩‍👧👨‍👩‍👧👨‍👩‍👧👨‍👩‍"
+        {"seven family emoji", "👨‍👩‍👧👨‍👩‍👧👨‍👩‍👧👨‍👩‍👧👨‍👩‍👧👨‍👩‍👧👨‍👩"
+                               "‍"
                                "👧"},
         {"seven flags", "🇩🇪🇫🇷🇯🇵🇧🇷🇨🇦🇮🇳🇰🇪"},
     };

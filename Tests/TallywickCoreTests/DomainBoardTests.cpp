@@ -128,8 +128,8 @@ TEST(DomainBoard, gathersRegistrarAccountsOnlyAndSplitsAcknowledgedDomains) {
     };
     const DomainBoard board(states, {DomainRecord("old.dev", march1, false).acknowledgementKey()});
 
-    EXPECT_EQ(ids(board.entries), (std::vector<std::string>{first.uuidString() + ".shop.dev",
-                                                             second.uuidString() + ".shop.dev"}));
+    EXPECT_EQ(ids(board.entries),
+              (std::vector<std::string>{first.uuidString() + ".shop.dev", second.uuidString() + ".shop.dev"}));
     EXPECT_EQ(board.entries[0].registrar, "Main");
     EXPECT_EQ(board.entries[1].providerID, ProviderID::godaddy);
     EXPECT_EQ(board.entries[1].accentHex, 0x1BDBDBu);

@@ -30,8 +30,7 @@ public:
     void post(std::function<void()> fn);
 
     // Runs `fn` on a worker; the future carries its result or its exception.
-    template <class Fn>
-    auto submit(Fn fn) -> std::future<std::invoke_result_t<Fn&>> {
+    template <class Fn> auto submit(Fn fn) -> std::future<std::invoke_result_t<Fn&>> {
         using Value = std::invoke_result_t<Fn&>;
         auto task = std::make_shared<std::packaged_task<Value()>>(std::move(fn));
         auto future = task->get_future();

@@ -16,7 +16,9 @@ thread_local std::stop_token ambientToken;
 
 } // namespace
 
-bool Task::isCancelled() noexcept { return ambientToken.stop_requested(); }
+bool Task::isCancelled() noexcept {
+    return ambientToken.stop_requested();
+}
 
 void Task::checkCancellation() {
     if (isCancelled()) {
@@ -31,8 +33,8 @@ void Task::sleep(double seconds) {
     if (!(seconds > 0)) {
         return;
     }
-    const auto duration = std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::chrono::duration<double>(std::min(seconds, longest)));
+    const auto duration =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(std::min(seconds, longest)));
     const std::stop_token token = ambientToken;
     if (!token.stop_possible()) {
         std::this_thread::sleep_for(duration);
@@ -46,14 +48,18 @@ void Task::sleep(double seconds) {
     checkCancellation();
 }
 
-std::stop_token Task::currentToken() noexcept { return ambientToken; }
+std::stop_token Task::currentToken() noexcept {
+    return ambientToken;
+}
 
 namespace detail {
 
 AmbientTokenScope::AmbientTokenScope(std::stop_token token) noexcept
     : previous_(std::exchange(ambientToken, std::move(token))) {}
 
-AmbientTokenScope::~AmbientTokenScope() { ambientToken = std::move(previous_); }
+AmbientTokenScope::~AmbientTokenScope() {
+    ambientToken = std::move(previous_);
+}
 
 } // namespace detail
 

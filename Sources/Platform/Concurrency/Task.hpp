@@ -13,7 +13,8 @@ namespace tw {
 // Thrown by checkCancellation() and by an interrupted sleep.
 class CancellationError : public MessageError {
 public:
-    CancellationError() : MessageError("The operation was cancelled.") {}
+    CancellationError()
+        : MessageError("The operation was cancelled.") {}
 };
 
 class Task {
@@ -48,8 +49,7 @@ private:
 // Runs `fn` with `token` as the ambient token of the calling thread and returns what it returns. The token
 // replaces the outer one for the duration of the call (it does not combine with it), so a caller can run work
 // under its own cancellation; the outer token is back in place afterwards, also when `fn` throws.
-template <class Fn>
-decltype(auto) withCancellationScope(std::stop_token token, Fn&& fn) {
+template <class Fn> decltype(auto) withCancellationScope(std::stop_token token, Fn&& fn) {
     detail::AmbientTokenScope scope(std::move(token));
     return std::forward<Fn>(fn)();
 }

@@ -3,7 +3,8 @@
 
 namespace tw {
 
-TaskGroup::TaskGroup() : uncaughtAtStart_(std::uncaught_exceptions()) {
+TaskGroup::TaskGroup()
+    : uncaughtAtStart_(std::uncaught_exceptions()) {
     const std::stop_token parent = Task::currentToken();
     if (parent.stop_possible()) {
         // Runs at once when the parent is already stopped, so a group made late starts cancelled.
@@ -62,8 +63,12 @@ std::vector<std::exception_ptr> TaskGroup::waitAll() {
     return errors;
 }
 
-void TaskGroup::cancelAll() noexcept { source_.request_stop(); }
+void TaskGroup::cancelAll() noexcept {
+    source_.request_stop();
+}
 
-bool TaskGroup::isCancelled() const noexcept { return source_.stop_requested(); }
+bool TaskGroup::isCancelled() const noexcept {
+    return source_.stop_requested();
+}
 
 } // namespace tw

@@ -25,11 +25,12 @@ namespace tw {
 class TaskGroup {
 public:
     // What one child produced: its value, or the exception it threw.
-    template <class T>
-    class Result {
+    template <class T> class Result {
     public:
-        explicit Result(T value) : state_(std::move(value)) {}
-        explicit Result(std::exception_ptr error) : state_(std::move(error)) {}
+        explicit Result(T value)
+            : state_(std::move(value)) {}
+        explicit Result(std::exception_ptr error)
+            : state_(std::move(error)) {}
 
         bool hasValue() const noexcept { return state_.index() == 0; }
         // The value; rethrows the child's exception when it failed.

@@ -17,7 +17,9 @@ struct CipherDeleter {
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherDeleter>;
 
-const unsigned char* bytesOf(std::string_view text) { return reinterpret_cast<const unsigned char*>(text.data()); }
+const unsigned char* bytesOf(std::string_view text) {
+    return reinterpret_cast<const unsigned char*>(text.data());
+}
 
 void checkSizes(std::string_view key, std::string_view payload, std::string_view aad) {
     if (key.size() != AESGCM::keySize) {
@@ -31,10 +33,10 @@ void checkSizes(std::string_view key, std::string_view payload, std::string_view
 
 CipherContext makeContext(bool encrypt, std::string_view key, std::string_view nonce) {
     CipherContext ctx(EVP_CIPHER_CTX_new());
-    const bool ok = ctx && EVP_CipherInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr, encrypt) == 1 &&
-                    EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonce.size()), nullptr) ==
-                        1 &&
-                    EVP_CipherInit_ex(ctx.get(), nullptr, nullptr, bytesOf(key), bytesOf(nonce), encrypt) == 1;
+    const bool ok =
+        ctx && EVP_CipherInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr, encrypt) == 1 &&
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonce.size()), nullptr) == 1 &&
+        EVP_CipherInit_ex(ctx.get(), nullptr, nullptr, bytesOf(key), bytesOf(nonce), encrypt) == 1;
     if (!ok) {
         throw CryptoError::internal("The cipher could not be set up.");
     }
@@ -57,8 +59,8 @@ std::string AESGCM::seal(std::string_view key, std::string_view plaintext, std::
     int length = 0;
     int finalLength = 0;
     const bool ok =
-        (aad.empty() || EVP_EncryptUpdate(ctx.get(), nullptr, &length, bytesOf(aad), static_cast<int>(aad.size())) ==
-                            1) &&
+        (aad.empty() ||
+         EVP_EncryptUpdate(ctx.get(), nullptr, &length, bytesOf(aad), static_cast<int>(aad.size())) == 1) &&
         EVP_EncryptUpdate(ctx.get(), out, &length, bytesOf(plaintext), static_cast<int>(plaintext.size())) == 1 &&
         EVP_EncryptFinal_ex(ctx.get(), out + length, &finalLength) == 1 &&
         static_cast<std::size_t>(length + finalLength) == plaintext.size() &&
@@ -84,12 +86,11 @@ SecureBytes AESGCM::open(std::string_view key, std::string_view combined, std::s
     SecureBytes plaintext(ciphertext.size());
     int length = 0;
     int finalLength = 0;
-    const bool ok =
-        (aad.empty() || EVP_DecryptUpdate(ctx.get(), nullptr, &length, bytesOf(aad), static_cast<int>(aad.size())) ==
-                            1) &&
-        EVP_DecryptUpdate(ctx.get(), plaintext.bytes(), &length, bytesOf(ciphertext),
-                          static_cast<int>(ciphertext.size())) == 1 &&
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, tagSize, tag) == 1;
+    const bool ok = (aad.empty() ||
+                     EVP_DecryptUpdate(ctx.get(), nullptr, &length, bytesOf(aad), static_cast<int>(aad.size())) == 1) &&
+                    EVP_DecryptUpdate(ctx.get(), plaintext.bytes(), &length, bytesOf(ciphertext),
+                                      static_cast<int>(ciphertext.size())) == 1 &&
+                    EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, tagSize, tag) == 1;
     if (!ok) {
         throw CryptoError::internal("The data could not be opened.");
     }

@@ -28,7 +28,9 @@ public:
     bool isAuthenticationFailure() const noexcept { return kind_ == Kind::authenticationFailure; }
 
 private:
-    CryptoError(Kind kind, std::string text) : MessageError(std::move(text)), kind_(kind) {}
+    CryptoError(Kind kind, std::string text)
+        : MessageError(std::move(text))
+        , kind_(kind) {}
     Kind kind_;
 };
 

@@ -18,9 +18,11 @@ void secureWipe(std::string& text) noexcept {
     text.clear();
 }
 
-SecureBytes::SecureBytes(std::size_t size) : bytes_(size, '\0') {}
+SecureBytes::SecureBytes(std::size_t size)
+    : bytes_(size, '\0') {}
 
-SecureBytes::SecureBytes(std::string_view bytes) : bytes_(bytes) {}
+SecureBytes::SecureBytes(std::string_view bytes)
+    : bytes_(bytes) {}
 
 SecureBytes SecureBytes::adopt(std::string&& bytes) {
     SecureBytes result;
@@ -30,7 +32,8 @@ SecureBytes SecureBytes::adopt(std::string&& bytes) {
     return result;
 }
 
-SecureBytes::SecureBytes(const SecureBytes& other) : bytes_(other.bytes_) {}
+SecureBytes::SecureBytes(const SecureBytes& other)
+    : bytes_(other.bytes_) {}
 
 SecureBytes& SecureBytes::operator=(const SecureBytes& other) {
     if (this != &other) {
@@ -40,7 +43,10 @@ SecureBytes& SecureBytes::operator=(const SecureBytes& other) {
     return *this;
 }
 
-SecureBytes::SecureBytes(SecureBytes&& other) noexcept : bytes_(std::move(other.bytes_)) { other.clear(); }
+SecureBytes::SecureBytes(SecureBytes&& other) noexcept
+    : bytes_(std::move(other.bytes_)) {
+    other.clear();
+}
 
 SecureBytes& SecureBytes::operator=(SecureBytes&& other) noexcept {
     if (this != &other) {
@@ -51,8 +57,12 @@ SecureBytes& SecureBytes::operator=(SecureBytes&& other) noexcept {
     return *this;
 }
 
-SecureBytes::~SecureBytes() { clear(); }
+SecureBytes::~SecureBytes() {
+    clear();
+}
 
-void SecureBytes::clear() noexcept { secureWipe(bytes_); }
+void SecureBytes::clear() noexcept {
+    secureWipe(bytes_);
+}
 
 } // namespace tw

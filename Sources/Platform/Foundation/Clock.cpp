@@ -26,7 +26,9 @@ Date systemNow() {
 
 } // namespace
 
-Date Date::now() { return Clock::now(); }
+Date Date::now() {
+    return Clock::now();
+}
 
 Date Clock::now() {
     {

@@ -42,8 +42,12 @@ struct DateInterval {
     double duration = 0;
 
     constexpr DateInterval() = default;
-    constexpr DateInterval(Date start, double duration) : start(start), duration(duration) {}
-    constexpr DateInterval(Date start, Date end) : start(start), duration(end.timeIntervalSince(start)) {}
+    constexpr DateInterval(Date start, double duration)
+        : start(start)
+        , duration(duration) {}
+    constexpr DateInterval(Date start, Date end)
+        : start(start)
+        , duration(end.timeIntervalSince(start)) {}
 
     constexpr Date end() const { return start.addingTimeInterval(duration); }
     constexpr bool contains(Date date) const { return start <= date && date <= end(); }

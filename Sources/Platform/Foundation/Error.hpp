@@ -20,7 +20,8 @@ protected:
 // An error whose text is fixed when it is made; most typed errors derive from this.
 class MessageError : public Error {
 public:
-    explicit MessageError(std::string text) : text_(std::move(text)) {}
+    explicit MessageError(std::string text)
+        : text_(std::move(text)) {}
 
 protected:
     const std::string& message() const noexcept override { return text_; }

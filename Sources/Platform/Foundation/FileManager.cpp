@@ -24,7 +24,8 @@ constexpr const char* appGroupIdentifier = "K7WD2RLM5A.com.orvane.tallywick";
 // Closes the descriptor when it goes out of scope, unless it was closed explicitly and checked.
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd = -1) noexcept : fd_(fd) {}
+    explicit FileDescriptor(int fd = -1) noexcept
+        : fd_(fd) {}
     ~FileDescriptor() { reset(); }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
@@ -77,7 +78,9 @@ int writeAll(int fd, std::string_view bytes) {
 std::atomic<int> armedStage{-1};
 std::atomic<bool> armedFired{false};
 
-bool injected(detail::FileFaults::Stage stage) { return detail::FileFaults::shouldFail(stage); }
+bool injected(detail::FileFaults::Stage stage) {
+    return detail::FileFaults::shouldFail(stage);
+}
 
 std::string hexOf(std::string_view bytes) {
     static constexpr char digits[] = "0123456789abcdef";
@@ -101,8 +104,8 @@ std::optional<std::string> nonEmpty(const Environment& environment, const std::s
 // homeDirectory(); kept here so this file does not wait on that one's implementation.
 // An XDG base folder: the variable when it holds an absolute path (relative values are ignored, as the
 // XDG rules say), else home + fallback.
-std::optional<std::filesystem::path> xdgFolder(const Environment& environment,
-                                               const std::string& name, const char* fallback) {
+std::optional<std::filesystem::path> xdgFolder(const Environment& environment, const std::string& name,
+                                               const char* fallback) {
     if (auto value = nonEmpty(environment, name); value && value->front() == '/') {
         return std::filesystem::path(*value);
     }
@@ -416,14 +419,17 @@ FileFaults::ScopedFailure::ScopedFailure(Stage stage) {
     armedStage.store(static_cast<int>(stage));
 }
 
-FileFaults::ScopedFailure::~ScopedFailure() { armedStage.store(-1); }
+FileFaults::ScopedFailure::~ScopedFailure() {
+    armedStage.store(-1);
+}
 
-bool FileFaults::ScopedFailure::fired() const noexcept { return armedFired.load(); }
+bool FileFaults::ScopedFailure::fired() const noexcept {
+    return armedFired.load();
+}
 
 bool FileFaults::shouldFail(Stage stage) noexcept {
     int expected = static_cast<int>(stage);
-    if (armedStage.load(std::memory_order_relaxed) != expected ||
-        !armedStage.compare_exchange_strong(expected, -1)) {
+    if (armedStage.load(std::memory_order_relaxed) != expected || !armedStage.compare_exchange_strong(expected, -1)) {
         return false;
     }
     armedFired.store(true);

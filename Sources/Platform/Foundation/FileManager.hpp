@@ -18,7 +18,9 @@ namespace tw {
 class FileError : public MessageError {
 public:
     FileError(std::string text, std::filesystem::path path, int errorCode)
-        : MessageError(std::move(text)), path_(std::move(path)), errorCode_(errorCode) {}
+        : MessageError(std::move(text))
+        , path_(std::move(path))
+        , errorCode_(errorCode) {}
 
     const std::filesystem::path& path() const noexcept { return path_; }
     // The errno of the failed step (0 when the failure was not a system call's).

@@ -33,10 +33,14 @@ constexpr std::optional<int64_t> exactInt64(double value) {
 }
 
 // Halves away from zero, saturating.
-inline int64_t roundHalfAwayInt64(double value) { return saturatingInt64(std::round(value)); }
+inline int64_t roundHalfAwayInt64(double value) {
+    return saturatingInt64(std::round(value));
+}
 
 // Toward zero, saturating.
-inline int64_t truncInt64(double value) { return saturatingInt64(std::trunc(value)); }
+inline int64_t truncInt64(double value) {
+    return saturatingInt64(std::trunc(value));
+}
 
 constexpr int64_t saturatingAdd(int64_t a, int64_t b) {
     int64_t result = 0;

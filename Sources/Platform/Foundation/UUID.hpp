@@ -16,12 +16,13 @@ class UUID {
 public:
     // A new random (version 4) identifier from the system's secure random source.
     UUID();
-    explicit UUID(const std::array<uint8_t, 16>& bytes) : bytes_(bytes) {}
+    explicit UUID(const std::array<uint8_t, 16>& bytes)
+        : bytes_(bytes) {}
 
     // Hyphenated form only, either letter case; absent for anything else.
     static std::optional<UUID> fromString(std::string_view text);
 
-    std::string uuidString() const;     // upper case, as JSON and links carry it
+    std::string uuidString() const;      // upper case, as JSON and links carry it
     std::string lowercaseString() const; // lower case, as keychain item names carry it
     const std::array<uint8_t, 16>& bytes() const { return bytes_; }
 
@@ -34,6 +35,4 @@ private:
 
 } // namespace tw
 
-template <> struct std::hash<tw::UUID> {
-    size_t operator()(const tw::UUID& id) const noexcept;
-};
+template <> struct std::hash<tw::UUID> { size_t operator()(const tw::UUID& id) const noexcept; };

@@ -9,7 +9,9 @@
 
 namespace tw {
 
-std::string DomainBoard::Entry::id() const { return accountID.uuidString() + "." + domain.name; }
+std::string DomainBoard::Entry::id() const {
+    return accountID.uuidString() + "." + domain.name;
+}
 
 DomainBoard::DomainBoard(std::span<const AccountState> states, const std::set<std::string>& acknowledgedKeys) {
     std::vector<Entry> all;
@@ -22,16 +24,20 @@ DomainBoard::DomainBoard(std::span<const AccountState> states, const std::set<st
             continue;
         }
         for (const DomainRecord& record : *state.snapshot->domains) {
-            all.push_back(Entry{record, state.id(), state.account.label, state.descriptor.id, state.descriptor.accentHex});
+            all.push_back(
+                Entry{record, state.id(), state.account.label, state.descriptor.id, state.descriptor.accentHex});
         }
     }
     sort(all);
     for (Entry& entry : all) {
-        (acknowledgedKeys.contains(entry.domain.acknowledgementKey()) ? acknowledged : entries).push_back(std::move(entry));
+        (acknowledgedKeys.contains(entry.domain.acknowledgementKey()) ? acknowledged : entries)
+            .push_back(std::move(entry));
     }
 }
 
-std::vector<DomainBoard::Entry> DomainBoard::due(Date now) const { return due(now, Calendar::tallywick()); }
+std::vector<DomainBoard::Entry> DomainBoard::due(Date now) const {
+    return due(now, Calendar::tallywick());
+}
 
 std::vector<DomainBoard::Entry> DomainBoard::due(Date now, const Calendar& calendar) const {
     std::vector<Entry> result;

@@ -64,8 +64,8 @@ DomainRecord DomainRecord::decode(const JSONDecoder::KeyedContainer& c) {
 }
 
 UsageSnapshot DomainRecord::snapshot(std::span<const DomainRecord> records, const FetchContext& context,
-                                    ProviderID providerID, std::string source,
-                                    std::optional<std::string> organization) {
+                                     ProviderID providerID, std::string source,
+                                     std::optional<std::string> organization) {
     return snapshot(records, context.accountID, context.now, providerID, std::move(source), std::move(organization));
 }
 

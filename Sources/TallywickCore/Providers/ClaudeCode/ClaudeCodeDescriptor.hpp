@@ -22,7 +22,6 @@ struct ClaudeCodeDescriptor {
     static const URL& usageURL();
     // Documented only; no strategy requests it.
     static const URL& profileURL();
-
 };
 
 } // namespace tw

@@ -3,10 +3,10 @@
 
 #include "Foundation/Numeric.hpp"
 #include "Foundation/UUID.hpp"
-#include "Providers/Shared/AssistantLogFiles.hpp"
 #include "Providers/ClaudeCode/ClaudeModelTable.hpp"
 #include "Providers/ClaudeCode/ClaudeStringTable.hpp"
 #include "Providers/ClaudeCode/UsageKeySearch.hpp"
+#include "Providers/Shared/AssistantLogFiles.hpp"
 #include "Support/ISO8601.hpp"
 
 #include <algorithm>

@@ -5,9 +5,9 @@
 
 #include "Foundation/Calendar.hpp"
 #include "Foundation/Numeric.hpp"
-#include "Providers/Shared/AssistantLogFiles.hpp"
 #include "Providers/ClaudeCode/ClaudeModelTable.hpp"
 #include "Providers/ClaudeCode/ClaudeStringTable.hpp"
+#include "Providers/Shared/AssistantLogFiles.hpp"
 #include "Support/Formatting.hpp"
 #include "Support/ProjectAccumulator.hpp"
 

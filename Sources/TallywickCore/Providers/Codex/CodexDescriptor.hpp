@@ -19,7 +19,6 @@ struct CodexDescriptor {
     static constexpr std::string_view providerName = "ChatGPT Codex";
 
     static const URL& usageURL();
-
 };
 
 } // namespace tw
