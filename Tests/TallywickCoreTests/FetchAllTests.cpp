@@ -12,9 +12,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <set>
 #include <stop_token>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace tw {
@@ -193,6 +195,54 @@ TEST(UsageFetcher, cancellingTheCallerCancelsEveryFetchOfTheBatch) {
         EXPECT_EQ(outcomes[i].accountID, batch[i].id);
         EXPECT_TRUE(outcomes[i].wasCancelled());
     }
+}
+
+// While alive, every new thread of the process fails to start, as under an exhausted thread limit:
+// the default stack asked for is larger than any address space.
+class ThreadsRefused {
+public:
+    ThreadsRefused() {
+        pthread_getattr_default_np(&saved_);
+        pthread_attr_t huge;
+        pthread_attr_init(&huge);
+        pthread_attr_setstacksize(&huge, std::size_t(1) << 46);
+        pthread_setattr_default_np(&huge);
+        pthread_attr_destroy(&huge);
+    }
+    ~ThreadsRefused() {
+        pthread_setattr_default_np(&saved_);
+        pthread_attr_destroy(&saved_);
+    }
+    ThreadsRefused(const ThreadsRefused&) = delete;
+    ThreadsRefused& operator=(const ThreadsRefused&) = delete;
+
+private:
+    pthread_attr_t saved_;
+};
+
+TEST(UsageFetcher, fetchAllGivesEveryAccountAnOutcomeWhenNoThreadCanStart) {
+    Fixture f;
+    const auto batch = accounts(3);
+    std::vector<FetchOutcome> outcomes;
+    {
+        const ThreadsRefused refused;
+        try {
+            std::thread([] {}).join();
+            GTEST_SKIP() << "this system starts threads with any stack size";
+        } catch (const std::system_error&) {
+        }
+        EXPECT_NO_THROW(outcomes =
+                            f.fetcher.fetchAll(batch, false, RefreshReason::scheduled, 4, f.now, 30, std::nullopt));
+    }
+    ASSERT_EQ(outcomes.size(), batch.size());
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(outcomes[i].accountID, batch[i].id);
+        EXPECT_FALSE(outcomes[i].snapshot);
+        EXPECT_TRUE(outcomes[i].error);
+        EXPECT_FALSE(outcomes[i].wasCancelled());
+    }
+    EXPECT_TRUE(f.keychain->started().empty());
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <stop_token>
+#include <system_error>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -76,7 +77,8 @@ public:
     bool isCancelled() const noexcept;
 
     // Runs fn(input) for every input on child threads, at most `maxConcurrent` at once (values below 1 count
-    // as 1), and returns one Result per input in input order, whatever order they finish in.
+    // as 1), and returns one Result per input in input order, whatever order they finish in. Fewer workers
+    // run when the system refuses more threads; std::system_error only when it refuses the first.
     template <class Input, class Fn>
     static auto map(const std::vector<Input>& inputs, std::size_t maxConcurrent, Fn fn)
         -> std::vector<Result<std::invoke_result_t<Fn&, const Input&>>>;
@@ -108,15 +110,23 @@ auto TaskGroup::map(const std::vector<Input>& inputs, std::size_t maxConcurrent,
         // A fixed number of workers each take the next unclaimed input, so no more than `workers` inputs
         // are ever in progress and no thread is started per input.
         for (std::size_t w = 0; w < workers; ++w) {
-            group.add([&] {
-                for (std::size_t i = nextIndex.fetch_add(1); i < inputs.size(); i = nextIndex.fetch_add(1)) {
-                    try {
-                        slots[i].emplace(fn(inputs[i]));
-                    } catch (...) {
-                        slots[i].emplace(std::current_exception());
+            try {
+                group.add([&] {
+                    for (std::size_t i = nextIndex.fetch_add(1); i < inputs.size(); i = nextIndex.fetch_add(1)) {
+                        try {
+                            slots[i].emplace(fn(inputs[i]));
+                        } catch (...) {
+                            slots[i].emplace(std::current_exception());
+                        }
                     }
+                });
+            } catch (const std::system_error&) {
+                // The system refused another thread: the workers already running take every input.
+                if (w == 0) {
+                    throw;
                 }
-            });
+                break;
+            }
         }
         group.waitAll();
     }

@@ -276,10 +276,22 @@ std::vector<FetchOutcome> UsageFetcher::fetchAll(const std::vector<AccountConfig
     // Each worker takes the next account as soon as it is free, so a slow account holds one slot only,
     // and results land in their input slot whatever order they finish in.
     const auto limit = static_cast<std::size_t>(std::max<int64_t>(maxConcurrent, 1));
-    auto results = TaskGroup::map(accounts, limit, [&](const AccountConfig& account) {
-        return fetch(account, allowsInteraction, reason, std::nullopt, std::nullopt, now, windowDays, windowInterval);
-    });
     std::vector<FetchOutcome> outcomes;
+    std::vector<TaskGroup::Result<FetchOutcome>> results;
+    try {
+        results = TaskGroup::map(accounts, limit, [&](const AccountConfig& account) {
+            return fetch(account, allowsInteraction, reason, std::nullopt, std::nullopt, now, windowDays,
+                         windowInterval);
+        });
+    } catch (...) {
+        // Not one worker thread could be started (the system's thread limit): the pass still ends with
+        // an outcome per account instead of an exception its caller is told cannot come.
+        const std::shared_ptr<const Error> error = detail::capturedError(std::current_exception());
+        for (const AccountConfig& account : accounts) {
+            outcomes.push_back(failed(account.id, error));
+        }
+        return outcomes;
+    }
     outcomes.reserve(results.size());
     for (std::size_t i = 0; i < results.size(); ++i) {
         if (results[i].hasValue()) {
