@@ -1,4 +1,4 @@
-// Requests on libcurl: one easy handle per thread, one share for connections, DNS and TLS sessions,
+// Requests on libcurl: one easy handle per thread, one share for connections and DNS,
 // the host and scheme rules before every hop, and curl's failures turned into HTTPAPIError values.
 #include "MacHTTPClient.hpp"
 
@@ -215,8 +215,10 @@ struct MacHTTPClient::Shared {
         curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Shared::unlock);
         curl_share_setopt(share, CURLSHOPT_USERDATA, this);
         curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
         curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        // TLS sessions stay with each thread's handle (whose own cache survives curl_easy_reset).
+        // A shared one hands the same session object to handshakes on several threads at once,
+        // which the TLS library changes while it resumes; the lock callbacks cover only the lookup.
     }
     ~Shared() { curl_share_cleanup(share); }
 };

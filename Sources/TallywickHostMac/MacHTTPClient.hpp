@@ -1,7 +1,8 @@
 // The application's one HTTP client, on libcurl. It guards where requests go: each request names its
 // allowed hosts, only https is spoken except to the loopback interface, and redirects are followed by
 // hand so that every hop passes the same test. Nothing is kept on disk (no cookies, no cache);
-// connections, DNS answers and TLS sessions are shared between requests for speed.
+// connections and DNS answers are shared between requests for speed, TLS sessions between the
+// requests of one thread.
 #pragma once
 
 #include "HostAPI/HTTPAPI.hpp"

@@ -324,5 +324,40 @@ TEST_F(MacHTTPClientTest, speaksVerifiedTLSAndFollowsRedirectsToSubdomains) {
     EXPECT_TRUE(logger_->lines().empty());
 }
 
+// Fetches of several accounts run on several threads through the one client. Each gets its own
+// answer, and (under the thread sanitizer) no TLS state is handed between concurrent handshakes.
+TEST_F(MacHTTPClientTest, concurrentTLSRequestsThroughOneClientEachGetTheirOwnAnswer) {
+    test::TempDirectory folder;
+    const auto identity = LocalHTTPServer::makeIdentity(folder.path());
+    LocalHTTPServer server([](const ReceivedRequest& request) { return Reply{200, {}, request.target}; }, identity);
+    const detail::ExtraTrustedCertificate trust(identity.certificate);
+
+    constexpr int requests = 12;
+    std::vector<std::thread> threads;
+    std::vector<std::vector<std::string>> answers(6);
+    for (std::size_t t = 0; t < answers.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < requests; ++i) {
+                const std::string path = "/" + std::to_string(t) + "/" + std::to_string(i);
+                try {
+                    answers[t].push_back(
+                        text(client_.send(HTTPRequest(urlOf(server.url(path, "localhost"))), kLocal).body));
+                } catch (const HTTPAPIError& error) {
+                    answers[t].push_back(error.localizedDescription());
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (std::size_t t = 0; t < answers.size(); ++t) {
+        ASSERT_EQ(answers[t].size(), static_cast<std::size_t>(requests));
+        for (int i = 0; i < requests; ++i) {
+            EXPECT_EQ(answers[t][static_cast<std::size_t>(i)], "/" + std::to_string(t) + "/" + std::to_string(i));
+        }
+    }
+}
+
 } // namespace
 } // namespace tw

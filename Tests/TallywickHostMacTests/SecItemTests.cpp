@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tw {
@@ -49,6 +52,48 @@ TEST_F(SecItemTest, deleteRemovesTheItem) {
     ASSERT_EQ(SecItem::add(query, "x", bytes("v")), errSecSuccess);
     EXPECT_EQ(SecItem::deleteItems(query), errSecSuccess);
     EXPECT_EQ(SecItem::copyMatching(query, SecItem::Return::data, nullptr), errSecItemNotFound);
+}
+
+// Another thread (or program) may delete an item between a call's search and its use of the item.
+// The item is then simply missing: reads and updates answer not found (so a write creates it anew),
+// and a delete has nothing left to do. None of them may report the service as unavailable.
+TEST_F(SecItemTest, anItemDeletedDuringACallCountsAsMissing) {
+    const auto query = own("contended");
+    SecItem::deleteItems(query);
+    std::mutex mutex;
+    std::map<OSStatus, int> unexpected;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20; ++i) {
+                std::optional<std::vector<uint8_t>> data;
+                OSStatus status = errSecSuccess;
+                switch ((i + t) % 4) {
+                case 0:
+                    status = SecItem::add(query, "x", bytes("v"));
+                    break;
+                case 1:
+                    status = SecItem::copyMatching(query, SecItem::Return::data, &data);
+                    break;
+                case 2:
+                    status = SecItem::update(query, bytes("w"));
+                    break;
+                case 3:
+                    status = SecItem::deleteItems(query);
+                    break;
+                }
+                if (status != errSecSuccess && status != errSecItemNotFound) {
+                    const std::lock_guard lock(mutex);
+                    ++unexpected[status];
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_TRUE(unexpected.empty()) << "first unexpected status " << unexpected.begin()->first;
+    SecItem::deleteItems(query);
 }
 
 TEST_F(SecItemTest, aLockedItemIsNotReadWithoutInteraction) {

@@ -99,6 +99,18 @@ OSStatus statusFor(const GError* error) {
     return errSecNotAvailable;
 }
 
+// The status of a failed call on one item that a search has just found. Another thread or program
+// may delete the item in between; the service then answers that no such object exists, and the item
+// is as missing as one the search never found.
+OSStatus itemStatusFor(const GError* error) {
+    if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD) ||
+        g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT) ||
+        g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_INTERFACE)) {
+        return errSecItemNotFound;
+    }
+    return statusFor(error);
+}
+
 GRef<SecretService> connect(OSStatus& status) {
     GError* raw = nullptr;
     GRef<SecretService> service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &raw));
@@ -128,7 +140,7 @@ OSStatus unlock(SecretService* service, gpointer object, const SecItem::Query& q
     ItemList unlocked(unlockedRaw);
     ErrorPtr error(raw);
     if (error) {
-        return statusFor(error.get());
+        return SECRET_IS_ITEM(object) ? itemStatusFor(error.get()) : statusFor(error.get());
     }
     // The prompt was dismissed: nothing was unlocked and nothing went wrong.
     return count > 0 ? errSecSuccess : errSecUserCanceled;
@@ -137,14 +149,22 @@ OSStatus unlock(SecretService* service, gpointer object, const SecItem::Query& q
 OSStatus search(SecretService* service, const SecItem::Query& query, SecretSearchFlags flags,
                 std::unique_ptr<ItemList>& out) {
     const AttributesPtr attributes = attributesFor(query);
-    GError* raw = nullptr;
-    GList* found = secret_service_search_sync(service, schemaFor(query), attributes.get(), flags, nullptr, &raw);
-    out = std::make_unique<ItemList>(found);
-    ErrorPtr error(raw);
-    if (error) {
-        return statusFor(error.get());
+    // The search lists the matching items, then loads each one; an item deleted in between fails the
+    // whole search. Searching again finds the items still there. A service that keeps failing so is
+    // not one this layer can work with.
+    constexpr int attempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        GError* raw = nullptr;
+        GList* found = secret_service_search_sync(service, schemaFor(query), attributes.get(), flags, nullptr, &raw);
+        out = std::make_unique<ItemList>(found);
+        ErrorPtr error(raw);
+        if (!error) {
+            return out->empty() ? errSecItemNotFound : errSecSuccess;
+        }
+        if (itemStatusFor(error.get()) != errSecItemNotFound || attempt == attempts) {
+            return statusFor(error.get());
+        }
     }
-    return out->empty() ? errSecItemNotFound : errSecSuccess;
 }
 
 ValuePtr valueFrom(std::span<const uint8_t> bytes) {
@@ -179,7 +199,7 @@ OSStatus SecItem::copyMatching(const Query& query, Return what, std::optional<st
     const gboolean loaded = secret_item_load_secret_sync(item, nullptr, &raw);
     ErrorPtr error(raw);
     if (error || !loaded) {
-        return error ? statusFor(error.get()) : errSecNotAvailable;
+        return error ? itemStatusFor(error.get()) : errSecNotAvailable;
     }
     const ValuePtr value(secret_item_get_secret(item));
     if (value && data != nullptr) {
@@ -259,7 +279,7 @@ OSStatus SecItem::update(const Query& query, std::span<const uint8_t> value) {
     const gboolean stored = secret_item_set_secret_sync(item, secret.get(), nullptr, &raw);
     ErrorPtr error(raw);
     if (error) {
-        return statusFor(error.get());
+        return itemStatusFor(error.get());
     }
     return stored ? errSecSuccess : errSecNotAvailable;
 }
@@ -275,10 +295,14 @@ OSStatus SecItem::deleteItems(const Query& query) {
     if (status != errSecSuccess) {
         return status;
     }
+    // An item that someone else deleted since the search is gone, which is all this call wants.
     for (GList* node = items->get(); node != nullptr; node = node->next) {
         SecretItem* item = SECRET_ITEM(node->data);
         if (secret_item_get_locked(item)) {
             status = unlock(service.get(), item, query);
+            if (status == errSecItemNotFound) {
+                continue;
+            }
             if (status != errSecSuccess) {
                 return status;
             }
@@ -286,7 +310,7 @@ OSStatus SecItem::deleteItems(const Query& query) {
         GError* raw = nullptr;
         secret_item_delete_sync(item, nullptr, &raw);
         const ErrorPtr error(raw);
-        if (error) {
+        if (error && itemStatusFor(error.get()) != errSecItemNotFound) {
             return statusFor(error.get());
         }
     }
