@@ -352,6 +352,14 @@ TEST_F(HistoryStoreTest, writeAndAppendFailuresAreLoggedAndTheSamplesStayInMemor
     EXPECT_EQ(makeStore()->load(account).size(), 4u);
 }
 
+TEST_F(HistoryStoreTest, aStoreWithoutALoggerStillSurvivesAFailedWrite) {
+    HistoryStore store(folder, nullptr);
+    detail::FileFaults::ScopedFailure failure(detail::FileFaults::Stage::rename);
+    store.record(reading(dateAt("2026-03-01T08:00:00Z"), 1));
+    EXPECT_TRUE(failure.fired());
+    EXPECT_EQ(store.load(account).size(), 1u);
+}
+
 TEST_F(HistoryStoreTest, aSampleJSONCannotHoldStaysInMemoryOnly) {
     const Date start = dateAt("2026-03-01T08:00:00Z");
     auto store = makeStore();

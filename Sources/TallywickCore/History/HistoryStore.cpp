@@ -6,6 +6,7 @@
 #include "Foundation/ISO8601Format.hpp"
 #include "Foundation/NumberText.hpp"
 #include "Foundation/Text.hpp"
+#include "HostAPI/NullLogger.hpp"
 #include "Support/UsageSnapshot.hpp"
 
 #include <algorithm>
@@ -221,7 +222,7 @@ std::string historyCSVNumber(double value) {
 
 HistoryStore::HistoryStore(std::optional<std::filesystem::path> directory, std::shared_ptr<const LoggerAPI> logger)
     : directory_(directory ? std::move(*directory) : defaultDirectory(processEnvironment()))
-    , logger_(std::move(logger)) {}
+    , logger_(logger ? std::move(logger) : std::make_shared<NullLogger>()) {}
 
 std::filesystem::path HistoryStore::defaultDirectory(const Environment& environment) {
     return ConfigStore::defaultDirectory(environment) / directoryName;
