@@ -725,18 +725,19 @@ TEST(UsageCoordinator, exportSkipsAccountsWhoseKeysNeedApproval) {
 }
 
 TEST(UsageCoordinator, exportTakesAccountsAndKeysAsOnePictureWhileAResetRuns) {
-    // Holds the export in its first key read while a reset is started.
+    // Holds the export in its first key read, through the gate, while a reset is started.
     class HeldKeychain final : public KeychainAPI {
     public:
-        explicit HeldKeychain(const KeychainAPI& inner)
-            : inner_(inner) {}
+        HeldKeychain(const KeychainAPI& inner, Gate& gate)
+            : inner_(inner)
+            , gate_(gate) {}
         std::optional<std::string> read(std::string_view reference, bool allowInteraction) const override {
             {
-                std::unique_lock lock(mutex_);
-                if (!entered_) {
-                    entered_ = true;
-                    changed_.notify_all();
-                    changed_.wait(lock, [&] { return released_; });
+                std::unique_lock lock(gate_.mutex);
+                if (!gate_.entered) {
+                    gate_.entered = true;
+                    gate_.changed.notify_all();
+                    gate_.changed.wait(lock, [&] { return gate_.released; });
                 }
             }
             return inner_.read(reference, allowInteraction);
@@ -749,35 +750,24 @@ TEST(UsageCoordinator, exportTakesAccountsAndKeysAsOnePictureWhileAResetRuns) {
                                                         bool allowInteraction) const override {
             return inner_.readForeign(service, account, allowInteraction);
         }
-        void waitUntilEntered() {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return entered_; });
-        }
-        void release() {
-            const std::lock_guard lock(mutex_);
-            released_ = true;
-            changed_.notify_all();
-        }
 
     private:
         const KeychainAPI& inner_;
-        mutable std::mutex mutex_;
-        mutable std::condition_variable changed_;
-        mutable bool entered_ = false;
-        bool released_ = false;
+        Gate& gate_;
     };
 
     Harness h;
     const auto one = h.add(ProviderID::poe, "One", "one-key");
     const auto two = h.add(ProviderID::poe, "Two", "two-key");
-    HeldKeychain held(*h.keychain);
+    Gate gate;
+    HeldKeychain held(*h.keychain, gate);
     UsageCoordinator::ExportedBackup exported;
     std::thread exporting([&] { exported = h.coordinator->exportBackup("passphrase", held); });
-    held.waitUntilEntered();
+    gate.waitUntilEntered();
     std::thread resetting([&] { h.coordinator->resetEverything(*h.keychain); });
     // A reset that did not wait would delete the keys in this time; one that waits cannot finish.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    held.release();
+    gate.release();
     exporting.join();
     resetting.join();
 
