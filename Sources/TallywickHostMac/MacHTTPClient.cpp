@@ -323,6 +323,11 @@ HTTPResponse MacHTTPClient::send(const HTTPRequest& request, const std::vector<s
         // URL handle, or a later client on the thread would reach into this one once it is gone.
         const TiedToClient tied(easy, shared_->share, target.get());
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        // Plain http is let through only because a loopback request never leaves the machine. A
+        // proxy named by the environment would carry it, credentials in the clear, to its own host.
+        if (detail::HostPolicy::isLoopback(Text::asciiLowercased(parsedHost))) {
+            curl_easy_setopt(easy, CURLOPT_PROXY, "");
+        }
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");

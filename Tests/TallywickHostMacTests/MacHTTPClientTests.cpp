@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -209,6 +211,34 @@ TEST_F(MacHTTPClientTest, redirectsAreFollowedOnlyWhereTheRequestMayGo) {
     EXPECT_TRUE(loop->isTransport());
     // Six requests above, then the first of the loop and every hop allowed after it.
     EXPECT_EQ(server.requests().size(), 6u + 1u + MacHTTPClient::maximumRedirects);
+}
+
+// Plain http is allowed to loopback only because it stays on this machine, so a proxy named by
+// the environment must never carry it (with its Authorization header) to the proxy's host.
+TEST_F(MacHTTPClientTest, loopbackRequestsNeverGoThroughAProxy) {
+    LocalHTTPServer proxy([](const ReceivedRequest&) { return Reply{200, {}, "proxy"}; });
+    LocalHTTPServer server([](const ReceivedRequest& request) {
+        if (request.target == "/hop") {
+            return Reply{302, {{"Location", "/landing"}}, ""};
+        }
+        return Reply{200, {}, "direct"};
+    });
+    const char* saved = std::getenv("http_proxy");
+    const std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
+    ::setenv("http_proxy", proxy.url("/").c_str(), 1);
+    for (const char* host : {"127.0.0.1", "localhost", "LocalHost"}) {
+        for (const char* path : {"/", "/hop"}) {
+            SCOPED_TRACE(std::string(host) + path);
+            HTTPRequest request(urlOf(server.url(path, host)), "GET", {{"Authorization", "Bearer secret"}});
+            EXPECT_EQ(text(client_.send(request, kLocal).body), "direct");
+        }
+    }
+    if (previous) {
+        ::setenv("http_proxy", previous->c_str(), 1);
+    } else {
+        ::unsetenv("http_proxy");
+    }
+    EXPECT_TRUE(proxy.requests().empty());
 }
 
 TEST_F(MacHTTPClientTest, timeoutsCancellationAndOversizedBodiesEndTheRequest) {
