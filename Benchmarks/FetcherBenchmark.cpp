@@ -5,7 +5,7 @@
 #include "Providers/UsageFetcher.hpp"
 #include "Support/InMemoryKeychain.hpp"
 #include "Support/ScriptedHTTP.hpp"
-#include "Support/UsageSnapshot.hpp"
+#include "Support/Model/UsageSnapshot.hpp"
 
 #include <benchmark/benchmark.h>
 

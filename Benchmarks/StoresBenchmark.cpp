@@ -4,8 +4,8 @@
 #include "Foundation/FileManager.hpp"
 #include "History/HistoryStore.hpp"
 #include "HostAPI/NullLogger.hpp"
-#include "Support/NetworkLog.hpp"
-#include "Support/UsageSnapshot.hpp"
+#include "Support/Diagnostics/NetworkLog.hpp"
+#include "Support/Model/UsageSnapshot.hpp"
 
 #include <benchmark/benchmark.h>
 

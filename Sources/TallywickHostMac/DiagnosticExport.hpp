@@ -5,7 +5,7 @@
 #pragma once
 
 #include "Foundation/Environment.hpp"
-#include "Support/DiagnosticReport.hpp"
+#include "Support/Diagnostics/DiagnosticReport.hpp"
 
 #include <cstdint>
 #include <filesystem>

@@ -6,7 +6,7 @@
 #include "Foundation/Numeric.hpp"
 #include "Foundation/Text.hpp"
 #include "HostAPI/HostPolicy.hpp"
-#include "Support/TallywickVersion.hpp"
+#include "Support/Model/TallywickVersion.hpp"
 
 #include <curl/curl.h>
 

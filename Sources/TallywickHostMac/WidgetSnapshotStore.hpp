@@ -6,7 +6,7 @@
 #pragma once
 
 #include "Foundation/Environment.hpp"
-#include "Support/WidgetSnapshot.hpp"
+#include "Support/Widget/WidgetSnapshot.hpp"
 
 #include <filesystem>
 #include <mutex>

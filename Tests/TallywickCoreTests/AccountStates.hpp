@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Foundation/Calendar.hpp"
-#include "Support/AccountState.hpp"
+#include "Support/Model/AccountState.hpp"
 #include "TallywickCoreTests/ZonedDays.hpp"
 
 #include <optional>

@@ -4,8 +4,8 @@
 #include "Foundation/Calendar.hpp"
 #include "Foundation/NumberText.hpp"
 #include "Foundation/Numeric.hpp"
-#include "Support/Formatting.hpp"
-#include "Support/ISO8601.hpp"
+#include "Support/Model/Formatting.hpp"
+#include "Support/Model/ISO8601.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -10,8 +10,8 @@
 #include "Config/AlertSettings.hpp"
 #include "Foundation/Date.hpp"
 #include "Projection/Projection.hpp"
-#include "Support/DomainRecord.hpp"
-#include "Support/UsageSnapshot.hpp"
+#include "Support/Model/DomainRecord.hpp"
+#include "Support/Model/UsageSnapshot.hpp"
 
 #include <cstdint>
 #include <set>

@@ -4,7 +4,7 @@
 
 #include "Foundation/JSONDecoder.hpp"
 #include "Foundation/JSONEncoder.hpp"
-#include "Support/RecentActivity.hpp"
+#include "Support/Model/RecentActivity.hpp"
 
 #include <cstdint>
 #include <set>

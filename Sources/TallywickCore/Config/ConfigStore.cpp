@@ -5,7 +5,7 @@
 #include "Foundation/NumberText.hpp"
 #include "Foundation/Text.hpp"
 #include "HostAPI/NullLogger.hpp"
-#include "Support/ISO8601.hpp"
+#include "Support/Model/ISO8601.hpp"
 
 #include <algorithm>
 #include <cerrno>

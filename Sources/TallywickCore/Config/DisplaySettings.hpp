@@ -6,7 +6,7 @@
 #include "Foundation/JSONDecoder.hpp"
 #include "Foundation/JSONEncoder.hpp"
 #include "Foundation/JSONRawEnum.hpp"
-#include "Support/RawEnum.hpp"
+#include "Foundation/RawEnum.hpp"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Building a sample from a reading, and its JSON-line form.
 #include "History/HistorySample.hpp"
 
-#include "Support/UsageSnapshot.hpp"
+#include "Support/Model/UsageSnapshot.hpp"
 
 #include <cmath>
 

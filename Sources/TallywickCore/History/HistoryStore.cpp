@@ -7,7 +7,7 @@
 #include "Foundation/NumberText.hpp"
 #include "Foundation/Text.hpp"
 #include "HostAPI/NullLogger.hpp"
-#include "Support/UsageSnapshot.hpp"
+#include "Support/Model/UsageSnapshot.hpp"
 
 #include <algorithm>
 #include <cerrno>

@@ -5,7 +5,7 @@
 #include "Foundation/Date.hpp"
 #include "History/HistorySample.hpp"
 #include "Projection/Projection.hpp"
-#include "Support/UsageSnapshot.hpp"
+#include "Support/Model/UsageSnapshot.hpp"
 
 #include <cstdint>
 #include <span>

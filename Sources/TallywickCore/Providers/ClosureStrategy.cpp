@@ -2,7 +2,7 @@
 #include "Providers/ClosureStrategy.hpp"
 
 #include "Providers/FetchContext.hpp"
-#include "Support/UsageSnapshot.hpp"
+#include "Support/Model/UsageSnapshot.hpp"
 
 #include <utility>
 

@@ -4,7 +4,7 @@
 
 #include "Foundation/Error.hpp"
 #include "Foundation/UUID.hpp"
-#include "Support/UsageSnapshot.hpp"
+#include "Support/Model/UsageSnapshot.hpp"
 
 #include <exception>
 #include <memory>

@@ -7,7 +7,7 @@
 #include "Foundation/Date.hpp"
 #include "Foundation/UUID.hpp"
 #include "Providers/ProviderDescriptor.hpp"
-#include "Support/UsageSnapshot.hpp"
+#include "Support/Model/UsageSnapshot.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -11,7 +11,7 @@
 #include "Providers/AccountKeychain.hpp"
 #include "Providers/ProviderManifest.hpp"
 #include "Providers/ReadThroughKeychain.hpp"
-#include "Support/RecordingHTTP.hpp"
+#include "Support/Diagnostics/RecordingHTTP.hpp"
 
 #include <algorithm>
 #include <utility>

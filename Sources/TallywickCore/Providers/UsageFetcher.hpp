@@ -13,8 +13,8 @@
 #include "Providers/FetchContext.hpp"
 #include "Providers/FetchOutcome.hpp"
 #include "Providers/ProviderDescriptor.hpp"
-#include "Support/NetworkLog.hpp"
-#include "Support/RefreshReason.hpp"
+#include "Support/Diagnostics/NetworkLog.hpp"
+#include "Support/Diagnostics/RefreshReason.hpp"
 
 #include <cstdint>
 #include <map>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Foundation/JSONRawEnum.hpp"
-#include "Support/RawEnum.hpp"
+#include "Foundation/RawEnum.hpp"
 
 #include <array>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "Providers/ClaudeCode/ClaudeCodeDescriptor.hpp"
 #include "Providers/FetchContext.hpp"
 #include "Providers/ProviderError.hpp"
-#include "Support/UsageSnapshot.hpp"
+#include "Support/Model/UsageSnapshot.hpp"
 
 namespace tw {
 

@@ -7,7 +7,7 @@
 #include "Providers/ClaudeCode/ClaudeStringTable.hpp"
 #include "Providers/ClaudeCode/UsageKeySearch.hpp"
 #include "Providers/Shared/AssistantLogFiles.hpp"
-#include "Support/ISO8601.hpp"
+#include "Support/Model/ISO8601.hpp"
 
 #include <algorithm>
 #include <cerrno>

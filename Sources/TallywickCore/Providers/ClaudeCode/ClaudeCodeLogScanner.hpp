@@ -10,9 +10,9 @@
 #include "Foundation/Date.hpp"
 #include "Foundation/Environment.hpp"
 #include "Providers/ClaudeCode/ClaudeLogEntry.hpp"
-#include "Support/ProjectUsage.hpp"
-#include "Support/ProviderActivity.hpp"
-#include "Support/SpendSummary.hpp"
+#include "Support/Model/ProjectUsage.hpp"
+#include "Support/Model/ProviderActivity.hpp"
+#include "Support/Model/SpendSummary.hpp"
 
 #include <cstdint>
 #include <filesystem>

@@ -5,8 +5,8 @@
 #include "Providers/ClaudeCode/ClaudeCodeDescriptor.hpp"
 #include "Providers/ProviderError.hpp"
 #include "Providers/Shared/CapitalizedWords.hpp"
-#include "Support/ISO8601.hpp"
-#include "Support/JSONNumber.hpp"
+#include "Support/Model/ISO8601.hpp"
+#include "Support/Model/JSONNumber.hpp"
 
 #include <algorithm>
 #include <array>

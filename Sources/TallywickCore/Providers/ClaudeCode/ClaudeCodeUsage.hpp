@@ -4,7 +4,7 @@
 
 #include "Foundation/Date.hpp"
 #include "Foundation/UUID.hpp"
-#include "Support/UsageSnapshot.hpp"
+#include "Support/Model/UsageSnapshot.hpp"
 
 #include <optional>
 #include <string>

@@ -8,8 +8,8 @@
 #include "Providers/ClaudeCode/ClaudeModelTable.hpp"
 #include "Providers/ClaudeCode/ClaudeStringTable.hpp"
 #include "Providers/Shared/AssistantLogFiles.hpp"
-#include "Support/Formatting.hpp"
-#include "Support/ProjectAccumulator.hpp"
+#include "Support/Model/Formatting.hpp"
+#include "Support/Model/ProjectAccumulator.hpp"
 
 #include <algorithm>
 #include <map>

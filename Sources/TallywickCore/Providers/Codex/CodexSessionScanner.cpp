@@ -4,8 +4,8 @@
 #include "Foundation/Calendar.hpp"
 #include "Foundation/Numeric.hpp"
 #include "Providers/Shared/AssistantLogFiles.hpp"
-#include "Support/ISO8601.hpp"
-#include "Support/ProjectAccumulator.hpp"
+#include "Support/Model/ISO8601.hpp"
+#include "Support/Model/ProjectAccumulator.hpp"
 
 #include <cerrno>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include "Foundation/Date.hpp"
 #include "Foundation/Environment.hpp"
 #include "Providers/ClaudeCode/ClaudeCodeLogScanner.hpp"
-#include "Support/ProjectUsage.hpp"
+#include "Support/Model/ProjectUsage.hpp"
 
 #include <array>
 #include <cstdint>

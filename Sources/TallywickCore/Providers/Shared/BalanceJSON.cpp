@@ -3,7 +3,7 @@
 
 #include "Foundation/JSONValue.hpp"
 #include "Providers/ProviderError.hpp"
-#include "Support/JSONNumber.hpp"
+#include "Support/Model/JSONNumber.hpp"
 
 namespace tw {
 

@@ -3,7 +3,7 @@
 
 #include "Foundation/Date.hpp"
 #include "Providers/UsageUnit.hpp"
-#include "Support/UsageSnapshot.hpp"
+#include "Support/Model/UsageSnapshot.hpp"
 
 #include <optional>
 #include <vector>

@@ -3,7 +3,7 @@
 
 #include "Providers/FetchContext.hpp"
 #include "Providers/Shared/ProviderHTTP.hpp"
-#include "Support/UsageSnapshot.hpp"
+#include "Support/Model/UsageSnapshot.hpp"
 
 #include <algorithm>
 #include <utility>

@@ -1,0 +1,76 @@
+// Timing a request, describing it without its query or secrets, and logging the outcome.
+#include "Support/Diagnostics/RecordingHTTP.hpp"
+
+#include "Foundation/Numeric.hpp"
+#include "Foundation/Text.hpp"
+#include "HostAPI/Redaction.hpp"
+
+#include <utility>
+
+namespace tw {
+namespace {
+
+const char* failureWord(const HTTPAPIError& error) {
+    switch (error.kind()) {
+    case HTTPAPIError::Kind::hostNotAllowed:
+        return "blocked";
+    case HTTPAPIError::Kind::timedOut:
+        return "timeout";
+    case HTTPAPIError::Kind::cancelled:
+        return "cancelled";
+    case HTTPAPIError::Kind::transport:
+        break;
+    }
+    return "transport";
+}
+
+// Wall-clock milliseconds, never negative: a clock set back during the request records 0.
+int64_t elapsedMilliseconds(Date start, Date end) {
+    const double seconds = end.timeIntervalSince(start);
+    return roundHalfAwayInt64((seconds > 0 ? seconds : 0) * 1000);
+}
+
+} // namespace
+
+RecordingHTTP::RecordingHTTP(std::shared_ptr<const HTTPAPI> inner_, std::shared_ptr<const NetworkLog> log_,
+                             std::string provider_, std::optional<UUID> accountID_, RefreshReason reason_,
+                             DateSource clock_)
+    : inner(std::move(inner_))
+    , log(std::move(log_))
+    , provider(std::move(provider_))
+    , accountID(accountID_)
+    , reason(reason_)
+    , clock(clock_ ? std::move(clock_) : DateSource(&Date::now)) {}
+
+HTTPResponse RecordingHTTP::send(const HTTPRequest& request, const std::vector<std::string>& allowedHosts) const {
+    const Date start = clock();
+    const auto recordOutcome = [&](std::optional<int64_t> status, int64_t bytes, std::optional<std::string> failure) {
+        if (!log) {
+            return;
+        }
+        // The caller gets the inner client's outcome whatever happens here.
+        try {
+            const Date end = clock();
+            // Only the path is kept, never the query or fragment, and it is scrubbed of anything key-shaped.
+            const NetworkRecord record(start, provider, accountID, reason,
+                                       Text::lowercased(request.url.host().value_or("")), request.method,
+                                       Redaction::scrub(request.url.path()), status, elapsedMilliseconds(start, end),
+                                       bytes, std::move(failure));
+            log->record(record);
+        } catch (...) {
+        }
+    };
+    try {
+        HTTPResponse response = inner->send(request, allowedHosts);
+        recordOutcome(response.statusCode, static_cast<int64_t>(response.body.size()), std::nullopt);
+        return response;
+    } catch (const HTTPAPIError& error) {
+        recordOutcome(std::nullopt, 0, std::string(failureWord(error)));
+        throw;
+    } catch (...) {
+        recordOutcome(std::nullopt, 0, std::string("transport"));
+        throw;
+    }
+}
+
+} // namespace tw

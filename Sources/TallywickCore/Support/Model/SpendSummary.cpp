@@ -1,0 +1,188 @@
+// Spend summaries and the two ways of narrowing them to a shorter window.
+#include "Support/Model/SpendSummary.hpp"
+
+#include "Foundation/Calendar.hpp"
+#include "Foundation/Numeric.hpp"
+#include "Foundation/Text.hpp"
+
+#include <algorithm>
+#include <span>
+#include <utility>
+
+namespace tw {
+namespace {
+
+struct SeriesSums {
+    double value = 0;
+    int64_t tokens = 0;
+};
+
+SeriesSums sumsOf(std::span<const DailySpend> days) {
+    SeriesSums sums;
+    for (const auto& day : days) {
+        sums.value += day.value;
+        sums.tokens = saturatingAdd(sums.tokens, day.tokens);
+    }
+    return sums;
+}
+
+} // namespace
+
+SpendSummary::SpendSummary(UsageUnit unit, double todayValue, int64_t todayTokens, double windowValue,
+                           int64_t windowTokens, int64_t windowDays, std::optional<std::string> topLabel,
+                           std::string topLabelTitle, std::vector<DailySpend> daily, std::string source,
+                           bool isEstimate, bool isApproximate, bool reportsTokens, std::optional<bool> reportsToday,
+                           std::string_view currencyCode, std::optional<std::vector<SpendMetric>> metrics,
+                           std::optional<std::vector<RecentActivity>> recent, std::optional<RevenuePulse> pulse)
+    : unit(unit)
+    , todayValue(todayValue)
+    , todayTokens(todayTokens)
+    , windowValue(windowValue)
+    , windowTokens(windowTokens)
+    , windowDays(windowDays)
+    , topLabel(std::move(topLabel))
+    , topLabelTitle(std::move(topLabelTitle))
+    , daily(std::move(daily))
+    , source(std::move(source))
+    , isEstimate(isEstimate)
+    , isApproximate(isApproximate)
+    , reportsTokens(reportsTokens)
+    , reportsToday(reportsToday.value_or(!this->daily.empty()))
+    , currencyCode(Text::asciiUppercased(currencyCode))
+    , metrics(std::move(metrics))
+    , recent(std::move(recent))
+    , pulse(std::move(pulse)) {}
+
+std::optional<SpendSummary> SpendSummary::narrowed(int64_t days) const {
+    if (days < 1) {
+        return std::nullopt;
+    }
+    // A one-day window is "today"; a series without today cannot give it.
+    if (days == 1 && !reportsToday) {
+        return std::nullopt;
+    }
+    if (days >= windowDays) {
+        return *this;
+    }
+    if (static_cast<int64_t>(daily.size()) < days) {
+        return std::nullopt;
+    }
+    const std::span<const DailySpend> all(daily);
+    const auto slice = all.last(static_cast<std::size_t>(days));
+    const auto sums = sumsOf(slice);
+    return SpendSummary(unit, todayValue, todayTokens, sums.value, sums.tokens, days, std::nullopt, topLabelTitle,
+                        std::vector<DailySpend>(slice.begin(), slice.end()), source, isEstimate, isApproximate,
+                        reportsTokens, reportsToday, currencyCode, SpendMetric::narrow(metrics, all, slice), recent,
+                        pulse);
+}
+
+std::optional<SpendSummary> SpendSummary::narrowed(const DateInterval& interval, const Calendar& calendar) const {
+    return narrowed(interval, calendar, Date::now());
+}
+
+std::optional<SpendSummary> SpendSummary::narrowed(const DateInterval& interval, const Calendar& calendar,
+                                                   Date now) const {
+    if (daily.empty()) {
+        return std::nullopt;
+    }
+    const auto dayOf = [&](Date date) { return calendar.startOfDay(date).value_or(date); };
+    const Date firstDay = dayOf(interval.start);
+    const Date lastDay = dayOf(interval.end());
+
+    std::vector<DailySpend> kept;
+    for (const auto& entry : daily) {
+        const Date day = dayOf(entry.day);
+        if (firstDay <= day && day <= lastDay) {
+            kept.push_back(entry);
+        }
+    }
+    if (kept.empty()) {
+        return std::nullopt;
+    }
+    // Calendar days, not 86,400-second steps, so a daylight-saving change inside the window
+    // neither adds nor loses a day.
+    const int64_t span = saturatingAdd(calendar.days(firstDay, lastDay).value_or(0), 1);
+    if (static_cast<int64_t>(kept.size()) < span) {
+        return std::nullopt;
+    }
+
+    const Date today = dayOf(now);
+    double newTodayValue = 0;
+    bool keepsToday = false;
+    for (const auto& entry : kept) {
+        if (dayOf(entry.day) == today) {
+            newTodayValue = entry.value;
+            keepsToday = true;
+            break;
+        }
+    }
+
+    const auto sums = sumsOf(kept);
+    auto narrowedMetrics = SpendMetric::narrow(metrics, daily, kept);
+    return SpendSummary(unit, newTodayValue, todayTokens, sums.value, sums.tokens, std::max<int64_t>(span, 1),
+                        std::nullopt, topLabelTitle, std::move(kept), source, isEstimate, isApproximate, reportsTokens,
+                        reportsToday && keepsToday, currencyCode, std::move(narrowedMetrics), recent, pulse);
+}
+
+double SpendSummary::peakDailyValue() const {
+    if (daily.empty()) {
+        return 0;
+    }
+    double peak = daily.front().value;
+    for (const auto& day : daily) {
+        if (day.value > peak) {
+            peak = day.value;
+        }
+    }
+    return peak;
+}
+
+double SpendSummary::averagePerDay() const {
+    return windowDays >= 1 ? windowValue / static_cast<double>(windowDays) : 0.0;
+}
+
+void SpendSummary::encode(JSONEncoder::KeyedContainer& c) const {
+    c.encode("unit", unit);
+    c.encode("todayValue", todayValue);
+    c.encode("todayTokens", todayTokens);
+    c.encode("windowValue", windowValue);
+    c.encode("windowTokens", windowTokens);
+    c.encode("windowDays", windowDays);
+    c.encodeIfPresent("topLabel", topLabel);
+    c.encode("topLabelTitle", topLabelTitle);
+    c.encode("daily", daily);
+    c.encode("source", source);
+    c.encode("isEstimate", isEstimate);
+    c.encode("isApproximate", isApproximate);
+    c.encode("reportsTokens", reportsTokens);
+    c.encode("reportsToday", reportsToday);
+    c.encode("currencyCode", currencyCode);
+    c.encodeIfPresent("metrics", metrics);
+    c.encodeIfPresent("recent", recent);
+    c.encodeIfPresent("pulse", pulse);
+}
+
+SpendSummary SpendSummary::decode(const JSONDecoder::KeyedContainer& c) {
+    SpendSummary summary;
+    summary.unit = c.decode<UsageUnit>("unit");
+    summary.todayValue = c.decode<double>("todayValue");
+    summary.todayTokens = c.decode<int64_t>("todayTokens");
+    summary.windowValue = c.decode<double>("windowValue");
+    summary.windowTokens = c.decode<int64_t>("windowTokens");
+    summary.windowDays = c.decode<int64_t>("windowDays");
+    summary.topLabel = c.decodeIfPresent<std::string>("topLabel");
+    summary.topLabelTitle = c.decode<std::string>("topLabelTitle");
+    summary.daily = c.decode<std::vector<DailySpend>>("daily");
+    summary.source = c.decode<std::string>("source");
+    summary.isEstimate = c.decode<bool>("isEstimate");
+    summary.isApproximate = c.decode<bool>("isApproximate");
+    summary.reportsTokens = c.decode<bool>("reportsTokens");
+    summary.reportsToday = c.decode<bool>("reportsToday");
+    summary.currencyCode = c.decode<std::string>("currencyCode");
+    summary.metrics = c.decodeIfPresent<std::vector<SpendMetric>>("metrics");
+    summary.recent = c.decodeIfPresent<std::vector<RecentActivity>>("recent");
+    summary.pulse = c.decodeIfPresent<RevenuePulse>("pulse");
+    return summary;
+}
+
+} // namespace tw
