@@ -1,3 +1,4 @@
+// Calendar arithmetic in pinned zones, across skipped and repeated midnights.
 #include "Foundation/Calendar.hpp"
 #include "Foundation/Clock.hpp"
 #include "Foundation/ISO8601Format.hpp"

@@ -1,3 +1,4 @@
+// Tasks, task groups, cancellation and the shared executor.
 #include "Concurrency/Executor.hpp"
 #include "Concurrency/Generation.hpp"
 #include "Concurrency/Task.hpp"

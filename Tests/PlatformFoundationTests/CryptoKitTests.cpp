@@ -1,3 +1,4 @@
+// Known answers for hashing, key derivation, sealing and encodings.
 #include "Concurrency/Task.hpp"
 #include "CryptoKit/AESGCM.hpp"
 #include "CryptoKit/Base64.hpp"

@@ -1,3 +1,4 @@
+// Date patterns and relative texts in fixed locales and zones.
 #include "Foundation/DateFormatter.hpp"
 #include "Foundation/ISO8601Format.hpp"
 #include "Support/TestDates.hpp"

@@ -1,3 +1,4 @@
+// Dates, intervals and the pinned clock.
 #include "Foundation/Clock.hpp"
 #include "Foundation/Date.hpp"
 #include "Support/CommaLocale.hpp"

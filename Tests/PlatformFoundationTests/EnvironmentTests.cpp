@@ -1,3 +1,4 @@
+// Reading the environment: flags, presence and the home folder.
 #include "Foundation/Environment.hpp"
 
 #include <gtest/gtest.h>

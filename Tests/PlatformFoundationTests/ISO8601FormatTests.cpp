@@ -1,3 +1,4 @@
+// The three JSON date forms, written and read back, including out-of-range and fractional input.
 #include "Foundation/ISO8601Format.hpp"
 #include "Foundation/RFC3339.hpp"
 

@@ -1,3 +1,4 @@
+// Strict decoding: types, missing keys, key paths and refused text.
 #include "Foundation/JSONDecoder.hpp"
 #include "Foundation/JSONEncoder.hpp"
 

@@ -1,3 +1,4 @@
+// Encoding: key order, escaping, number forms and absent optionals.
 #include "Foundation/JSONDecoder.hpp"
 #include "Foundation/JSONEncoder.hpp"
 

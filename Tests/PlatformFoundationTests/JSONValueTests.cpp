@@ -1,3 +1,4 @@
+// Lenient lookups into parsed outside JSON.
 #include "Foundation/JSONValue.hpp"
 
 #include <gtest/gtest.h>

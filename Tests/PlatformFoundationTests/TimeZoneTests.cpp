@@ -1,3 +1,4 @@
+// Named zones, offsets and the test override of the current zone.
 #include "Foundation/TimeZone.hpp"
 #include "Support/TestDates.hpp"
 

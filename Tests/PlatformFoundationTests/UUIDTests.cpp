@@ -1,3 +1,4 @@
+// Parsing, printing and generating identifiers.
 #include "Foundation/UUID.hpp"
 
 #include <gtest/gtest.h>

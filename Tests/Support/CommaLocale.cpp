@@ -1,3 +1,4 @@
+// Runs a test body under a locale whose decimal mark is a comma, building the locale if the machine lacks it.
 #include "Support/CommaLocale.hpp"
 
 #include <clocale>

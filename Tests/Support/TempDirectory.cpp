@@ -1,3 +1,4 @@
+// A private temporary folder per test, removed with everything in it.
 #include "Support/TempDirectory.hpp"
 
 #include <cstdlib>

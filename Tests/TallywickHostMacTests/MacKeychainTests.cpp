@@ -1,3 +1,4 @@
+// The keychain adapter against a private Secret Service, including concurrent changes to one item.
 #include "MacKeychain.hpp"
 
 #include "SecretServiceSession.hpp"

@@ -1,3 +1,4 @@
+// The keychain item layer over libsecret, against a private Secret Service.
 #include "Security/SecItem.hpp"
 
 #include "SecretServiceSession.hpp"

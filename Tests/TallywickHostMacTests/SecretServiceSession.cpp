@@ -1,3 +1,4 @@
+// Starts a private D-Bus session with its own keyring for the keychain tests.
 #include "SecretServiceSession.hpp"
 
 #include "Security/SecItem.hpp"

@@ -1,3 +1,4 @@
+// Decoding errors and their coding paths, written the way a key path is shown to a reader.
 #include "Foundation/DecodingError.hpp"
 
 #include "Foundation/NumberText.hpp"

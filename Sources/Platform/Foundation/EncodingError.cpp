@@ -1,3 +1,4 @@
+// The error an encoder raises for a value JSON cannot hold.
 #include "Foundation/EncodingError.hpp"
 
 namespace tw {

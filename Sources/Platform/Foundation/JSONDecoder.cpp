@@ -1,3 +1,4 @@
+// Strict typed decoding from a JSON tree, reporting the key path of the first mismatch.
 #include "Foundation/JSONDecoder.hpp"
 
 #include "Foundation/ISO8601Format.hpp"

@@ -1,3 +1,4 @@
+// Encoding to JSON text with the key order, escaping and number forms each file expects.
 #include "Foundation/JSONEncoder.hpp"
 
 #include "Foundation/ISO8601Format.hpp"

@@ -1,3 +1,4 @@
+// Parsing outside JSON with a depth cap, and lenient lookups into the parsed tree.
 #include "Foundation/JSONValue.hpp"
 
 namespace tw {

@@ -1,3 +1,4 @@
+// Locale-free number text: the shortest round-tripping form and fixed decimals.
 #include "Foundation/NumberText.hpp"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The outcomes of a burn-rate projection and their constructors.
 #include "Projection/Projection.hpp"
 
 namespace tw {

@@ -1,3 +1,4 @@
+// Projects when an allowance runs out from the history samples of the current cycle.
 #include "Projection/ProjectionEngine.hpp"
 
 #include <algorithm>

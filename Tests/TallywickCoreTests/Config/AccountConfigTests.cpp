@@ -1,3 +1,4 @@
+// Account records: keychain item names, overrides, tags and their JSON form.
 #include "Config/AccountConfig.hpp"
 
 #include "Foundation/Clock.hpp"

@@ -1,3 +1,4 @@
+// Alert settings: defaults for absent keys and their JSON form.
 #include "Config/AlertSettings.hpp"
 
 #include "Support/ConfigJSON.hpp"

@@ -1,3 +1,4 @@
+// The configuration record: account order, tags, defaults and migration.
 #include "Config/AppConfig.hpp"
 
 #include "Support/ConfigJSON.hpp"

@@ -1,3 +1,4 @@
+// Display settings: status-item styles, merged icons and their JSON form.
 #include "Config/DisplaySettings.hpp"
 
 #include "Support/ConfigJSON.hpp"

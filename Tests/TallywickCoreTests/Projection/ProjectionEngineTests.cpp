@@ -1,3 +1,4 @@
+// Burn-rate projections over history samples.
 #include "Projection/ProjectionEngine.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Both coding-assistant providers end to end through their descriptors and strategies.
 #include "Config/AccountConfig.hpp"
 #include "Foundation/TimeZone.hpp"
 #include "HostAPI/NullLogger.hpp"

@@ -1,3 +1,4 @@
+// Credential kinds: fields, hints and summaries.
 #include "Foundation/JSONDecoder.hpp"
 #include "Foundation/JSONEncoder.hpp"
 #include "Providers/CredentialKind.hpp"

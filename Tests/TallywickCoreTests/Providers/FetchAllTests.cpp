@@ -1,3 +1,4 @@
+// Fetching a batch of accounts: order, concurrency bound and failures of the thread pool.
 #include "Concurrency/Task.hpp"
 #include "Providers/ProviderManifest.hpp"
 #include "Providers/UsageFetcher.hpp"

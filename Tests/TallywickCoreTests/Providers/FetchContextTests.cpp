@@ -1,3 +1,4 @@
+// The fetch context: secrets, windows and day ranges.
 #include "Foundation/Calendar.hpp"
 #include "Foundation/TimeZone.hpp"
 #include "Providers/FetchContext.hpp"

@@ -1,3 +1,4 @@
+// Provider errors: texts, user actions and the rate-limit time.
 #include "Concurrency/Task.hpp"
 #include "Foundation/TimeZone.hpp"
 #include "HostAPI/HTTPAPIError.hpp"

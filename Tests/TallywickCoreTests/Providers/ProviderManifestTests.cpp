@@ -1,3 +1,4 @@
+// The generated provider manifest: unique ids, order and look-ups.
 #include "Foundation/Text.hpp"
 #include "Providers/ProviderManifest.hpp"
 

@@ -1,3 +1,4 @@
+// When each account is due: floors, jitter, back-off and cool-downs.
 #include "Providers/RefreshScheduler.hpp"
 #include "Support/TestDates.hpp"
 

@@ -1,3 +1,4 @@
+// One account's fetch: secrets, strategies, fallbacks and outcomes.
 #include "Concurrency/Task.hpp"
 #include "Providers/ClosureStrategy.hpp"
 #include "Providers/ProviderManifest.hpp"

@@ -1,3 +1,4 @@
+// An account's state as the views see it: status texts, severity and the menu-bar title.
 #include "Support/Model/AccountState.hpp"
 
 #include "Foundation/NumberText.hpp"

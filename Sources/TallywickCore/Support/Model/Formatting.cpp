@@ -1,3 +1,4 @@
+// Every text form of amounts, counts, percentages, dates and durations, independent of the process locale.
 #include "Support/Model/Formatting.hpp"
 
 #include "Foundation/DateFormatter.hpp"

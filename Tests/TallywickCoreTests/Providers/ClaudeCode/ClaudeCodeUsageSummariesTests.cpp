@@ -1,3 +1,4 @@
+// Spend summaries, models and projects built from scanned assistant logs.
 #include "Foundation/Calendar.hpp"
 #include "Foundation/Numeric.hpp"
 #include "Foundation/TimeZone.hpp"

@@ -1,3 +1,4 @@
+// Model price lookups and the cost of token counts.
 #include "Providers/ClaudeCode/ClaudeModelPricing.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Minor units, currency precision and rounding of money.
 #include "Providers/Shared/CurrencyBuckets.hpp"
 #include "Providers/Shared/Money.hpp"
 

@@ -1,3 +1,4 @@
+// Request builders, status mapping and body quoting shared by the providers.
 #include "Concurrency/Task.hpp"
 #include "Foundation/JSONDecoder.hpp"
 #include "HostAPI/HTTPAPIError.hpp"

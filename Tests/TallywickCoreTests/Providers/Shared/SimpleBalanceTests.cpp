@@ -1,3 +1,4 @@
+// The table-driven balance family: requests, readings and errors.
 #include "Foundation/URLComponents.hpp"
 #include "Providers/FetchContext.hpp"
 #include "Providers/Shared/BalanceJSON.hpp"

@@ -1,3 +1,4 @@
+// The update check: which builds are offered and from where.
 #include "Support/Diagnostics/UpdateCheck.hpp"
 
 #include "Support/ScriptedHTTP.hpp"

@@ -1,3 +1,4 @@
+// Account states: status texts, severity and menu-bar titles, also for values that are not finite.
 #include "Support/Model/AccountState.hpp"
 
 #include "Foundation/NumberText.hpp"

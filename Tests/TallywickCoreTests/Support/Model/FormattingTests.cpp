@@ -1,3 +1,4 @@
+// Text forms of amounts, counts, dates and durations, also under a comma-decimal locale.
 #include "Support/Model/Formatting.hpp"
 
 #include "Foundation/NumberText.hpp"

@@ -1,3 +1,4 @@
+// The whole-second ISO 8601 form used by the stored files.
 #include "Support/Model/ISO8601.hpp"
 
 #include "Foundation/ISO8601Format.hpp"

@@ -1,3 +1,4 @@
+// Lenient and strict reading of numbers from outside JSON.
 #include "Support/Model/JSONNumber.hpp"
 
 #include "Support/CommaLocale.hpp"

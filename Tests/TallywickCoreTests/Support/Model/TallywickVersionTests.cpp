@@ -1,3 +1,4 @@
+// Version texts and the environment badge.
 #include "Support/Model/TallywickVersion.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Severity steps and their raw values.
 #include "Support/Model/UsageSeverity.hpp"
 
 #include "Foundation/NumberText.hpp"
