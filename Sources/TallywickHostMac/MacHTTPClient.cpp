@@ -66,12 +66,7 @@ CURL* threadEasyHandle() {
 }
 
 bool hasControlBytes(std::string_view text) {
-    for (const char c : text) {
-        if (c == '\r' || c == '\n' || c == '\0') {
-            return true;
-        }
-    }
-    return false;
+    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
 // An HTTP method is a token: letters, digits and a few marks, nothing that could end the line.
