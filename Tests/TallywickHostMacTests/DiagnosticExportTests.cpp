@@ -9,7 +9,9 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -190,6 +192,35 @@ TEST(DiagnosticExport, crashFolderFollowsTheStateHome) {
         SCOPED_TRACE(state);
         EXPECT_EQ(DiagnosticExport::crashReportDirectory({{"HOME", "/home/u"}, {"XDG_STATE_HOME", state}}),
                   fs::path("/home/u/.local/state/tallywick/DiagnosticReports"));
+    }
+}
+
+// With no crash report to show, the report tells the user where they would be: that must be the folder
+// this export reads, in its state-home form and in its default form under the home folder.
+TEST(DiagnosticExport, theReportNamesTheFolderCrashReportsAreReadFrom) {
+    const std::string report = DiagnosticReport::render("0.1.0 (20)", {}, {}, "", {}, Date{});
+    struct Case {
+        Environment environment;
+        std::string prefix; // the part of the folder the report writes symbolically
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {{{"HOME", "/home/u"}, {"XDG_STATE_HOME", "/state"}}, "/state", "$XDG_STATE_HOME"},
+        {{{"HOME", "/home/u"}}, "/home/u", "~"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const std::optional<fs::path> folder = DiagnosticExport::crashReportDirectory(c.environment);
+        ASSERT_TRUE(folder);
+        const std::string read = folder->string();
+        ASSERT_TRUE(read.starts_with(c.prefix + "/")) << read;
+        const std::string named = c.shown + read.substr(c.prefix.size());
+        // Named whole: the path ends where the sentence goes on, not inside a longer path.
+        const std::size_t at = report.find(named);
+        ASSERT_NE(at, std::string::npos) << named << "\n" << report;
+        const std::size_t after = at + named.size();
+        ASSERT_LT(after, report.size());
+        EXPECT_NE(std::string_view(" )").find(report[after]), std::string_view::npos) << report.substr(at);
     }
 }
 

@@ -5,6 +5,8 @@
 #include "Foundation/Text.hpp"
 #include "Foundation/URLCharacters.hpp"
 
+#include <utility>
+
 namespace tw {
 namespace {
 
@@ -210,6 +212,133 @@ std::string removeDotSegments(std::string_view input) {
     return out;
 }
 
+// Only visible ASCII may stand in a reference: spaces, controls and other bytes must be encoded.
+bool isVisibleASCII(std::string_view text) {
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b <= 0x20 || b >= 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Cuts the part after the first `separator` (a fragment after "#", a query after "?") off `rest`
+// into `part`, which stays absent without a separator. False when that part is not valid encoded
+// text.
+bool takeTrailingPart(std::string_view& rest, char separator, std::optional<std::string>& part) {
+    const size_t at = rest.find(separator);
+    if (at == rest.npos) {
+        return true;
+    }
+    const std::string_view tail = rest.substr(at + 1);
+    if (!validEncoded(tail, isQueryChar)) {
+        return false;
+    }
+    part = std::string(tail);
+    rest = rest.substr(0, at);
+    return true;
+}
+
+// Cuts a leading "scheme:" off `rest`. A ":" in the first segment can only end a scheme, so
+// false when the text before it is not one.
+bool takeScheme(std::string_view& rest, std::optional<std::string>& scheme) {
+    const size_t colon = rest.find(':');
+    const size_t slash = rest.find('/');
+    if (colon == rest.npos || (slash != rest.npos && slash < colon)) {
+        return true;
+    }
+    const std::string_view text = rest.substr(0, colon);
+    if (!isScheme(text)) {
+        return false;
+    }
+    scheme = std::string(text);
+    rest = rest.substr(colon + 1);
+    return true;
+}
+
+// The parts of an authority: "userinfo@host:port".
+struct AuthorityParts {
+    std::optional<std::string> userInfo; // raw
+    std::string host;                    // raw, brackets removed
+    std::optional<int64_t> port;
+};
+
+// "[literal]" with an optional ":port" after it; the literal must be IPv6 or IPvFuture.
+bool splitIPLiteral(std::string_view hostPort, std::string& host, std::optional<std::string_view>& portText) {
+    const size_t close = hostPort.find(']');
+    if (close == hostPort.npos) {
+        return false;
+    }
+    const std::string_view literal = hostPort.substr(1, close - 1);
+    if (!isIPv6(literal) && !isIPvFuture(literal)) {
+        return false;
+    }
+    host = std::string(literal);
+    const std::string_view after = hostPort.substr(close + 1);
+    if (after.empty()) {
+        return true;
+    }
+    if (after[0] != ':') {
+        return false;
+    }
+    portText = after.substr(1);
+    return true;
+}
+
+// A registered name (possibly empty) with an optional ":port" after it.
+bool splitRegName(std::string_view hostPort, std::string& host, std::optional<std::string_view>& portText) {
+    const size_t colon = hostPort.find(':');
+    const std::string_view name = hostPort.substr(0, colon);
+    if (!validEncoded(name, isRegNameChar)) {
+        return false;
+    }
+    host = std::string(name);
+    if (colon != hostPort.npos) {
+        portText = hostPort.substr(colon + 1);
+    }
+    return true;
+}
+
+// Decimal digits up to 65535. An empty port is allowed and gives no port.
+bool parsePort(std::string_view text, std::optional<int64_t>& port) {
+    if (text.empty()) {
+        return true;
+    }
+    int64_t value = 0;
+    for (const char c : text) {
+        if (!Text::isASCIIDigit(static_cast<unsigned char>(c))) {
+            return false;
+        }
+        value = value * 10 + (c - '0');
+        if (value > 65535) {
+            return false;
+        }
+    }
+    port = value;
+    return true;
+}
+
+std::optional<AuthorityParts> parseAuthority(std::string_view authority) {
+    AuthorityParts parts;
+    std::string_view hostPort = authority;
+    if (const size_t at = authority.find('@'); at != authority.npos) {
+        const std::string_view userInfo = authority.substr(0, at);
+        if (!validEncoded(userInfo, isUserInfoChar)) {
+            return std::nullopt;
+        }
+        parts.userInfo = std::string(userInfo);
+        hostPort = authority.substr(at + 1);
+    }
+    std::optional<std::string_view> portText;
+    const bool split = hostPort.starts_with("[") ? splitIPLiteral(hostPort, parts.host, portText)
+                                                 : splitRegName(hostPort, parts.host, portText);
+    if (!split || (portText && !parsePort(*portText, parts.port))) {
+        return std::nullopt;
+    }
+    return parts;
+}
+
 } // namespace
 
 namespace detail {
@@ -275,108 +404,30 @@ bool isValidHostName(std::string_view host) {
 } // namespace detail
 
 std::optional<URL> URL::make(std::string_view text) {
-    for (const char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b <= 0x20 || b >= 0x7F) {
-            return std::nullopt;
-        }
+    if (!isVisibleASCII(text)) {
+        return std::nullopt;
     }
     URL url;
     url.text_ = std::string(text);
     std::string_view rest = text;
-
-    if (const size_t hash = rest.find('#'); hash != rest.npos) {
-        const std::string_view fragment = rest.substr(hash + 1);
-        if (!validEncoded(fragment, isQueryChar)) {
-            return std::nullopt;
-        }
-        url.fragment_ = std::string(fragment);
-        rest = rest.substr(0, hash);
+    if (!takeTrailingPart(rest, '#', url.fragment_) || !takeTrailingPart(rest, '?', url.query_) ||
+        !takeScheme(rest, url.scheme_)) {
+        return std::nullopt;
     }
-    if (const size_t question = rest.find('?'); question != rest.npos) {
-        const std::string_view query = rest.substr(question + 1);
-        if (!validEncoded(query, isQueryChar)) {
-            return std::nullopt;
-        }
-        url.query_ = std::string(query);
-        rest = rest.substr(0, question);
-    }
-
-    const size_t colon = rest.find(':');
-    const size_t slash = rest.find('/');
-    const bool colonInFirstSegment = colon != rest.npos && (slash == rest.npos || colon < slash);
-    if (colonInFirstSegment) {
-        const std::string_view scheme = rest.substr(0, colon);
-        if (!isScheme(scheme)) {
-            return std::nullopt; // a relative path may not hold ":" in its first segment
-        }
-        url.scheme_ = std::string(scheme);
-        rest = rest.substr(colon + 1);
-    }
-
     if (rest.starts_with("//")) {
         rest = rest.substr(2);
         const size_t end = rest.find('/');
         const std::string_view authority = rest.substr(0, end);
         rest = end == rest.npos ? std::string_view() : rest.substr(end);
+        std::optional<AuthorityParts> parts = parseAuthority(authority);
+        if (!parts) {
+            return std::nullopt;
+        }
         url.authority_ = std::string(authority);
-
-        std::string_view hostPort = authority;
-        if (const size_t at = authority.find('@'); at != authority.npos) {
-            const std::string_view userInfo = authority.substr(0, at);
-            if (!validEncoded(userInfo, isUserInfoChar)) {
-                return std::nullopt;
-            }
-            url.userInfo_ = std::string(userInfo);
-            hostPort = authority.substr(at + 1);
-        }
-        std::string_view portText;
-        bool hasPort = false;
-        if (hostPort.starts_with("[")) {
-            const size_t close = hostPort.find(']');
-            if (close == hostPort.npos) {
-                return std::nullopt;
-            }
-            const std::string_view literal = hostPort.substr(1, close - 1);
-            if (!isIPv6(literal) && !isIPvFuture(literal)) {
-                return std::nullopt;
-            }
-            url.host_ = std::string(literal);
-            const std::string_view after = hostPort.substr(close + 1);
-            if (!after.empty()) {
-                if (after[0] != ':') {
-                    return std::nullopt;
-                }
-                hasPort = true;
-                portText = after.substr(1);
-            }
-        } else {
-            const size_t portColon = hostPort.find(':');
-            const std::string_view host = hostPort.substr(0, portColon);
-            if (!validEncoded(host, isRegNameChar)) {
-                return std::nullopt;
-            }
-            url.host_ = std::string(host);
-            if (portColon != hostPort.npos) {
-                hasPort = true;
-                portText = hostPort.substr(portColon + 1);
-            }
-        }
-        if (hasPort && !portText.empty()) {
-            int64_t port = 0;
-            for (const char c : portText) {
-                if (!Text::isASCIIDigit(static_cast<unsigned char>(c))) {
-                    return std::nullopt;
-                }
-                port = port * 10 + (c - '0');
-                if (port > 65535) {
-                    return std::nullopt;
-                }
-            }
-            url.port_ = port;
-        }
+        url.userInfo_ = std::move(parts->userInfo);
+        url.host_ = std::move(parts->host);
+        url.port_ = parts->port;
     }
-
     if (!validEncoded(rest, isPathChar)) {
         return std::nullopt;
     }

@@ -11,9 +11,10 @@ namespace tw {
 
 namespace {
 
+// Names the folder the crash handler writes to and the export reads from, in both of its forms.
 constexpr std::string_view noCrashReports =
-    "None found. macOS writes these to ~/Library/Logs/DiagnosticReports when a process actually terminates; "
-    "a window closing on its own leaves none.";
+    "None found. Tallywick writes these to $XDG_STATE_HOME/tallywick/DiagnosticReports (by default "
+    "~/.local/state/tallywick/DiagnosticReports) when it actually crashes; a window closing on its own leaves none.";
 constexpr std::string_view trimmedNotice = "\n\u2026 trimmed, the rest is the binary images table.";
 constexpr std::string_view partSeparator = " \u00B7 ";
 
