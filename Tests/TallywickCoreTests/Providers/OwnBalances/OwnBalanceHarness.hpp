@@ -10,9 +10,17 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace tw {
+
+// Failures show the error's case and user text.
+void PrintTo(const ProviderError& error, std::ostream* out);
+
+} // namespace tw
 
 namespace tw::test {
 
