@@ -1,3 +1,4 @@
+// Brevo credits: e-mail and SMS pools from the plan list, last entry of each kind, and failures.
 #include "Providers/Brevo/BrevoDescriptor.hpp"
 #include "Providers/Brevo/BrevoStrategy.hpp"
 #include "TallywickCoreTests/Providers/OwnBalances/OwnBalanceHarness.hpp"

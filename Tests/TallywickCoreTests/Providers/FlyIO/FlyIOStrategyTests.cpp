@@ -1,3 +1,4 @@
+// Fly.io organisation credit: the exact GraphQL request, cents to dollars, plan labels, pin and failures.
 #include "Providers/FlyIO/FlyIODescriptor.hpp"
 #include "Providers/FlyIO/FlyIOStrategy.hpp"
 #include "TallywickCoreTests/Providers/OwnBalances/OwnBalanceHarness.hpp"

@@ -1,3 +1,5 @@
+// The seven balance descriptors as the manifest serves them, and their fetches through the fetcher
+// with the account's keychain items.
 #include "Providers/ProviderManifest.hpp"
 #include "Providers/UsageFetcher.hpp"
 #include "Support/CapturingLogger.hpp"

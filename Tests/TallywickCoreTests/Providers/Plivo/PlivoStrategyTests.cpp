@@ -1,3 +1,4 @@
+// Plivo cash credits: Basic credentials, the Auth ID checks and its encoded path segment, plan texts.
 #include "Providers/Plivo/PlivoDescriptor.hpp"
 #include "Providers/Plivo/PlivoStrategy.hpp"
 #include "TallywickCoreTests/Providers/OwnBalances/OwnBalanceHarness.hpp"

@@ -1,3 +1,4 @@
+// Railway workspace usage: the exact GraphQL request, the pin, lenient amounts and every failure.
 #include "Providers/Railway/RailwayDescriptor.hpp"
 #include "Providers/Railway/RailwayStrategy.hpp"
 #include "Support/TestDates.hpp"

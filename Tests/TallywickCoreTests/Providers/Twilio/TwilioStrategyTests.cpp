@@ -1,3 +1,4 @@
+// Twilio balance: Basic credentials, the SID checks and path segment, currency and unit, failures.
 #include "Providers/Twilio/TwilioDescriptor.hpp"
 #include "Providers/Twilio/TwilioStrategy.hpp"
 #include "TallywickCoreTests/Providers/OwnBalances/OwnBalanceHarness.hpp"

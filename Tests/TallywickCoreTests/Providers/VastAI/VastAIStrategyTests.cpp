@@ -1,3 +1,4 @@
+// Vast.ai credit: the request, lenient reading, the rejected-key text test before the status mapping.
 #include "Providers/VastAI/VastAIDescriptor.hpp"
 #include "Providers/VastAI/VastAIStrategy.hpp"
 #include "TallywickCoreTests/Providers/OwnBalances/OwnBalanceHarness.hpp"

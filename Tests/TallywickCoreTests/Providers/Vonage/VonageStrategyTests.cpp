@@ -1,3 +1,4 @@
+// Vonage balance: credentials as query items only, and kept out of the request log and every error text.
 #include "Foundation/URLComponents.hpp"
 #include "Providers/ProviderManifest.hpp"
 #include "Providers/UsageFetcher.hpp"
