@@ -3,8 +3,15 @@
 #include "Providers/ProviderManifest.hpp"
 
 #include "Providers/AIMedia/AIMediaDescriptors.hpp"
+#include "Providers/Brevo/BrevoDescriptor.hpp"
 #include "Providers/ClaudeCode/ClaudeCodeDescriptor.hpp"
 #include "Providers/Codex/CodexDescriptor.hpp"
+#include "Providers/FlyIO/FlyIODescriptor.hpp"
+#include "Providers/Plivo/PlivoDescriptor.hpp"
+#include "Providers/Railway/RailwayDescriptor.hpp"
+#include "Providers/Twilio/TwilioDescriptor.hpp"
+#include "Providers/VastAI/VastAIDescriptor.hpp"
+#include "Providers/Vonage/VonageDescriptor.hpp"
 
 namespace tw::detail {
 
@@ -14,6 +21,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"BannerbearDescriptor", &BannerbearDescriptor::descriptor},
         {"BasetenDescriptor", &BasetenDescriptor::descriptor},
         {"BlackForestLabsDescriptor", &BlackForestLabsDescriptor::descriptor},
+        {"BrevoDescriptor", &BrevoDescriptor::descriptor},
         {"CharmHyperDescriptor", &CharmHyperDescriptor::descriptor},
         {"ClaudeCodeDescriptor", &ClaudeCodeDescriptor::descriptor},
         {"CloudConvertDescriptor", &CloudConvertDescriptor::descriptor},
@@ -28,6 +36,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"ElevenLabsDescriptor", &ElevenLabsDescriptor::descriptor},
         {"FalDescriptor", &FalDescriptor::descriptor},
         {"FireworksDescriptor", &FireworksDescriptor::descriptor},
+        {"FlyIODescriptor", &FlyIODescriptor::descriptor},
         {"HeyGenDescriptor", &HeyGenDescriptor::descriptor},
         {"HyperbolicDescriptor", &HyperbolicDescriptor::descriptor},
         {"IdeogramDescriptor", &IdeogramDescriptor::descriptor},
@@ -40,7 +49,9 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"OpenAIPlatformDescriptor", &OpenAIPlatformDescriptor::descriptor},
         {"OpenRouterDescriptor", &OpenRouterDescriptor::descriptor},
         {"PDFShiftDescriptor", &PDFShiftDescriptor::descriptor},
+        {"PlivoDescriptor", &PlivoDescriptor::descriptor},
         {"PoeDescriptor", &PoeDescriptor::descriptor},
+        {"RailwayDescriptor", &RailwayDescriptor::descriptor},
         {"RecraftDescriptor", &RecraftDescriptor::descriptor},
         {"RemoveBGDescriptor", &RemoveBGDescriptor::descriptor},
         {"ReplicateDescriptor", &ReplicateDescriptor::descriptor},
@@ -50,8 +61,11 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"SiliconFlowDescriptor", &SiliconFlowDescriptor::descriptor},
         {"StabilityDescriptor", &StabilityDescriptor::descriptor},
         {"TogetherAIDescriptor", &TogetherAIDescriptor::descriptor},
+        {"TwilioDescriptor", &TwilioDescriptor::descriptor},
+        {"VastAIDescriptor", &VastAIDescriptor::descriptor},
         {"VeniceDescriptor", &VeniceDescriptor::descriptor},
         {"VercelAIGatewayDescriptor", &VercelAIGatewayDescriptor::descriptor},
+        {"VonageDescriptor", &VonageDescriptor::descriptor},
         {"XAIDescriptor", &XAIDescriptor::descriptor},
     };
     return entries;
