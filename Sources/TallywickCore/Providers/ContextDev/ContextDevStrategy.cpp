@@ -5,6 +5,7 @@
 #include "Providers/ContextDev/ContextDevUsage.hpp"
 #include "Providers/FetchContext.hpp"
 #include "Providers/ProviderError.hpp"
+#include "Providers/Shared/FiniteFigures.hpp"
 #include "Providers/Shared/ProviderHTTP.hpp"
 #include "Support/Model/UsageSnapshot.hpp"
 
@@ -19,7 +20,12 @@ UsageSnapshot ContextDevStrategy::fetch(const FetchContext& context) const {
     if (response.statusCode != 200) {
         throw ProviderHTTP::mapStatus(provider, response, context.now);
     }
-    return ProviderHTTP::decode<ContextDevUsage>(response, provider).snapshot(context.accountID, id(), context.now);
+    const UsageSnapshot snapshot =
+        ProviderHTTP::decode<ContextDevUsage>(response, provider).snapshot(context.accountID, id(), context.now);
+    if (!detail::hasFiniteFigures(snapshot)) {
+        throw ProviderError::parseFailed(provider, "the figures were too large to read");
+    }
+    return snapshot;
 }
 
 } // namespace tw

@@ -15,7 +15,8 @@ public:
     std::string displayName() const override { return "Organisation usage API"; }
     // Throws missingCredentials before any request for a blank key; status 200 is decoded, any
     // other status mapped by ProviderHTTP::mapStatus; a body that does not decode is parseFailed
-    // with the decoder's detail. Errors of the HTTP client pass unchanged.
+    // with the decoder's detail, and so is one whose figures overflow to infinity. Errors of the
+    // HTTP client pass unchanged.
     UsageSnapshot fetch(const FetchContext& context) const override;
 };
 

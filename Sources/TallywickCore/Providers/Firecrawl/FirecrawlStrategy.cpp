@@ -5,6 +5,7 @@
 #include "Providers/Firecrawl/FirecrawlCreditUsageEnvelope.hpp"
 #include "Providers/Firecrawl/FirecrawlDescriptor.hpp"
 #include "Providers/ProviderError.hpp"
+#include "Providers/Shared/FiniteFigures.hpp"
 #include "Providers/Shared/ProviderHTTP.hpp"
 #include "Support/Model/UsageSnapshot.hpp"
 
@@ -24,7 +25,11 @@ UsageSnapshot FirecrawlStrategy::fetch(const FetchContext& context) const {
     if (!envelope.data) {
         throw ProviderError::parseFailed(provider, "the response carried no data object");
     }
-    return envelope.data->snapshot(context.accountID, id(), context.now);
+    const UsageSnapshot snapshot = envelope.data->snapshot(context.accountID, id(), context.now);
+    if (!detail::hasFiniteFigures(snapshot)) {
+        throw ProviderError::parseFailed(provider, "the figures were too large to read");
+    }
+    return snapshot;
 }
 
 } // namespace tw

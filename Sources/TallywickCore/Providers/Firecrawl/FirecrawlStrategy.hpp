@@ -15,7 +15,8 @@ public:
     std::string displayName() const override { return "Team credit usage API"; }
     // Throws missingCredentials before any request for a blank key; status 200 is decoded, any
     // other status mapped by ProviderHTTP::mapStatus; a body that does not decode, or carries no
-    // "data", is parseFailed. Errors of the HTTP client pass unchanged.
+    // "data", or whose figures overflow to infinity, is parseFailed. Errors of the HTTP client pass
+    // unchanged.
     UsageSnapshot fetch(const FetchContext& context) const override;
 };
 

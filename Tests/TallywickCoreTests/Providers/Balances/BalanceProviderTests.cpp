@@ -79,8 +79,9 @@ TEST_P(BalanceProvider, statusesOtherThan200AreErrors) {
          ProviderError::rateLimited(name(), test::dateAt("2026-09-16T12:30:00Z"))},
         {"429 without a usable time", Reply::status(429, "", {{"Retry-After", "inf"}}),
          ProviderError::rateLimited(name(), std::nullopt)},
-        {"another 2xx", Reply::status(202, R"({"queued":true})"),
-         ProviderError::apiError(name(), 202, R"({"queued":true})")},
+        // Success codes other than 200 are no success: the body is quoted, not read.
+        {"202", Reply::status(202, R"({"queued":true})"), ProviderError::apiError(name(), 202, R"({"queued":true})")},
+        {"204", Reply::status(204), ProviderError::apiError(name(), 204, std::nullopt)},
         // A server that echoes the request has the key blanked out of the quoted excerpt.
         {"500 quoting the request", Reply::status(500, R"({"error":"no route for /v1?key=k-123+/="})"),
          ProviderError::apiError(name(), 500, R"({"error":"no route for /v1?key=<redacted>"})")},

@@ -35,6 +35,9 @@ TEST(MailerSendDescriptor, requestsLeftInThePeriod) {
                              // More left than the quota reads as a negative count, as reported.
                              {"more left than the quota", R"({"quota":100,"remaining":120})",
                               ExpectedBalance().used(-20).limit(100).remaining(120).unit(requests)},
+                             // A count beyond any number cannot be stored or shown.
+                             {"overflowing", R"({"quota":1e308,"remaining":-1e308})",
+                              ProviderError::parseFailed("MailerSend", "the figures were too large to read")},
                              {"missing", R"({"remaining":5})", missing("MailerSend", "quota")},
                          });
 }

@@ -47,6 +47,8 @@ TEST(ApifyDescriptor, monthlySpendAgainstTheCeiling) {
                  .remaining(0)
                  .unit(UsageUnit::usd)
                  .windows({window("seats", "Team seats", 0, 5, UsageUnit::requests)})},
+            {"overflowing", R"({"data":{"current":{"monthlyUsageUsd":-1e308},"limits":{"maxMonthlyUsageUsd":1e308}}})",
+             ProviderError::parseFailed("Apify", "the figures were too large to read")},
             {"no spend", R"({"data":{"limits":{"maxMonthlyUsageUsd":49}}})",
              missing("Apify", "data.current.monthlyUsageUsd")},
             {"data is a list", R"({"data":[{"current":{"monthlyUsageUsd":1}}]})",
