@@ -3,48 +3,82 @@
 #include "Providers/ProviderManifest.hpp"
 
 #include "Providers/AIMedia/AIMediaDescriptors.hpp"
+#include "Providers/Apify/ApifyDescriptor.hpp"
 #include "Providers/Brevo/BrevoDescriptor.hpp"
+#include "Providers/BrightData/BrightDataDescriptor.hpp"
+#include "Providers/Bunny/BunnyDescriptor.hpp"
 #include "Providers/ClaudeCode/ClaudeCodeDescriptor.hpp"
 #include "Providers/Codex/CodexDescriptor.hpp"
+#include "Providers/ContextDev/ContextDevDescriptor.hpp"
+#include "Providers/CurrencyAPI/CurrencyAPIDescriptor.hpp"
+#include "Providers/DigitalOcean/DigitalOceanDescriptor.hpp"
+#include "Providers/Emailable/EmailableDescriptor.hpp"
+#include "Providers/Firecrawl/FirecrawlDescriptor.hpp"
 #include "Providers/FlyIO/FlyIODescriptor.hpp"
+#include "Providers/Hunter/HunterDescriptor.hpp"
+#include "Providers/IPinfo/IPinfoDescriptor.hpp"
+#include "Providers/Linode/LinodeDescriptor.hpp"
+#include "Providers/MailerSend/MailerSendDescriptor.hpp"
+#include "Providers/NeverBounce/NeverBounceDescriptor.hpp"
 #include "Providers/Plivo/PlivoDescriptor.hpp"
 #include "Providers/Railway/RailwayDescriptor.hpp"
+#include "Providers/Scrapfly/ScrapflyDescriptor.hpp"
+#include "Providers/ScrapingBee/ScrapingBeeDescriptor.hpp"
+#include "Providers/SerpApi/SerpApiDescriptor.hpp"
+#include "Providers/Tavily/TavilyDescriptor.hpp"
+#include "Providers/Telnyx/TelnyxDescriptor.hpp"
+#include "Providers/TwelveData/TwelveDataDescriptor.hpp"
 #include "Providers/Twilio/TwilioDescriptor.hpp"
 #include "Providers/VastAI/VastAIDescriptor.hpp"
 #include "Providers/Vonage/VonageDescriptor.hpp"
+#include "Providers/Vultr/VultrDescriptor.hpp"
+#include "Providers/ZeroBounce/ZeroBounceDescriptor.hpp"
 
 namespace tw::detail {
 
 const std::vector<ManifestEntry>& manifestEntries() {
     static const std::vector<ManifestEntry> entries{
         {"AnthropicAdminDescriptor", &AnthropicAdminDescriptor::descriptor},
+        {"ApifyDescriptor", &ApifyDescriptor::descriptor},
         {"BannerbearDescriptor", &BannerbearDescriptor::descriptor},
         {"BasetenDescriptor", &BasetenDescriptor::descriptor},
         {"BlackForestLabsDescriptor", &BlackForestLabsDescriptor::descriptor},
         {"BrevoDescriptor", &BrevoDescriptor::descriptor},
+        {"BrightDataDescriptor", &BrightDataDescriptor::descriptor},
+        {"BunnyDescriptor", &BunnyDescriptor::descriptor},
         {"CharmHyperDescriptor", &CharmHyperDescriptor::descriptor},
         {"ClaudeCodeDescriptor", &ClaudeCodeDescriptor::descriptor},
         {"CloudConvertDescriptor", &CloudConvertDescriptor::descriptor},
         {"CloudflareDescriptor", &CloudflareDescriptor::descriptor},
         {"CloudinaryDescriptor", &CloudinaryDescriptor::descriptor},
         {"CodexDescriptor", &CodexDescriptor::descriptor},
+        {"ContextDevDescriptor", &ContextDevDescriptor::descriptor},
+        {"CurrencyAPIDescriptor", &CurrencyAPIDescriptor::descriptor},
         {"DeepgramDescriptor", &DeepgramDescriptor::descriptor},
         {"DeepInfraDescriptor", &DeepInfraDescriptor::descriptor},
         {"DeepLDescriptor", &DeepLDescriptor::descriptor},
         {"DeepSeekDescriptor", &DeepSeekDescriptor::descriptor},
         {"DIDDescriptor", &DIDDescriptor::descriptor},
+        {"DigitalOceanDescriptor", &DigitalOceanDescriptor::descriptor},
         {"ElevenLabsDescriptor", &ElevenLabsDescriptor::descriptor},
+        {"EmailableDescriptor", &EmailableDescriptor::descriptor},
         {"FalDescriptor", &FalDescriptor::descriptor},
+        {"FirecrawlDescriptor", &FirecrawlDescriptor::descriptor},
         {"FireworksDescriptor", &FireworksDescriptor::descriptor},
         {"FlyIODescriptor", &FlyIODescriptor::descriptor},
         {"HeyGenDescriptor", &HeyGenDescriptor::descriptor},
+        {"HunterDescriptor", &HunterDescriptor::descriptor},
         {"HyperbolicDescriptor", &HyperbolicDescriptor::descriptor},
         {"IdeogramDescriptor", &IdeogramDescriptor::descriptor},
+        {"IPinfoDescriptor", &IPinfoDescriptor::descriptor},
         {"LangfuseDescriptor", &LangfuseDescriptor::descriptor},
         {"LeonardoDescriptor", &LeonardoDescriptor::descriptor},
+        {"LinodeDescriptor", &LinodeDescriptor::descriptor},
         {"LLMGatewayDescriptor", &LLMGatewayDescriptor::descriptor},
         {"LumaDescriptor", &LumaDescriptor::descriptor},
+        {"MailerSendDescriptor", &MailerSendDescriptor::descriptor},
         {"MoonshotDescriptor", &MoonshotDescriptor::descriptor},
+        {"NeverBounceDescriptor", &NeverBounceDescriptor::descriptor},
         {"NovitaDescriptor", &NovitaDescriptor::descriptor},
         {"OpenAIPlatformDescriptor", &OpenAIPlatformDescriptor::descriptor},
         {"OpenRouterDescriptor", &OpenRouterDescriptor::descriptor},
@@ -57,16 +91,24 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"ReplicateDescriptor", &ReplicateDescriptor::descriptor},
         {"RevAIDescriptor", &RevAIDescriptor::descriptor},
         {"RunwayDescriptor", &RunwayDescriptor::descriptor},
+        {"ScrapflyDescriptor", &ScrapflyDescriptor::descriptor},
+        {"ScrapingBeeDescriptor", &ScrapingBeeDescriptor::descriptor},
         {"SegmindDescriptor", &SegmindDescriptor::descriptor},
+        {"SerpApiDescriptor", &SerpApiDescriptor::descriptor},
         {"SiliconFlowDescriptor", &SiliconFlowDescriptor::descriptor},
         {"StabilityDescriptor", &StabilityDescriptor::descriptor},
+        {"TavilyDescriptor", &TavilyDescriptor::descriptor},
+        {"TelnyxDescriptor", &TelnyxDescriptor::descriptor},
         {"TogetherAIDescriptor", &TogetherAIDescriptor::descriptor},
+        {"TwelveDataDescriptor", &TwelveDataDescriptor::descriptor},
         {"TwilioDescriptor", &TwilioDescriptor::descriptor},
         {"VastAIDescriptor", &VastAIDescriptor::descriptor},
         {"VeniceDescriptor", &VeniceDescriptor::descriptor},
         {"VercelAIGatewayDescriptor", &VercelAIGatewayDescriptor::descriptor},
         {"VonageDescriptor", &VonageDescriptor::descriptor},
+        {"VultrDescriptor", &VultrDescriptor::descriptor},
         {"XAIDescriptor", &XAIDescriptor::descriptor},
+        {"ZeroBounceDescriptor", &ZeroBounceDescriptor::descriptor},
     };
     return entries;
 }

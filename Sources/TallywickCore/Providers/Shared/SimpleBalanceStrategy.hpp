@@ -18,7 +18,8 @@ public:
     std::string displayName() const override { return "Balance API"; }
     // Throws missingCredentials ("Paste a <name> API key.") before any request for a blank key;
     // status 200 is parsed, anything else mapped as ProviderHTTP::mapStatus maps it. Errors of the
-    // HTTP client and of the parser pass unchanged.
+    // HTTP client and of the parser pass unchanged. A reading whose figures overflow to infinity is
+    // parseFailed ("the figures were too large to read").
     UsageSnapshot fetch(const FetchContext& context) const override;
 
     const SimpleBalanceSpec& spec() const { return spec_; }

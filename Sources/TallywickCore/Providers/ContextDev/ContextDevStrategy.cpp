@@ -1,0 +1,31 @@
+// The context.dev fetch: key check, one usage request, status mapping and the snapshot.
+#include "Providers/ContextDev/ContextDevStrategy.hpp"
+
+#include "Providers/ContextDev/ContextDevDescriptor.hpp"
+#include "Providers/ContextDev/ContextDevUsage.hpp"
+#include "Providers/FetchContext.hpp"
+#include "Providers/ProviderError.hpp"
+#include "Providers/Shared/FiniteFigures.hpp"
+#include "Providers/Shared/ProviderHTTP.hpp"
+#include "Support/Model/UsageSnapshot.hpp"
+
+namespace tw {
+
+UsageSnapshot ContextDevStrategy::fetch(const FetchContext& context) const {
+    const std::string provider(ContextDevDescriptor::providerName);
+    const std::string key = context.requireSecret(
+        [&] { return ProviderError::missingCredentials(provider, "Paste a " + provider + " API key."); });
+    const HTTPResponse response = context.send(
+        ProviderHTTP::get(ContextDevDescriptor::usageURL(), {{"Authorization", "Bearer " + key}}, timeout));
+    if (response.statusCode != 200) {
+        throw ProviderHTTP::mapStatus(provider, response, context.now);
+    }
+    const UsageSnapshot snapshot =
+        ProviderHTTP::decode<ContextDevUsage>(response, provider).snapshot(context.accountID, id(), context.now);
+    if (!detail::hasFiniteFigures(snapshot)) {
+        throw ProviderError::parseFailed(provider, "the figures were too large to read");
+    }
+    return snapshot;
+}
+
+} // namespace tw

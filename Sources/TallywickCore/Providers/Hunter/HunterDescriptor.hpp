@@ -1,0 +1,30 @@
+// The Hunter provider: the search and verification pools, each against its own allowance; the
+// tighter pool leads and the other is shown beside it.
+// One row of the simple-balance family: the family's strategy sends the request, this row reads the
+// answer.
+#pragma once
+
+#include "HostAPI/HTTPResponse.hpp"
+#include "Providers/ProviderDescriptor.hpp"
+#include "Providers/Shared/BalanceReading.hpp"
+
+#include <string_view>
+
+namespace tw {
+
+struct FetchContext;
+
+// `descriptor()` is built once, on first use, and never changes.
+struct HunterDescriptor {
+    static const ProviderDescriptor& descriptor();
+
+    HunterDescriptor() = delete;
+
+    // Every error of this provider carries this name.
+    static constexpr std::string_view providerName = "Hunter";
+
+    // The reading of a status-200 answer; throws ProviderError when the answer cannot be read.
+    static BalanceReading parse(const HTTPResponse& response, const FetchContext& context);
+};
+
+} // namespace tw
