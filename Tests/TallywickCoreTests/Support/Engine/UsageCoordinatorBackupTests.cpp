@@ -86,9 +86,13 @@ TEST(UsageCoordinator, exportTakesAccountsAndKeysAsOnePictureWhileAResetRuns) {
     UsageCoordinator::ExportedBackup exported;
     std::thread exporting([&] { exported = h.coordinator->exportBackup("passphrase", held); });
     gate.waitUntilEntered();
+    h.keychain->watchNextCall();
     std::thread resetting([&] { h.coordinator->resetEverything(*h.keychain); });
-    // A reset that did not wait would delete the keys in this time; one that waits cannot finish.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // A reset that does not wait for the export goes straight to the keychain to delete the keys the
+    // export is about to read. One that waits makes no call before the export is done, so the wait
+    // for its first call is bounded.
+    const auto early = h.keychain->waitForWatchedCall(std::chrono::milliseconds(100));
+    EXPECT_FALSE(early) << "the reset reached " << (early ? early->reference : "") << " during the export";
     gate.release();
     exporting.join();
     resetting.join();
@@ -192,6 +196,21 @@ TEST(UsageCoordinator, importWhoseSaveFailsRemovesTheKeysItWrote) {
     // A key that cannot be written leaves its account out and the others in.
     h.keychain->answer(KeychainOperation::write, one.keychainReference(), InMemoryKeychain::notAvailable);
     EXPECT_EQ(h.coordinator->importBackup(backup, "passphrase", *h.keychain), 0);
+}
+
+TEST(UsageCoordinator, importTakesBackTheFirstKeyOfAnAccountWhoseSecondCannotBeWritten) {
+    Harness source;
+    const auto pair = source.add(ProviderID::replicate, "Pair", "p-key");
+    source.keychain->store(pair.secondaryKeychainReference(), "p-second");
+    const auto one = source.add(ProviderID::poe, "One", "one-key");
+    const std::string backup = source.coordinator->exportBackup("passphrase", *source.keychain).data;
+
+    Harness h;
+    h.keychain->answer(KeychainOperation::write, pair.secondaryKeychainReference(), InMemoryKeychain::notAvailable);
+    EXPECT_EQ(h.coordinator->importBackup(backup, "passphrase", *h.keychain), 1);
+    EXPECT_EQ(h.keychain->items(), (std::map<std::string, std::string>{{one.keychainReference(), "one-key"}}));
+    EXPECT_FALSE(h.coordinator->config().account(pair.id));
+    EXPECT_TRUE(h.coordinator->config().account(one.id));
 }
 
 } // namespace
