@@ -2,6 +2,7 @@
 // reset, edits and reordering, and what is taken back when a step fails.
 #include "TallywickCoreTests/Support/Engine/UsageCoordinatorHarness.hpp"
 
+#include "Config/ConfigBackup.hpp"
 #include "Foundation/FileManager.hpp"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,60 @@ TEST(UsageCoordinator, addAccountUndoesItsKeysWhenALaterStepFails) {
         fault.reset();
         EXPECT_TRUE(h.keychain->items().empty());
         EXPECT_TRUE(h.coordinator->config().accounts.empty());
+    }
+}
+
+TEST(UsageCoordinator, undoThatFailsIsLoggedAndTheFailureThatCausedItStands) {
+    ConfigBackup::Contents contents;
+    AccountConfig pair;
+    pair.providerID = ProviderID::replicate;
+    pair.label = "Pair";
+    contents.config.accounts = {pair};
+    contents.secrets[pair.id] = {"p-key", "p-second"};
+    const std::string backup = ConfigBackup::seal(contents, "passphrase");
+
+    struct Row {
+        const char* name;
+        std::function<void(Harness&)> prepare;
+        std::function<void(Harness&)> run;
+        bool throwsTheSaveError;
+    };
+    const auto nothing = [](Harness&) {};
+    const Row rows[] = {
+        {"adding an account", nothing,
+         [](Harness& h) { h.coordinator->addAccount(ProviderID::replicate, "Acct", "k-1", "s-1", *h.keychain); }, true},
+        {"importing a backup", nothing,
+         [&](Harness& h) { h.coordinator->importBackup(backup, "passphrase", *h.keychain); }, true},
+        {"taking ownership of keys",
+         [](Harness& h) { h.keychain->requireApproval(h.add(ProviderID::poe, "Old", "old-key").keychainReference()); },
+         [](Harness& h) {
+             EXPECT_EQ(h.coordinator->takeOwnershipOfStoredKeys(*h.keychain),
+                       (UsageCoordinator::OwnershipResult{0, 0, 0, 1}));
+         },
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Harness h;
+        row.prepare(h);
+        const auto before = h.keychain->items();
+        h.keychain->answerEverywhere(KeychainOperation::delete_, InMemoryKeychain::notAvailable);
+        {
+            detail::FileFaults::ScopedFailure fault(detail::FileFaults::Stage::rename);
+            if (row.throwsTheSaveError) {
+                EXPECT_THROW(row.run(h), FileError);
+            } else {
+                EXPECT_NO_THROW(row.run(h));
+            }
+        }
+        // Every key the undo could not delete is named in the log, and every undo step was tried.
+        const auto after = h.keychain->items();
+        ASSERT_NE(after, before);
+        for (const auto& [name, value] : after) {
+            if (!before.contains(name)) {
+                EXPECT_TRUE(h.logger->contains("could not undo writing " + name + ": ")) << name;
+            }
+        }
     }
 }
 

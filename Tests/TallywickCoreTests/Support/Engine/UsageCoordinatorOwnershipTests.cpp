@@ -103,6 +103,7 @@ TEST(UsageCoordinator, ownershipPassUndoesCopiesWhenTheSaveFails) {
     EXPECT_EQ(h.coordinator->takeOwnershipOfStoredKeys(*h.keychain), (UsageCoordinator::OwnershipResult{0, 0, 0, 1}));
     EXPECT_EQ(h.keychain->items().size(), 1u);
     EXPECT_FALSE(h.coordinator->config().account(old.id)->keychainReferenceOverride);
+    EXPECT_TRUE(h.logger->contains("take ownership could not save Old: "));
 }
 
 } // namespace
