@@ -68,6 +68,26 @@ void InMemoryKeychain::clearCalls() {
     calls_.clear();
 }
 
+void InMemoryKeychain::watchNextCall() {
+    std::lock_guard lock(mutex_);
+    watching_ = true;
+    watched_.reset();
+}
+
+std::optional<KeychainCall> InMemoryKeychain::waitForWatchedCall(std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    callArrived_.wait_for(lock, timeout, [&] { return watched_.has_value(); });
+    return watched_;
+}
+
+void InMemoryKeychain::recordLocked(KeychainCall call) const {
+    if (watching_ && !watched_) {
+        watched_ = call;
+        callArrived_.notify_all();
+    }
+    calls_.push_back(std::move(call));
+}
+
 std::optional<int32_t> InMemoryKeychain::scripted(KeychainOperation operation, std::string_view reference) const {
     // The most recent matching script wins, so a test can override an earlier, broader one.
     for (auto it = scripts_.rbegin(); it != scripts_.rend(); ++it) {
@@ -95,7 +115,7 @@ const std::vector<uint8_t>* InMemoryKeychain::foreignItem(std::string_view servi
 
 std::optional<std::string> InMemoryKeychain::read(std::string_view reference, bool allowInteraction) const {
     std::unique_lock lock(mutex_);
-    calls_.push_back(KeychainCall{KeychainOperation::read, std::string(reference), allowInteraction});
+    recordLocked(KeychainCall{KeychainOperation::read, std::string(reference), allowInteraction});
     const auto found = items_.find(reference);
     int32_t status = found == items_.end() ? itemNotFound : success;
     if (!allowInteraction && needsApproval_.contains(reference)) {
@@ -129,7 +149,7 @@ std::optional<std::string> InMemoryKeychain::read(std::string_view reference, bo
 
 void InMemoryKeychain::write(std::string_view reference, std::string_view secret) const {
     std::lock_guard lock(mutex_);
-    calls_.push_back(KeychainCall{KeychainOperation::write, std::string(reference), false});
+    recordLocked(KeychainCall{KeychainOperation::write, std::string(reference), false});
     if (!Text::isValidUTF8(secret)) {
         throw KeychainError::encodingFailed();
     }
@@ -151,7 +171,7 @@ void InMemoryKeychain::write(std::string_view reference, std::string_view secret
 bool InMemoryKeychain::reissue(std::string_view reference) const {
     {
         std::lock_guard lock(mutex_);
-        calls_.push_back(KeychainCall{KeychainOperation::reissue, std::string(reference), true});
+        recordLocked(KeychainCall{KeychainOperation::reissue, std::string(reference), true});
     }
     const auto secret = read(reference, true);
     if (!secret) {
@@ -171,7 +191,7 @@ bool InMemoryKeychain::reissue(std::string_view reference) const {
 
 void InMemoryKeychain::delete_(std::string_view reference) const {
     std::lock_guard lock(mutex_);
-    calls_.push_back(KeychainCall{KeychainOperation::delete_, std::string(reference), false});
+    recordLocked(KeychainCall{KeychainOperation::delete_, std::string(reference), false});
     const auto found = items_.find(reference);
     const int32_t status =
         scripted(KeychainOperation::delete_, reference).value_or(found == items_.end() ? itemNotFound : success);
@@ -187,7 +207,7 @@ std::optional<std::vector<uint8_t>> InMemoryKeychain::readForeign(std::string_vi
                                                                   const std::optional<std::string>& account,
                                                                   bool allowInteraction) const {
     std::unique_lock lock(mutex_);
-    calls_.push_back(KeychainCall{KeychainOperation::probeForeign, std::string(service), false});
+    recordLocked(KeychainCall{KeychainOperation::probeForeign, std::string(service), false});
     const auto* item = foreignItem(service, account);
     const int32_t probe = scripted(KeychainOperation::probeForeign, service).value_or(item ? success : itemNotFound);
     if (probe == itemNotFound) {
@@ -199,7 +219,7 @@ std::optional<std::vector<uint8_t>> InMemoryKeychain::readForeign(std::string_vi
     if (!allowInteraction) {
         throw KeychainError::interactionRequired(std::string(service));
     }
-    calls_.push_back(KeychainCall{KeychainOperation::readForeign, std::string(service), true});
+    recordLocked(KeychainCall{KeychainOperation::readForeign, std::string(service), true});
     const int32_t status = scripted(KeychainOperation::readForeign, service).value_or(item ? success : itemNotFound);
     std::optional<std::vector<uint8_t>> bytes = item ? std::optional<std::vector<uint8_t>>(*item) : std::nullopt;
     lock.unlock();

@@ -1,11 +1,13 @@
 // A substitute KeychainAPI for tests: items live in memory, and any operation on any item can be
 // told to meet a given platform status, which is then turned into results and errors exactly as
 // the real store turns it. Every call is recorded with its interaction flag, so tests can show
-// that background work never asks the user.
+// that background work never asks the user, and a test can wait for the next call to arrive.
 #pragma once
 
 #include "HostAPI/KeychainAPI.hpp"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -63,6 +65,12 @@ public:
     std::vector<KeychainCall> calls(KeychainOperation operation) const;
     void clearCalls();
 
+    // --- Waiting for a call ---
+    // Watches for the next call to arrive after this, of any operation and from any thread.
+    void watchNextCall();
+    // That call as soon as it arrives (or if it already has); absent once `timeout` passed without one.
+    std::optional<KeychainCall> waitForWatchedCall(std::chrono::milliseconds timeout) const;
+
     // --- KeychainAPI ---
     std::optional<std::string> read(std::string_view reference, bool allowInteraction) const override;
     void write(std::string_view reference, std::string_view secret) const override;
@@ -81,6 +89,8 @@ private:
 
     // The scripted status for this call, consuming one use; absent when none applies.
     std::optional<int32_t> scripted(KeychainOperation operation, std::string_view reference) const;
+    // Logs the call and tells a waiting test about it; the caller holds `mutex_`.
+    void recordLocked(KeychainCall call) const;
     const std::vector<uint8_t>* foreignItem(std::string_view service, const std::optional<std::string>& account) const;
 
     mutable std::mutex mutex_;
@@ -89,6 +99,9 @@ private:
     mutable std::vector<Scripted> scripts_;
     std::set<std::string, std::less<>> needsApproval_;
     mutable std::vector<KeychainCall> calls_;
+    bool watching_ = false;
+    mutable std::optional<KeychainCall> watched_;
+    mutable std::condition_variable callArrived_;
 };
 
 } // namespace tw::test

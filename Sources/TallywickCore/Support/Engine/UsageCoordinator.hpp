@@ -11,6 +11,9 @@
 // keychain and the configuration together take `adminMutex_` first (never while holding `mutex_`),
 // so that their write-save-undo sequences do not interleave. The ledger file is written outside the
 // state lock from a copy tagged with a generation number; an older copy never replaces a newer one.
+//
+// The implementation is split by concern: UsageCoordinator.cpp (state and refresh), ...Accounts.cpp,
+// ...Backup.cpp, ...Probes.cpp (connection tests and diagnosis) and ...Ownership.cpp (keychain).
 #pragma once
 
 #include "Alerts/AlertLedger.hpp"
@@ -28,8 +31,8 @@
 #include "Providers/ProviderDescriptor.hpp"
 #include "Providers/RefreshScheduler.hpp"
 #include "Providers/UsageFetcher.hpp"
-#include "Support/Model/AccountState.hpp"
 #include "Support/Diagnostics/RefreshReason.hpp"
+#include "Support/Model/AccountState.hpp"
 #include "Support/Model/UsageSnapshot.hpp"
 #include "Support/Model/WindowCache.hpp"
 

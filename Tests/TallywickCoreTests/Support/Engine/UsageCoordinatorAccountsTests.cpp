@@ -1,0 +1,290 @@
+// The usage coordinator's account administration: adding with keys, replacing a key, removal and
+// reset, edits and reordering, and what is taken back when a step fails.
+#include "TallywickCoreTests/Support/Engine/UsageCoordinatorHarness.hpp"
+
+#include "Config/ConfigBackup.hpp"
+#include "Foundation/FileManager.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace tw {
+namespace {
+
+using namespace test::coordinator;
+using test::InMemoryKeychain;
+using test::KeychainOperation;
+using test::Reply;
+
+// --- Administration ------------------------------------------------------------------------------
+
+TEST(UsageCoordinator, addAccountStoresKeysThenTheRecord) {
+    struct Row {
+        const char* name;
+        ProviderID provider;
+        std::optional<std::string> secret, second;
+        bool primaryItem, secondaryItem;
+        std::map<std::string, std::string> overrides;
+    };
+    const Row rows[] = {
+        {"key and second key", ProviderID::replicate, "k-1", "s-1", true, true, {}},
+        {"host-override provider keeps the host as a setting",
+         ProviderID::fal,
+         "k-1",
+         "shop.example.com",
+         true,
+         false,
+         {{"host", "shop.example.com"}}},
+        {"unknown provider stores the second value as a key", ProviderID::elevenlabs, "k-1", "s-1", true, true, {}},
+        {"empty and absent values store nothing", ProviderID::poe, "", std::nullopt, false, false, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Harness h;
+        const AccountConfig added =
+            h.coordinator->addAccount(row.provider, " Label ", row.secret, row.second, *h.keychain);
+        EXPECT_EQ(added.label, " Label ");
+        EXPECT_TRUE(added.enabled && added.alertsEnabled && added.countsInTotals);
+        EXPECT_EQ(added.createdAt, start);
+        EXPECT_FALSE(added.keychainReferenceOverride);
+        EXPECT_EQ(added.overrides, row.overrides);
+        EXPECT_EQ(h.coordinator->config().accounts.back(), added);
+        EXPECT_EQ(h.keychain->stored(added.keychainReference()).has_value(), row.primaryItem);
+        EXPECT_EQ(h.keychain->stored(added.secondaryKeychainReference()).has_value(), row.secondaryItem);
+    }
+}
+
+TEST(UsageCoordinator, addAccountUndoesItsKeysWhenALaterStepFails) {
+    struct Row {
+        const char* name;
+        std::function<void(Harness&)> arm;
+        std::optional<std::string> second;
+    };
+    std::optional<detail::FileFaults::ScopedFailure> fault;
+    const Row rows[] = {
+        {"primary write fails",
+         [](Harness& h) { h.keychain->answerEverywhere(KeychainOperation::write, InMemoryKeychain::notAvailable); },
+         "s-1"},
+        // A second value that is not UTF-8 cannot be stored.
+        {"secondary write fails", [](Harness&) {}, std::string("\xff\xfe")},
+        {"configuration save fails", [&](Harness&) { fault.emplace(detail::FileFaults::Stage::rename); }, "s-1"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Harness h;
+        row.arm(h);
+        EXPECT_ANY_THROW(h.coordinator->addAccount(ProviderID::replicate, "Acct", "k-1", row.second, *h.keychain));
+        fault.reset();
+        EXPECT_TRUE(h.keychain->items().empty());
+        EXPECT_TRUE(h.coordinator->config().accounts.empty());
+    }
+}
+
+TEST(UsageCoordinator, undoThatFailsIsLoggedAndTheFailureThatCausedItStands) {
+    ConfigBackup::Contents contents;
+    AccountConfig pair;
+    pair.providerID = ProviderID::replicate;
+    pair.label = "Pair";
+    contents.config.accounts = {pair};
+    contents.secrets[pair.id] = {"p-key", "p-second"};
+    const std::string backup = ConfigBackup::seal(contents, "passphrase");
+
+    struct Row {
+        const char* name;
+        std::function<void(Harness&)> prepare;
+        std::function<void(Harness&)> run;
+        bool throwsTheSaveError;
+    };
+    const auto nothing = [](Harness&) {};
+    const Row rows[] = {
+        {"adding an account", nothing,
+         [](Harness& h) { h.coordinator->addAccount(ProviderID::replicate, "Acct", "k-1", "s-1", *h.keychain); }, true},
+        {"importing a backup", nothing,
+         [&](Harness& h) { h.coordinator->importBackup(backup, "passphrase", *h.keychain); }, true},
+        {"taking ownership of keys",
+         [](Harness& h) { h.keychain->requireApproval(h.add(ProviderID::poe, "Old", "old-key").keychainReference()); },
+         [](Harness& h) {
+             EXPECT_EQ(h.coordinator->takeOwnershipOfStoredKeys(*h.keychain),
+                       (UsageCoordinator::OwnershipResult{0, 0, 0, 1}));
+         },
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Harness h;
+        row.prepare(h);
+        const auto before = h.keychain->items();
+        h.keychain->answerEverywhere(KeychainOperation::delete_, InMemoryKeychain::notAvailable);
+        {
+            detail::FileFaults::ScopedFailure fault(detail::FileFaults::Stage::rename);
+            if (row.throwsTheSaveError) {
+                EXPECT_THROW(row.run(h), FileError);
+            } else {
+                EXPECT_NO_THROW(row.run(h));
+            }
+        }
+        // Every key the undo could not delete is named in the log, and every undo step was tried.
+        const auto after = h.keychain->items();
+        ASSERT_NE(after, before);
+        for (const auto& [name, value] : after) {
+            if (!before.contains(name)) {
+                EXPECT_TRUE(h.logger->contains("could not undo writing " + name + ": ")) << name;
+            }
+        }
+    }
+}
+
+TEST(UsageCoordinator, updateSecretMakesTheAccountDueButKeepsItsSnapshotAndCooldown) {
+    Harness h;
+    const auto alpha = h.add(ProviderID::poe, "Alpha", "old");
+    h.http->enqueueFor(usageURL, used(10));
+    h.http->enqueueFor(usageURL, Reply::status(401));
+    h.http->always(usageURL, used(20));
+    h.coordinator->refresh(alpha.id, false, RefreshReason::account, start);
+    h.coordinator->refresh(alpha.id, false, RefreshReason::account, start.addingTimeInterval(1));
+
+    h.coordinator->updateSecret(alpha.id, "new", false, *h.keychain);
+    EXPECT_EQ(h.keychain->stored(alpha.keychainReference()), "new");
+    AccountState s = h.state(alpha);
+    EXPECT_FALSE(s.errorMessage);
+    EXPECT_FALSE(s.needsUserAction);
+    EXPECT_EQ(s.consecutiveFailures, 0);
+    EXPECT_FALSE(s.lastAttemptAt);
+    ASSERT_TRUE(s.snapshot);
+    EXPECT_EQ(s.snapshot->used, 10);
+    h.coordinator->refreshDue(false, false, start.addingTimeInterval(2));
+    EXPECT_EQ(h.http->lastRequest().header("Authorization"), "Bearer new");
+
+    // A failing write changes nothing; an unknown id makes no keychain call.
+    h.keychain->answer(KeychainOperation::write, alpha.secondaryKeychainReference(), InMemoryKeychain::notAvailable);
+    EXPECT_THROW(h.coordinator->updateSecret(alpha.id, "x", true, *h.keychain), KeychainError);
+    h.keychain->clearCalls();
+    h.coordinator->updateSecret(UUID(), "x", false, *h.keychain);
+    EXPECT_TRUE(h.keychain->calls().empty());
+
+    // A rate-limit cool-down survives a new key.
+    h.http->enqueueFor(usageURL, Reply::status(429, "", {{"Retry-After", "600"}}));
+    h.coordinator->refresh(alpha.id, false, RefreshReason::account, start.addingTimeInterval(3));
+    h.coordinator->updateSecret(alpha.id, "newer", false, *h.keychain);
+    const std::size_t sent = h.requests();
+    h.coordinator->refreshDue(true, false, start.addingTimeInterval(100));
+    EXPECT_EQ(h.requests(), sent);
+}
+
+TEST(UsageCoordinator, removeAccountSavesFirstAndSparesItemsOthersStillName) {
+    Harness h;
+    const auto alpha = h.add(ProviderID::poe, "Alpha", "a-key");
+    const auto beta = h.add(ProviderID::poe, "Beta", "b-key");
+    h.keychain->store(alpha.secondaryKeychainReference(), "a-second");
+    // Gamma shares Beta's items by name.
+    h.coordinator->updateAccount([&](AccountConfig& a) { a.keychainReferenceOverride = beta.keychainReference(); },
+                                 h.add(ProviderID::poe, "Gamma", std::nullopt).id);
+    h.http->always(usageURL, used(10));
+    h.coordinator->refreshDue(false, false, start);
+    ASSERT_TRUE(std::filesystem::exists(h.dir / "history" / (alpha.id.lowercaseString() + ".jsonl")));
+
+    // A failing save keeps the account working: its keys are still there.
+    {
+        detail::FileFaults::ScopedFailure fault(detail::FileFaults::Stage::rename);
+        EXPECT_ANY_THROW(h.coordinator->removeAccount(alpha.id, *h.keychain));
+    }
+    EXPECT_EQ(h.keychain->stored(alpha.keychainReference()), "a-key");
+    EXPECT_TRUE(h.state(alpha).snapshot);
+
+    h.coordinator->removeAccount(alpha.id, *h.keychain);
+    EXPECT_FALSE(h.coordinator->config().account(alpha.id));
+    EXPECT_FALSE(h.keychain->stored(alpha.keychainReference()));
+    EXPECT_FALSE(h.keychain->stored(alpha.secondaryKeychainReference()));
+    EXPECT_FALSE(std::filesystem::exists(h.dir / "history" / (alpha.id.lowercaseString() + ".jsonl")));
+
+    h.coordinator->removeAccount(beta.id, *h.keychain);
+    EXPECT_EQ(h.keychain->stored(beta.keychainReference()), "b-key");
+
+    // Unknown ids do nothing at all.
+    h.keychain->clearCalls();
+    h.coordinator->removeAccount(UUID(), *h.keychain);
+    EXPECT_TRUE(h.keychain->calls().empty());
+}
+
+TEST(UsageCoordinator, removeAccountDropsTheLedgerEntryInMemoryUntilTheNextSave) {
+    Harness h;
+    const auto registrar = h.add(ProviderID::poe, "Registrar", "key");
+    h.providers.script->set(std::vector{domain("one.example", start.addingTimeInterval(5 * 86400))});
+    h.http->always(usageURL, used(0));
+    h.coordinator->refresh(registrar.id, false, RefreshReason::account, start);
+    h.coordinator->removeAccount(registrar.id, *h.keychain);
+    EXPECT_TRUE(AlertLedger::load(h.ledgerPath).fired.contains(registrar.id.uuidString()));
+
+    h.coordinator->resetEverything(*h.keychain);
+    EXPECT_FALSE(AlertLedger::load(h.ledgerPath).fired.contains(registrar.id.uuidString()));
+}
+
+TEST(UsageCoordinator, resetRemovesEveryAccountAndStopsAtTheFirstFailure) {
+    Harness h;
+    const auto alpha = h.add(ProviderID::poe, "Alpha", "a");
+    const auto beta = h.add(ProviderID::poe, "Beta", "b");
+    h.coordinator->updateConfig([](AppConfig& c) {
+        c.display.refreshInterval = 900;
+        c.launchAtLogin = true;
+    });
+
+    {
+        detail::FileFaults::ScopedFailure fault(detail::FileFaults::Stage::rename);
+        EXPECT_ANY_THROW(h.coordinator->resetEverything(*h.keychain));
+    }
+    EXPECT_EQ(h.coordinator->config().accounts.size(), 2u);
+    EXPECT_TRUE(h.keychain->stored(alpha.keychainReference()));
+
+    h.coordinator->resetEverything(*h.keychain);
+    EXPECT_EQ(h.coordinator->config(), AppConfig{});
+    EXPECT_TRUE(h.keychain->items().empty());
+    EXPECT_TRUE(std::filesystem::exists(h.ledgerPath));
+    (void)beta;
+}
+
+TEST(UsageCoordinator, updateAccountAndUpdateConfigSaveOrThrow) {
+    Harness h;
+    const auto alpha = h.add(ProviderID::poe, "Alpha", "a");
+    h.coordinator->updateAccount([](AccountConfig& a) { a.label = "Renamed"; }, alpha.id);
+    h.coordinator->updateAccount([](AccountConfig& a) { a.label = "Nobody"; }, UUID());
+    EXPECT_EQ(h.coordinator->config().accounts.front().label, "Renamed");
+
+    detail::FileFaults::ScopedFailure fault(detail::FileFaults::Stage::rename);
+    EXPECT_ANY_THROW(h.coordinator->updateConfig([](AppConfig& c) { c.display.spendWindow = SpendWindow::week(); }));
+    EXPECT_EQ(h.coordinator->config().display.spendWindow, SpendWindow::month());
+    EXPECT_EQ(h.requests(), 0u);
+}
+
+TEST(UsageCoordinator, moveAccountsByIdRefusesStaleIds) {
+    Harness h;
+    const auto a = h.add(ProviderID::poe, "A", std::nullopt);
+    const auto b = h.add(ProviderID::poe, "B", std::nullopt);
+    const auto c = h.add(ProviderID::poe, "C", std::nullopt);
+    const auto d = h.add(ProviderID::poe, "D", std::nullopt);
+    const auto labels = [&] {
+        std::string text;
+        for (const auto& account : h.coordinator->config().accounts) {
+            text += account.label;
+        }
+        return text;
+    };
+    using P = UsageCoordinator::Placement;
+    EXPECT_TRUE(h.coordinator->moveAccounts({d.id, a.id}, c.id, P::before));
+    EXPECT_EQ(labels(), "BADC");
+    EXPECT_TRUE(h.coordinator->moveAccounts({b.id}, c.id, P::after));
+    EXPECT_EQ(labels(), "ADCB");
+
+    const UUID gone = UUID();
+    EXPECT_FALSE(h.coordinator->moveAccounts({gone}, a.id, P::before));
+    EXPECT_FALSE(h.coordinator->moveAccounts({a.id}, gone, P::after));
+    EXPECT_FALSE(h.coordinator->moveAccounts({a.id, b.id}, a.id, P::after));
+    EXPECT_EQ(labels(), "ADCB");
+}
+
+} // namespace
+} // namespace tw
