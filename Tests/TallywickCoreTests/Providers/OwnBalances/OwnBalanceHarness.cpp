@@ -6,14 +6,6 @@
 
 #include <gtest/gtest.h>
 
-namespace tw {
-
-void PrintTo(const ProviderError& error, std::ostream* out) {
-    *out << "ProviderError(kind " << static_cast<int>(error.kind()) << ": " << error.what() << ")";
-}
-
-} // namespace tw
-
 namespace tw::test {
 
 ProviderFixture::ProviderFixture(std::vector<std::string> allowedHosts, std::optional<std::string> secret,

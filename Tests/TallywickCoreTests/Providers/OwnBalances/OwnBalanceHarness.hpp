@@ -6,6 +6,7 @@
 #include "Providers/ProviderError.hpp"
 #include "Providers/UsageFetchStrategy.hpp"
 #include "Support/Model/UsageSnapshot.hpp"
+#include "Support/ProviderErrorPrinter.hpp"
 #include "Support/ScriptedHTTP.hpp"
 
 #include <memory>
@@ -14,13 +15,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace tw {
-
-// Failures show the error's case and user text.
-void PrintTo(const ProviderError& error, std::ostream* out);
-
-} // namespace tw
 
 namespace tw::test {
 
