@@ -7,8 +7,8 @@ namespace tw::gallery {
 namespace {
 
 struct Roles {
-    QColor window, windowText, base, alternateBase, text, button, buttonText, highlight, highlightedText,
-        placeholder, light, midlight, mid, dark, shadow, tooltipBase, tooltipText;
+    QColor window, windowText, base, alternateBase, text, button, buttonText, highlight, highlightedText, placeholder,
+        light, midlight, mid, dark, shadow, tooltipBase, tooltipText;
 };
 
 QPalette build(const Roles& r) {
@@ -54,9 +54,9 @@ QPalette paletteFor(Appearance appearance) {
     }
     return build({QColor(0xf2, 0xf2, 0xf4), QColor(0x1d, 0x1d, 0x1f), Qt::white, QColor(0xf6, 0xf6, 0xf8),
                   QColor(0x1d, 0x1d, 0x1f), QColor(0xfb, 0xfb, 0xfc), QColor(0x1d, 0x1d, 0x1f),
-                  QColor(0x00, 0x7a, 0xff), Qt::white, QColor(0x8e, 0x8e, 0x93), Qt::white,
-                  QColor(0xe8, 0xe8, 0xeb), QColor(0xc7, 0xc7, 0xcc), QColor(0xa0, 0xa0, 0xa6),
-                  QColor(0x60, 0x60, 0x66), QColor(0xff, 0xff, 0xff), QColor(0x1d, 0x1d, 0x1f)});
+                  QColor(0x00, 0x7a, 0xff), Qt::white, QColor(0x8e, 0x8e, 0x93), Qt::white, QColor(0xe8, 0xe8, 0xeb),
+                  QColor(0xc7, 0xc7, 0xcc), QColor(0xa0, 0xa0, 0xa6), QColor(0x60, 0x60, 0x66),
+                  QColor(0xff, 0xff, 0xff), QColor(0x1d, 0x1d, 0x1f)});
 }
 
 const char* suffixFor(Appearance appearance) {

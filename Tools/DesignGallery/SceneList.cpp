@@ -5,8 +5,7 @@
 
 namespace tw::gallery {
 
-void SceneList::add(std::string view, std::string state, std::function<QWidget*()> build, int width,
-                    bool backdrop) {
+void SceneList::add(std::string view, std::string state, std::function<QWidget*()> build, int width, bool backdrop) {
     scenes_.push_back({std::move(view), std::move(state), width, backdrop, std::move(build)});
 }
 

@@ -57,8 +57,8 @@ void AccessibilitySettings::setReduceMotionOverride(std::optional<bool> value) {
 std::optional<bool> AccessibilitySettings::reduceMotionFromReply(const QVariant& reply) {
     QVariant value = reply;
     // The portal wraps the setting in one or two variants, depending on its version.
-    for (int depth = 0; depth < 4 && value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>();
-         ++depth) {
+    for (int depth = 0;
+         depth < 4 && value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>(); ++depth) {
         value = value.value<QDBusVariant>().variant();
     }
     if (value.userType() != QMetaType::Bool) {

@@ -39,12 +39,16 @@ void Animator::run(const std::optional<Animation>& animation, std::function<void
 }
 
 bool Animator::isRunning() const {
-    return timeline_.state() == QAbstractAnimation::Running;
+    // A motion held mid-way by seek() has not finished either.
+    return timeline_.state() != QAbstractAnimation::Stopped;
 }
 
 void Animator::finish() {
     if (isRunning()) {
-        timeline_.setCurrentTime(timeline_.duration());
+        timeline_.stop();
+        if (step_) {
+            step_(1.0);
+        }
     }
 }
 

@@ -24,7 +24,7 @@ public:
     bool isRunning() const;
     // Finishes the running motion at once.
     void finish();
-    // Moves a running motion to `seconds` after its start; used to render a frame mid-way.
+    // Holds a running motion at `seconds` after its start; used to render or check a frame mid-way.
     void seek(double seconds);
 
 private:

@@ -72,8 +72,7 @@ EmptyStateView::EmptyStateView(const std::string& title, const std::string& mess
     titleLabel->setAlignment(Qt::AlignHCenter);
     stack->addWidget(titleLabel, 0, Qt::AlignHCenter);
 
-    auto* messageLabel =
-        new detail::TokenLabel(qt(message), Tokens::Typography::body(), Tokens::Colors::secondaryText);
+    auto* messageLabel = new detail::TokenLabel(qt(message), Tokens::Typography::body(), Tokens::Colors::secondaryText);
     messageLabel->setAlignment(Qt::AlignHCenter);
     messageLabel->setWordWrap(true);
     stack->addWidget(messageLabel);
@@ -87,10 +86,10 @@ EmptyStateView::EmptyStateView(const std::string& title, const std::string& mess
         button_->setFont(font);
         button_->setCursor(Qt::PointingHandCursor);
         // The bordered prominent style: the accent colour with white text, at the small control size.
-        button_->setStyleSheet(QStringLiteral(
-            "QPushButton#prominent { background: palette(highlight); color: palette(highlighted-text);"
-            " border: none; border-radius: 5px; padding: 3px 10px; }"
-            "QPushButton#prominent:pressed { background: palette(dark); }"));
+        button_->setStyleSheet(
+            QStringLiteral("QPushButton#prominent { background: palette(highlight); color: palette(highlighted-text);"
+                           " border: none; border-radius: 5px; padding: 3px 10px; }"
+                           "QPushButton#prominent:pressed { background: palette(dark); }"));
         connect(button_, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
         stack->addWidget(button_, 0, Qt::AlignHCenter);
     }

@@ -17,9 +17,8 @@ class EmptyStateView : public QWidget {
 
 public:
     EmptyStateView(const std::string& title, const std::string& message,
-                   std::optional<std::string> actionTitle = std::nullopt,
-                   std::function<void()> action = nullptr, std::optional<std::string> symbol = std::nullopt,
-                   QWidget* parent = nullptr);
+                   std::optional<std::string> actionTitle = std::nullopt, std::function<void()> action = nullptr,
+                   std::optional<std::string> symbol = std::nullopt, QWidget* parent = nullptr);
 
     // The button, or null when the view has none.
     QPushButton* button() const { return button_; }

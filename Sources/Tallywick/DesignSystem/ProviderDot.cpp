@@ -32,8 +32,8 @@ void ProviderDot::paintTemplate(QPainter& painter, const QRectF& box, const QIma
     }
     const double scale = std::min(box.width() / logo.width(), box.height() / logo.height());
     const QSizeF fitted(logo.width() * scale, logo.height() * scale);
-    const QRectF target(box.center().x() - fitted.width() / 2, box.center().y() - fitted.height() / 2,
-                        fitted.width(), fitted.height());
+    const QRectF target(box.center().x() - fitted.width() / 2, box.center().y() - fitted.height() / 2, fitted.width(),
+                        fitted.height());
     // Tint at the resolution the painter draws at, so the shape stays sharp on dense screens.
     const double ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
     QImage tinted(std::max(1, static_cast<int>(std::ceil(target.width() * ratio))),

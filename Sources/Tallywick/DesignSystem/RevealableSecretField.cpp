@@ -31,8 +31,6 @@ RevealableSecretField::RevealableSecretField(const QString& placeholder, QWidget
 
     field_->setPlaceholderText(placeholder);
     field_->setEchoMode(QLineEdit::Password);
-    // No prediction, learning or capitalisation for a key, whichever way it is shown.
-    field_->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     field_->setFont(Tokens::Typography::body());
     // A bullet of the text's own size: the default mask glyph is a large disc.
     field_->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"));
@@ -75,6 +73,10 @@ void RevealableSecretField::changeEvent(QEvent* event) {
 }
 
 void RevealableSecretField::present() {
+    // No prediction, learning or capitalisation for a key, whichever way it is shown. Changing the
+    // echo mode resets these hints, so they are set again after every switch.
+    field_->setInputMethodHints(field_->inputMethodHints() | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
+                                Qt::ImhNoAutoUppercase);
     const auto presentation = detail::SecretFieldPresentation::forState(revealed_);
     const QImage symbol = SymbolTable::image(presentation.symbolName, 12, Tokens::Colors::secondaryText(palette()),
                                              SymbolWeight::regular, devicePixelRatioF());

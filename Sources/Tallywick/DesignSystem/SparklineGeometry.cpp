@@ -34,7 +34,8 @@ std::vector<SparklineGeometry::Bar> SparklineGeometry::bars(const std::vector<Da
         bar.x = static_cast<double>(i) * (barWidth + spacing);
         bar.width = barWidth;
         const double scaled = height * daily[i].value / top;
-        bar.height = std::isnan(scaled) ? minimumBarHeight : std::clamp(scaled, minimumBarHeight, std::max(height, minimumBarHeight));
+        bar.height = std::isnan(scaled) ? minimumBarHeight
+                                        : std::clamp(scaled, minimumBarHeight, std::max(height, minimumBarHeight));
         bar.highlighted = i + 1 == daily.size();
         result.push_back(bar);
     }

@@ -36,7 +36,8 @@ void TokenLabel::paintEvent(QPaintEvent* event) {
         return;
     }
     QPainter painter(this);
-    LoadingRedaction::paintPlaceholder(painter, contentsRect().marginsRemoved(QMargins(margin(), margin(), margin(), margin())),
+    LoadingRedaction::paintPlaceholder(painter,
+                                       contentsRect().marginsRemoved(QMargins(margin(), margin(), margin(), margin())),
                                        font(), text(), alignment(), wordWrap(), palette().color(QPalette::WindowText));
 }
 
