@@ -69,7 +69,8 @@ void RollingNumber::paintEvent(QPaintEvent*) {
     painter.setClipRect(rect());
     painter.setRenderHint(QPainter::TextAntialiasing);
     const double baseline = (height() - metrics.height()) / 2 + metrics.ascent();
-    const double travel = metrics.height();
+    // A short travel with a fade keeps both digits inside the line while they pass.
+    const double travel = metrics.height() * 0.55;
     const bool rolling = progress_ < 1.0 && rolling_.size() == static_cast<size_t>(value_.size());
     const auto now = detail::MonospacedDigits::advances(font_, value_);
     const auto before = detail::MonospacedDigits::advances(font_, previous_);

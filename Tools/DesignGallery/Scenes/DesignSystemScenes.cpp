@@ -236,7 +236,7 @@ void sparklinesAndMetrics(SceneList& list) {
                 new RollingNumber(QStringLiteral("$12.40"), Tokens::Typography::metricLarge(), Tokens::Colors::primary);
             AccessibilitySettings::setReduceMotionOverride(false);
             figure->setValue(QStringLiteral("$12.95"));
-            figure->motion().seek(0.09);
+            figure->motion().seek(0.12);
             AccessibilitySettings::setReduceMotionOverride(true);
             return figure;
         },
