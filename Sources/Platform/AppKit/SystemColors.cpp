@@ -1,0 +1,12 @@
+// System colour values per appearance.
+#include "AppKit/SystemColors.hpp"
+
+#include "AppKit/Appearance.hpp"
+
+namespace tw {
+
+QColor SystemColors::orange(const QPalette& palette) {
+    return Appearance::isDark(palette) ? QColor::fromRgbF(1.0f, 0.62f, 0.04f) : QColor::fromRgbF(1.0f, 0.58f, 0.0f);
+}
+
+} // namespace tw

@@ -1,0 +1,109 @@
+// Glass surface painting. The edge lives in a mouse-transparent child kept above the content.
+#include "DesignSystem/GlassSurface.hpp"
+
+#include "AppKit/AccessibilitySettings.hpp"
+#include "DesignSystem/GlassSnapshot.hpp"
+#include "DesignSystem/Shapes.hpp"
+
+#include <QChildEvent>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace tw {
+namespace {
+
+// This system has no glass material: every surface takes the material branch.
+constexpr bool systemHasGlass = false;
+
+class Edge final : public QWidget {
+public:
+    Edge(GlassSurface* surface)
+        : QWidget(surface)
+        , surface_(surface) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        GlassSurface::paintEdge(painter, rect(), surface_->cornerRadius());
+    }
+
+private:
+    GlassSurface* surface_;
+};
+
+} // namespace
+
+GlassSurface::GlassSurface(VisualEffectMaterial material, double cornerRadius, QWidget* content, QWidget* parent)
+    : QWidget(parent)
+    , material_(material)
+    , cornerRadius_(cornerRadius)
+    , edge_(nullptr) {
+    if (content != nullptr) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(content);
+    }
+    edge_ = new Edge(this);
+    edge_->raise();
+}
+
+GlassSurface::Ground GlassSurface::groundFor(bool hasGlass, VisualEffectMaterial material, bool snapshotting,
+                                             bool reduceTransparency) {
+    if (hasGlass && material == VisualEffectMaterial::popover) {
+        if (snapshotting) {
+            return Ground::snapshotGround;
+        }
+        if (!reduceTransparency) {
+            return Ground::glass;
+        }
+    }
+    return snapshotting ? Ground::snapshotGround : Ground::visualEffect;
+}
+
+void GlassSurface::paintSurface(QPainter& painter, const QRectF& rect, Ground ground, double cornerRadius,
+                                const QPalette& palette) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipPath(detail::Shapes::rounded(rect, cornerRadius));
+    // Without a compositor's blur, the material is the window colour itself.
+    painter.fillRect(rect, ground == Ground::snapshotGround ? GlassSnapshot::snapshotGround(palette)
+                                                            : palette.color(QPalette::Active, QPalette::Window));
+    QLinearGradient sheen(rect.topLeft(), rect.bottomLeft());
+    sheen.setColorAt(0.0, QColor::fromRgbF(1, 1, 1, 0.10f));
+    sheen.setColorAt(0.5, QColor::fromRgbF(1, 1, 1, 0.02f));
+    sheen.setColorAt(1.0, QColor::fromRgbF(0, 0, 0, 0.04f));
+    painter.setCompositionMode(QPainter::CompositionMode_Overlay);
+    painter.fillRect(rect, sheen);
+    painter.restore();
+}
+
+void GlassSurface::paintEdge(QPainter& painter, const QRectF& rect, double cornerRadius) {
+    detail::Shapes::innerStroke(painter, rect, cornerRadius, 0.5, QColor::fromRgbF(1, 1, 1, 0.08f));
+}
+
+void GlassSurface::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const Ground ground = groundFor(systemHasGlass, material_, GlassSnapshot::isSnapshotting(),
+                                    AccessibilitySettings::reduceTransparency());
+    paintSurface(painter, rect(), ground, cornerRadius_, palette());
+}
+
+void GlassSurface::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    edge_->setGeometry(rect());
+}
+
+void GlassSurface::childEvent(QChildEvent* event) {
+    QWidget::childEvent(event);
+    // Content added later must stay beneath the edge.
+    if (event->type() == QEvent::ChildAdded && edge_ != nullptr && event->child() != edge_) {
+        edge_->raise();
+    }
+}
+
+} // namespace tw

@@ -1,0 +1,52 @@
+// The ground panels and cards stand on: a material (here a painted fill of the window colour, the
+// branch the design takes on systems without glass) or, under the screenshot automation, the opaque
+// snapshot ground; over it a faint top-to-bottom sheen, all clipped to a rounded rectangle, and a
+// 0.5 px white hairline edge drawn over the content that never takes a click.
+#pragma once
+
+#include <QPalette>
+#include <QRectF>
+#include <QWidget>
+
+class QPainter;
+
+namespace tw {
+
+// The materials the views ask for.
+enum class VisualEffectMaterial { popover, sidebar, windowBackground, underWindowBackground };
+
+class GlassSurface : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Ground { snapshotGround, glass, visualEffect };
+
+    // `content`, when given, is laid out to fill the surface.
+    GlassSurface(VisualEffectMaterial material, double cornerRadius, QWidget* content = nullptr,
+                 QWidget* parent = nullptr);
+
+    VisualEffectMaterial material() const { return material_; }
+    double cornerRadius() const { return cornerRadius_; }
+
+    // The choice of ground: glass only for the popover material on a system that has glass (never
+    // here), unless snapshotting or Reduce Transparency; otherwise the snapshot ground while
+    // snapshotting and the material's visual effect else.
+    static Ground groundFor(bool systemHasGlass, VisualEffectMaterial material, bool snapshotting,
+                            bool reduceTransparency);
+    // Draws ground, sheen and edge for `ground` into `rect`.
+    static void paintSurface(QPainter& painter, const QRectF& rect, Ground ground, double cornerRadius,
+                             const QPalette& palette);
+    static void paintEdge(QPainter& painter, const QRectF& rect, double cornerRadius);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void childEvent(QChildEvent* event) override;
+
+private:
+    VisualEffectMaterial material_;
+    double cornerRadius_;
+    QWidget* edge_;
+};
+
+} // namespace tw

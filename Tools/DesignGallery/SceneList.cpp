@@ -1,0 +1,18 @@
+// Scene registration.
+#include "SceneList.hpp"
+
+#include "Scenes/Scenes.hpp"
+
+namespace tw::gallery {
+
+void SceneList::add(std::string view, std::string state, std::function<QWidget*()> build, int width, bool backdrop) {
+    scenes_.push_back({std::move(view), std::move(state), width, backdrop, std::move(build)});
+}
+
+SceneList allScenes() {
+    SceneList list;
+    addDesignSystemScenes(list);
+    return list;
+}
+
+} // namespace tw::gallery

@@ -1,0 +1,10 @@
+// One function per group of scenes; allScenes() calls each in turn.
+#pragma once
+
+#include "SceneList.hpp"
+
+namespace tw::gallery {
+
+void addDesignSystemScenes(SceneList& list);
+
+} // namespace tw::gallery

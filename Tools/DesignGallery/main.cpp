@@ -1,0 +1,51 @@
+// DesignGallery --out DIR: renders every scene in the light and the dark palette into DIR.
+#include "SceneList.hpp"
+#include "SceneRenderer.hpp"
+
+#include "AppKit/AccessibilitySettings.hpp"
+
+#include <QApplication>
+#include <QDir>
+#include <QFont>
+#include <QStyleFactory>
+#include <QTextStream>
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    QTextStream err(stderr);
+    const QStringList args = QApplication::arguments();
+    const qsizetype at = args.indexOf(QStringLiteral("--out"));
+    if (at < 0 || at + 1 >= args.size()) {
+        err << "usage: DesignGallery --out DIR\n";
+        return 2;
+    }
+    const QString out = args.at(at + 1);
+    if (!QDir().mkpath(out)) {
+        err << "DesignGallery: cannot create " << out << "\n";
+        return 1;
+    }
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(13);
+    QApplication::setFont(font);
+    // Renders show views at rest; a scene that wants a motion mid-way asks for it itself.
+    tw::AccessibilitySettings::setReduceMotionOverride(true);
+
+    int written = 0;
+    const tw::gallery::SceneList scenes = tw::gallery::allScenes();
+    for (const auto& scene : scenes.scenes()) {
+        for (auto appearance : {tw::gallery::Appearance::light, tw::gallery::Appearance::dark}) {
+            if (!tw::gallery::SceneRenderer::render(scene, appearance, out)) {
+                err << "DesignGallery: cannot write " << QString::fromStdString(scene.view + "-" + scene.state)
+                    << " into " << out << "\n";
+                return 1;
+            }
+            ++written;
+        }
+    }
+    QTextStream(stdout) << "DesignGallery: wrote " << written << " images into " << out << "\n";
+    return 0;
+}
