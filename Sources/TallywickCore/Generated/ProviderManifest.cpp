@@ -4,7 +4,13 @@
 
 #include "Providers/AIMedia/AIMediaDescriptors.hpp"
 #include "Providers/ClaudeCode/ClaudeCodeDescriptor.hpp"
+#include "Providers/ClickHouseCloud/ClickHouseCloudDescriptor.hpp"
 #include "Providers/Codex/CodexDescriptor.hpp"
+#include "Providers/Datadog/DatadogDescriptor.hpp"
+#include "Providers/Render/RenderDescriptor.hpp"
+#include "Providers/RunPod/RunPodDescriptor.hpp"
+#include "Providers/Scaleway/ScalewayDescriptor.hpp"
+#include "Providers/Upstash/UpstashDescriptor.hpp"
 
 namespace tw::detail {
 
@@ -16,10 +22,12 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"BlackForestLabsDescriptor", &BlackForestLabsDescriptor::descriptor},
         {"CharmHyperDescriptor", &CharmHyperDescriptor::descriptor},
         {"ClaudeCodeDescriptor", &ClaudeCodeDescriptor::descriptor},
+        {"ClickHouseCloudDescriptor", &ClickHouseCloudDescriptor::descriptor},
         {"CloudConvertDescriptor", &CloudConvertDescriptor::descriptor},
         {"CloudflareDescriptor", &CloudflareDescriptor::descriptor},
         {"CloudinaryDescriptor", &CloudinaryDescriptor::descriptor},
         {"CodexDescriptor", &CodexDescriptor::descriptor},
+        {"DatadogDescriptor", &DatadogDescriptor::descriptor},
         {"DeepgramDescriptor", &DeepgramDescriptor::descriptor},
         {"DeepInfraDescriptor", &DeepInfraDescriptor::descriptor},
         {"DeepLDescriptor", &DeepLDescriptor::descriptor},
@@ -43,13 +51,17 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"PoeDescriptor", &PoeDescriptor::descriptor},
         {"RecraftDescriptor", &RecraftDescriptor::descriptor},
         {"RemoveBGDescriptor", &RemoveBGDescriptor::descriptor},
+        {"RenderDescriptor", &RenderDescriptor::descriptor},
         {"ReplicateDescriptor", &ReplicateDescriptor::descriptor},
         {"RevAIDescriptor", &RevAIDescriptor::descriptor},
+        {"RunPodDescriptor", &RunPodDescriptor::descriptor},
         {"RunwayDescriptor", &RunwayDescriptor::descriptor},
+        {"ScalewayDescriptor", &ScalewayDescriptor::descriptor},
         {"SegmindDescriptor", &SegmindDescriptor::descriptor},
         {"SiliconFlowDescriptor", &SiliconFlowDescriptor::descriptor},
         {"StabilityDescriptor", &StabilityDescriptor::descriptor},
         {"TogetherAIDescriptor", &TogetherAIDescriptor::descriptor},
+        {"UpstashDescriptor", &UpstashDescriptor::descriptor},
         {"VeniceDescriptor", &VeniceDescriptor::descriptor},
         {"VercelAIGatewayDescriptor", &VercelAIGatewayDescriptor::descriptor},
         {"XAIDescriptor", &XAIDescriptor::descriptor},
