@@ -88,11 +88,6 @@ std::string LocalDays::compactKey(Date instant) const {
 }
 
 std::optional<Date> LocalDays::dayFromCompactKey(std::string_view key) const {
-    // ICU reads an abutting "yyyy" greedily only when told the width, so the text must be exactly
-    // eight digits before the pattern sees it.
-    if (key.size() != 8 || !std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return std::nullopt;
-    }
     const std::optional<Date> read = formatter(calendar_, "yyyyMMdd").date(key);
     return read ? dayOf(*read) : std::nullopt;
 }
