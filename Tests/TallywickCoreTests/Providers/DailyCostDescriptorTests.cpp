@@ -1,3 +1,4 @@
+// The daily cost providers as the manifest serves them, and their credential kinds through the fetcher.
 #include "Config/AccountConfig.hpp"
 #include "Foundation/TimeZone.hpp"
 #include "HostAPI/NullLogger.hpp"

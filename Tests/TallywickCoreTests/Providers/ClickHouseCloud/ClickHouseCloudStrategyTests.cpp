@@ -1,3 +1,4 @@
+// ClickHouse Cloud: choosing the organisation, the clamped window and the report's totals.
 #include "Providers/ClickHouseCloud/ClickHouseCloudDescriptor.hpp"
 #include "Providers/ClickHouseCloud/ClickHouseCloudStrategy.hpp"
 #include "Support/Model/UsageSnapshot.hpp"

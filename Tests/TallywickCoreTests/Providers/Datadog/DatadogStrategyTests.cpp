@@ -1,3 +1,4 @@
+// Datadog: the site rule, the month-to-date request and the product ranking.
 #include "Providers/Datadog/DatadogDescriptor.hpp"
 #include "Providers/Datadog/DatadogStrategy.hpp"
 #include "Support/Model/UsageSnapshot.hpp"

@@ -1,3 +1,4 @@
+// Render: the service list, the one bandwidth request and the local-day sums it gives.
 #include "Providers/Render/RenderDescriptor.hpp"
 #include "Providers/Render/RenderStrategy.hpp"
 #include "Providers/Shared/LocalDays.hpp"

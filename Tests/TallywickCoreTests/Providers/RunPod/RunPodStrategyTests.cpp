@@ -1,3 +1,4 @@
+// RunPod: the three billing lists in order, the fixed window and the first failure ending the fetch.
 #include "Providers/RunPod/RunPodDescriptor.hpp"
 #include "Providers/RunPod/RunPodStrategy.hpp"
 #include "Support/Model/UsageSnapshot.hpp"

@@ -1,3 +1,4 @@
+// Scaleway: the one consumption page, units plus nanos, and the account's currency.
 #include "Providers/Scaleway/ScalewayDescriptor.hpp"
 #include "Providers/Scaleway/ScalewayStrategy.hpp"
 #include "Support/Model/UsageSnapshot.hpp"

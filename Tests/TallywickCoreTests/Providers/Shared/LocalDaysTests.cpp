@@ -1,3 +1,4 @@
+// Local calendar days and label totals, the shared arithmetic of the daily cost providers.
 #include "Providers/Shared/LabelTotals.hpp"
 #include "Providers/Shared/LocalDays.hpp"
 #include "Support/TestDates.hpp"

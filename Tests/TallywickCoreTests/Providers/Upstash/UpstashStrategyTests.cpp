@@ -1,3 +1,4 @@
+// Upstash: the database list, at most ten stats requests in turn, and the window the billed days give.
 #include "Providers/Upstash/UpstashDescriptor.hpp"
 #include "Providers/Upstash/UpstashStrategy.hpp"
 #include "Support/Model/UsageSnapshot.hpp"
