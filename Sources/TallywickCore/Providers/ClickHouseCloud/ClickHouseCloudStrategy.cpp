@@ -8,7 +8,7 @@
 #include "Providers/ClickHouseCloud/ClickHouseCloudDescriptor.hpp"
 #include "Providers/FetchContext.hpp"
 #include "Providers/Shared/BalanceJSON.hpp"
-#include "Providers/Shared/FiniteFigures.hpp"
+#include "Providers/Shared/FiniteSnapshot.hpp"
 #include "Providers/Shared/LabelTotals.hpp"
 #include "Providers/Shared/LocalDays.hpp"
 #include "Providers/Shared/ProviderHTTP.hpp"
@@ -138,7 +138,7 @@ UsageSnapshot ClickHouseCloudStrategy::fetch(const FetchContext& context) const 
     snapshot.fetchedAt = context.now;
     snapshot.sourceLabel = id();
     snapshot.identity = AccountIdentity{std::nullopt, chosen.name, std::nullopt};
-    return detail::requireFiniteFigures(std::move(snapshot), provider);
+    return detail::requireFiniteSnapshot(std::move(snapshot), provider);
 }
 
 } // namespace tw

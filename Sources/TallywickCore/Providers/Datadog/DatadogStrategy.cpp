@@ -10,7 +10,7 @@
 #include "Providers/Datadog/DatadogDescriptor.hpp"
 #include "Providers/FetchContext.hpp"
 #include "Providers/Shared/BalanceJSON.hpp"
-#include "Providers/Shared/FiniteFigures.hpp"
+#include "Providers/Shared/FiniteSnapshot.hpp"
 #include "Providers/Shared/LabelTotals.hpp"
 #include "Providers/Shared/ProviderHTTP.hpp"
 #include "Support/Model/UsageSnapshot.hpp"
@@ -167,7 +167,7 @@ UsageSnapshot DatadogStrategy::fetch(const FetchContext& context) const {
     snapshot.spendSummary = SpendSummary(
         UsageUnit::usd, 0, 0, read.total, 0, 30, std::move(read.topProduct), "Top product", {},
         "Datadog's estimated cost for this month, which it notes can lag 72 hours", true, false, false, false, "USD");
-    return detail::requireFiniteFigures(std::move(snapshot), provider);
+    return detail::requireFiniteSnapshot(std::move(snapshot), provider);
 }
 
 } // namespace tw

@@ -7,7 +7,7 @@
 #include "Providers/FetchContext.hpp"
 #include "Providers/Render/RenderDescriptor.hpp"
 #include "Providers/Shared/BalanceJSON.hpp"
-#include "Providers/Shared/FiniteFigures.hpp"
+#include "Providers/Shared/FiniteSnapshot.hpp"
 #include "Providers/Shared/LabelTotals.hpp"
 #include "Providers/Shared/LocalDays.hpp"
 #include "Providers/Shared/Money.hpp"
@@ -172,7 +172,7 @@ UsageSnapshot RenderStrategy::fetch(const FetchContext& context) const {
     snapshot.fetchedAt = context.now;
     snapshot.sourceLabel = id();
     snapshot.identity = AccountIdentity{std::nullopt, std::to_string(listed.size()) + " services", std::nullopt};
-    return detail::requireFiniteFigures(std::move(snapshot), provider);
+    return detail::requireFiniteSnapshot(std::move(snapshot), provider);
 }
 
 } // namespace tw

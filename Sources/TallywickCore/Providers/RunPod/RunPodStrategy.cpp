@@ -6,7 +6,7 @@
 #include "Providers/FetchContext.hpp"
 #include "Providers/RunPod/RunPodDescriptor.hpp"
 #include "Providers/Shared/BalanceJSON.hpp"
-#include "Providers/Shared/FiniteFigures.hpp"
+#include "Providers/Shared/FiniteSnapshot.hpp"
 #include "Providers/Shared/LabelTotals.hpp"
 #include "Providers/Shared/ProviderHTTP.hpp"
 #include "Support/Model/ISO8601.hpp"
@@ -106,7 +106,7 @@ UsageSnapshot RunPodStrategy::fetch(const FetchContext& context) const {
     snapshot.spendSummary =
         SpendSummary(UsageUnit::usd, todayValue, 0, windowValue, 0, RunPodDescriptor::windowDays, listTotals.top(),
                      "Biggest line", daily, "RunPod's billing API", false, false, false, reportsToday, "USD");
-    return detail::requireFiniteFigures(std::move(snapshot), provider);
+    return detail::requireFiniteSnapshot(std::move(snapshot), provider);
 }
 
 } // namespace tw

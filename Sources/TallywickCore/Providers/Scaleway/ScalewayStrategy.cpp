@@ -7,7 +7,7 @@
 #include "Providers/FetchContext.hpp"
 #include "Providers/Scaleway/ScalewayDescriptor.hpp"
 #include "Providers/Shared/BalanceJSON.hpp"
-#include "Providers/Shared/FiniteFigures.hpp"
+#include "Providers/Shared/FiniteSnapshot.hpp"
 #include "Providers/Shared/LabelTotals.hpp"
 #include "Providers/Shared/Money.hpp"
 #include "Providers/Shared/ProviderHTTP.hpp"
@@ -83,7 +83,7 @@ UsageSnapshot ScalewayStrategy::fetch(const FetchContext& context) const {
     snapshot.spendSummary = SpendSummary(UsageUnit::usd, 0, 0, read.total, 0, 30, std::move(read.topProduct),
                                          "Top product", {}, "Scaleway's consumption for the open billing period", false,
                                          false, false, false, read.currencyCode);
-    return detail::requireFiniteFigures(std::move(snapshot), provider);
+    return detail::requireFiniteSnapshot(std::move(snapshot), provider);
 }
 
 } // namespace tw

@@ -8,7 +8,7 @@
 #include "Foundation/URLComponents.hpp"
 #include "Providers/FetchContext.hpp"
 #include "Providers/Shared/BalanceJSON.hpp"
-#include "Providers/Shared/FiniteFigures.hpp"
+#include "Providers/Shared/FiniteSnapshot.hpp"
 #include "Providers/Shared/ProviderHTTP.hpp"
 #include "Providers/Upstash/UpstashDescriptor.hpp"
 #include "Support/Model/UsageSnapshot.hpp"
@@ -140,7 +140,7 @@ UsageSnapshot UpstashStrategy::fetch(const FetchContext& context) const {
         monthToDate += stats.monthToDate;
     }
     if (!std::isfinite(monthToDate)) {
-        throw ProviderError::parseFailed(provider, std::string(detail::tooLargeToAddUp));
+        throw ProviderError::parseFailed(provider, std::string(detail::tooLargeToRead));
     }
 
     UsageSnapshot snapshot;
@@ -152,7 +152,7 @@ UsageSnapshot UpstashStrategy::fetch(const FetchContext& context) const {
     snapshot.fetchedAt = context.now;
     snapshot.sourceLabel = id();
     snapshot.identity = AccountIdentity{email, label(databases), std::nullopt};
-    return detail::requireFiniteFigures(std::move(snapshot), provider);
+    return detail::requireFiniteSnapshot(std::move(snapshot), provider);
 }
 
 } // namespace tw

@@ -238,7 +238,7 @@ TEST_F(ClickHouseCloudFetch, mistypedReportsAndHugeNumbers) {
     http->enqueue(Reply::json(oneOrganization));
     http->enqueue(Reply::json(R"({"result":{"costs":[{"date":"2026-03-30","totalCHC":1.7e308},
         {"date":"2026-03-30","totalCHC":1.7e308}]}})"));
-    EXPECT_EQ(failure(), ProviderError::parseFailed("ClickHouse Cloud", "the amounts were too large to add up"));
+    EXPECT_EQ(failure(), ProviderError::parseFailed("ClickHouse Cloud", "the figures were too large to read"));
 }
 
 TEST_F(ClickHouseCloudFetch, bothValuesAreNeededBeforeAnythingIsSent) {

@@ -196,7 +196,7 @@ TEST_F(DatadogFetch, errors) {
     reset();
     http->enqueue(
         Reply::json(R"({"data":[{"attributes":{"total_cost":1.7e308}},{"attributes":{"total_cost":1.7e308}}]})"));
-    EXPECT_EQ(failure(), ProviderError::parseFailed("Datadog", "the amounts were too large to add up"));
+    EXPECT_EQ(failure(), ProviderError::parseFailed("Datadog", "the figures were too large to read"));
 
     reset();
     http->enqueue(Reply::error(HTTPAPIError::hostNotAllowed("api.example.com")));

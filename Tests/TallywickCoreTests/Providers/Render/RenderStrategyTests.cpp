@@ -272,7 +272,7 @@ TEST_F(RenderFetch, mistypedFieldsAndHugeNumbers) {
     http->enqueue(Reply::json(servicesBody(1)));
     http->enqueue(Reply::json(R"([{"labels":[],"values":[{"timestamp":"2026-03-30T10:00:00Z","value":1.7e308},
         {"timestamp":"2026-03-30T11:00:00Z","value":1.7e308}]}])"));
-    EXPECT_EQ(failure(), ProviderError::parseFailed("Render", "the amounts were too large to add up"));
+    EXPECT_EQ(failure(), ProviderError::parseFailed("Render", "the figures were too large to read"));
 }
 
 TEST_F(RenderFetch, keyChecksAndTransportErrors) {

@@ -166,7 +166,7 @@ TEST_F(RunPodFetch, unusableListsContributeNothing) {
     http->enqueue(Reply::json(R"([{"amount":1.7e308,"time":"2026-04-10T10:00:00Z"}])"));
     http->enqueue(Reply::json(R"([{"amount":1.7e308,"time":"2026-04-10T11:00:00Z"}])"));
     http->enqueue(Reply::json("[]"));
-    EXPECT_EQ(failure(), ProviderError::parseFailed("RunPod", "the amounts were too large to add up"));
+    EXPECT_EQ(failure(), ProviderError::parseFailed("RunPod", "the figures were too large to read"));
 }
 
 TEST_F(RunPodFetch, westOfUTCAndTheSkippedMidnight) {

@@ -134,7 +134,7 @@ TEST_F(ScalewayFetch, statusesHugeNumbersAndTransport) {
 
     reset();
     http->enqueue(Reply::json(R"({"consumptions":[{"value":{"units":1.7e308}},{"value":{"units":1.7e308}}]})"));
-    EXPECT_EQ(failure(), ProviderError::parseFailed("Scaleway", "the amounts were too large to add up"));
+    EXPECT_EQ(failure(), ProviderError::parseFailed("Scaleway", "the figures were too large to read"));
 
     reset();
     http->enqueue(Reply::error(HTTPAPIError::cancelled()));

@@ -184,7 +184,7 @@ TEST_F(UpstashFetch, unusableBodies) {
         http->enqueue(Reply::json(databasesBody(2)));
         http->enqueue(Reply::json(body));
         http->enqueue(Reply::json(body));
-        EXPECT_EQ(failure(), ProviderError::parseFailed("Upstash", "the amounts were too large to add up"));
+        EXPECT_EQ(failure(), ProviderError::parseFailed("Upstash", "the figures were too large to read"));
     }
 }
 

@@ -11,11 +11,11 @@
 namespace tw::detail {
 
 // The parseFailed detail of a figure that overflowed.
-inline constexpr std::string_view tooLargeToAddUp = "the amounts were too large to add up";
+inline constexpr std::string_view tooLargeToRead = "the figures were too large to read";
 
 // Returns the snapshot unchanged when used, limit, remaining, every extra window and every figure of
 // the spend summary (today, window, each day) is finite; otherwise throws
-// ProviderError::parseFailed(provider, tooLargeToAddUp).
-UsageSnapshot requireFiniteFigures(UsageSnapshot snapshot, const std::string& provider);
+// ProviderError::parseFailed(provider, tooLargeToRead).
+UsageSnapshot requireFiniteSnapshot(UsageSnapshot snapshot, const std::string& provider);
 
 } // namespace tw::detail

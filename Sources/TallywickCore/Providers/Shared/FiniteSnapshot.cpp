@@ -1,5 +1,5 @@
-// The finite-figures check of provider snapshots.
-#include "Providers/Shared/FiniteFigures.hpp"
+// The finite-figures check of a provider snapshot.
+#include "Providers/Shared/FiniteSnapshot.hpp"
 
 #include "Providers/ProviderError.hpp"
 
@@ -37,9 +37,9 @@ bool allFinite(const UsageSnapshot& snapshot) {
 
 } // namespace
 
-UsageSnapshot requireFiniteFigures(UsageSnapshot snapshot, const std::string& provider) {
+UsageSnapshot requireFiniteSnapshot(UsageSnapshot snapshot, const std::string& provider) {
     if (!allFinite(snapshot)) {
-        throw ProviderError::parseFailed(provider, std::string(tooLargeToAddUp));
+        throw ProviderError::parseFailed(provider, std::string(tooLargeToRead));
     }
     return snapshot;
 }
