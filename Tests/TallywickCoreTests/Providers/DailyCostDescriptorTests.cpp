@@ -19,123 +19,126 @@ namespace {
 
 using test::Reply;
 
+struct DescriptorRow {
+    ProviderID id;
+    const char* displayName;
+    UsageUnit unit;
+    bool keyPair;
+    std::vector<std::string> fieldTitles;
+    std::vector<std::string> allowedHosts;
+    double minimumRefreshInterval;
+    bool reportsWindowAsRange;
+    const char* strategyID;
+    const char* strategyName;
+    uint32_t accentHex;
+    const char* symbolName;
+    const char* docCheckedAt;
+    std::vector<std::string> endpoints;
+    const char* caveatStart;
+};
+
+// What each descriptor holds, as the account sheets and the catalogue read it.
+const DescriptorRow expectedDescriptors[] = {
+    {ProviderID::render,
+     "Render",
+     UsageUnit::requests,
+     false,
+     {"API key"},
+     {"api.render.com"},
+     900,
+     true,
+     "render.bandwidth",
+     "Bandwidth",
+     0x46E3B7,
+     "arrow.up.arrow.down.circle",
+     "2026-09-18",
+     {"GET https://api.render.com/v1/services", "GET https://api.render.com/v1/metrics/bandwidth"},
+     "Outbound bandwidth in gigabytes, rounded to two places. Instance hours are a flat plan cost and are not "
+     "reported here. At most 25 services."},
+    {ProviderID::runpod,
+     "RunPod",
+     UsageUnit::usd,
+     false,
+     {"API key"},
+     {"rest.runpod.io"},
+     900,
+     false,
+     "runpod.billing",
+     "Billing API",
+     0x673AB7,
+     "cpu.fill",
+     "2026-09-16",
+     {"GET https://rest.runpod.io/v1/billing/pods", "GET https://rest.runpod.io/v1/billing/endpoints",
+      "GET https://rest.runpod.io/v1/billing/networkvolumes"},
+     "Reports spend, not the credit balance. Pods, endpoints and volumes are summed."},
+    {ProviderID::scaleway,
+     "Scaleway",
+     UsageUnit::usd,
+     true,
+     {"Secret key", "Organization ID"},
+     {"api.scaleway.com"},
+     1800,
+     false,
+     "scaleway.consumptions",
+     "Consumption",
+     0x4F0599,
+     "server.rack",
+     "2026-09-18",
+     {"GET https://api.scaleway.com/billing/v2beta1/consumptions"},
+     "The open billing period, in the currency Scaleway bills the account in, which for most accounts is euros "
+     "rather than dollars. Nothing is converted."},
+    {ProviderID::upstash,
+     "Upstash",
+     UsageUnit::usd,
+     true,
+     {"Management API key", "Account email"},
+     {"api.upstash.com"},
+     900,
+     false,
+     "upstash.daily-billing",
+     "Daily billing",
+     0x00E9A3,
+     "cylinder.split.1x2",
+     "2026-09-18",
+     {"GET https://api.upstash.com/v2/redis/databases", "GET https://api.upstash.com/v2/redis/stats/{id}"},
+     "Redis databases only. Vector, Search and QStash are billed separately and are not included here. At most "
+     "10 databases are read on a refresh."},
+    {ProviderID::clickhouseCloud,
+     "ClickHouse Cloud",
+     UsageUnit::credits,
+     true,
+     {"Key ID", "Key secret"},
+     {"api.clickhouse.cloud"},
+     1800,
+     true,
+     "clickhouse-cloud.usage-cost",
+     "Usage cost",
+     0xFAFF69,
+     "tablecells",
+     "2026-09-18",
+     {"GET https://api.clickhouse.cloud/v1/organizations",
+      "GET https://api.clickhouse.cloud/v1/organizations/{id}/usageCost"},
+     "ClickHouse Credits, not dollars: a CHC converts at the rate in your contract. The API caps a query at 31 "
+     "days, so a longer window is clamped to that."},
+    {ProviderID::datadog,
+     "Datadog",
+     UsageUnit::usd,
+     true,
+     {"API key", "Application key"},
+     {"datadoghq.com", "datadoghq.eu"},
+     1800,
+     false,
+     "datadog.estimated-cost",
+     "Estimated cost",
+     0x632CA6,
+     "chart.dot.scatter",
+     "2026-09-18",
+     {"GET https://api.datadoghq.com/api/v2/usage/estimated_cost"},
+     "Parent level organizations only, and Datadog notes the figure lags by up to 72 hours. "},
+};
+
 TEST(DailyCostDescriptors, asTheManifestServesThem) {
-    struct Row {
-        ProviderID id;
-        const char* displayName;
-        UsageUnit unit;
-        bool keyPair;
-        std::vector<std::string> fieldTitles;
-        std::vector<std::string> allowedHosts;
-        double minimumRefreshInterval;
-        bool reportsWindowAsRange;
-        const char* strategyID;
-        const char* strategyName;
-        uint32_t accentHex;
-        const char* symbolName;
-        const char* docCheckedAt;
-        std::vector<std::string> endpoints;
-        const char* caveatStart;
-    };
-    const Row rows[] = {
-        {ProviderID::render,
-         "Render",
-         UsageUnit::requests,
-         false,
-         {"API key"},
-         {"api.render.com"},
-         900,
-         true,
-         "render.bandwidth",
-         "Bandwidth",
-         0x46E3B7,
-         "arrow.up.arrow.down.circle",
-         "2026-09-18",
-         {"GET https://api.render.com/v1/services", "GET https://api.render.com/v1/metrics/bandwidth"},
-         "Outbound bandwidth in gigabytes, rounded to two places. Instance hours are a flat plan cost and are not "
-         "reported here. At most 25 services."},
-        {ProviderID::runpod,
-         "RunPod",
-         UsageUnit::usd,
-         false,
-         {"API key"},
-         {"rest.runpod.io"},
-         900,
-         false,
-         "runpod.billing",
-         "Billing API",
-         0x673AB7,
-         "cpu.fill",
-         "2026-09-16",
-         {"GET https://rest.runpod.io/v1/billing/pods", "GET https://rest.runpod.io/v1/billing/endpoints",
-          "GET https://rest.runpod.io/v1/billing/networkvolumes"},
-         "Reports spend, not the credit balance. Pods, endpoints and volumes are summed."},
-        {ProviderID::scaleway,
-         "Scaleway",
-         UsageUnit::usd,
-         true,
-         {"Secret key", "Organization ID"},
-         {"api.scaleway.com"},
-         1800,
-         false,
-         "scaleway.consumptions",
-         "Consumption",
-         0x4F0599,
-         "server.rack",
-         "2026-09-18",
-         {"GET https://api.scaleway.com/billing/v2beta1/consumptions"},
-         "The open billing period, in the currency Scaleway bills the account in, which for most accounts is euros "
-         "rather than dollars. Nothing is converted."},
-        {ProviderID::upstash,
-         "Upstash",
-         UsageUnit::usd,
-         true,
-         {"Management API key", "Account email"},
-         {"api.upstash.com"},
-         900,
-         false,
-         "upstash.daily-billing",
-         "Daily billing",
-         0x00E9A3,
-         "cylinder.split.1x2",
-         "2026-09-18",
-         {"GET https://api.upstash.com/v2/redis/databases", "GET https://api.upstash.com/v2/redis/stats/{id}"},
-         "Redis databases only. Vector, Search and QStash are billed separately and are not included here. At most "
-         "10 databases are read on a refresh."},
-        {ProviderID::clickhouseCloud,
-         "ClickHouse Cloud",
-         UsageUnit::credits,
-         true,
-         {"Key ID", "Key secret"},
-         {"api.clickhouse.cloud"},
-         1800,
-         true,
-         "clickhouse-cloud.usage-cost",
-         "Usage cost",
-         0xFAFF69,
-         "tablecells",
-         "2026-09-18",
-         {"GET https://api.clickhouse.cloud/v1/organizations",
-          "GET https://api.clickhouse.cloud/v1/organizations/{id}/usageCost"},
-         "ClickHouse Credits, not dollars: a CHC converts at the rate in your contract. The API caps a query at 31 "
-         "days, so a longer window is clamped to that."},
-        {ProviderID::datadog,
-         "Datadog",
-         UsageUnit::usd,
-         true,
-         {"API key", "Application key"},
-         {"datadoghq.com", "datadoghq.eu"},
-         1800,
-         false,
-         "datadog.estimated-cost",
-         "Estimated cost",
-         0x632CA6,
-         "chart.dot.scatter",
-         "2026-09-18",
-         {"GET https://api.datadoghq.com/api/v2/usage/estimated_cost"},
-         "Parent level organizations only, and Datadog notes the figure lags by up to 72 hours. "},
-    };
-    for (const Row& row : rows) {
+    for (const DescriptorRow& row : expectedDescriptors) {
         SCOPED_TRACE(row.displayName);
         const ProviderDescriptor* d = ProviderManifest::descriptor(row.id);
         ASSERT_NE(d, nullptr);
