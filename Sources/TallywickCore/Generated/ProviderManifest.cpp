@@ -8,9 +8,11 @@
 #include "Providers/BrightData/BrightDataDescriptor.hpp"
 #include "Providers/Bunny/BunnyDescriptor.hpp"
 #include "Providers/ClaudeCode/ClaudeCodeDescriptor.hpp"
+#include "Providers/ClickHouseCloud/ClickHouseCloudDescriptor.hpp"
 #include "Providers/Codex/CodexDescriptor.hpp"
 #include "Providers/ContextDev/ContextDevDescriptor.hpp"
 #include "Providers/CurrencyAPI/CurrencyAPIDescriptor.hpp"
+#include "Providers/Datadog/DatadogDescriptor.hpp"
 #include "Providers/DigitalOcean/DigitalOceanDescriptor.hpp"
 #include "Providers/Emailable/EmailableDescriptor.hpp"
 #include "Providers/Firecrawl/FirecrawlDescriptor.hpp"
@@ -22,6 +24,9 @@
 #include "Providers/NeverBounce/NeverBounceDescriptor.hpp"
 #include "Providers/Plivo/PlivoDescriptor.hpp"
 #include "Providers/Railway/RailwayDescriptor.hpp"
+#include "Providers/Render/RenderDescriptor.hpp"
+#include "Providers/RunPod/RunPodDescriptor.hpp"
+#include "Providers/Scaleway/ScalewayDescriptor.hpp"
 #include "Providers/Scrapfly/ScrapflyDescriptor.hpp"
 #include "Providers/ScrapingBee/ScrapingBeeDescriptor.hpp"
 #include "Providers/SerpApi/SerpApiDescriptor.hpp"
@@ -29,6 +34,7 @@
 #include "Providers/Telnyx/TelnyxDescriptor.hpp"
 #include "Providers/TwelveData/TwelveDataDescriptor.hpp"
 #include "Providers/Twilio/TwilioDescriptor.hpp"
+#include "Providers/Upstash/UpstashDescriptor.hpp"
 #include "Providers/VastAI/VastAIDescriptor.hpp"
 #include "Providers/Vonage/VonageDescriptor.hpp"
 #include "Providers/Vultr/VultrDescriptor.hpp"
@@ -48,12 +54,14 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"BunnyDescriptor", &BunnyDescriptor::descriptor},
         {"CharmHyperDescriptor", &CharmHyperDescriptor::descriptor},
         {"ClaudeCodeDescriptor", &ClaudeCodeDescriptor::descriptor},
+        {"ClickHouseCloudDescriptor", &ClickHouseCloudDescriptor::descriptor},
         {"CloudConvertDescriptor", &CloudConvertDescriptor::descriptor},
         {"CloudflareDescriptor", &CloudflareDescriptor::descriptor},
         {"CloudinaryDescriptor", &CloudinaryDescriptor::descriptor},
         {"CodexDescriptor", &CodexDescriptor::descriptor},
         {"ContextDevDescriptor", &ContextDevDescriptor::descriptor},
         {"CurrencyAPIDescriptor", &CurrencyAPIDescriptor::descriptor},
+        {"DatadogDescriptor", &DatadogDescriptor::descriptor},
         {"DeepgramDescriptor", &DeepgramDescriptor::descriptor},
         {"DeepInfraDescriptor", &DeepInfraDescriptor::descriptor},
         {"DeepLDescriptor", &DeepLDescriptor::descriptor},
@@ -88,9 +96,12 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"RailwayDescriptor", &RailwayDescriptor::descriptor},
         {"RecraftDescriptor", &RecraftDescriptor::descriptor},
         {"RemoveBGDescriptor", &RemoveBGDescriptor::descriptor},
+        {"RenderDescriptor", &RenderDescriptor::descriptor},
         {"ReplicateDescriptor", &ReplicateDescriptor::descriptor},
         {"RevAIDescriptor", &RevAIDescriptor::descriptor},
+        {"RunPodDescriptor", &RunPodDescriptor::descriptor},
         {"RunwayDescriptor", &RunwayDescriptor::descriptor},
+        {"ScalewayDescriptor", &ScalewayDescriptor::descriptor},
         {"ScrapflyDescriptor", &ScrapflyDescriptor::descriptor},
         {"ScrapingBeeDescriptor", &ScrapingBeeDescriptor::descriptor},
         {"SegmindDescriptor", &SegmindDescriptor::descriptor},
@@ -102,6 +113,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"TogetherAIDescriptor", &TogetherAIDescriptor::descriptor},
         {"TwelveDataDescriptor", &TwelveDataDescriptor::descriptor},
         {"TwilioDescriptor", &TwilioDescriptor::descriptor},
+        {"UpstashDescriptor", &UpstashDescriptor::descriptor},
         {"VastAIDescriptor", &VastAIDescriptor::descriptor},
         {"VeniceDescriptor", &VeniceDescriptor::descriptor},
         {"VercelAIGatewayDescriptor", &VercelAIGatewayDescriptor::descriptor},

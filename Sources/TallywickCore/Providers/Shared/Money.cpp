@@ -49,8 +49,14 @@ double Money::fromMinorUnits(double minorUnits, std::string_view currency) {
 
 double Money::round(double amount, std::string_view currency) {
     const double f = factor(currency);
+    const double scaled = amount * f;
+    // From 2^53 on every double is a whole number of minor units already, and scaling a value near
+    // the top of the range would overflow to infinity: such amounts are their own rounding.
+    if (!std::isfinite(scaled) || std::fabs(scaled) >= 9007199254740992.0) {
+        return amount;
+    }
     // std::round halves away from zero.
-    return std::round(amount * f) / f;
+    return std::round(scaled) / f;
 }
 
 } // namespace tw

@@ -34,9 +34,19 @@ TEST(Money, roundsHalvesAwayFromZeroAtTheCurrencyPrecision) {
         double rounded;
     };
     const Case cases[] = {
-        {0.125, "usd", 0.13}, {-0.125, "usd", -0.13}, {2.5, "JPY", 3},          {-2.5, "jpy", -3},
-        {3.5, "jpy", 4},      {2.0625, "KWD", 2.063}, {-2.0625, "kwd", -2.063}, {12.345678, "xts", 12.35},
-        {0.375, "", 0.38},    {0.0, "usd", 0.0},
+        {0.125, "usd", 0.13},
+        {-0.125, "usd", -0.13},
+        {2.5, "JPY", 3},
+        {-2.5, "jpy", -3},
+        {3.5, "jpy", 4},
+        {2.0625, "KWD", 2.063},
+        {-2.0625, "kwd", -2.063},
+        {12.345678, "xts", 12.35},
+        {0.375, "", 0.38},
+        {0.0, "usd", 0.0},
+        // Amounts too large to scale stay as they are instead of becoming infinite.
+        {1e307, "usd", 1e307},
+        {-1.5e306, "kwd", -1.5e306},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.currency) + " " + testing::PrintToString(c.amount));

@@ -1,0 +1,173 @@
+// The Datadog fetch: the site rule, one estimated-cost request, the total and the top product.
+#include "Providers/Datadog/DatadogStrategy.hpp"
+
+#include "Foundation/DateFormatter.hpp"
+#include "Foundation/JSONValue.hpp"
+#include "Foundation/Text.hpp"
+#include "Foundation/TimeZone.hpp"
+#include "Foundation/URL.hpp"
+#include "Foundation/URLComponents.hpp"
+#include "Providers/Datadog/DatadogDescriptor.hpp"
+#include "Providers/FetchContext.hpp"
+#include "Providers/Shared/BalanceJSON.hpp"
+#include "Providers/Shared/FiniteSnapshot.hpp"
+#include "Providers/Shared/LabelTotals.hpp"
+#include "Providers/Shared/ProviderHTTP.hpp"
+#include "Support/Model/UsageSnapshot.hpp"
+
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tw {
+namespace {
+
+const std::string provider(DatadogDescriptor::providerName);
+
+// Every occurrence of `what`, left to right in one pass, as a plain text replacement would.
+std::string removingAll(std::string_view text, std::string_view what) {
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, from)) {
+        out.append(text.substr(from, at - from));
+        from = at + what.size();
+    }
+    out.append(text.substr(from));
+    return out;
+}
+
+std::string_view trimmingSlashes(std::string_view text) {
+    const std::size_t first = text.find_first_not_of('/');
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of('/') - first + 1);
+}
+
+bool isUnder(std::string_view host, std::string_view domain) {
+    return host == domain ||
+           (host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.');
+}
+
+// The cost request on `site`, whose host must come out as exactly "api." + site: the site was
+// checked as a host name, and the built address is checked again so no other host can be reached.
+std::optional<URL> costURL(const std::string& site, Date now) {
+    const std::string host = "api." + site;
+    const std::optional<URL> base = URL::make("https://" + host + std::string(DatadogDescriptor::costPath));
+    if (!base || base->host() != host) {
+        return std::nullopt;
+    }
+    URLComponents parts(*base);
+    // The service wants the month it is to report on; the current one, in UTC as its months are,
+    // gives the month so far.
+    parts.queryItems = std::vector<URLQueryItem>{
+        {"start_month", DateFormatter("en_US_POSIX", "yyyy-MM", TimeZone::utc()).string(now)}};
+    std::optional<URL> url = parts.url();
+    if (!url || url->host() != host) {
+        return std::nullopt;
+    }
+    return url;
+}
+
+} // namespace
+
+std::string DatadogStrategy::site(const FetchContext& context) {
+    const std::string fallback(DatadogDescriptor::defaultSite);
+    const auto found = context.overrides.find(std::string(DatadogDescriptor::siteOverrideKey));
+    if (found == context.overrides.end()) {
+        return fallback;
+    }
+    // Only ASCII letters are folded: a non-ASCII character never turns into part of a host name.
+    const std::string text =
+        Text::asciiLowercased(trimmingSlashes(removingAll(Text::trimmed(found->second), "https://")));
+    if (text.empty() || !detail::isValidHostName(text)) {
+        return fallback;
+    }
+    for (const std::string_view domain : {DatadogDescriptor::defaultSite, DatadogDescriptor::euSite}) {
+        if (isUnder(text, domain)) {
+            // The web application's host names the same site as its bare domain.
+            return text.starts_with("app.") ? text.substr(4) : text;
+        }
+    }
+    return fallback;
+}
+
+DatadogStrategy::Cost DatadogStrategy::cost(const HTTPResponse& response) {
+    const JSONValue body(BalanceJSON::object(response, provider));
+    const std::vector<JSONValue> entries = body.arrayOfObjects("data").value_or(std::vector<JSONValue>{});
+    if (entries.empty()) {
+        throw ProviderError::notAvailable(provider,
+                                          "no cost was returned. This endpoint serves parent level organizations "
+                                          "only, so a sub-organization's keys get an empty answer.");
+    }
+
+    Cost read;
+    // A product is listed per charge type ("committed", "on_demand", ...) and again as its "total"
+    // row; ranking by every row would count such a product twice. Its total rows are its cost when
+    // it has any, else the sum of its other rows.
+    detail::LabelTotals firstMet;
+    detail::LabelTotals totalRows;
+    detail::LabelTotals otherRows;
+    for (const JSONValue& entry : entries) {
+        const std::optional<JSONValue> attributes = entry.object("attributes");
+        if (!attributes) {
+            continue;
+        }
+        read.total += BalanceJSON::number(attributes->json(), "total_cost").value_or(0);
+        if (!read.organization) {
+            read.organization = attributes->string("org_name");
+        }
+        for (const JSONValue& charge : attributes->arrayOfObjects("charges").value_or(std::vector<JSONValue>{})) {
+            const std::optional<std::string> product = charge.string("product_name");
+            if (!product) {
+                continue;
+            }
+            const double amount = BalanceJSON::number(charge.json(), "cost").value_or(0);
+            firstMet.add(*product, 0);
+            (charge.string("charge_type") == "total" ? totalRows : otherRows).add(*product, amount);
+        }
+    }
+    detail::LabelTotals ranked;
+    for (const auto& [product, unused] : firstMet.entries()) {
+        ranked.add(product, totalRows.total(product).value_or(otherRows.total(product).value_or(0)));
+    }
+    read.topProduct = ranked.top();
+    return read;
+}
+
+UsageSnapshot DatadogStrategy::fetch(const FetchContext& context) const {
+    const std::string apiKey =
+        context.requireSecret([] { return ProviderError::missingCredentials(provider, "Paste a Datadog API key."); });
+    const std::string applicationKey = Text::trimmed(context.secondarySecret.value_or(""));
+    if (applicationKey.empty()) {
+        throw ProviderError::missingCredentials(provider,
+                                                "Add an application key. Datadog's cost API needs both keys.");
+    }
+
+    const std::string chosenSite = site(context);
+    const std::optional<URL> url = costURL(chosenSite, context.now);
+    if (!url) {
+        throw ProviderError::parseFailed(provider, "could not build the cost URL for " + chosenSite);
+    }
+    const HTTPResponse response = context.send(ProviderHTTP::get(
+        *url, {{"DD-API-KEY", apiKey}, {"DD-APPLICATION-KEY", applicationKey}, {"Accept", "application/json"}}, 15));
+    if (response.statusCode != 200) {
+        throw ProviderHTTP::mapStatus(provider, response, context.now);
+    }
+    Cost read = cost(response);
+
+    UsageSnapshot snapshot;
+    snapshot.accountID = context.accountID;
+    snapshot.providerID = ProviderID::datadog;
+    snapshot.used = read.total;
+    snapshot.unit = UsageUnit::usd;
+    snapshot.fetchedAt = context.now;
+    snapshot.sourceLabel = id();
+    snapshot.identity = AccountIdentity{std::nullopt, std::move(read.organization), std::nullopt};
+    snapshot.spendSummary = SpendSummary(
+        UsageUnit::usd, 0, 0, read.total, 0, 30, std::move(read.topProduct), "Top product", {},
+        "Datadog's estimated cost for this month, which it notes can lag 72 hours", true, false, false, false, "USD");
+    return detail::requireFiniteSnapshot(std::move(snapshot), provider);
+}
+
+} // namespace tw
