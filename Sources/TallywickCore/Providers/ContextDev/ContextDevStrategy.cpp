@@ -5,9 +5,11 @@
 #include "Providers/ContextDev/ContextDevUsage.hpp"
 #include "Providers/FetchContext.hpp"
 #include "Providers/ProviderError.hpp"
-#include "Providers/Shared/FiniteFigures.hpp"
+#include "Providers/Shared/FiniteSnapshot.hpp"
 #include "Providers/Shared/ProviderHTTP.hpp"
 #include "Support/Model/UsageSnapshot.hpp"
+
+#include <utility>
 
 namespace tw {
 
@@ -20,12 +22,9 @@ UsageSnapshot ContextDevStrategy::fetch(const FetchContext& context) const {
     if (response.statusCode != 200) {
         throw ProviderHTTP::mapStatus(provider, response, context.now);
     }
-    const UsageSnapshot snapshot =
+    UsageSnapshot snapshot =
         ProviderHTTP::decode<ContextDevUsage>(response, provider).snapshot(context.accountID, id(), context.now);
-    if (!detail::hasFiniteFigures(snapshot)) {
-        throw ProviderError::parseFailed(provider, "the figures were too large to read");
-    }
-    return snapshot;
+    return detail::requireFiniteSnapshot(std::move(snapshot), provider);
 }
 
 } // namespace tw

@@ -5,9 +5,11 @@
 #include "Providers/Firecrawl/FirecrawlCreditUsageEnvelope.hpp"
 #include "Providers/Firecrawl/FirecrawlDescriptor.hpp"
 #include "Providers/ProviderError.hpp"
-#include "Providers/Shared/FiniteFigures.hpp"
+#include "Providers/Shared/FiniteSnapshot.hpp"
 #include "Providers/Shared/ProviderHTTP.hpp"
 #include "Support/Model/UsageSnapshot.hpp"
+
+#include <utility>
 
 namespace tw {
 
@@ -25,11 +27,8 @@ UsageSnapshot FirecrawlStrategy::fetch(const FetchContext& context) const {
     if (!envelope.data) {
         throw ProviderError::parseFailed(provider, "the response carried no data object");
     }
-    const UsageSnapshot snapshot = envelope.data->snapshot(context.accountID, id(), context.now);
-    if (!detail::hasFiniteFigures(snapshot)) {
-        throw ProviderError::parseFailed(provider, "the figures were too large to read");
-    }
-    return snapshot;
+    UsageSnapshot snapshot = envelope.data->snapshot(context.accountID, id(), context.now);
+    return detail::requireFiniteSnapshot(std::move(snapshot), provider);
 }
 
 } // namespace tw

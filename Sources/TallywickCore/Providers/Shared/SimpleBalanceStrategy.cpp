@@ -2,7 +2,7 @@
 #include "Providers/Shared/SimpleBalanceStrategy.hpp"
 
 #include "Providers/FetchContext.hpp"
-#include "Providers/Shared/FiniteFigures.hpp"
+#include "Providers/Shared/FiniteSnapshot.hpp"
 #include "Providers/Shared/ProviderHTTP.hpp"
 #include "Support/Model/UsageSnapshot.hpp"
 
@@ -46,10 +46,7 @@ UsageSnapshot SimpleBalanceStrategy::fetch(const FetchContext& context) const {
     snapshot.identity = std::move(reading.identity);
     snapshot.extraWindows = std::move(reading.extraWindows);
     snapshot.quotaNeedsApproval = false;
-    if (!detail::hasFiniteFigures(snapshot)) {
-        throw ProviderError::parseFailed(spec_.name, "the figures were too large to read");
-    }
-    return snapshot;
+    return detail::requireFiniteSnapshot(std::move(snapshot), spec_.name);
 }
 
 } // namespace tw
