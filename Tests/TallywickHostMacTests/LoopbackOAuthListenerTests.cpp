@@ -361,19 +361,29 @@ TEST(LoopbackOAuthListener, setUpFailuresLeaveNothingOpen) {
     const int lowest = ::dup(0);
     ASSERT_GE(lowest, 0);
     ::close(lowest);
+    // A sanitizer runtime opens descriptors of its own the first time it checks a type; let it do
+    // that for the error's type before the limit is tight.
+    std::optional<MCPOAuthError> failure;
+    try {
+        throw MCPOAuthError::discoveryFailed("warm-up");
+    } catch (const MCPOAuthError& error) {
+        failure = error;
+    }
     for (const int spare : {0, 1}) {
         SCOPED_TRACE(spare);
+        failure.reset();
         rlimit tight = original;
         tight.rlim_cur = static_cast<rlim_t>(lowest + spare);
         ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
         try {
-            LoopbackOAuthListener listener;
-            ADD_FAILURE() << "set-up did not fail";
+            const LoopbackOAuthListener listener;
         } catch (const MCPOAuthError& error) {
-            EXPECT_EQ(error, MCPOAuthError::discoveryFailed("could not create a local socket for sign-in (errno " +
-                                                            NumberText::integer(EMFILE) + ")"));
+            failure = error;
         }
         ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &original), 0);
+        ASSERT_TRUE(failure) << "set-up did not fail";
+        EXPECT_EQ(*failure, MCPOAuthError::discoveryFailed("could not create a local socket for sign-in (errno " +
+                                                           NumberText::integer(EMFILE) + ")"));
         const int next = ::dup(0);
         EXPECT_EQ(next, lowest) << "a descriptor of the failed set-up stayed open";
         ::close(next);
