@@ -22,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <future>
 #include <limits>
 #include <optional>
@@ -104,6 +105,14 @@ bool portIsFree(uint16_t port, Reuse reuse = Reuse::no) {
     const bool free = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     ::close(fd);
     return free;
+}
+
+// The command name of a process, as the kernel sets it at exec.
+std::string commandOf(pid_t pid) {
+    std::ifstream file("/proc/" + NumberText::integer(pid) + "/comm");
+    std::string name;
+    std::getline(file, name);
+    return name;
 }
 
 template <class Fn> void expectUserCancelled(Fn&& fn) {
@@ -347,6 +356,13 @@ TEST(LoopbackOAuthListener, aProgramStartedDuringTheWaitCannotHoldThePort) {
     char seconds[] = "30";
     char* argv[] = {sleepPath, seconds, nullptr};
     ASSERT_EQ(::posix_spawn(&child, sleepPath, nullptr, nullptr, argv, environ), 0);
+    // Some runtimes (ThreadSanitizer's) spawn by fork and exec, so the call may return before the
+    // child has replaced itself; only from then on are close-on-exec descriptors gone.
+    const auto spawned = std::chrono::steady_clock::now();
+    while (commandOf(child) != "sleep" && std::chrono::steady_clock::now() - spawned < 5s) {
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_EQ(commandOf(child), "sleep");
     listener.reset(); // the destructor stops the listener
     EXPECT_TRUE(portIsFree(port)) << "the spawned program inherited the listening socket";
     ::kill(child, SIGKILL);

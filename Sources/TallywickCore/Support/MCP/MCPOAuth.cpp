@@ -1,12 +1,11 @@
 // OAuth discovery and dynamic client registration.
 #include "Support/MCP/MCPOAuth.hpp"
 
+#include "Concurrency/Task.hpp"
 #include "Foundation/DecodingError.hpp"
 #include "HostAPI/HTTPAPIError.hpp"
 #include "Support/MCP/MCPHTTP.hpp"
 #include "Support/MCP/MCPOAuthError.hpp"
-
-#include "Concurrency/Task.hpp"
 
 #include <nlohmann/json.hpp>
 
