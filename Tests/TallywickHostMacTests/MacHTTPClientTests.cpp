@@ -1,8 +1,8 @@
 #include "MacHTTPClient.hpp"
 
 #include "Concurrency/Task.hpp"
-#include "LocalHTTPServer.hpp"
 #include "Support/CapturingLogger.hpp"
+#include "Support/LocalHTTPServer.hpp"
 #include "Support/TempDirectory.hpp"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ namespace {
 
 using test::LocalHTTPServer;
 using test::ReceivedRequest;
-using test::Reply;
+using Reply = test::ServerReply;
 using namespace std::chrono_literals;
 
 URL urlOf(const std::string& text) {

@@ -5,7 +5,7 @@
 #include "Foundation/NumberText.hpp"
 #include "Foundation/Text.hpp"
 #include "Foundation/TimeZone.hpp"
-#include "HostAPI/Redaction.hpp"
+#include "HostAPI/BodyExcerpt.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -71,16 +71,7 @@ std::optional<Date> ProviderHTTP::retryAfter(const HTTPResponse& response, Date 
 }
 
 std::optional<std::string> ProviderHTTP::shortBody(const HTTPResponse& response, std::size_t limit) {
-    std::string text = Redaction::scrub(response.bodyText());
-    std::replace(text.begin(), text.end(), '\n', ' ');
-    text = Text::trimmed(text);
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    if (Text::characterCount(text) <= limit) {
-        return text;
-    }
-    return Text::prefixCharacters(text, limit) + "…";
+    return detail::bodyExcerpt(response, limit);
 }
 
 std::string ProviderHTTP::decodeFailureDetail(const std::exception& error) {

@@ -3,6 +3,11 @@
 
 namespace tw {
 
+const std::string& TallywickVersion::productName() {
+    static const std::string value = "Tallywick";
+    return value;
+}
+
 const std::string& TallywickVersion::short_() {
     static const std::string value = "0.1.0";
     return value;
@@ -19,7 +24,7 @@ const std::string& TallywickVersion::display() {
 }
 
 const std::string& TallywickVersion::userAgent() {
-    static const std::string value = "Tallywick/" + short_();
+    static const std::string value = productName() + "/" + short_();
     return value;
 }
 

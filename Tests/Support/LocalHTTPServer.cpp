@@ -1,4 +1,5 @@
-#include "LocalHTTPServer.hpp"
+// The local test server: an accept loop, one thread per connection, optional TLS.
+#include "Support/LocalHTTPServer.hpp"
 
 #include "Foundation/NumberText.hpp"
 #include "Foundation/Text.hpp"
@@ -142,7 +143,7 @@ struct LocalHTTPServer::Impl {
                 const std::lock_guard guard(mutex);
                 received.push_back(*request);
             }
-            const Reply reply = handler(*request);
+            const ServerReply reply = handler(*request);
             if (sleepUnlessStopping(reply.delay)) {
                 if (reply.raw) {
                     connection.writeAll(*reply.raw);

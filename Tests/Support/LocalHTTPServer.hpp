@@ -29,9 +29,10 @@ struct ReceivedRequest {
     std::vector<std::string> values(std::string_view name) const;
 };
 
-struct Reply {
-    Reply(int status_ = 200, std::vector<std::pair<std::string, std::string>> headers_ = {}, std::string body_ = {},
-          std::chrono::milliseconds delay_ = std::chrono::milliseconds(0))
+// One answer of the server. (Not ScriptedHTTP's Reply: both live in tw::test.)
+struct ServerReply {
+    ServerReply(int status_ = 200, std::vector<std::pair<std::string, std::string>> headers_ = {},
+                std::string body_ = {}, std::chrono::milliseconds delay_ = std::chrono::milliseconds(0))
         : status(status_)
         , headers(std::move(headers_))
         , body(std::move(body_))
@@ -55,7 +56,7 @@ struct TLSIdentity {
 
 class LocalHTTPServer {
 public:
-    using Handler = std::function<Reply(const ReceivedRequest&)>;
+    using Handler = std::function<ServerReply(const ReceivedRequest&)>;
 
     explicit LocalHTTPServer(Handler handler, std::optional<TLSIdentity> tls = std::nullopt);
     ~LocalHTTPServer();

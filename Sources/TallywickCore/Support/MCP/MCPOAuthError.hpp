@@ -1,0 +1,61 @@
+// The one error of the OAuth sign-in: discovery, registration, the token endpoint, the redirect
+// listener and the sign-in flow all report through it. Each case has a fixed user text; three of
+// them end in a short lower-case detail that says what went wrong.
+#pragma once
+
+#include "Foundation/Error.hpp"
+
+#include <string>
+
+namespace tw {
+
+class MCPOAuthError : public MessageError {
+public:
+    enum class Kind {
+        discoveryFailed,
+        registrationFailed,
+        tokenRequestFailed,
+        stateMismatch,
+        userCancelled,
+        notConnected
+    };
+
+    // "OAuth discovery failed: <detail>"
+    static MCPOAuthError discoveryFailed(std::string detail);
+    // "Could not register with the authorization server: <detail>"
+    static MCPOAuthError registrationFailed(std::string detail);
+    // "Token request failed: <detail>"
+    static MCPOAuthError tokenRequestFailed(std::string detail);
+    // "The sign-in response did not match this request. Try connecting again."
+    static MCPOAuthError stateMismatch();
+    // "Sign-in was cancelled."
+    static MCPOAuthError userCancelled();
+    // "Not connected yet. Click Connect to sign in."
+    static MCPOAuthError notConnected();
+
+    Kind kind() const noexcept { return kind_; }
+    // The detail of the first three cases; "" for the others.
+    const std::string& detail() const noexcept { return detail_; }
+    // The user text, the same as what().
+    std::string errorDescription() const { return localizedDescription(); }
+
+    bool isDiscoveryFailed() const noexcept { return kind_ == Kind::discoveryFailed; }
+    bool isRegistrationFailed() const noexcept { return kind_ == Kind::registrationFailed; }
+    bool isTokenRequestFailed() const noexcept { return kind_ == Kind::tokenRequestFailed; }
+    bool isStateMismatch() const noexcept { return kind_ == Kind::stateMismatch; }
+    bool isUserCancelled() const noexcept { return kind_ == Kind::userCancelled; }
+    bool isNotConnected() const noexcept { return kind_ == Kind::notConnected; }
+
+    // Same case and same detail.
+    bool operator==(const MCPOAuthError& other) const noexcept {
+        return kind_ == other.kind_ && detail_ == other.detail_;
+    }
+
+private:
+    MCPOAuthError(Kind kind, std::string detail, std::string text);
+
+    Kind kind_;
+    std::string detail_;
+};
+
+} // namespace tw

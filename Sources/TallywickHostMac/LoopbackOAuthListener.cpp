@@ -1,0 +1,312 @@
+// The loopback redirect listener on POSIX sockets, poll(2) and an eventfd.
+#include "LoopbackOAuthListener.hpp"
+
+#include "Concurrency/Task.hpp"
+#include "Foundation/NumberText.hpp"
+#include "Foundation/Text.hpp"
+#include "Foundation/URLComponents.hpp"
+#include "Support/MCP/MCPOAuthError.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <stop_token>
+#include <vector>
+
+namespace tw {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One receive reads at most this much of the request.
+constexpr std::size_t receiveLimit = 8192;
+// The answer is small; a browser that does not take it within this time does not get it.
+constexpr auto answerBudget = std::chrono::seconds(5);
+// A limit beyond a year is as good as none and keeps the clock arithmetic far from overflow.
+constexpr double longestWait = 365.0 * 86400;
+
+constexpr std::string_view unreadableRedirect = "the redirect could not be read";
+
+constexpr std::string_view pagePrefix = "<!doctype html><meta charset=\"utf-8\">\n"
+                                        "<title>Tallywick</title>\n"
+                                        "<style>\n"
+                                        "  body { font: 15px -apple-system, system-ui, sans-serif; color: #111; "
+                                        "background: #fff;\n"
+                                        "         display: grid; place-items: center; height: 100vh; margin: 0; }\n"
+                                        "  @media (prefers-color-scheme: dark) { body { background: #131313; color: "
+                                        "#eee; } }\n"
+                                        "  p { max-width: 24rem; text-align: center; padding: 0 16px; }\n"
+                                        "</style>\n"
+                                        "<p>";
+constexpr std::string_view successMessage = "Tallywick is connected. You can close this tab.";
+constexpr std::string_view failureMessage = "Sign-in did not complete. Return to Tallywick and try again.";
+
+// Closes one accepted connection when its handling ends, however it ends.
+class Connection {
+public:
+    explicit Connection(int fd)
+        : fd_(fd) {}
+    ~Connection() { ::close(fd_); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+enum class Readiness { ready, woken, timedOut };
+
+// Waits until `fd` shows one of `events`, the wake descriptor (when given) is signalled, or the
+// deadline passes. A signalled wake wins over a ready descriptor, so stop() is never overtaken.
+Readiness waitFor(int fd, short events, int wakeFD, Clock::time_point deadline) {
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        std::array<pollfd, 2> fds{pollfd{fd, events, 0}, pollfd{wakeFD, POLLIN, 0}};
+        const nfds_t count = wakeFD >= 0 ? 2 : 1;
+        const int result = ::poll(fds.data(), count, left > 0 ? static_cast<int>(std::min<long long>(left, 60000)) : 0);
+        if (result < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return Readiness::woken; // poll itself failed: nothing more can be waited for
+        }
+        if (count == 2 && (fds[1].revents & POLLIN) != 0) {
+            return Readiness::woken;
+        }
+        if ((fds[0].revents & (events | POLLERR | POLLHUP | POLLNVAL)) != 0) {
+            return Readiness::ready;
+        }
+        if (left <= 0) {
+            return Readiness::timedOut;
+        }
+    }
+}
+
+MCPOAuthError setUpFailure(std::string_view what, int error) {
+    return MCPOAuthError::discoveryFailed(std::string(what) + " (errno " + NumberText::integer(error) + ")");
+}
+
+std::string response(bool connected) {
+    std::string page(pagePrefix);
+    page += connected ? successMessage : failureMessage;
+    page += "</p>";
+    return "HTTP/1.1 200 OK\r\n"
+           "Content-Type: text/html; charset=utf-8\r\n"
+           "Content-Length: " +
+           NumberText::integer(static_cast<int64_t>(page.size())) +
+           "\r\n"
+           "Cache-Control: no-store\r\n"
+           "Connection: close\r\n"
+           "\r\n" +
+           page;
+}
+
+// Sends what the browser will take within the answer's budget; a browser that went away only ends
+// the sending (never the process: no SIGPIPE).
+void sendAll(int fd, std::string_view bytes) {
+    const auto deadline = Clock::now() + answerBudget;
+    while (!bytes.empty()) {
+        if (waitFor(fd, POLLOUT, -1, deadline) != Readiness::ready) {
+            return;
+        }
+        const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+            continue;
+        }
+        if (sent <= 0) {
+            return;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+}
+
+// The value of the first item named `key`; absent when there is none or it has no "=".
+std::optional<std::string> firstValue(const std::vector<URLQueryItem>& items, std::string_view key) {
+    for (const URLQueryItem& item : items) {
+        if (item.name == key) {
+            return item.value;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+LoopbackOAuthListener::LoopbackOAuthListener() {
+    wakeFD_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFD_ < 0) {
+        throw setUpFailure("could not create a local socket for sign-in", errno);
+    }
+    // Closes what set-up opened when a step fails, keeping that step's errno for the message.
+    const auto fail = [this](std::string_view what) {
+        const int error = errno;
+        if (socketFD_ >= 0) {
+            ::close(socketFD_);
+        }
+        ::close(wakeFD_);
+        return setUpFailure(what, error);
+    };
+    // Non-blocking, so an accept after a connection that was reset in between cannot block.
+    socketFD_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (socketFD_ < 0) {
+        throw fail("could not create a local socket for sign-in");
+    }
+    const int on = 1;
+    ::setsockopt(socketFD_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    if (::bind(socketFD_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        throw fail("could not bind a loopback port for sign-in");
+    }
+    if (::listen(socketFD_, 1) != 0) {
+        throw fail("could not listen on the loopback port");
+    }
+    socklen_t length = sizeof address;
+    if (::getsockname(socketFD_, reinterpret_cast<sockaddr*>(&address), &length) != 0 || ntohs(address.sin_port) == 0) {
+        throw fail("could not read the loopback port number");
+    }
+    port_ = ntohs(address.sin_port);
+}
+
+LoopbackOAuthListener::~LoopbackOAuthListener() {
+    stop();
+    ::close(wakeFD_);
+}
+
+std::string LoopbackOAuthListener::redirectURI() const {
+    return "http://127.0.0.1:" + NumberText::integer(port_) + "/callback";
+}
+
+void LoopbackOAuthListener::stop() {
+    const std::lock_guard guard(lock_);
+    if (finished_) {
+        return;
+    }
+    finished_ = true;
+    const uint64_t one = 1;
+    // Never fails short of a counter overflow, and the counter is written once.
+    [[maybe_unused]] const ssize_t written = ::write(wakeFD_, &one, sizeof one);
+    if (!waiting_) {
+        closeListening();
+    }
+}
+
+void LoopbackOAuthListener::closeListening() {
+    if (socketFD_ >= 0) {
+        ::close(socketFD_);
+        socketFD_ = -1;
+    }
+}
+
+void LoopbackOAuthListener::endWait() {
+    const std::lock_guard guard(lock_);
+    waiting_ = false;
+    finished_ = true;
+    closeListening();
+}
+
+LoopbackOAuthListener::Callback LoopbackOAuthListener::waitForCallback(double timeout) {
+    const double seconds = std::isnan(timeout) || timeout < 0 ? 0 : std::min(timeout, longestWait);
+    const auto deadline = Clock::now() + std::chrono::ceil<Clock::duration>(std::chrono::duration<double>(seconds));
+    int listening = -1;
+    {
+        const std::lock_guard guard(lock_);
+        if (finished_) {
+            throw MCPOAuthError::userCancelled();
+        }
+        waiting_ = true;
+        listening = socketFD_;
+    }
+    // Declared before the cancellation hook, so the hook is gone (and done) before the wait ends.
+    struct EndWait {
+        LoopbackOAuthListener* listener;
+        ~EndWait() { listener->endWait(); }
+    } const endWait{this};
+    const std::stop_callback onCancel(Task::currentToken(), [this] { stop(); });
+    return acceptOne(listening, deadline);
+}
+
+LoopbackOAuthListener::Callback LoopbackOAuthListener::acceptOne(int listening, Deadline deadline) {
+    int accepted = -1;
+    while (accepted < 0) {
+        if (waitFor(listening, POLLIN, wakeFD_, deadline) != Readiness::ready) {
+            throw MCPOAuthError::userCancelled();
+        }
+        sockaddr_in peer{};
+        socklen_t peerLength = sizeof peer;
+        accepted = ::accept4(listening, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        // A connection the peer gave up on between the poll and the accept is no reason to stop.
+        if (accepted < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != ECONNABORTED && errno != EINTR) {
+            throw MCPOAuthError::userCancelled();
+        }
+    }
+    const Connection connection(accepted);
+
+    std::vector<char> buffer(receiveLimit, '\0');
+    ssize_t received = -1;
+    for (;;) {
+        // Until the request arrives, the time limit and stop() still end the wait.
+        if (waitFor(connection.fd(), POLLIN, wakeFD_, deadline) != Readiness::ready) {
+            throw MCPOAuthError::userCancelled();
+        }
+        received = ::recv(connection.fd(), buffer.data(), buffer.size(), 0);
+        if (received < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+            continue;
+        }
+        break;
+    }
+    if (received <= 0) {
+        throw MCPOAuthError::discoveryFailed("the browser sent an empty redirect");
+    }
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(buffer.data()),
+                                         static_cast<std::size_t>(received));
+    Callback callback = parse(Text::decodingReplacingInvalid(bytes));
+    sendAll(connection.fd(), response(callback.code.has_value()));
+    return callback;
+}
+
+LoopbackOAuthListener::Callback LoopbackOAuthListener::parse(std::string_view requestText) {
+    const Callback unreadable{std::nullopt, std::nullopt, std::string(unreadableRedirect), std::nullopt};
+    // The request line: the first non-empty piece between CR LF pairs.
+    std::string_view line;
+    for (std::size_t start = 0; start <= requestText.size();) {
+        const std::size_t end = std::min(requestText.find("\r\n", start), requestText.size());
+        if (end > start) {
+            line = requestText.substr(start, end - start);
+            break;
+        }
+        start = end + 2;
+    }
+    // The target is the second of the pieces between spaces; method and version are not examined.
+    std::vector<std::string_view> pieces;
+    for (std::size_t start = 0; start < line.size() && pieces.size() < 2;) {
+        const std::size_t end = std::min(line.find(' ', start), line.size());
+        if (end > start) {
+            pieces.push_back(line.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    if (pieces.size() < 2) {
+        return unreadable;
+    }
+    const std::optional<URLComponents> components = URLComponents::make("http://127.0.0.1" + std::string(pieces[1]));
+    if (!components) {
+        return unreadable;
+    }
+    const std::vector<URLQueryItem> items = components->queryItems.value_or(std::vector<URLQueryItem>{});
+    return Callback{firstValue(items, "code"), firstValue(items, "state"), firstValue(items, "error"),
+                    firstValue(items, "error_description")};
+}
+
+} // namespace tw

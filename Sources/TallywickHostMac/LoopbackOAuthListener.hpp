@@ -1,0 +1,81 @@
+// Catches the browser's redirect at the end of an OAuth sign-in, on POSIX sockets: a listener on
+// 127.0.0.1 at a port the kernel picks, one connection, the query values of its request line, a
+// small HTML answer, and everything closed. One listener serves one sign-in.
+//
+// The wait blocks the calling worker thread, but never past its time limit: every blocking step
+// polls the socket together with a wake descriptor, so stop() from any thread, the time limit and
+// the cancellation of the calling task all end it at once, as userCancelled. The listening socket
+// is closed exactly once, by whichever of the wait and stop() finishes the listener while the other
+// no longer uses it, so its descriptor number can never be closed twice or reused under a poll.
+// Every descriptor is close-on-exec, so a browser started during the wait cannot hold the port.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tw {
+
+class LoopbackOAuthListener final {
+public:
+    // The query values of the redirect, each percent-decoded.
+    struct Callback {
+        std::optional<std::string> code;             // "code"
+        std::optional<std::string> state;            // "state"
+        std::optional<std::string> error;            // "error", or "the redirect could not be read"
+        std::optional<std::string> errorDescription; // "error_description"
+
+        bool operator==(const Callback&) const = default;
+    };
+
+    // Listens on 127.0.0.1 with a backlog of one. Throws MCPOAuthError::discoveryFailed with the
+    // step and errno when the socket cannot be made, bound, listened on or asked for its port; then
+    // nothing stays open.
+    LoopbackOAuthListener();
+    // Stops the listener. Destroy it only after any waitForCallback has returned.
+    ~LoopbackOAuthListener();
+    LoopbackOAuthListener(const LoopbackOAuthListener&) = delete;
+    LoopbackOAuthListener& operator=(const LoopbackOAuthListener&) = delete;
+
+    // The bound port, never 0.
+    uint16_t port() const noexcept { return port_; }
+    // "http://127.0.0.1:<port>/callback"
+    std::string redirectURI() const;
+
+    // Waits up to `timeout` seconds (a negative or NaN limit counts as 0) for one connection, reads
+    // its request once (at most 8,192 bytes), answers the success page when it carried a code and the
+    // failure page otherwise, and returns its values; an unreadable request gives a Callback whose
+    // error is "the redirect could not be read". Throws MCPOAuthError::userCancelled when the time
+    // limit passes, stop() is called or the calling task is cancelled before the request arrived, or
+    // when the listener was already finished (also by an earlier wait); discoveryFailed "the browser
+    // sent an empty redirect" when the connection closes without a byte. Finishes the listener.
+    Callback waitForCallback(double timeout);
+
+    // Finishes the listener unless it is finished already: a pending wait ends with userCancelled and
+    // the listening socket is closed. Safe to call any number of times, from any thread.
+    void stop();
+
+private:
+    using Deadline = std::chrono::steady_clock::time_point;
+
+    Callback acceptOne(int listening, Deadline deadline);
+    // The Callback of the whole received request text; never throws.
+    static Callback parse(std::string_view requestText);
+    // Called with the lock held.
+    void closeListening();
+    void endWait();
+
+    int socketFD_ = -1;
+    // Readable once the listener is finished; every blocking step polls it.
+    int wakeFD_ = -1;
+    std::mutex lock_;
+    bool finished_ = false;
+    // A wait is using the listening socket, so the wait, not stop(), closes it.
+    bool waiting_ = false;
+    uint16_t port_ = 0;
+};
+
+} // namespace tw

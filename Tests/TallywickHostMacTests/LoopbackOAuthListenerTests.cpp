@@ -1,0 +1,410 @@
+// The loopback redirect listener on real sockets: a test "browser" connects to its redirect URI and
+// reads the answer byte for byte. Covers the two pages, unreadable and empty requests, the time
+// limit, stop() and cancellation (also racing a connection), descriptors a spawned program must
+// not inherit, and set-up failures that must leave nothing open.
+#include "LoopbackOAuthListener.hpp"
+
+#include "Concurrency/Task.hpp"
+#include "Foundation/NumberText.hpp"
+#include "Support/MCP/MCPOAuthError.hpp"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <future>
+#include <limits>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace tw {
+namespace {
+
+using namespace std::chrono_literals;
+using Callback = LoopbackOAuthListener::Callback;
+
+constexpr std::string_view successMessage = "Tallywick is connected. You can close this tab.";
+constexpr std::string_view failureMessage = "Sign-in did not complete. Return to Tallywick and try again.";
+
+int connectTo(uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Everything the peer sends until it closes, or what came within `limit`.
+std::string readAll(int fd, std::chrono::milliseconds limit = 5000ms) {
+    std::string answer;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    char buffer[1024];
+    while (std::chrono::steady_clock::now() < end) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) {
+            continue;
+        }
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            break;
+        }
+        answer.append(buffer, static_cast<size_t>(n));
+    }
+    return answer;
+}
+
+// A browser in its own thread: connects, sends `request`, returns the whole answer.
+std::future<std::string> browse(uint16_t port, std::string request) {
+    return std::async(std::launch::async, [port, request = std::move(request)] {
+        const int fd = connectTo(port);
+        if (fd < 0) {
+            return std::string("<refused>");
+        }
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        std::string answer = readAll(fd);
+        ::close(fd);
+        return answer;
+    });
+}
+
+// Whether a new listener could bind the port. Once a connection was handled, its closed end waits
+// out TIME_WAIT on the port, which only SO_REUSEADDR (as the listener itself sets it) looks past; a
+// socket still listening there refuses the bind either way.
+enum class Reuse { no, yes };
+bool portIsFree(uint16_t port, Reuse reuse = Reuse::no) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    if (reuse == Reuse::yes) {
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    const bool free = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return free;
+}
+
+// The command name of a process, as the kernel sets it at exec.
+std::string commandOf(pid_t pid) {
+    std::ifstream file("/proc/" + NumberText::integer(pid) + "/comm");
+    std::string name;
+    std::getline(file, name);
+    return name;
+}
+
+template <class Fn> void expectUserCancelled(Fn&& fn) {
+    try {
+        fn();
+        ADD_FAILURE() << "the wait did not end in an error";
+    } catch (const MCPOAuthError& error) {
+        EXPECT_EQ(error, MCPOAuthError::userCancelled()) << error.what();
+    }
+}
+
+// Checks the answer byte for byte: status line and headers, Content-Length equal to the page's
+// bytes, and the page ending in the message.
+void expectPage(const std::string& answer, std::string_view message, size_t pageBytes) {
+    const std::string head = "HTTP/1.1 200 OK\r\n"
+                             "Content-Type: text/html; charset=utf-8\r\n"
+                             "Content-Length: " +
+                             NumberText::integer(static_cast<int64_t>(pageBytes)) +
+                             "\r\n"
+                             "Cache-Control: no-store\r\n"
+                             "Connection: close\r\n"
+                             "\r\n";
+    ASSERT_EQ(answer.substr(0, head.size()), head);
+    const std::string page = answer.substr(head.size());
+    EXPECT_EQ(page.size(), pageBytes);
+    EXPECT_TRUE(page.starts_with("<!doctype html><meta charset=\"utf-8\">\n<title>Tallywick</title>\n<style>\n"));
+    EXPECT_TRUE(page.ends_with("</style>\n<p>" + std::string(message) + "</p>")) << page;
+    EXPECT_EQ(page.find('\r'), std::string::npos);
+}
+
+TEST(LoopbackOAuthListener, listensOnItsOwnPortWithACallbackURI) {
+    const LoopbackOAuthListener first;
+    const LoopbackOAuthListener second;
+    EXPECT_NE(first.port(), 0);
+    EXPECT_NE(first.port(), second.port());
+    EXPECT_EQ(first.redirectURI(), "http://127.0.0.1:" + NumberText::integer(first.port()) + "/callback");
+    EXPECT_FALSE(portIsFree(first.port()));
+}
+
+TEST(LoopbackOAuthListener, readsTheRedirectAndAnswersOneOfTwoPages) {
+    const std::string unreadable = "the redirect could not be read";
+    const struct {
+        const char* name;
+        std::string request;
+        Callback expected;
+    } cases[] = {
+        {"code and state",
+         "GET /callback?code=abc&state=xyz HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+         {"abc", "xyz", std::nullopt, std::nullopt}},
+        {"a refusal, percent-decoded",
+         "GET /callback?error=access_denied&error_description=User%20denied HTTP/1.1\r\n\r\n",
+         {std::nullopt, std::nullopt, "access_denied", "User denied"}},
+        {"plus stays plus; the first of repeated names counts",
+         "GET /callback?code=a+b&code=second&state=s%2B HTTP/1.1\r\n\r\n",
+         {"a+b", "s+", std::nullopt, std::nullopt}},
+        {"a name without a value gives none",
+         "GET /callback?code&state=s HTTP/1.1\r\n\r\n",
+         {std::nullopt, "s", std::nullopt, std::nullopt}},
+        {"blank lines before the request line",
+         "\r\n\r\nGET /callback?code=c HTTP/1.1\r\n\r\n",
+         {"c", std::nullopt, std::nullopt, std::nullopt}},
+        {"any other path is taken as the redirect", "GET /favicon.ico HTTP/1.1\r\n\r\n", {}},
+        {"only a method", "GET\r\n\r\n", {std::nullopt, std::nullopt, unreadable, std::nullopt}},
+        {"a target that forms no URL",
+         "GET /callback?code=%zz HTTP/1.1\r\n\r\n",
+         {std::nullopt, std::nullopt, unreadable, std::nullopt}},
+        {"bytes that are not UTF-8",
+         "GET /callback?code=\xFF\xFE HTTP/1.1\r\n\r\n",
+         {std::nullopt, std::nullopt, unreadable, std::nullopt}},
+        {"8 KiB of garbage", std::string(8192, '\x01'), {std::nullopt, std::nullopt, unreadable, std::nullopt}},
+        {"a request longer than the one read",
+         "GET /callback?code=big HTTP/1.1\r\nX-Pad: " + std::string(20000, 'p') + "\r\n\r\n",
+         {"big", std::nullopt, std::nullopt, std::nullopt}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackOAuthListener listener;
+        auto answer = browse(listener.port(), c.request);
+        EXPECT_EQ(listener.waitForCallback(10), c.expected);
+        if (c.expected.code) {
+            expectPage(answer.get(), successMessage, 444);
+        } else {
+            expectPage(answer.get(), failureMessage, 457);
+        }
+        // One connection only: the listener is finished and the port is free again.
+        EXPECT_TRUE(portIsFree(listener.port(), Reuse::yes));
+        expectUserCancelled([&] { listener.waitForCallback(1); });
+    }
+}
+
+TEST(LoopbackOAuthListener, aConnectionWithoutBytesIsAnEmptyRedirect) {
+    LoopbackOAuthListener listener;
+    const int fd = connectTo(listener.port());
+    ::shutdown(fd, SHUT_WR);
+    try {
+        listener.waitForCallback(10);
+        ADD_FAILURE() << "no error";
+    } catch (const MCPOAuthError& error) {
+        EXPECT_EQ(error, MCPOAuthError::discoveryFailed("the browser sent an empty redirect"));
+    }
+    EXPECT_EQ(readAll(fd, 1000ms), "");
+    ::close(fd);
+    EXPECT_TRUE(portIsFree(listener.port(), Reuse::yes));
+}
+
+TEST(LoopbackOAuthListener, aBrowserThatResetsTheConnectionEndsTheSignInCleanly) {
+    // With the default action of SIGPIPE, any write that raised it would end this test process.
+    const auto previous = std::signal(SIGPIPE, SIG_DFL);
+    for (int round = 0; round < 5; ++round) {
+        LoopbackOAuthListener listener;
+        const int fd = connectTo(listener.port());
+        const std::string request = "GET /callback?code=c HTTP/1.1\r\n\r\n";
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        const linger hard{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        ::close(fd);
+        try {
+            EXPECT_EQ(listener.waitForCallback(10).code, "c");
+        } catch (const MCPOAuthError& error) {
+            // The reset may also arrive before the request is read.
+            EXPECT_EQ(error, MCPOAuthError::discoveryFailed("the browser sent an empty redirect"));
+        }
+        EXPECT_TRUE(portIsFree(listener.port(), Reuse::yes));
+    }
+    std::signal(SIGPIPE, previous);
+}
+
+TEST(LoopbackOAuthListener, theTimeLimitEndsTheWaitAndFreesThePort) {
+    const struct {
+        const char* name;
+        bool connectSilently;
+    } cases[] = {{"nobody connects", false}, {"a connection that never sends a byte", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackOAuthListener listener;
+        const int fd = c.connectSilently ? connectTo(listener.port()) : -1;
+        const auto started = std::chrono::steady_clock::now();
+        expectUserCancelled([&] { listener.waitForCallback(0.3); });
+        const auto waited = std::chrono::steady_clock::now() - started;
+        EXPECT_GE(waited, 300ms);
+        EXPECT_LT(waited, 3s);
+        EXPECT_TRUE(portIsFree(listener.port(), c.connectSilently ? Reuse::yes : Reuse::no));
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    const auto started = std::chrono::steady_clock::now();
+    for (const double limit : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN()}) {
+        LoopbackOAuthListener other;
+        expectUserCancelled([&] { other.waitForCallback(limit); });
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+}
+
+TEST(LoopbackOAuthListener, stopEndsAPendingWaitOnceAndForAll) {
+    LoopbackOAuthListener listener;
+    auto waiting = std::async(std::launch::async, [&] {
+        expectUserCancelled([&] { listener.waitForCallback(60); });
+        return std::chrono::steady_clock::now();
+    });
+    std::this_thread::sleep_for(100ms);
+    const auto stopped = std::chrono::steady_clock::now();
+    listener.stop();
+    listener.stop();
+    ASSERT_EQ(waiting.wait_for(5s), std::future_status::ready);
+    EXPECT_LT(waiting.get() - stopped, 2s);
+    EXPECT_TRUE(portIsFree(listener.port()));
+    listener.stop();
+    expectUserCancelled([&] { listener.waitForCallback(60); });
+}
+
+TEST(LoopbackOAuthListener, aCancelledTaskEndsTheWait) {
+    {
+        LoopbackOAuthListener listener;
+        std::stop_source source;
+        auto waiting = std::async(std::launch::async, [&] {
+            withCancellationScope(source.get_token(),
+                                  [&] { expectUserCancelled([&] { listener.waitForCallback(60); }); });
+        });
+        std::this_thread::sleep_for(100ms);
+        source.request_stop();
+        ASSERT_EQ(waiting.wait_for(5s), std::future_status::ready);
+        EXPECT_TRUE(portIsFree(listener.port()));
+    }
+    {
+        SCOPED_TRACE("already cancelled when the wait starts");
+        LoopbackOAuthListener listener;
+        std::stop_source source;
+        source.request_stop();
+        withCancellationScope(source.get_token(), [&] { expectUserCancelled([&] { listener.waitForCallback(60); }); });
+    }
+}
+
+TEST(LoopbackOAuthListener, stopRacingAConnectionEndsOneWayOrTheOther) {
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        LoopbackOAuthListener listener;
+        std::atomic<bool> go{false};
+        auto answer = std::async(std::launch::async, [&] {
+            while (!go) {
+            }
+            const int fd = connectTo(listener.port());
+            if (fd < 0) {
+                return std::string();
+            }
+            const std::string request = "GET /callback?code=c HTTP/1.1\r\n\r\n";
+            ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+            std::string text = readAll(fd, 3000ms);
+            ::close(fd);
+            return text;
+        });
+        std::vector<std::thread> stoppers;
+        for (int i = 0; i < 3; ++i) {
+            stoppers.emplace_back([&] {
+                while (!go) {
+                }
+                listener.stop();
+            });
+        }
+        go = true;
+        try {
+            EXPECT_EQ(listener.waitForCallback(10).code, "c");
+            expectPage(answer.get(), successMessage, 444);
+        } catch (const MCPOAuthError& error) {
+            EXPECT_TRUE(error.isUserCancelled()) << error.what();
+            // A browser that lost the race is refused or closed without an answer.
+            EXPECT_EQ(answer.get(), "");
+        }
+        for (auto& stopper : stoppers) {
+            stopper.join();
+        }
+        EXPECT_TRUE(portIsFree(listener.port(), Reuse::yes));
+    }
+}
+
+TEST(LoopbackOAuthListener, aProgramStartedDuringTheWaitCannotHoldThePort) {
+    std::optional<LoopbackOAuthListener> listener(std::in_place);
+    const uint16_t port = listener->port();
+    pid_t child = 0;
+    char sleepPath[] = "/bin/sleep";
+    char seconds[] = "30";
+    char* argv[] = {sleepPath, seconds, nullptr};
+    ASSERT_EQ(::posix_spawn(&child, sleepPath, nullptr, nullptr, argv, environ), 0);
+    // Some runtimes (ThreadSanitizer's) spawn by fork and exec, so the call may return before the
+    // child has replaced itself; only from then on are close-on-exec descriptors gone.
+    const auto spawned = std::chrono::steady_clock::now();
+    while (commandOf(child) != "sleep" && std::chrono::steady_clock::now() - spawned < 5s) {
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_EQ(commandOf(child), "sleep");
+    listener.reset(); // the destructor stops the listener
+    EXPECT_TRUE(portIsFree(port)) << "the spawned program inherited the listening socket";
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+}
+
+TEST(LoopbackOAuthListener, setUpFailuresLeaveNothingOpen) {
+    rlimit original{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
+    // The lowest free descriptor number: with the limit there, the next descriptor cannot be made.
+    const int lowest = ::dup(0);
+    ASSERT_GE(lowest, 0);
+    ::close(lowest);
+    // A sanitizer runtime opens descriptors of its own the first time it checks a type; let it do
+    // that for the error's type before the limit is tight.
+    std::optional<MCPOAuthError> failure;
+    try {
+        throw MCPOAuthError::discoveryFailed("warm-up");
+    } catch (const MCPOAuthError& error) {
+        failure = error;
+    }
+    for (const int spare : {0, 1}) {
+        SCOPED_TRACE(spare);
+        failure.reset();
+        rlimit tight = original;
+        tight.rlim_cur = static_cast<rlim_t>(lowest + spare);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+        try {
+            const LoopbackOAuthListener listener;
+        } catch (const MCPOAuthError& error) {
+            failure = error;
+        }
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &original), 0);
+        ASSERT_TRUE(failure) << "set-up did not fail";
+        EXPECT_EQ(*failure, MCPOAuthError::discoveryFailed("could not create a local socket for sign-in (errno " +
+                                                           NumberText::integer(EMFILE) + ")"));
+        const int next = ::dup(0);
+        EXPECT_EQ(next, lowest) << "a descriptor of the failed set-up stayed open";
+        ::close(next);
+    }
+}
+
+} // namespace
+} // namespace tw
