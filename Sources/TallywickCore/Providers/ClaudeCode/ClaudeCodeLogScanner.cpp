@@ -41,14 +41,16 @@ bool isLogName(std::string_view name) {
 }
 
 // Reads one directory (taking ownership of its descriptor) and recurses into its folders.
-void walkDirectory(int fd, const std::filesystem::path& folder, Date cutoff, std::vector<detail::LogFileInfo>& found) {
-    DIR* dir = fdopendir(fd);
-    if (dir == nullptr) {
-        ::close(fd);
+void walkDirectory(FileDescriptor fd, const std::filesystem::path& folder, Date cutoff,
+                   std::vector<detail::LogFileInfo>& found) {
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(fd.get()), closedir);
+    if (!dir) {
         return;
     }
+    // The stream closes the descriptor from now on.
+    fd.release();
     std::vector<std::string> names;
-    while (const dirent* item = readdir(dir)) {
+    while (const dirent* item = readdir(dir.get())) {
         if (item->d_name[0] != '.') {
             names.emplace_back(item->d_name);
         }
@@ -56,16 +58,16 @@ void walkDirectory(int fd, const std::filesystem::path& folder, Date cutoff, std
     // Sibling order decides which copy of a repeated request is kept, so it must not depend on the
     // file system's own order.
     std::sort(names.begin(), names.end());
-    const int parent = dirfd(dir);
+    const int parent = dirfd(dir.get());
     for (const std::string& name : names) {
         struct stat st {};
         if (fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             continue;
         }
         if (S_ISDIR(st.st_mode)) {
-            const int child = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child >= 0) {
-                walkDirectory(child, folder / name, cutoff, found);
+            FileDescriptor child(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (child.valid()) {
+                walkDirectory(std::move(child), folder / name, cutoff, found);
             }
         } else if (S_ISREG(st.st_mode) && isLogName(name)) {
             const Date modified = modificationDate(st);
@@ -75,7 +77,6 @@ void walkDirectory(int fd, const std::filesystem::path& folder, Date cutoff, std
             }
         }
     }
-    closedir(dir);
 }
 
 // A request key for a line that names none: the hash of a fresh random UUID, so it never matches
@@ -195,7 +196,8 @@ public:
     };
 
     // Appends the entries found in [from, size) to `out`; absent when a read fails.
-    std::optional<Outcome> read(int fd, int64_t from, int64_t size, std::vector<ClaudeLogEntry>& out) {
+    std::optional<Outcome> read(const FileDescriptor& fd, int64_t from, int64_t size,
+                                std::vector<ClaudeLogEntry>& out) {
         Outcome outcome;
         from = std::clamp<int64_t>(from, 0, size);
         int64_t base = from;      // file offset of buffer_[0]
@@ -268,19 +270,16 @@ public:
             }
             const size_t want =
                 static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(capacity() - length), size - readAt));
-            ssize_t got = 0;
-            do {
-                got = ::pread(fd, buffer_.data() + length, want, readAt);
-            } while (got < 0 && errno == EINTR);
-            if (got < 0) {
+            const auto got = fd.readFully({buffer_.data() + length, want}, readAt);
+            if (!got) {
                 return std::nullopt;
             }
-            if (got == 0) {
+            if (*got == 0) {
                 break; // the file shrank while being read: what was read is all there is
             }
-            length += static_cast<size_t>(got);
-            readAt += got;
-            outcome.bytesRead += got;
+            length += *got;
+            readAt += static_cast<int64_t>(*got);
+            outcome.bytesRead += static_cast<int64_t>(*got);
         }
 
         // The bytes after the last line feed: a final line still being written, or complete without
@@ -352,12 +351,12 @@ std::filesystem::path ClaudeCodeLogScanner::projectsDirectory(const Environment&
 
 std::optional<std::vector<detail::LogFileInfo>> ClaudeCodeLogScanner::walkLogFiles(const std::filesystem::path& folder,
                                                                                    Date modifiedAfter) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
+    FileDescriptor fd = FileDescriptor::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (!fd.valid()) {
         return std::nullopt;
     }
     std::vector<detail::LogFileInfo> found;
-    walkDirectory(fd, folder, modifiedAfter, found);
+    walkDirectory(std::move(fd), folder, modifiedAfter, found);
     return found;
 }
 
@@ -379,7 +378,7 @@ ClaudeCodeLogScanner::ParseResult ClaudeCodeLogScanner::parse(const std::filesys
     ParseResult result;
     result.consumed = from;
     const FileDescriptor fd(detail::openLogForReading(file));
-    if (fd.get() < 0) {
+    if (!fd.valid()) {
         return result;
     }
     const auto opened = describe(fd.get());
@@ -387,7 +386,7 @@ ClaudeCodeLogScanner::ParseResult ClaudeCodeLogScanner::parse(const std::filesys
         return result;
     }
     LogReader reader;
-    if (auto outcome = reader.read(fd.get(), from, opened->size, result.entries)) {
+    if (auto outcome = reader.read(fd, from, opened->size, result.entries)) {
         result.consumed = outcome->consumed;
     } else {
         result.entries.clear();
@@ -452,7 +451,7 @@ ClaudeCodeLogScanner::scanEntriesLocked(const std::filesystem::path& directory, 
             }
         };
         const FileDescriptor fd(open_(file.path));
-        const auto opened = fd.get() >= 0 ? describe(fd.get()) : std::nullopt;
+        const auto opened = fd.valid() ? describe(fd.get()) : std::nullopt;
         if (!opened) {
             keepPrevious();
             continue;
@@ -473,7 +472,7 @@ ClaudeCodeLogScanner::scanEntriesLocked(const std::filesystem::path& directory, 
         if (!reader) {
             reader = std::make_unique<LogReader>();
         }
-        const auto outcome = reader->read(fd.get(), continues ? previous->consumed : 0, opened->size, updated.entries);
+        const auto outcome = reader->read(fd, continues ? previous->consumed : 0, opened->size, updated.entries);
         reader->shrink();
         if (!outcome) {
             if (continues) {

@@ -7,12 +7,10 @@
 #include "Support/Model/ISO8601.hpp"
 #include "Support/Model/ProjectAccumulator.hpp"
 
-#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <simdjson.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace tw {
 namespace {
@@ -32,9 +30,9 @@ struct SessionFile {
 
 // Read with fstat and pread rather than a memory map: a file that shrinks while it is read must
 // give a short read, not a fault. Absent when the file cannot be opened or a read fails.
-std::optional<SessionFile> readSession(int fd) {
+std::optional<SessionFile> readSession(const detail::FileDescriptor& fd) {
     struct stat st {};
-    if (fd < 0 || fstat(fd, &st) != 0) {
+    if (!fd.valid() || fstat(fd.get(), &st) != 0) {
         return std::nullopt;
     }
     SessionFile file;
@@ -43,25 +41,15 @@ std::optional<SessionFile> readSession(int fd) {
     file.device = static_cast<uint64_t>(st.st_dev);
     file.inode = static_cast<uint64_t>(st.st_ino);
     file.bytes.resize(static_cast<size_t>(file.size) + padding);
-    size_t held = 0;
-    while (held < static_cast<size_t>(file.size)) {
-        const ssize_t got =
-            ::pread(fd, file.bytes.data() + held, static_cast<size_t>(file.size) - held, static_cast<off_t>(held));
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return std::nullopt;
-        }
-        if (got == 0) {
-            break; // shrank while being read: what was read is the file
-        }
-        held += static_cast<size_t>(got);
+    // A file that shrank while being read gives a short count: what was read is the file.
+    const auto held = fd.readFully({file.bytes.data(), static_cast<size_t>(file.size)}, 0);
+    if (!held) {
+        return std::nullopt;
     }
     // The parse must stop at what was read, not at the size stated before reading.
-    file.size = static_cast<int64_t>(held);
-    file.bytes.resize(held + padding);
-    std::memset(file.bytes.data() + held, 0, padding);
+    file.size = static_cast<int64_t>(*held);
+    file.bytes.resize(*held + padding);
+    std::memset(file.bytes.data() + *held, 0, padding);
     return file;
 }
 
@@ -237,7 +225,7 @@ std::optional<std::vector<ProjectUsage>> CodexSessionScanner::scan(const std::fi
             entry = &next.emplace(std::move(key), std::move(*previous)).first->second;
         } else {
             const detail::FileDescriptor fd(open_(file.path));
-            if (auto read = readSession(fd.get())) {
+            if (auto read = readSession(fd)) {
                 CacheEntry fresh{read->size, read->modified,
                                  parsePadded(read->bytes.data(), static_cast<size_t>(read->size)), read->device,
                                  read->inode};

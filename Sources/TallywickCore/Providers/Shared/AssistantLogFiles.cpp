@@ -1,19 +1,12 @@
-// Folder rule, descriptor ownership and modification times shared by the assistant-log scanners.
+// Folder rule, log opening and modification times shared by the assistant-log scanners.
 #include "Providers/Shared/AssistantLogFiles.hpp"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 namespace tw::detail {
 
-FileDescriptor::~FileDescriptor() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
-}
-
 int openLogForReading(const std::filesystem::path& file) {
-    return ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    return FileDescriptor::open(file, O_RDONLY | O_CLOEXEC).release();
 }
 
 std::filesystem::path assistantLogFolder(const Environment& environment, std::string_view variable,

@@ -1,31 +1,19 @@
 // What both local assistant-log scanners need of the file system: where an assistant keeps its logs,
-// an owned descriptor to read them through, and a log's modification time at full precision. Logs
+// how a log is opened (read through the shared descriptor owner), and a log's modification time at
+// full precision. Logs
 // are read with plain descriptor reads, never a memory map, so a file that shrinks while it is read
 // gives a short read rather than a fault.
 #pragma once
 
 #include "Foundation/Date.hpp"
 #include "Foundation/Environment.hpp"
+#include "Foundation/FileDescriptor.hpp"
 
 #include <filesystem>
 #include <string_view>
 #include <sys/stat.h>
 
 namespace tw::detail {
-
-// Closes its descriptor when it goes; -1 holds nothing.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : fd_(fd) {}
-    ~FileDescriptor();
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Opens a log read-only; -1 when it cannot be opened. The scanners' default way of opening a log.
 int openLogForReading(const std::filesystem::path& file);
