@@ -1,0 +1,42 @@
+// The UTF-8 bridge to ICU: text outside the basic plane survives the round trip, ill-formed bytes
+// become U+FFFD, and the UText reads the caller's bytes in place.
+#include "Foundation/ICUText.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tw {
+namespace {
+
+TEST(ICUText, convertsBothWaysAndReplacesIllFormedBytes) {
+    struct Case {
+        std::string_view utf8;
+        int32_t units;
+        std::string_view back;
+    };
+    const Case cases[] = {
+        {"", 0, ""},
+        {"plain", 5, "plain"},
+        {"\xC3\xA9\xF0\x9F\x91\x8D", 3, "\xC3\xA9\xF0\x9F\x91\x8D"}, // é and a two-unit emoji
+        {std::string_view("a\0b", 3), 3, std::string_view("a\0b", 3)},
+        {"x\xFFy", 3, "x\xEF\xBF\xBDy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.utf8)));
+        const icu::UnicodeString converted = detail::unicode(c.utf8);
+        EXPECT_EQ(converted.length(), c.units);
+        EXPECT_EQ(detail::utf8(converted), c.back);
+    }
+}
+
+TEST(ICUText, utf8TextReadsTheBytesInPlace) {
+    const std::string text = "h\xC3\xA9llo";
+    const detail::UTF8Text ut(text);
+    ASSERT_NE(ut.get(), nullptr);
+    EXPECT_EQ(utext_nativeLength(ut.get()), static_cast<int64_t>(text.size()));
+    utext_setNativeIndex(ut.get(), 1);
+    EXPECT_EQ(utext_next32(ut.get()), 0xE9);
+    EXPECT_EQ(utext_getNativeIndex(ut.get()), 3);
+}
+
+} // namespace
+} // namespace tw
