@@ -1,5 +1,6 @@
 #include "Foundation/Numeric.hpp"
 #include "Foundation/TimeZone.hpp"
+#include "Providers/ClaudeCode/ClaudeCodeLogScanner.hpp"
 #include "Providers/Codex/CodexSessionScanner.hpp"
 #include "Support/Model/ISO8601.hpp"
 #include "Support/TempDirectory.hpp"
