@@ -4,27 +4,25 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace tw {
 namespace {
 
 TEST(ICUText, convertsBothWaysAndReplacesIllFormedBytes) {
-    struct Case {
-        std::string_view utf8;
-        int32_t units;
-        std::string_view back;
-    };
-    const Case cases[] = {
+    // Each text, its length in UTF-16 units, and the text it converts back to.
+    const std::tuple<std::string_view, int32_t, std::string_view> cases[] = {
         {"", 0, ""},
         {"plain", 5, "plain"},
         {"\xC3\xA9\xF0\x9F\x91\x8D", 3, "\xC3\xA9\xF0\x9F\x91\x8D"}, // é and a two-unit emoji
         {std::string_view("a\0b", 3), 3, std::string_view("a\0b", 3)},
         {"x\xFFy", 3, "x\xEF\xBF\xBDy"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(std::string(c.utf8)));
-        const icu::UnicodeString converted = detail::unicode(c.utf8);
-        EXPECT_EQ(converted.length(), c.units);
-        EXPECT_EQ(detail::utf8(converted), c.back);
+    for (const auto& [text, units, back] : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(text)));
+        const icu::UnicodeString converted = detail::unicode(text);
+        EXPECT_EQ(converted.length(), units);
+        EXPECT_EQ(detail::utf8(converted), back);
     }
 }
 

@@ -50,11 +50,10 @@ template <> struct JSONRawEnum<Mood> {
     static constexpr std::string_view typeName = "Mood";
     static std::string_view toRaw(Mood mood) { return mood == Mood::calm ? "CALM" : "UPBEAT"; }
     static std::optional<Mood> fromRaw(std::string_view text) {
-        if (text == "CALM") {
-            return Mood::calm;
-        }
-        if (text == "UPBEAT") {
-            return Mood::upbeat;
+        for (const Mood mood : allCases<Mood>()) {
+            if (toRaw(mood) == text) {
+                return mood;
+            }
         }
         return std::nullopt;
     }

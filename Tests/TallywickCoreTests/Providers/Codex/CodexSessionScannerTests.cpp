@@ -1,3 +1,5 @@
+// The Codex session scanner: the event format, token growth per session, the per-project scan and
+// its cache of unchanged, replaced and unreadable session files.
 #include "Foundation/Numeric.hpp"
 #include "Foundation/TimeZone.hpp"
 #include "Providers/ClaudeCode/ClaudeCodeLogScanner.hpp"
