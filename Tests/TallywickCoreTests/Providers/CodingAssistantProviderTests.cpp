@@ -1,5 +1,3 @@
-// The two local coding-assistant providers: sign-in files and keychain, the usage requests and
-// their errors, the snapshots with the local figures attached, and their descriptors.
 #include "Config/AccountConfig.hpp"
 #include "Foundation/TimeZone.hpp"
 #include "HostAPI/NullLogger.hpp"
