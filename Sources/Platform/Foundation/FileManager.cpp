@@ -3,6 +3,8 @@
 #include "Foundation/FileManager.hpp"
 
 #include "CryptoKit/Random.hpp"
+#include "Foundation/FileDescriptor.hpp"
+#include "Foundation/SmallFile.hpp"
 
 #include <atomic>
 #include <cerrno>
@@ -21,58 +23,11 @@ namespace {
 
 constexpr const char* appGroupIdentifier = "K7WD2RLM5A.com.orvane.tallywick";
 
-// Closes the descriptor when it goes out of scope, unless it was closed explicitly and checked.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) noexcept
-        : fd_(fd) {}
-    ~FileDescriptor() { reset(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const noexcept { return fd_; }
-    bool valid() const noexcept { return fd_ >= 0; }
-    // Closes now and reports close's own result (0 or errno).
-    int close() noexcept {
-        const int fd = std::exchange(fd_, -1);
-        return fd >= 0 && ::close(fd) != 0 ? errno : 0;
-    }
-    // Takes `fd`, closing what was held (callers read errno only when nothing was held).
-    void reset(int fd = -1) noexcept {
-        close();
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
+using detail::FileDescriptor;
 
 [[noreturn]] void fail(std::string_view action, const std::filesystem::path& path, int error) {
     throw FileError(std::string(action) + " " + path.string() + ": " + std::generic_category().message(error) + ".",
                     path, error);
-}
-
-int openRetrying(const char* path, int flags, mode_t mode = 0) {
-    int fd;
-    do {
-        fd = ::open(path, flags, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-// Writes everything or returns the errno of the failed write.
-int writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return 0;
 }
 
 std::atomic<int> armedStage{-1};
@@ -190,7 +145,7 @@ void writeAtomically(const std::filesystem::path& path, std::string_view bytes, 
         if (injected(Stage::open)) {
             fail("Could not save", path, EIO);
         }
-        fd.reset(openRetrying(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+        fd = FileDescriptor::open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (!fd.valid() && (errno != EEXIST || attempt >= 16)) {
             fail("Could not save", path, errno);
         }
@@ -208,7 +163,7 @@ void writeAtomically(const std::filesystem::path& path, std::string_view bytes, 
     if (injected(Stage::write)) {
         abandon(EIO);
     }
-    if (const int error = writeAll(fd.get(), bytes)) {
+    if (const int error = fd.writeAll(bytes)) {
         abandon(error);
     }
     if (injected(Stage::fsync)) {
@@ -228,7 +183,7 @@ void writeAtomically(const std::filesystem::path& path, std::string_view bytes, 
     }
     // Makes the new name durable. The file is already in place, so a failure here (some file systems
     // refuse fsync on folders) does not turn a completed replacement into a reported failure.
-    FileDescriptor dir(openRetrying(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor dir = FileDescriptor::open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir.valid()) {
         ::fsync(dir.get());
     }
@@ -269,7 +224,7 @@ void appendLine(const std::filesystem::path& path, std::string_view line, mode_t
     FileDescriptor fd;
     // Tell "created now" apart from "already there": only a file we create gets the caller's mode.
     for (int attempt = 0; !fd.valid(); ++attempt) {
-        fd.reset(openRetrying(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+        fd = FileDescriptor::open(path, O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd.valid()) {
             if (::fchmod(fd.get(), mode) != 0) {
                 fail("Could not append to", path, errno);
@@ -279,7 +234,7 @@ void appendLine(const std::filesystem::path& path, std::string_view line, mode_t
         if (errno != EEXIST) {
             fail("Could not append to", path, errno);
         }
-        fd.reset(openRetrying(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC));
+        fd = FileDescriptor::open(path, O_RDWR | O_APPEND | O_CLOEXEC);
         if (!fd.valid() && (errno != ENOENT || attempt >= 4)) {
             fail("Could not append to", path, errno);
         }
@@ -314,51 +269,23 @@ void appendLine(const std::filesystem::path& path, std::string_view line, mode_t
     if (injected(detail::FileFaults::Stage::append)) {
         fail("Could not append to", path, EIO);
     }
-    if (const int error = writeAll(fd.get(), record)) {
+    if (const int error = fd.writeAll(record)) {
         fail("Could not append to", path, error);
     }
 }
 
 std::optional<std::string> readFile(const std::filesystem::path& path, std::size_t maxBytes) {
-    // Non-blocking so that a FIFO placed at the path cannot hang the open; it is refused below.
-    FileDescriptor fd(openRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.valid()) {
-        if (errno == ENOENT) {
-            return std::nullopt;
-        }
-        fail("Could not read", path, errno);
+    detail::SmallFile file = detail::SmallFile::open(path);
+    if (file.error() == ENOENT) {
+        return std::nullopt;
     }
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) {
-        fail("Could not read", path, errno);
+    if (file.error() != 0) {
+        fail("Could not read", path, file.error());
     }
-    if (!S_ISREG(st.st_mode)) {
-        fail("Could not read", path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    auto bytes = file.read(maxBytes);
+    if (!bytes) {
+        fail("Could not read", path, file.error());
     }
-    std::string bytes;
-    bytes.resize(std::min<std::size_t>(maxBytes, static_cast<std::size_t>(std::max<off_t>(st.st_size, 0))));
-    std::size_t filled = 0;
-    // The size from fstat is only a hint: the file may grow or shrink while we read.
-    for (;;) {
-        if (filled == bytes.size()) {
-            if (bytes.size() >= maxBytes) {
-                break;
-            }
-            bytes.resize(std::min(maxBytes, std::max<std::size_t>(bytes.size() * 2, 4096)));
-        }
-        const ssize_t n = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fail("Could not read", path, errno);
-        }
-        if (n == 0) {
-            break;
-        }
-        filled += static_cast<std::size_t>(n);
-    }
-    bytes.resize(filled);
     return bytes;
 }
 

@@ -1,28 +1,19 @@
-// Small bridges between our values and ICU's, shared by the time and text layers: UTF-8 text,
-// dates in ICU's milliseconds, and per-thread ICU zone and calendar objects (ICU objects are not
-// safe to share between threads, so each thread keeps its own, keyed by zone identifier).
+// Small bridges between our values and ICU's, shared by the time and text layers: UTF-8 text (from
+// ICUText.hpp), dates in ICU's milliseconds, and per-thread ICU zone and calendar objects (ICU
+// objects are not safe to share between threads, so each thread keeps its own, keyed by zone
+// identifier).
 #pragma once
 
 #include "Foundation/Date.hpp"
+#include "Foundation/ICUText.hpp"
 
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
-#include <unicode/unistr.h>
 
 #include <string>
 #include <string_view>
 
 namespace tw::detail {
-
-inline icu::UnicodeString unicode(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
-inline std::string utf8(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
 
 // ICU counts milliseconds since 1970.
 inline double udate(Date date) {

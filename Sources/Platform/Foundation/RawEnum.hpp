@@ -12,7 +12,9 @@ namespace tw {
 namespace detail {
 
 // Specialised beside each enumeration: `static constexpr std::array<Row, N> rows`, where every Row
-// has `value` (the case) and `raw` (its text), listed in declaration order.
+// has `value` (the case) and `raw` (its text), listed in declaration order. An enumeration that is
+// written to files also gives `static constexpr std::string_view typeName`, the name its decoding
+// errors use; that makes its JSON form the raw text (JSONRawEnum.hpp).
 template <class E> struct RawCases;
 
 template <class E>

@@ -2,15 +2,16 @@
 // thread clones its own from one prototype built on first use.
 #include "Foundation/Text.hpp"
 
+#include "Foundation/ICUText.hpp"
+
 #include <unicode/brkiter.h>
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
-#include <unicode/unistr.h>
-#include <unicode/utext.h>
 
 #include <cstdlib>
+#include <limits>
 #include <memory>
 
 namespace tw {
@@ -97,15 +98,8 @@ bool isScalar(char32_t c) {
     return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
 }
 
-icu::UnicodeString toUnicode(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
-std::string toUTF8(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
+using detail::unicode;
+using detail::utf8;
 
 icu::BreakIterator& characterIterator() {
     static const std::unique_ptr<icu::BreakIterator> prototype = [] {
@@ -122,32 +116,41 @@ icu::BreakIterator& characterIterator() {
     return *local;
 }
 
+// The first `limit` grapheme clusters of `text`: how many there were and the byte offset at which
+// the last of them ends. Nothing when ICU cannot take the text.
+struct ClusterWalk {
+    size_t count = 0;
+    size_t end = 0;
+};
+
+ClusterWalk walkCharacters(std::string_view text, size_t limit) {
+    const detail::UTF8Text ut(text);
+    if (ut.get() == nullptr) {
+        return {};
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    icu::BreakIterator& it = characterIterator();
+    it.setText(ut.get(), status);
+    ClusterWalk walk;
+    if (U_SUCCESS(status)) {
+        it.first();
+        int32_t next = 0;
+        while (walk.count < limit && (next = it.next()) != icu::BreakIterator::DONE) {
+            walk.end = static_cast<size_t>(next);
+            ++walk.count;
+        }
+    }
+    // Detach the iterator from the UText before it is closed.
+    it.setText(icu::UnicodeString());
+    return walk;
+}
+
 // Byte offset at which the first `count` grapheme clusters end.
 size_t characterBoundary(std::string_view text, size_t count) {
     if (text.empty() || count == 0) {
         return 0;
     }
-    UErrorCode status = U_ZERO_ERROR;
-    UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-    if (U_FAILURE(status)) {
-        return 0;
-    }
-    icu::BreakIterator& it = characterIterator();
-    it.setText(ut, status);
-    size_t end = 0;
-    size_t seen = 0;
-    if (U_SUCCESS(status)) {
-        it.first();
-        int32_t next = 0;
-        while (seen < count && (next = it.next()) != icu::BreakIterator::DONE) {
-            end = static_cast<size_t>(next);
-            ++seen;
-        }
-    }
-    // Detach the iterator from the UText before closing it.
-    it.setText(icu::UnicodeString());
-    utext_close(ut);
-    return end;
+    return walkCharacters(text, count).end;
 }
 
 template <typename Predicate> std::string trimBy(std::string_view text, Predicate inSet) {
@@ -193,7 +196,7 @@ icu::UnicodeString normalized(const icu::UnicodeString& text) {
 // Case folding, then canonical composition, so equivalent spellings fold to one text. Folding goes
 // first: decomposing "İ" before a Turkic fold would leave a stray combining dot.
 icu::UnicodeString folded(std::string_view text, uint32_t options) {
-    icu::UnicodeString u = toUnicode(text);
+    icu::UnicodeString u = unicode(text);
     u.foldCase(options);
     return normalized(u);
 }
@@ -235,23 +238,7 @@ size_t Text::characterCount(std::string_view text) {
         }
         return count;
     }
-    UErrorCode status = U_ZERO_ERROR;
-    UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-    if (U_FAILURE(status)) {
-        return 0;
-    }
-    icu::BreakIterator& it = characterIterator();
-    it.setText(ut, status);
-    size_t count = 0;
-    if (U_SUCCESS(status)) {
-        it.first();
-        while (it.next() != icu::BreakIterator::DONE) {
-            ++count;
-        }
-    }
-    it.setText(icu::UnicodeString());
-    utext_close(ut);
-    return count;
+    return walkCharacters(text, std::numeric_limits<size_t>::max()).count;
 }
 
 std::string Text::prefixCharacters(std::string_view text, size_t count) {
@@ -302,18 +289,18 @@ std::string Text::lowercased(std::string_view text) {
     if (isASCII(text)) {
         return asciiLowercased(text);
     }
-    icu::UnicodeString u = toUnicode(text);
+    icu::UnicodeString u = unicode(text);
     u.toLower(icu::Locale::getRoot());
-    return toUTF8(u);
+    return utf8(u);
 }
 
 std::string Text::uppercased(std::string_view text) {
     if (isASCII(text)) {
         return asciiUppercased(text);
     }
-    icu::UnicodeString u = toUnicode(text);
+    icu::UnicodeString u = unicode(text);
     u.toUpper(icu::Locale::getRoot());
-    return toUTF8(u);
+    return utf8(u);
 }
 
 bool Text::isValidUTF8(std::string_view bytes) {
@@ -367,7 +354,7 @@ std::string Text::normalizedNFC(std::string_view text) {
     if (isASCII(text)) {
         return std::string(text);
     }
-    return toUTF8(normalized(toUnicode(text)));
+    return utf8(normalized(unicode(text)));
 }
 
 bool Text::equalsNFC(std::string_view a, std::string_view b) {
@@ -377,7 +364,7 @@ bool Text::equalsNFC(std::string_view a, std::string_view b) {
     if (isASCII(a) && isASCII(b)) {
         return false;
     }
-    return normalized(toUnicode(a)) == normalized(toUnicode(b));
+    return normalized(unicode(a)) == normalized(unicode(b));
 }
 
 bool Text::caseInsensitiveEquals(std::string_view a, std::string_view b) {

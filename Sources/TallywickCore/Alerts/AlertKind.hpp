@@ -21,6 +21,7 @@ struct AlertKindRow {
 };
 
 template <> struct RawCases<AlertKind> {
+    static constexpr std::string_view typeName = "AlertKind";
     static constexpr std::array<AlertKindRow, 4> rows{{
         {AlertKind::usedThreshold, "usedThreshold"},
         {AlertKind::projectedWaste, "projectedWaste"},
@@ -31,12 +32,5 @@ template <> struct RawCases<AlertKind> {
 };
 
 } // namespace detail
-
-// In JSON an AlertKind is its raw text; any other text fails the record that holds it.
-template <> struct JSONRawEnum<AlertKind> {
-    static constexpr std::string_view typeName = "AlertKind";
-    static std::string_view toRaw(AlertKind value) { return rawValue(value); }
-    static std::optional<AlertKind> fromRaw(std::string_view text) { return tw::fromRaw<AlertKind>(text); }
-};
 
 } // namespace tw

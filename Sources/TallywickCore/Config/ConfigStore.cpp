@@ -1,6 +1,7 @@
 // Loading, migrating, setting aside and atomically saving config.json.
 #include "Config/ConfigStore.hpp"
 
+#include "Foundation/FileDescriptor.hpp"
 #include "Foundation/FileManager.hpp"
 #include "Foundation/NumberText.hpp"
 #include "Foundation/Text.hpp"
@@ -12,6 +13,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace tw {
 namespace {
@@ -20,66 +22,35 @@ constexpr std::string_view category = "config";
 // Far above any real configuration; a larger file is treated as one that does not decode.
 constexpr std::size_t maximumFileBytes = 16 * 1024 * 1024;
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) noexcept
-        : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const noexcept { return fd_; }
-    bool valid() const noexcept { return fd_ >= 0; }
-    bool close() noexcept { return ::close(std::exchange(fd_, -1)) == 0; }
-
-private:
-    int fd_;
-};
-
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
+using detail::FileDescriptor;
 
 // Copies `source` to a new private file `target`. Fails, touching nothing, when `target` exists
 // already; a partial copy is removed.
 bool copyToNewFile(const std::filesystem::path& source, const std::filesystem::path& target) {
-    const Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    const FileDescriptor in = FileDescriptor::open(source, O_RDONLY | O_CLOEXEC);
     if (!in.valid()) {
         return false;
     }
-    Descriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    FileDescriptor out = FileDescriptor::open(target, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (!out.valid()) {
         return false;
     }
     bool ok = true;
-    char buffer[65536];
-    while (ok) {
-        const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            ok = n == 0;
+    std::vector<char> buffer(65536);
+    for (off_t offset = 0;;) {
+        const auto got = in.readFully(buffer, offset);
+        ok = got.has_value();
+        if (!ok || *got == 0) {
             break;
         }
-        ok = writeAll(out.get(), buffer, static_cast<std::size_t>(n));
+        ok = out.writeAll({buffer.data(), *got}) == 0;
+        if (!ok) {
+            break;
+        }
+        offset += static_cast<off_t>(*got);
     }
     ok = ok && ::fsync(out.get()) == 0;
-    ok = out.close() && ok;
+    ok = out.close() == 0 && ok;
     if (!ok) {
         ::unlink(target.c_str());
     }

@@ -58,6 +58,7 @@ struct StatusItemStyleRow {
 };
 
 template <> struct RawCases<DisplaySettings::StatusItemStyle> {
+    static constexpr std::string_view typeName = "StatusItemStyle";
     using S = DisplaySettings::StatusItemStyle;
     static constexpr std::array<StatusItemStyleRow, 4> rows{{
         {S::percentage, "percentage", "Percentage used"},
@@ -76,6 +77,7 @@ struct MergedIconRow {
 };
 
 template <> struct RawCases<DisplaySettings::MergedIcon> {
+    static constexpr std::string_view typeName = "MergedIcon";
     using M = DisplaySettings::MergedIcon;
     static constexpr std::array<MergedIconRow, 4> rows{{
         {M::leader, "leader", "Whichever account leads",
@@ -88,22 +90,6 @@ template <> struct RawCases<DisplaySettings::MergedIcon> {
 };
 
 } // namespace detail
-
-template <> struct JSONRawEnum<DisplaySettings::StatusItemStyle> {
-    static constexpr std::string_view typeName = "StatusItemStyle";
-    static std::string_view toRaw(DisplaySettings::StatusItemStyle style) { return rawValue(style); }
-    static std::optional<DisplaySettings::StatusItemStyle> fromRaw(std::string_view text) {
-        return tw::fromRaw<DisplaySettings::StatusItemStyle>(text);
-    }
-};
-
-template <> struct JSONRawEnum<DisplaySettings::MergedIcon> {
-    static constexpr std::string_view typeName = "MergedIcon";
-    static std::string_view toRaw(DisplaySettings::MergedIcon icon) { return rawValue(icon); }
-    static std::optional<DisplaySettings::MergedIcon> fromRaw(std::string_view text) {
-        return tw::fromRaw<DisplaySettings::MergedIcon>(text);
-    }
-};
 
 constexpr std::string_view DisplaySettings::title(StatusItemStyle style) {
     return ::tw::detail::rawRow(style).title;

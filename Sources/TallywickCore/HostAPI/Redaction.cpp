@@ -3,11 +3,11 @@
 #include "HostAPI/Redaction.hpp"
 
 #include "CryptoKit/FNV1a64.hpp"
+#include "Foundation/ICUText.hpp"
 #include "Foundation/NumberText.hpp"
 #include "Foundation/Text.hpp"
 
 #include <unicode/regex.h>
-#include <unicode/unistr.h>
 
 #include <array>
 #include <charconv>
@@ -38,10 +38,6 @@ constexpr std::array<detail::RedactionRules::Source, 6> standardRuleSources{{
     {R"re((?i)("(?:access_token|accesstoken|refresh_token|refreshtoken|api_key|apikey|secret|password)"\s*:\s*)"[^"]*")re",
      R"re($1"<redacted>")re"},
 }};
-
-icu::UnicodeString unicode(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
 
 } // namespace
 
@@ -110,9 +106,7 @@ std::string RedactionRules::scrub(std::string_view text) const {
     if (!working) {
         return std::string(text);
     }
-    std::string result;
-    working->toUTF8String(result);
-    return result;
+    return utf8(*working);
 }
 
 } // namespace detail

@@ -21,6 +21,7 @@ struct LedgerSideRow {
 };
 
 template <> struct RawCases<LedgerSide> {
+    static constexpr std::string_view typeName = "LedgerSide";
     static constexpr std::array<LedgerSideRow, 4> rows{{
         {LedgerSide::cost, "cost"},
         {LedgerSide::revenue, "revenue"},
@@ -31,11 +32,5 @@ template <> struct RawCases<LedgerSide> {
 };
 
 } // namespace detail
-// In JSON a LedgerSide is its raw text; any other text fails the record that holds it.
-template <> struct JSONRawEnum<LedgerSide> {
-    static constexpr std::string_view typeName = "LedgerSide";
-    static std::string_view toRaw(LedgerSide value) { return rawValue(value); }
-    static std::optional<LedgerSide> fromRaw(std::string_view text) { return tw::fromRaw<LedgerSide>(text); }
-};
 
 } // namespace tw

@@ -136,6 +136,7 @@ struct ProviderIDRow {
 };
 
 template <> struct RawCases<ProviderID> {
+    static constexpr std::string_view typeName = "ProviderID";
     static constexpr std::array<ProviderIDRow, 112> rows{{
         {ProviderID::magnific, "magnific"},
         {ProviderID::mailersend, "mailersend"},
@@ -274,12 +275,5 @@ constexpr bool operator<=(ProviderID a, ProviderID b) {
 constexpr bool operator>=(ProviderID a, ProviderID b) {
     return !(a < b);
 }
-
-// In JSON a ProviderID is its raw text; any other text fails the record that holds it.
-template <> struct JSONRawEnum<ProviderID> {
-    static constexpr std::string_view typeName = "ProviderID";
-    static std::string_view toRaw(ProviderID value) { return rawValue(value); }
-    static std::optional<ProviderID> fromRaw(std::string_view text) { return tw::fromRaw<ProviderID>(text); }
-};
 
 } // namespace tw

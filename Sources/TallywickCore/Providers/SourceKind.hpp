@@ -21,6 +21,7 @@ struct SourceKindRow {
 };
 
 template <> struct RawCases<SourceKind> {
+    static constexpr std::string_view typeName = "SourceKind";
     // The raw text is the case name, camel case included: "localfile" is not a source kind.
     static constexpr std::array<SourceKindRow, 2> rows{{
         {SourceKind::api, "api"},
@@ -30,11 +31,5 @@ template <> struct RawCases<SourceKind> {
 };
 
 } // namespace detail
-// In JSON a SourceKind is its raw text; any other text fails the record that holds it.
-template <> struct JSONRawEnum<SourceKind> {
-    static constexpr std::string_view typeName = "SourceKind";
-    static std::string_view toRaw(SourceKind value) { return rawValue(value); }
-    static std::optional<SourceKind> fromRaw(std::string_view text) { return tw::fromRaw<SourceKind>(text); }
-};
 
 } // namespace tw

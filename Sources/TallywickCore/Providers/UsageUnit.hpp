@@ -24,6 +24,7 @@ struct UsageUnitRow {
 };
 
 template <> struct RawCases<UsageUnit> {
+    static constexpr std::string_view typeName = "UsageUnit";
     static constexpr std::array<UsageUnitRow, 9> rows{{
         {UsageUnit::credits, "credits", "cr", "credits"},
         {UsageUnit::characters, "characters", "ch", "characters"},
@@ -46,12 +47,5 @@ constexpr std::string_view shortLabel(UsageUnit unit) {
 constexpr std::string_view pluralNoun(UsageUnit unit) {
     return detail::rawRow(unit).pluralNoun;
 }
-
-// In JSON a UsageUnit is its raw text; any other text fails the record that holds it.
-template <> struct JSONRawEnum<UsageUnit> {
-    static constexpr std::string_view typeName = "UsageUnit";
-    static std::string_view toRaw(UsageUnit value) { return rawValue(value); }
-    static std::optional<UsageUnit> fromRaw(std::string_view text) { return tw::fromRaw<UsageUnit>(text); }
-};
 
 } // namespace tw

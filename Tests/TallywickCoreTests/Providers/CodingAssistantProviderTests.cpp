@@ -448,6 +448,9 @@ TEST(CodingAssistantDescriptors, areListedInTheManifest) {
         EXPECT_EQ(found->ledgerSide, LedgerSide::cost);
         EXPECT_TRUE(found->credentialKind.isLocalProbe());
         EXPECT_EQ(found->minimumRefreshInterval, 600);
+        EXPECT_EQ(found->unit, UsageUnit::percent);
+        EXPECT_EQ(found->source, SourceKind::localFile);
+        EXPECT_FALSE(found->reportsWindowAsRange);
         EXPECT_EQ(hosts.size(), 1u);
     }
     const auto& claude = ClaudeCodeDescriptor::descriptor();

@@ -3,6 +3,7 @@
 
 #include "Providers/ClaudeCode/ClaudeCodeLocalLogStrategy.hpp"
 #include "Providers/ClaudeCode/ClaudeCodeStrategy.hpp"
+#include "Providers/Shared/LocalAssistantDescriptor.hpp"
 
 #include <memory>
 
@@ -20,27 +21,19 @@ const URL& ClaudeCodeDescriptor::profileURL() {
 
 const ProviderDescriptor& ClaudeCodeDescriptor::descriptor() {
     static const ProviderDescriptor built = [] {
-        ProviderDescriptor d;
-        d.id = ProviderID::claudeCode;
-        d.displayName = "Claude Code";
-        d.unit = UsageUnit::percent;
-        d.credentialKind =
-            CredentialKind::localProbe("Reads the token Claude Code already stored on this Mac. Nothing to paste.");
-        d.ledgerSide = LedgerSide::cost;
-        d.source = SourceKind::localFile;
+        ProviderDescriptor d = detail::localAssistantDescriptor(
+            ProviderID::claudeCode, std::string(providerName),
+            "Reads the token Claude Code already stored on this Mac. Nothing to paste.", usageURL());
         d.docURL = "https://docs.anthropic.com/en/docs/claude-code";
         d.docCheckedAt = "2026-09-15";
         d.endpoints = {
             {"GET", usageURL().absoluteString(), "five hour and seven day window utilisation"},
             {"GET", profileURL().absoluteString(), "account email, shown only on this row"},
         };
-        d.allowedHosts = {*usageURL().host()};
-        d.minimumRefreshInterval = 600;
         d.dashboardURL = "https://claude.ai/settings/usage";
         d.accentHex = 0xD97757;
         d.symbolName = "chevron.left.forwardslash.chevron.right";
         d.caveat = "Unsupported source: reads Claude Code's own token. Anthropic may change it without notice.";
-        d.reportsWindowAsRange = false;
         d.strategies = {std::make_shared<const ClaudeCodeStrategy>(),
                         std::make_shared<const ClaudeCodeLocalLogStrategy>()};
         return d;

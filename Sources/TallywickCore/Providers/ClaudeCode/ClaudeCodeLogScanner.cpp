@@ -1,25 +1,19 @@
 // The log walk, the incremental reader and the line format of the assistant logs.
 #include "Providers/ClaudeCode/ClaudeCodeLogScanner.hpp"
 
-#include "Foundation/Numeric.hpp"
 #include "Foundation/UUID.hpp"
 #include "Providers/ClaudeCode/ClaudeModelTable.hpp"
 #include "Providers/ClaudeCode/ClaudeStringTable.hpp"
 #include "Providers/ClaudeCode/UsageKeySearch.hpp"
 #include "Providers/Shared/AssistantLogFiles.hpp"
+#include "Providers/Shared/AssistantLogJSON.hpp"
 #include "Support/Model/ISO8601.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <limits>
 #include <memory>
 #include <simdjson.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <unordered_set>
 
 namespace tw {
@@ -33,50 +27,7 @@ constexpr size_t readChunk = 256 * 1024;
 constexpr size_t linePadding = simdjson::SIMDJSON_PADDING;
 
 using detail::FileDescriptor;
-using detail::modificationDate;
-
-bool isLogName(std::string_view name) {
-    constexpr std::string_view extension = ".jsonl";
-    return name.size() > extension.size() && name.ends_with(extension);
-}
-
-// Reads one directory (taking ownership of its descriptor) and recurses into its folders.
-void walkDirectory(int fd, const std::filesystem::path& folder, Date cutoff, std::vector<detail::LogFileInfo>& found) {
-    DIR* dir = fdopendir(fd);
-    if (dir == nullptr) {
-        ::close(fd);
-        return;
-    }
-    std::vector<std::string> names;
-    while (const dirent* item = readdir(dir)) {
-        if (item->d_name[0] != '.') {
-            names.emplace_back(item->d_name);
-        }
-    }
-    // Sibling order decides which copy of a repeated request is kept, so it must not depend on the
-    // file system's own order.
-    std::sort(names.begin(), names.end());
-    const int parent = dirfd(dir);
-    for (const std::string& name : names) {
-        struct stat st {};
-        if (fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            continue;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            const int child = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child >= 0) {
-                walkDirectory(child, folder / name, cutoff, found);
-            }
-        } else if (S_ISREG(st.st_mode) && isLogName(name)) {
-            const Date modified = modificationDate(st);
-            if (modified >= cutoff) {
-                found.push_back({folder / name, static_cast<int64_t>(st.st_size), modified,
-                                 static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
-            }
-        }
-    }
-    closedir(dir);
-}
+using detail::stringField;
 
 // A request key for a line that names none: the hash of a fresh random UUID, so it never matches
 // another line.
@@ -84,36 +35,13 @@ uint64_t randomRequestKeyHash() {
     return FNV1a64::hash(UUID().uuidString());
 }
 
-// Missing key 0, integers as they are, reals truncated toward zero, booleans 1 or 0, other types 0;
-// values beyond the signed range saturate.
+// Missing key 0, other counts as integerValue reads them, other types 0.
 int64_t tokenCount(simdjson::dom::object usage, std::string_view key) {
     simdjson::dom::element value;
     if (usage[key].get(value) != simdjson::SUCCESS) {
         return 0;
     }
-    switch (value.type()) {
-    case simdjson::dom::element_type::INT64:
-        return value.get_int64().value_unsafe();
-    case simdjson::dom::element_type::UINT64: {
-        const uint64_t big = value.get_uint64().value_unsafe();
-        return big > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
-                                                                                : static_cast<int64_t>(big);
-    }
-    case simdjson::dom::element_type::DOUBLE:
-        return truncInt64(value.get_double().value_unsafe());
-    case simdjson::dom::element_type::BOOL:
-        return value.get_bool().value_unsafe() ? 1 : 0;
-    default:
-        return 0;
-    }
-}
-
-std::optional<std::string_view> stringField(simdjson::dom::object object, std::string_view key) {
-    std::string_view text;
-    if (object[key].get_string().get(text) != simdjson::SUCCESS) {
-        return std::nullopt;
-    }
-    return text;
+    return detail::integerValue(value).value_or(0);
 }
 
 // The line must be followed by at least linePadding readable bytes.
@@ -195,7 +123,8 @@ public:
     };
 
     // Appends the entries found in [from, size) to `out`; absent when a read fails.
-    std::optional<Outcome> read(int fd, int64_t from, int64_t size, std::vector<ClaudeLogEntry>& out) {
+    std::optional<Outcome> read(const FileDescriptor& fd, int64_t from, int64_t size,
+                                std::vector<ClaudeLogEntry>& out) {
         Outcome outcome;
         from = std::clamp<int64_t>(from, 0, size);
         int64_t base = from;      // file offset of buffer_[0]
@@ -268,19 +197,16 @@ public:
             }
             const size_t want =
                 static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(capacity() - length), size - readAt));
-            ssize_t got = 0;
-            do {
-                got = ::pread(fd, buffer_.data() + length, want, readAt);
-            } while (got < 0 && errno == EINTR);
-            if (got < 0) {
+            const auto got = fd.readFully({buffer_.data() + length, want}, readAt);
+            if (!got) {
                 return std::nullopt;
             }
-            if (got == 0) {
+            if (*got == 0) {
                 break; // the file shrank while being read: what was read is all there is
             }
-            length += static_cast<size_t>(got);
-            readAt += got;
-            outcome.bytesRead += got;
+            length += *got;
+            readAt += static_cast<int64_t>(*got);
+            outcome.bytesRead += static_cast<int64_t>(*got);
         }
 
         // The bytes after the last line feed: a final line still being written, or complete without
@@ -317,22 +243,6 @@ private:
     simdjson::dom::parser parser_;
 };
 
-struct OpenedLog {
-    int64_t size = 0;
-    Date modified;
-    uint64_t device = 0;
-    uint64_t inode = 0;
-};
-
-std::optional<OpenedLog> describe(int fd) {
-    struct stat st {};
-    if (fstat(fd, &st) != 0) {
-        return std::nullopt;
-    }
-    return OpenedLog{static_cast<int64_t>(st.st_size), modificationDate(st), static_cast<uint64_t>(st.st_dev),
-                     static_cast<uint64_t>(st.st_ino)};
-}
-
 } // namespace
 
 ClaudeCodeLogScanner::ClaudeCodeLogScanner()
@@ -350,20 +260,9 @@ std::filesystem::path ClaudeCodeLogScanner::projectsDirectory(const Environment&
     return detail::assistantLogFolder(environment, "CLAUDE_CONFIG_DIR", ".claude", "projects");
 }
 
-std::optional<std::vector<detail::LogFileInfo>> ClaudeCodeLogScanner::walkLogFiles(const std::filesystem::path& folder,
-                                                                                   Date modifiedAfter) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    std::vector<detail::LogFileInfo> found;
-    walkDirectory(fd, folder, modifiedAfter, found);
-    return found;
-}
-
 std::optional<std::vector<std::filesystem::path>> ClaudeCodeLogScanner::logFiles(const std::filesystem::path& folder,
                                                                                  Date modifiedAfter) {
-    auto found = walkLogFiles(folder, modifiedAfter);
+    auto found = detail::walkLogFiles(folder, modifiedAfter);
     if (!found) {
         return std::nullopt;
     }
@@ -379,15 +278,15 @@ ClaudeCodeLogScanner::ParseResult ClaudeCodeLogScanner::parse(const std::filesys
     ParseResult result;
     result.consumed = from;
     const FileDescriptor fd(detail::openLogForReading(file));
-    if (fd.get() < 0) {
+    if (!fd.valid()) {
         return result;
     }
-    const auto opened = describe(fd.get());
+    const auto opened = detail::LogFileStamp::of(fd);
     if (!opened) {
         return result;
     }
     LogReader reader;
-    if (auto outcome = reader.read(fd.get(), from, opened->size, result.entries)) {
+    if (auto outcome = reader.read(fd, from, opened->size, result.entries)) {
         result.consumed = outcome->consumed;
     } else {
         result.entries.clear();
@@ -422,7 +321,7 @@ std::optional<std::vector<ClaudeLogEntry>> ClaudeCodeLogScanner::scanEntries(con
 
 std::optional<std::vector<ClaudeLogEntry>>
 ClaudeCodeLogScanner::scanEntriesLocked(const std::filesystem::path& directory, Date now) {
-    auto listed = walkLogFiles(directory, now.addingTimeInterval(-listingWindow));
+    auto listed = detail::walkLogFiles(directory, now.addingTimeInterval(-listingWindow));
     if (!listed || listed->empty()) {
         return std::nullopt;
     }
@@ -434,12 +333,8 @@ ClaudeCodeLogScanner::scanEntriesLocked(const std::filesystem::path& directory, 
 
     for (detail::LogFileInfo& file : *listed) {
         std::string key = file.path.string();
-        std::optional<CacheEntry> previous;
-        if (auto node = cache_.extract(key)) {
-            previous = std::move(node.mapped());
-        }
-        if (previous && previous->size == file.size && previous->modified == file.modified &&
-            previous->device == file.device && previous->inode == file.inode) {
+        std::optional<CacheEntry> previous = detail::takeCached(cache_, key);
+        if (previous && previous->stamp() == file.stamp()) {
             list.insert(list.end(), previous->entries.begin(), previous->entries.end());
             next.emplace(std::move(key), std::move(*previous));
             continue;
@@ -452,7 +347,7 @@ ClaudeCodeLogScanner::scanEntriesLocked(const std::filesystem::path& directory, 
             }
         };
         const FileDescriptor fd(open_(file.path));
-        const auto opened = fd.get() >= 0 ? describe(fd.get()) : std::nullopt;
+        const auto opened = detail::LogFileStamp::of(fd);
         if (!opened) {
             keepPrevious();
             continue;
@@ -460,12 +355,8 @@ ClaudeCodeLogScanner::scanEntriesLocked(const std::filesystem::path& directory, 
         ++statistics.filesOpened;
         // A file that shrank below what was read, or another file now at this path, starts afresh.
         const bool continues = previous && opened->size >= previous->size && opened->size >= previous->consumed &&
-                               opened->device == previous->device && opened->inode == previous->inode;
-        CacheEntry updated;
-        updated.size = opened->size;
-        updated.modified = opened->modified;
-        updated.device = opened->device;
-        updated.inode = opened->inode;
+                               opened->sameFile(*previous);
+        CacheEntry updated{*opened, {}, 0};
         if (continues) {
             updated.entries = std::move(previous->entries);
         }
@@ -473,7 +364,7 @@ ClaudeCodeLogScanner::scanEntriesLocked(const std::filesystem::path& directory, 
         if (!reader) {
             reader = std::make_unique<LogReader>();
         }
-        const auto outcome = reader->read(fd.get(), continues ? previous->consumed : 0, opened->size, updated.entries);
+        const auto outcome = reader->read(fd, continues ? previous->consumed : 0, opened->size, updated.entries);
         reader->shrink();
         if (!outcome) {
             if (continues) {

@@ -10,13 +10,13 @@
 #include "Foundation/Date.hpp"
 #include "Foundation/Environment.hpp"
 #include "Providers/ClaudeCode/ClaudeLogEntry.hpp"
+#include "Providers/Shared/AssistantLogFiles.hpp"
 #include "Support/Model/ProjectUsage.hpp"
 #include "Support/Model/ProviderActivity.hpp"
 #include "Support/Model/SpendSummary.hpp"
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -28,15 +28,6 @@
 namespace tw {
 namespace detail {
 
-// One log file found by the walk, with the attributes read while walking.
-struct LogFileInfo {
-    std::filesystem::path path;
-    int64_t size = 0;
-    Date modified;
-    uint64_t device = 0;
-    uint64_t inode = 0;
-};
-
 // What the last scan did, for diagnostics and benchmarks.
 struct LogScanStatistics {
     int64_t filesListed = 0;
@@ -45,24 +36,17 @@ struct LogScanStatistics {
     int64_t linesParsed = 0; // lines that passed the cheap tests and reached the JSON parser
 };
 
-// Opens a log for reading and returns the descriptor, or -1. Tests pass one that fails on purpose.
-using LogOpener = std::function<int(const std::filesystem::path&)>;
-
 } // namespace detail
 
 class ClaudeCodeLogScanner {
 public:
     using Environment = tw::Environment;
 
-    struct CacheEntry {
-        int64_t size = 0;
-        Date modified;
+    // The stamp of the file the entries came from: a replacement of equal or larger size must not be
+    // read from the old offset.
+    struct CacheEntry : detail::LogFileStamp {
         std::vector<ClaudeLogEntry> entries; // every entry parsed from the file so far, in file order
         int64_t consumed = 0;                // the next parse starts here
-        // The file the entries came from: a replacement of equal or larger size must not be read
-        // from the old offset.
-        uint64_t device = 0;
-        uint64_t inode = 0;
 
         bool operator==(const CacheEntry&) const = default;
     };
@@ -135,10 +119,6 @@ public:
     // Copies for tests and diagnostics.
     std::map<std::string, CacheEntry> cache() const;
     detail::LogScanStatistics lastScanStatistics() const;
-
-    // The walk behind logFiles, keeping the attributes it read.
-    static std::optional<std::vector<detail::LogFileInfo>> walkLogFiles(const std::filesystem::path& folder,
-                                                                        Date modifiedAfter);
 
 private:
     std::optional<std::vector<ClaudeLogEntry>> scanEntriesLocked(const std::filesystem::path& directory, Date now);

@@ -3,13 +3,13 @@
 #include "Providers/ClaudeCode/ClaudeCodeStrategy.hpp"
 
 #include "Foundation/Environment.hpp"
+#include "Foundation/SmallFile.hpp"
 #include "HostAPI/KeychainError.hpp"
 #include "Providers/ClaudeCode/ClaudeCodeDescriptor.hpp"
 #include "Providers/ClaudeCode/ClaudeCodeUsage.hpp"
 #include "Providers/FetchContext.hpp"
 #include "Providers/ProviderError.hpp"
 #include "Providers/Shared/ProviderHTTP.hpp"
-#include "Providers/Shared/SmallFile.hpp"
 
 namespace tw {
 namespace {

@@ -1,18 +1,17 @@
 // The session-file reader, the event format and the per-project scan of the Codex session logs.
 #include "Providers/Codex/CodexSessionScanner.hpp"
 
+#include "CryptoKit/FNV1a64.hpp"
 #include "Foundation/Calendar.hpp"
 #include "Foundation/Numeric.hpp"
 #include "Providers/Shared/AssistantLogFiles.hpp"
+#include "Providers/Shared/AssistantLogJSON.hpp"
 #include "Support/Model/ISO8601.hpp"
 #include "Support/Model/ProjectAccumulator.hpp"
 
-#include <cerrno>
 #include <cstring>
-#include <limits>
 #include <simdjson.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace tw {
 namespace {
@@ -20,76 +19,35 @@ namespace {
 constexpr double summaryWindow = 2'592'000;
 constexpr size_t padding = simdjson::SIMDJSON_PADDING;
 
+using detail::integerValue;
+using detail::stringField;
+
 // A whole session file as it stood when it was opened, followed by the zero bytes the JSON parser
 // may read past the last line.
 struct SessionFile {
-    int64_t size = 0;
-    Date modified;
-    uint64_t device = 0;
-    uint64_t inode = 0;
-    std::vector<char> bytes; // `size` bytes of content, then the padding
+    detail::LogFileStamp stamp; // its size is what was read
+    std::vector<char> bytes;    // `stamp.size` bytes of content, then the padding
 };
 
 // Read with fstat and pread rather than a memory map: a file that shrinks while it is read must
 // give a short read, not a fault. Absent when the file cannot be opened or a read fails.
-std::optional<SessionFile> readSession(int fd) {
-    struct stat st {};
-    if (fd < 0 || fstat(fd, &st) != 0) {
+std::optional<SessionFile> readSession(const detail::FileDescriptor& fd) {
+    const auto stamp = detail::LogFileStamp::of(fd);
+    if (!stamp) {
         return std::nullopt;
     }
-    SessionFile file;
-    file.size = static_cast<int64_t>(st.st_size);
-    file.modified = detail::modificationDate(st);
-    file.device = static_cast<uint64_t>(st.st_dev);
-    file.inode = static_cast<uint64_t>(st.st_ino);
-    file.bytes.resize(static_cast<size_t>(file.size) + padding);
-    size_t held = 0;
-    while (held < static_cast<size_t>(file.size)) {
-        const ssize_t got =
-            ::pread(fd, file.bytes.data() + held, static_cast<size_t>(file.size) - held, static_cast<off_t>(held));
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return std::nullopt;
-        }
-        if (got == 0) {
-            break; // shrank while being read: what was read is the file
-        }
-        held += static_cast<size_t>(got);
+    SessionFile file{*stamp, {}};
+    file.bytes.resize(static_cast<size_t>(file.stamp.size) + padding);
+    // A file that shrank while being read gives a short count: what was read is the file.
+    const auto held = fd.readFully({file.bytes.data(), static_cast<size_t>(file.stamp.size)}, 0);
+    if (!held) {
+        return std::nullopt;
     }
     // The parse must stop at what was read, not at the size stated before reading.
-    file.size = static_cast<int64_t>(held);
-    file.bytes.resize(held + padding);
-    std::memset(file.bytes.data() + held, 0, padding);
+    file.stamp.size = static_cast<int64_t>(*held);
+    file.bytes.resize(*held + padding);
+    std::memset(file.bytes.data() + *held, 0, padding);
     return file;
-}
-
-std::optional<std::string_view> stringField(simdjson::dom::object object, std::string_view key) {
-    std::string_view text;
-    if (object[key].get_string().get(text) != simdjson::SUCCESS) {
-        return std::nullopt;
-    }
-    return text;
-}
-
-// Any JSON number, and a boolean as 1 or 0, as a saturated integer; absent for every other type.
-std::optional<int64_t> integerValue(simdjson::dom::element value) {
-    switch (value.type()) {
-    case simdjson::dom::element_type::INT64:
-        return value.get_int64().value_unsafe();
-    case simdjson::dom::element_type::UINT64: {
-        const uint64_t big = value.get_uint64().value_unsafe();
-        return big > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
-                                                                                : static_cast<int64_t>(big);
-    }
-    case simdjson::dom::element_type::DOUBLE:
-        return truncInt64(value.get_double().value_unsafe());
-    case simdjson::dom::element_type::BOOL:
-        return value.get_bool().value_unsafe() ? 1 : 0;
-    default:
-        return std::nullopt;
-    }
 }
 
 bool holdsNeedle(std::string_view line) {
@@ -140,7 +98,7 @@ std::optional<CodexSessionScanner::SessionLog> parsePadded(const char* data, siz
             if (!id) {
                 id = stringField(payload, "session_id");
             }
-            session = ClaudeCodeLogScanner::hash(id.value_or(""));
+            session = FNV1a64::hash(id.value_or(""));
             continue;
         }
         const auto timestamp = stringField(object, "timestamp");
@@ -218,7 +176,7 @@ std::optional<std::vector<ProjectUsage>> CodexSessionScanner::scan(const std::fi
     if (!start) {
         return std::nullopt;
     }
-    const auto listed = ClaudeCodeLogScanner::walkLogFiles(directory, *start);
+    const auto listed = detail::walkLogFiles(directory, *start);
     if (!listed || listed->empty()) {
         return std::nullopt;
     }
@@ -227,20 +185,14 @@ std::optional<std::vector<ProjectUsage>> CodexSessionScanner::scan(const std::fi
 
     for (const detail::LogFileInfo& file : *listed) {
         std::string key = file.path.string();
-        std::optional<CacheEntry> previous;
-        if (auto node = cache_.extract(key)) {
-            previous = std::move(node.mapped());
-        }
+        std::optional<CacheEntry> previous = detail::takeCached(cache_, key);
         const CacheEntry* entry = nullptr;
-        if (previous && previous->size == file.size && previous->modified == file.modified &&
-            previous->device == file.device && previous->inode == file.inode) {
+        if (previous && previous->stamp() == file.stamp()) {
             entry = &next.emplace(std::move(key), std::move(*previous)).first->second;
         } else {
             const detail::FileDescriptor fd(open_(file.path));
-            if (auto read = readSession(fd.get())) {
-                CacheEntry fresh{read->size, read->modified,
-                                 parsePadded(read->bytes.data(), static_cast<size_t>(read->size)), read->device,
-                                 read->inode};
+            if (auto read = readSession(fd)) {
+                CacheEntry fresh{read->stamp, parsePadded(read->bytes.data(), static_cast<size_t>(read->stamp.size))};
                 entry = &next.emplace(std::move(key), std::move(fresh)).first->second;
             } else if (previous) {
                 // A failed read keeps what was known, with its old size and date, so the file is read

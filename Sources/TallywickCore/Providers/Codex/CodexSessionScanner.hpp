@@ -6,7 +6,7 @@
 
 #include "Foundation/Date.hpp"
 #include "Foundation/Environment.hpp"
-#include "Providers/ClaudeCode/ClaudeCodeLogScanner.hpp"
+#include "Providers/Shared/AssistantLogFiles.hpp"
 #include "Support/Model/ProjectUsage.hpp"
 
 #include <array>
@@ -42,13 +42,9 @@ public:
         bool operator==(const SessionLog&) const = default;
     };
 
-    struct CacheEntry {
-        int64_t size = 0;
-        Date modified;
+    // The stamp of the file the log came from: another file now at the path is read afresh.
+    struct CacheEntry : detail::LogFileStamp {
         std::optional<SessionLog> log; // absent when the file named no folder
-        // The file the log came from: another file now at the path is read afresh.
-        uint64_t device = 0;
-        uint64_t inode = 0;
 
         bool operator==(const CacheEntry&) const = default;
     };

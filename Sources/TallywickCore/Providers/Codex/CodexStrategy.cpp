@@ -2,13 +2,13 @@
 #include "Providers/Codex/CodexStrategy.hpp"
 
 #include "Foundation/Environment.hpp"
+#include "Foundation/SmallFile.hpp"
 #include "Providers/Codex/CodexCredentials.hpp"
 #include "Providers/Codex/CodexDescriptor.hpp"
 #include "Providers/Codex/CodexUsage.hpp"
 #include "Providers/FetchContext.hpp"
 #include "Providers/ProviderError.hpp"
 #include "Providers/Shared/ProviderHTTP.hpp"
-#include "Providers/Shared/SmallFile.hpp"
 
 namespace tw {
 

@@ -1,19 +1,74 @@
-// Folder rule, descriptor ownership and modification times shared by the assistant-log scanners.
+// Folder rule, log walk, log opening and stamps shared by the assistant-log scanners.
 #include "Providers/Shared/AssistantLogFiles.hpp"
 
+#include <algorithm>
+#include <dirent.h>
 #include <fcntl.h>
-#include <unistd.h>
+#include <memory>
 
 namespace tw::detail {
+namespace {
 
-FileDescriptor::~FileDescriptor() {
-    if (fd_ >= 0) {
-        ::close(fd_);
+bool isLogName(std::string_view name) {
+    constexpr std::string_view extension = ".jsonl";
+    return name.size() > extension.size() && name.ends_with(extension);
+}
+
+// Reads one directory (taking ownership of its descriptor) and recurses into its folders.
+void walkDirectory(FileDescriptor fd, const std::filesystem::path& folder, Date cutoff,
+                   std::vector<LogFileInfo>& found) {
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(fd.get()), closedir);
+    if (!dir) {
+        return;
+    }
+    // The stream closes the descriptor from now on.
+    fd.release();
+    std::vector<std::string> names;
+    while (const dirent* item = readdir(dir.get())) {
+        if (item->d_name[0] != '.') {
+            names.emplace_back(item->d_name);
+        }
+    }
+    // Sibling order decides which copy of a repeated request is kept, so it must not depend on the
+    // file system's own order.
+    std::sort(names.begin(), names.end());
+    const int parent = dirfd(dir.get());
+    for (const std::string& name : names) {
+        struct stat st {};
+        if (fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            FileDescriptor child(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (child.valid()) {
+                walkDirectory(std::move(child), folder / name, cutoff, found);
+            }
+        } else if (S_ISREG(st.st_mode) && isLogName(name)) {
+            const LogFileStamp stamp = LogFileStamp::of(st);
+            if (stamp.modified >= cutoff) {
+                found.push_back({stamp, folder / name});
+            }
+        }
     }
 }
 
+} // namespace
+
+LogFileStamp LogFileStamp::of(const struct stat& st) {
+    return {static_cast<int64_t>(st.st_size), modificationDate(st), static_cast<uint64_t>(st.st_dev),
+            static_cast<uint64_t>(st.st_ino)};
+}
+
+std::optional<LogFileStamp> LogFileStamp::of(const FileDescriptor& fd) {
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
+        return std::nullopt;
+    }
+    return of(st);
+}
+
 int openLogForReading(const std::filesystem::path& file) {
-    return ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    return FileDescriptor::open(file, O_RDONLY | O_CLOEXEC).release();
 }
 
 std::filesystem::path assistantLogFolder(const Environment& environment, std::string_view variable,
@@ -22,6 +77,16 @@ std::filesystem::path assistantLogFolder(const Environment& environment, std::st
         return std::filesystem::path(*configured) / leaf;
     }
     return homeDirectory(environment).value_or("/") / homeFolder / leaf;
+}
+
+std::optional<std::vector<LogFileInfo>> walkLogFiles(const std::filesystem::path& folder, Date modifiedAfter) {
+    FileDescriptor fd = FileDescriptor::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (!fd.valid()) {
+        return std::nullopt;
+    }
+    std::vector<LogFileInfo> found;
+    walkDirectory(std::move(fd), folder, modifiedAfter, found);
+    return found;
 }
 
 Date modificationDate(const struct stat& st) {

@@ -1,31 +1,50 @@
 // What both local assistant-log scanners need of the file system: where an assistant keeps its logs,
-// an owned descriptor to read them through, and a log's modification time at full precision. Logs
-// are read with plain descriptor reads, never a memory map, so a file that shrinks while it is read
-// gives a short read rather than a fault.
+// the walk that lists them, how a log is opened, and the stamp (size, modification time at full
+// precision, identity) that tells whether a log changed since it was last read. Logs are read with
+// plain descriptor reads, never a memory map, so a file that shrinks while it is read gives a short
+// read rather than a fault.
 #pragma once
 
 #include "Foundation/Date.hpp"
 #include "Foundation/Environment.hpp"
+#include "Foundation/FileDescriptor.hpp"
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <vector>
 
 namespace tw::detail {
 
-// Closes its descriptor when it goes; -1 holds nothing.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : fd_(fd) {}
-    ~FileDescriptor();
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
+// What tells a log's versions apart: a scan reads a file again only when its stamp changed.
+struct LogFileStamp {
+    int64_t size = 0;
+    Date modified;
+    // The file itself: another file now at the path must not be read on from the old offset.
+    uint64_t device = 0;
+    uint64_t inode = 0;
 
-private:
-    int fd_;
+    static LogFileStamp of(const struct stat& st);
+    // The stamp of an open log; absent when nothing is open or fstat fails.
+    static std::optional<LogFileStamp> of(const FileDescriptor& fd);
+
+    const LogFileStamp& stamp() const noexcept { return *this; }
+    bool sameFile(const LogFileStamp& other) const noexcept { return device == other.device && inode == other.inode; }
+    bool operator==(const LogFileStamp&) const = default;
 };
+
+// One log file found by the walk, with the attributes read while walking.
+struct LogFileInfo : LogFileStamp {
+    std::filesystem::path path;
+};
+
+// Opens a log for reading and returns the descriptor, or -1. Tests pass one that fails on purpose.
+using LogOpener = std::function<int(const std::filesystem::path&)>;
 
 // Opens a log read-only; -1 when it cannot be opened. The scanners' default way of opening a log.
 int openLogForReading(const std::filesystem::path& file);
@@ -35,7 +54,20 @@ int openLogForReading(const std::filesystem::path& file);
 std::filesystem::path assistantLogFolder(const Environment& environment, std::string_view variable,
                                          std::string_view homeFolder, std::string_view leaf);
 
+// Every "*.jsonl" regular file below the folder modified at or after the date, hidden items and
+// symbolic links skipped, siblings in name order; absent when the folder cannot be opened.
+std::optional<std::vector<LogFileInfo>> walkLogFiles(const std::filesystem::path& folder, Date modifiedAfter);
+
 // Seconds and nanoseconds of st_mtim, so "unchanged" means exactly the same time.
 Date modificationDate(const struct stat& st);
+
+// Takes what the last scan kept for `key` out of its cache, so what the cache still holds after a
+// scan is only what the scan did not list.
+template <class Entry> std::optional<Entry> takeCached(std::map<std::string, Entry>& cache, const std::string& key) {
+    if (auto node = cache.extract(key)) {
+        return std::move(node.mapped());
+    }
+    return std::nullopt;
+}
 
 } // namespace tw::detail

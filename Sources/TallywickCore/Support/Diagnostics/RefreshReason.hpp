@@ -22,6 +22,7 @@ enum class RefreshReason : uint8_t {
 namespace detail {
 
 template <> struct RawCases<RefreshReason> {
+    static constexpr std::string_view typeName = "RefreshReason";
     struct Row {
         RefreshReason value;
         std::string_view raw;
@@ -37,11 +38,5 @@ template <> struct RawCases<RefreshReason> {
 };
 
 } // namespace detail
-
-template <> struct JSONRawEnum<RefreshReason> {
-    static constexpr std::string_view typeName = "RefreshReason";
-    static std::string_view toRaw(RefreshReason reason) { return rawValue(reason); }
-    static std::optional<RefreshReason> fromRaw(std::string_view text) { return tw::fromRaw<RefreshReason>(text); }
-};
 
 } // namespace tw

@@ -63,6 +63,7 @@ struct RecentActivityKindRow {
 };
 
 template <> struct RawCases<RecentActivity::Kind> {
+    static constexpr std::string_view typeName = "Kind";
     static constexpr std::array<RecentActivityKindRow, 10> rows{{
         {RecentActivity::Kind::payment, "payment", false},
         {RecentActivity::Kind::newSubscription, "newSubscription", false},
@@ -84,13 +85,5 @@ template <> struct RawCases<RecentActivity::Kind> {
 constexpr bool needsAttention(RecentActivity::Kind kind) {
     return detail::rawRow(kind).needsAttention;
 }
-
-template <> struct JSONRawEnum<RecentActivity::Kind> {
-    static constexpr std::string_view typeName = "Kind";
-    static std::string_view toRaw(RecentActivity::Kind value) { return rawValue(value); }
-    static std::optional<RecentActivity::Kind> fromRaw(std::string_view text) {
-        return tw::fromRaw<RecentActivity::Kind>(text);
-    }
-};
 
 } // namespace tw

@@ -62,6 +62,7 @@ struct SpendMetricKindRow {
 };
 
 template <> struct RawCases<SpendMetric::Kind> {
+    static constexpr std::string_view typeName = "Kind";
     static constexpr std::array<SpendMetricKindRow, 4> rows{{
         {SpendMetric::Kind::money, "money"},
         {SpendMetric::Kind::count, "count"},
@@ -72,12 +73,5 @@ template <> struct RawCases<SpendMetric::Kind> {
 };
 
 } // namespace detail
-template <> struct JSONRawEnum<SpendMetric::Kind> {
-    static constexpr std::string_view typeName = "Kind";
-    static std::string_view toRaw(SpendMetric::Kind value) { return rawValue(value); }
-    static std::optional<SpendMetric::Kind> fromRaw(std::string_view text) {
-        return tw::fromRaw<SpendMetric::Kind>(text);
-    }
-};
 
 } // namespace tw

@@ -149,6 +149,7 @@ struct WidgetStatusRow {
 };
 
 template <> struct RawCases<WidgetSnapshot::Account::Status> {
+    static constexpr std::string_view typeName = "Status";
     static constexpr std::array<WidgetStatusRow, 4> rows{{
         {WidgetSnapshot::Account::Status::ok, "ok"},
         {WidgetSnapshot::Account::Status::stale, "stale"},
@@ -159,13 +160,5 @@ template <> struct RawCases<WidgetSnapshot::Account::Status> {
 };
 
 } // namespace detail
-
-template <> struct JSONRawEnum<WidgetSnapshot::Account::Status> {
-    static constexpr std::string_view typeName = "Status";
-    static std::string_view toRaw(WidgetSnapshot::Account::Status value) { return rawValue(value); }
-    static std::optional<WidgetSnapshot::Account::Status> fromRaw(std::string_view text) {
-        return tw::fromRaw<WidgetSnapshot::Account::Status>(text);
-    }
-};
 
 } // namespace tw

@@ -1,5 +1,8 @@
+// The Codex session scanner: the event format, token growth per session, the per-project scan and
+// its cache of unchanged, replaced and unreadable session files.
 #include "Foundation/Numeric.hpp"
 #include "Foundation/TimeZone.hpp"
+#include "Providers/ClaudeCode/ClaudeCodeLogScanner.hpp"
 #include "Providers/Codex/CodexSessionScanner.hpp"
 #include "Support/Model/ISO8601.hpp"
 #include "Support/TempDirectory.hpp"
