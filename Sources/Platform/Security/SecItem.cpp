@@ -152,7 +152,7 @@ OSStatus search(SecretService* service, const SecItem::Query& query, SecretSearc
     // The search lists the matching items, then loads each one; an item deleted in between fails the
     // whole search. Searching again finds the items still there. A service that keeps failing so is
     // not one this layer can work with.
-    constexpr int attempts = 3;
+    constexpr int attempts = 8;
     for (int attempt = 1;; ++attempt) {
         GError* raw = nullptr;
         GList* found = secret_service_search_sync(service, schemaFor(query), attributes.get(), flags, nullptr, &raw);
