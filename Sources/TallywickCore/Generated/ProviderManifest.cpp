@@ -4,7 +4,10 @@
 
 #include "Providers/AIMedia/AIMediaDescriptors.hpp"
 #include "Providers/ClaudeCode/ClaudeCodeDescriptor.hpp"
+#include "Providers/CloudflareRegistrar/CloudflareRegistrarDescriptor.hpp"
 #include "Providers/Codex/CodexDescriptor.hpp"
+#include "Providers/GoDaddy/GoDaddyDescriptor.hpp"
+#include "Providers/VercelDomains/VercelDomainsDescriptor.hpp"
 
 namespace tw::detail {
 
@@ -18,6 +21,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"ClaudeCodeDescriptor", &ClaudeCodeDescriptor::descriptor},
         {"CloudConvertDescriptor", &CloudConvertDescriptor::descriptor},
         {"CloudflareDescriptor", &CloudflareDescriptor::descriptor},
+        {"CloudflareRegistrarDescriptor", &CloudflareRegistrarDescriptor::descriptor},
         {"CloudinaryDescriptor", &CloudinaryDescriptor::descriptor},
         {"CodexDescriptor", &CodexDescriptor::descriptor},
         {"DeepgramDescriptor", &DeepgramDescriptor::descriptor},
@@ -28,6 +32,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"ElevenLabsDescriptor", &ElevenLabsDescriptor::descriptor},
         {"FalDescriptor", &FalDescriptor::descriptor},
         {"FireworksDescriptor", &FireworksDescriptor::descriptor},
+        {"GoDaddyDescriptor", &GoDaddyDescriptor::descriptor},
         {"HeyGenDescriptor", &HeyGenDescriptor::descriptor},
         {"HyperbolicDescriptor", &HyperbolicDescriptor::descriptor},
         {"IdeogramDescriptor", &IdeogramDescriptor::descriptor},
@@ -52,6 +57,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"TogetherAIDescriptor", &TogetherAIDescriptor::descriptor},
         {"VeniceDescriptor", &VeniceDescriptor::descriptor},
         {"VercelAIGatewayDescriptor", &VercelAIGatewayDescriptor::descriptor},
+        {"VercelDomainsDescriptor", &VercelDomainsDescriptor::descriptor},
         {"XAIDescriptor", &XAIDescriptor::descriptor},
     };
     return entries;
