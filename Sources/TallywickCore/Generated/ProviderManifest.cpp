@@ -9,6 +9,7 @@
 #include "Providers/Bunny/BunnyDescriptor.hpp"
 #include "Providers/ClaudeCode/ClaudeCodeDescriptor.hpp"
 #include "Providers/ClickHouseCloud/ClickHouseCloudDescriptor.hpp"
+#include "Providers/CloudflareRegistrar/CloudflareRegistrarDescriptor.hpp"
 #include "Providers/Codex/CodexDescriptor.hpp"
 #include "Providers/ContextDev/ContextDevDescriptor.hpp"
 #include "Providers/CurrencyAPI/CurrencyAPIDescriptor.hpp"
@@ -17,6 +18,7 @@
 #include "Providers/Emailable/EmailableDescriptor.hpp"
 #include "Providers/Firecrawl/FirecrawlDescriptor.hpp"
 #include "Providers/FlyIO/FlyIODescriptor.hpp"
+#include "Providers/GoDaddy/GoDaddyDescriptor.hpp"
 #include "Providers/Hunter/HunterDescriptor.hpp"
 #include "Providers/IPinfo/IPinfoDescriptor.hpp"
 #include "Providers/Linode/LinodeDescriptor.hpp"
@@ -36,6 +38,7 @@
 #include "Providers/Twilio/TwilioDescriptor.hpp"
 #include "Providers/Upstash/UpstashDescriptor.hpp"
 #include "Providers/VastAI/VastAIDescriptor.hpp"
+#include "Providers/VercelDomains/VercelDomainsDescriptor.hpp"
 #include "Providers/Vonage/VonageDescriptor.hpp"
 #include "Providers/Vultr/VultrDescriptor.hpp"
 #include "Providers/ZeroBounce/ZeroBounceDescriptor.hpp"
@@ -57,6 +60,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"ClickHouseCloudDescriptor", &ClickHouseCloudDescriptor::descriptor},
         {"CloudConvertDescriptor", &CloudConvertDescriptor::descriptor},
         {"CloudflareDescriptor", &CloudflareDescriptor::descriptor},
+        {"CloudflareRegistrarDescriptor", &CloudflareRegistrarDescriptor::descriptor},
         {"CloudinaryDescriptor", &CloudinaryDescriptor::descriptor},
         {"CodexDescriptor", &CodexDescriptor::descriptor},
         {"ContextDevDescriptor", &ContextDevDescriptor::descriptor},
@@ -74,6 +78,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"FirecrawlDescriptor", &FirecrawlDescriptor::descriptor},
         {"FireworksDescriptor", &FireworksDescriptor::descriptor},
         {"FlyIODescriptor", &FlyIODescriptor::descriptor},
+        {"GoDaddyDescriptor", &GoDaddyDescriptor::descriptor},
         {"HeyGenDescriptor", &HeyGenDescriptor::descriptor},
         {"HunterDescriptor", &HunterDescriptor::descriptor},
         {"HyperbolicDescriptor", &HyperbolicDescriptor::descriptor},
@@ -117,6 +122,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"VastAIDescriptor", &VastAIDescriptor::descriptor},
         {"VeniceDescriptor", &VeniceDescriptor::descriptor},
         {"VercelAIGatewayDescriptor", &VercelAIGatewayDescriptor::descriptor},
+        {"VercelDomainsDescriptor", &VercelDomainsDescriptor::descriptor},
         {"VonageDescriptor", &VonageDescriptor::descriptor},
         {"VultrDescriptor", &VultrDescriptor::descriptor},
         {"XAIDescriptor", &XAIDescriptor::descriptor},
