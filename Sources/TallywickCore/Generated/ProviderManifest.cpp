@@ -4,8 +4,10 @@
 
 #include "Providers/AIMedia/AIMediaDescriptors.hpp"
 #include "Providers/Apify/ApifyDescriptor.hpp"
+#include "Providers/Bitly/BitlyDescriptor.hpp"
 #include "Providers/Brevo/BrevoDescriptor.hpp"
 #include "Providers/BrightData/BrightDataDescriptor.hpp"
+#include "Providers/Browserbase/BrowserbaseDescriptor.hpp"
 #include "Providers/Bunny/BunnyDescriptor.hpp"
 #include "Providers/ClaudeCode/ClaudeCodeDescriptor.hpp"
 #include "Providers/ClickHouseCloud/ClickHouseCloudDescriptor.hpp"
@@ -23,6 +25,8 @@
 #include "Providers/IPinfo/IPinfoDescriptor.hpp"
 #include "Providers/Linode/LinodeDescriptor.hpp"
 #include "Providers/MailerSend/MailerSendDescriptor.hpp"
+#include "Providers/Neon/NeonDescriptor.hpp"
+#include "Providers/Netlify/NetlifyDescriptor.hpp"
 #include "Providers/NeverBounce/NeverBounceDescriptor.hpp"
 #include "Providers/Plivo/PlivoDescriptor.hpp"
 #include "Providers/Railway/RailwayDescriptor.hpp"
@@ -31,9 +35,11 @@
 #include "Providers/Scaleway/ScalewayDescriptor.hpp"
 #include "Providers/Scrapfly/ScrapflyDescriptor.hpp"
 #include "Providers/ScrapingBee/ScrapingBeeDescriptor.hpp"
+#include "Providers/Sentry/SentryDescriptor.hpp"
 #include "Providers/SerpApi/SerpApiDescriptor.hpp"
 #include "Providers/Tavily/TavilyDescriptor.hpp"
 #include "Providers/Telnyx/TelnyxDescriptor.hpp"
+#include "Providers/Turso/TursoDescriptor.hpp"
 #include "Providers/TwelveData/TwelveDataDescriptor.hpp"
 #include "Providers/Twilio/TwilioDescriptor.hpp"
 #include "Providers/Upstash/UpstashDescriptor.hpp"
@@ -51,9 +57,11 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"ApifyDescriptor", &ApifyDescriptor::descriptor},
         {"BannerbearDescriptor", &BannerbearDescriptor::descriptor},
         {"BasetenDescriptor", &BasetenDescriptor::descriptor},
+        {"BitlyDescriptor", &BitlyDescriptor::descriptor},
         {"BlackForestLabsDescriptor", &BlackForestLabsDescriptor::descriptor},
         {"BrevoDescriptor", &BrevoDescriptor::descriptor},
         {"BrightDataDescriptor", &BrightDataDescriptor::descriptor},
+        {"BrowserbaseDescriptor", &BrowserbaseDescriptor::descriptor},
         {"BunnyDescriptor", &BunnyDescriptor::descriptor},
         {"CharmHyperDescriptor", &CharmHyperDescriptor::descriptor},
         {"ClaudeCodeDescriptor", &ClaudeCodeDescriptor::descriptor},
@@ -91,6 +99,8 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"LumaDescriptor", &LumaDescriptor::descriptor},
         {"MailerSendDescriptor", &MailerSendDescriptor::descriptor},
         {"MoonshotDescriptor", &MoonshotDescriptor::descriptor},
+        {"NeonDescriptor", &NeonDescriptor::descriptor},
+        {"NetlifyDescriptor", &NetlifyDescriptor::descriptor},
         {"NeverBounceDescriptor", &NeverBounceDescriptor::descriptor},
         {"NovitaDescriptor", &NovitaDescriptor::descriptor},
         {"OpenAIPlatformDescriptor", &OpenAIPlatformDescriptor::descriptor},
@@ -110,12 +120,14 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"ScrapflyDescriptor", &ScrapflyDescriptor::descriptor},
         {"ScrapingBeeDescriptor", &ScrapingBeeDescriptor::descriptor},
         {"SegmindDescriptor", &SegmindDescriptor::descriptor},
+        {"SentryDescriptor", &SentryDescriptor::descriptor},
         {"SerpApiDescriptor", &SerpApiDescriptor::descriptor},
         {"SiliconFlowDescriptor", &SiliconFlowDescriptor::descriptor},
         {"StabilityDescriptor", &StabilityDescriptor::descriptor},
         {"TavilyDescriptor", &TavilyDescriptor::descriptor},
         {"TelnyxDescriptor", &TelnyxDescriptor::descriptor},
         {"TogetherAIDescriptor", &TogetherAIDescriptor::descriptor},
+        {"TursoDescriptor", &TursoDescriptor::descriptor},
         {"TwelveDataDescriptor", &TwelveDataDescriptor::descriptor},
         {"TwilioDescriptor", &TwilioDescriptor::descriptor},
         {"UpstashDescriptor", &UpstashDescriptor::descriptor},
