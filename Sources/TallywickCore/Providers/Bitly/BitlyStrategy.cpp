@@ -7,10 +7,12 @@
 #include "Providers/FetchContext.hpp"
 #include "Providers/Shared/BalanceJSON.hpp"
 #include "Providers/Shared/CapitalizedWords.hpp"
-#include "Providers/Shared/FiniteFigures.hpp"
+#include "Providers/Shared/FiniteSnapshot.hpp"
 #include "Support/Model/UsageSnapshot.hpp"
 
 #include <algorithm>
+
+#include <utility>
 
 namespace tw {
 
@@ -165,10 +167,7 @@ UsageSnapshot BitlyStrategy::fetch(const FetchContext& context) const {
         }
     }
     // A negative count beside a huge limit overflows the difference.
-    if (!detail::hasFiniteFigures(snapshot)) {
-        throw ProviderError::parseFailed(provider(), "the figures were too large to read");
-    }
-    return snapshot;
+    return detail::requireFiniteSnapshot(std::move(snapshot), provider());
 }
 
 } // namespace tw

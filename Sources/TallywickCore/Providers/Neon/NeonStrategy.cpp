@@ -6,13 +6,15 @@
 #include "Providers/FetchContext.hpp"
 #include "Providers/Neon/NeonDescriptor.hpp"
 #include "Providers/Shared/BalanceJSON.hpp"
-#include "Providers/Shared/FiniteFigures.hpp"
+#include "Providers/Shared/FiniteSnapshot.hpp"
 #include "Providers/Shared/LettersAndNumbers.hpp"
 #include "Support/Model/ISO8601.hpp"
 #include "Support/Model/UsageSnapshot.hpp"
 
 #include <algorithm>
 #include <vector>
+
+#include <utility>
 
 namespace tw {
 
@@ -171,10 +173,7 @@ UsageSnapshot NeonStrategy::fetch(const FetchContext& context) const {
                                                     UsageUnit::requests, read.periodEnd});
     }
     // A negative compute figure beside a huge quota overflows the difference.
-    if (!detail::hasFiniteFigures(snapshot)) {
-        throw ProviderError::parseFailed(provider(), "the figures were too large to read");
-    }
-    return snapshot;
+    return detail::requireFiniteSnapshot(std::move(snapshot), provider());
 }
 
 } // namespace tw

@@ -6,12 +6,14 @@
 #include "Foundation/Text.hpp"
 #include "Providers/FetchContext.hpp"
 #include "Providers/Netlify/NetlifyDescriptor.hpp"
-#include "Providers/Shared/FiniteFigures.hpp"
+#include "Providers/Shared/FiniteSnapshot.hpp"
 #include "Support/Model/ISO8601.hpp"
 #include "Support/Model/JSONNumber.hpp"
 #include "Support/Model/UsageSnapshot.hpp"
 
 #include <algorithm>
+
+#include <utility>
 
 namespace tw {
 
@@ -124,10 +126,7 @@ UsageSnapshot NetlifyStrategy::fetch(const FetchContext& context) const {
     snapshot.sourceLabel = id();
     snapshot.identity = AccountIdentity{std::nullopt, std::move(account.name), std::move(account.typeName)};
     // A negative "current" beside a huge allowance overflows the difference.
-    if (!detail::hasFiniteFigures(snapshot)) {
-        throw ProviderError::parseFailed(provider(), "the figures were too large to read");
-    }
-    return snapshot;
+    return detail::requireFiniteSnapshot(std::move(snapshot), provider());
 }
 
 } // namespace tw

@@ -9,7 +9,6 @@
 #include "Providers/FetchContext.hpp"
 #include "Providers/Sentry/SentryDescriptor.hpp"
 #include "Providers/Shared/BalanceJSON.hpp"
-#include "Providers/Shared/FiniteFigures.hpp"
 #include "Support/Model/ISO8601.hpp"
 #include "Support/Model/JSONNumber.hpp"
 #include "Support/Model/UsageSnapshot.hpp"
