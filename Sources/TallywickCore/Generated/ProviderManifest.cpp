@@ -3,6 +3,7 @@
 #include "Providers/ProviderManifest.hpp"
 
 #include "Providers/AIMedia/AIMediaDescriptors.hpp"
+#include "Providers/Algolia/AlgoliaDescriptor.hpp"
 #include "Providers/Apify/ApifyDescriptor.hpp"
 #include "Providers/Bitly/BitlyDescriptor.hpp"
 #include "Providers/Brevo/BrevoDescriptor.hpp"
@@ -17,24 +18,29 @@
 #include "Providers/CurrencyAPI/CurrencyAPIDescriptor.hpp"
 #include "Providers/Datadog/DatadogDescriptor.hpp"
 #include "Providers/DigitalOcean/DigitalOceanDescriptor.hpp"
+#include "Providers/ElasticEmail/ElasticEmailDescriptor.hpp"
 #include "Providers/Emailable/EmailableDescriptor.hpp"
 #include "Providers/Firecrawl/FirecrawlDescriptor.hpp"
 #include "Providers/FlyIO/FlyIODescriptor.hpp"
 #include "Providers/GoDaddy/GoDaddyDescriptor.hpp"
 #include "Providers/Hunter/HunterDescriptor.hpp"
 #include "Providers/IPinfo/IPinfoDescriptor.hpp"
+#include "Providers/Kit/KitDescriptor.hpp"
 #include "Providers/Linode/LinodeDescriptor.hpp"
+#include "Providers/Mailchimp/MailchimpDescriptor.hpp"
 #include "Providers/MailerSend/MailerSendDescriptor.hpp"
 #include "Providers/Neon/NeonDescriptor.hpp"
 #include "Providers/Netlify/NetlifyDescriptor.hpp"
 #include "Providers/NeverBounce/NeverBounceDescriptor.hpp"
 #include "Providers/Plivo/PlivoDescriptor.hpp"
+#include "Providers/Postmark/PostmarkDescriptor.hpp"
 #include "Providers/Railway/RailwayDescriptor.hpp"
 #include "Providers/Render/RenderDescriptor.hpp"
 #include "Providers/RunPod/RunPodDescriptor.hpp"
 #include "Providers/Scaleway/ScalewayDescriptor.hpp"
 #include "Providers/Scrapfly/ScrapflyDescriptor.hpp"
 #include "Providers/ScrapingBee/ScrapingBeeDescriptor.hpp"
+#include "Providers/SendGrid/SendGridDescriptor.hpp"
 #include "Providers/Sentry/SentryDescriptor.hpp"
 #include "Providers/SerpApi/SerpApiDescriptor.hpp"
 #include "Providers/Tavily/TavilyDescriptor.hpp"
@@ -53,6 +59,7 @@ namespace tw::detail {
 
 const std::vector<ManifestEntry>& manifestEntries() {
     static const std::vector<ManifestEntry> entries{
+        {"AlgoliaDescriptor", &AlgoliaDescriptor::descriptor},
         {"AnthropicAdminDescriptor", &AnthropicAdminDescriptor::descriptor},
         {"ApifyDescriptor", &ApifyDescriptor::descriptor},
         {"BannerbearDescriptor", &BannerbearDescriptor::descriptor},
@@ -80,6 +87,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"DeepSeekDescriptor", &DeepSeekDescriptor::descriptor},
         {"DIDDescriptor", &DIDDescriptor::descriptor},
         {"DigitalOceanDescriptor", &DigitalOceanDescriptor::descriptor},
+        {"ElasticEmailDescriptor", &ElasticEmailDescriptor::descriptor},
         {"ElevenLabsDescriptor", &ElevenLabsDescriptor::descriptor},
         {"EmailableDescriptor", &EmailableDescriptor::descriptor},
         {"FalDescriptor", &FalDescriptor::descriptor},
@@ -92,11 +100,13 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"HyperbolicDescriptor", &HyperbolicDescriptor::descriptor},
         {"IdeogramDescriptor", &IdeogramDescriptor::descriptor},
         {"IPinfoDescriptor", &IPinfoDescriptor::descriptor},
+        {"KitDescriptor", &KitDescriptor::descriptor},
         {"LangfuseDescriptor", &LangfuseDescriptor::descriptor},
         {"LeonardoDescriptor", &LeonardoDescriptor::descriptor},
         {"LinodeDescriptor", &LinodeDescriptor::descriptor},
         {"LLMGatewayDescriptor", &LLMGatewayDescriptor::descriptor},
         {"LumaDescriptor", &LumaDescriptor::descriptor},
+        {"MailchimpDescriptor", &MailchimpDescriptor::descriptor},
         {"MailerSendDescriptor", &MailerSendDescriptor::descriptor},
         {"MoonshotDescriptor", &MoonshotDescriptor::descriptor},
         {"NeonDescriptor", &NeonDescriptor::descriptor},
@@ -108,6 +118,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"PDFShiftDescriptor", &PDFShiftDescriptor::descriptor},
         {"PlivoDescriptor", &PlivoDescriptor::descriptor},
         {"PoeDescriptor", &PoeDescriptor::descriptor},
+        {"PostmarkDescriptor", &PostmarkDescriptor::descriptor},
         {"RailwayDescriptor", &RailwayDescriptor::descriptor},
         {"RecraftDescriptor", &RecraftDescriptor::descriptor},
         {"RemoveBGDescriptor", &RemoveBGDescriptor::descriptor},
@@ -120,6 +131,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"ScrapflyDescriptor", &ScrapflyDescriptor::descriptor},
         {"ScrapingBeeDescriptor", &ScrapingBeeDescriptor::descriptor},
         {"SegmindDescriptor", &SegmindDescriptor::descriptor},
+        {"SendGridDescriptor", &SendGridDescriptor::descriptor},
         {"SentryDescriptor", &SentryDescriptor::descriptor},
         {"SerpApiDescriptor", &SerpApiDescriptor::descriptor},
         {"SiliconFlowDescriptor", &SiliconFlowDescriptor::descriptor},
