@@ -19,10 +19,13 @@
 #include "Providers/FlyIO/FlyIODescriptor.hpp"
 #include "Providers/Hunter/HunterDescriptor.hpp"
 #include "Providers/IPinfo/IPinfoDescriptor.hpp"
+#include "Providers/LemonSqueezy/LemonSqueezyDescriptor.hpp"
 #include "Providers/Linode/LinodeDescriptor.hpp"
 #include "Providers/MailerSend/MailerSendDescriptor.hpp"
 #include "Providers/NeverBounce/NeverBounceDescriptor.hpp"
+#include "Providers/Paddle/PaddleDescriptor.hpp"
 #include "Providers/Plivo/PlivoDescriptor.hpp"
+#include "Providers/Polar/PolarDescriptor.hpp"
 #include "Providers/Railway/RailwayDescriptor.hpp"
 #include "Providers/Render/RenderDescriptor.hpp"
 #include "Providers/RunPod/RunPodDescriptor.hpp"
@@ -30,6 +33,7 @@
 #include "Providers/Scrapfly/ScrapflyDescriptor.hpp"
 #include "Providers/ScrapingBee/ScrapingBeeDescriptor.hpp"
 #include "Providers/SerpApi/SerpApiDescriptor.hpp"
+#include "Providers/Square/SquareDescriptor.hpp"
 #include "Providers/Tavily/TavilyDescriptor.hpp"
 #include "Providers/Telnyx/TelnyxDescriptor.hpp"
 #include "Providers/TwelveData/TwelveDataDescriptor.hpp"
@@ -38,6 +42,7 @@
 #include "Providers/VastAI/VastAIDescriptor.hpp"
 #include "Providers/Vonage/VonageDescriptor.hpp"
 #include "Providers/Vultr/VultrDescriptor.hpp"
+#include "Providers/Whop/WhopDescriptor.hpp"
 #include "Providers/ZeroBounce/ZeroBounceDescriptor.hpp"
 
 namespace tw::detail {
@@ -80,6 +85,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"IdeogramDescriptor", &IdeogramDescriptor::descriptor},
         {"IPinfoDescriptor", &IPinfoDescriptor::descriptor},
         {"LangfuseDescriptor", &LangfuseDescriptor::descriptor},
+        {"LemonSqueezyDescriptor", &LemonSqueezyDescriptor::descriptor},
         {"LeonardoDescriptor", &LeonardoDescriptor::descriptor},
         {"LinodeDescriptor", &LinodeDescriptor::descriptor},
         {"LLMGatewayDescriptor", &LLMGatewayDescriptor::descriptor},
@@ -90,9 +96,11 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"NovitaDescriptor", &NovitaDescriptor::descriptor},
         {"OpenAIPlatformDescriptor", &OpenAIPlatformDescriptor::descriptor},
         {"OpenRouterDescriptor", &OpenRouterDescriptor::descriptor},
+        {"PaddleDescriptor", &PaddleDescriptor::descriptor},
         {"PDFShiftDescriptor", &PDFShiftDescriptor::descriptor},
         {"PlivoDescriptor", &PlivoDescriptor::descriptor},
         {"PoeDescriptor", &PoeDescriptor::descriptor},
+        {"PolarDescriptor", &PolarDescriptor::descriptor},
         {"RailwayDescriptor", &RailwayDescriptor::descriptor},
         {"RecraftDescriptor", &RecraftDescriptor::descriptor},
         {"RemoveBGDescriptor", &RemoveBGDescriptor::descriptor},
@@ -107,6 +115,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"SegmindDescriptor", &SegmindDescriptor::descriptor},
         {"SerpApiDescriptor", &SerpApiDescriptor::descriptor},
         {"SiliconFlowDescriptor", &SiliconFlowDescriptor::descriptor},
+        {"SquareDescriptor", &SquareDescriptor::descriptor},
         {"StabilityDescriptor", &StabilityDescriptor::descriptor},
         {"TavilyDescriptor", &TavilyDescriptor::descriptor},
         {"TelnyxDescriptor", &TelnyxDescriptor::descriptor},
@@ -119,6 +128,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"VercelAIGatewayDescriptor", &VercelAIGatewayDescriptor::descriptor},
         {"VonageDescriptor", &VonageDescriptor::descriptor},
         {"VultrDescriptor", &VultrDescriptor::descriptor},
+        {"WhopDescriptor", &WhopDescriptor::descriptor},
         {"XAIDescriptor", &XAIDescriptor::descriptor},
         {"ZeroBounceDescriptor", &ZeroBounceDescriptor::descriptor},
     };
