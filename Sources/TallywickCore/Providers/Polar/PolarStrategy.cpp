@@ -148,8 +148,9 @@ std::pair<SpendSummary, std::optional<double>> PolarStrategy::summarize(const HT
     const auto today = sums.revenue.find(localDays.today(now));
     const double todayValue = today == sums.revenue.end() ? 0 : today->second;
     std::optional<std::string> topLabel;
-    if (sums.orderTotal > 0) {
-        topLabel = std::to_string(truncInt64(sums.orderTotal)) + " orders";
+    // A total beyond a whole number gives no label rather than a count the service never sent.
+    if (const std::optional<int64_t> orders = exactInt64(sums.orderTotal); orders && sums.orderTotal > 0) {
+        topLabel = std::to_string(*orders) + " orders";
     }
     const bool reportsToday = !daily.empty();
     SpendSummary summary(UsageUnit::usd, todayValue, 0, sums.revenueTotal, 0, windowDays, std::move(topLabel), "Volume",

@@ -271,10 +271,10 @@ TEST_F(PolarFetch, hugeFigures) {
         EXPECT_EQ(failure(), ProviderError::parseFailed("Polar", "the figures were too large to read"));
     }
 
-    // An order count beyond a whole number still gives a label; nothing overflows.
+    // An order count beyond a whole number gives no label rather than a wrong one.
     reset();
     http->enqueue(Reply::json(R"({"periods":[{"timestamp":"2026-02-01","orders":1e300}]})"));
-    EXPECT_EQ(fetch().spendSummary->topLabel, "9223372036854775807 orders");
+    EXPECT_EQ(fetch().spendSummary->topLabel, std::nullopt);
 }
 
 TEST_F(PolarFetch, keyChecksAndTransportErrors) {
