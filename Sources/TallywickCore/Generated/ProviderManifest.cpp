@@ -26,13 +26,16 @@
 #include "Providers/Hunter/HunterDescriptor.hpp"
 #include "Providers/IPinfo/IPinfoDescriptor.hpp"
 #include "Providers/Kit/KitDescriptor.hpp"
+#include "Providers/LemonSqueezy/LemonSqueezyDescriptor.hpp"
 #include "Providers/Linode/LinodeDescriptor.hpp"
 #include "Providers/Mailchimp/MailchimpDescriptor.hpp"
 #include "Providers/MailerSend/MailerSendDescriptor.hpp"
 #include "Providers/Neon/NeonDescriptor.hpp"
 #include "Providers/Netlify/NetlifyDescriptor.hpp"
 #include "Providers/NeverBounce/NeverBounceDescriptor.hpp"
+#include "Providers/Paddle/PaddleDescriptor.hpp"
 #include "Providers/Plivo/PlivoDescriptor.hpp"
+#include "Providers/Polar/PolarDescriptor.hpp"
 #include "Providers/Postmark/PostmarkDescriptor.hpp"
 #include "Providers/Railway/RailwayDescriptor.hpp"
 #include "Providers/Render/RenderDescriptor.hpp"
@@ -43,6 +46,7 @@
 #include "Providers/SendGrid/SendGridDescriptor.hpp"
 #include "Providers/Sentry/SentryDescriptor.hpp"
 #include "Providers/SerpApi/SerpApiDescriptor.hpp"
+#include "Providers/Square/SquareDescriptor.hpp"
 #include "Providers/Tavily/TavilyDescriptor.hpp"
 #include "Providers/Telnyx/TelnyxDescriptor.hpp"
 #include "Providers/Turso/TursoDescriptor.hpp"
@@ -53,6 +57,7 @@
 #include "Providers/VercelDomains/VercelDomainsDescriptor.hpp"
 #include "Providers/Vonage/VonageDescriptor.hpp"
 #include "Providers/Vultr/VultrDescriptor.hpp"
+#include "Providers/Whop/WhopDescriptor.hpp"
 #include "Providers/ZeroBounce/ZeroBounceDescriptor.hpp"
 
 namespace tw::detail {
@@ -102,6 +107,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"IPinfoDescriptor", &IPinfoDescriptor::descriptor},
         {"KitDescriptor", &KitDescriptor::descriptor},
         {"LangfuseDescriptor", &LangfuseDescriptor::descriptor},
+        {"LemonSqueezyDescriptor", &LemonSqueezyDescriptor::descriptor},
         {"LeonardoDescriptor", &LeonardoDescriptor::descriptor},
         {"LinodeDescriptor", &LinodeDescriptor::descriptor},
         {"LLMGatewayDescriptor", &LLMGatewayDescriptor::descriptor},
@@ -115,9 +121,11 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"NovitaDescriptor", &NovitaDescriptor::descriptor},
         {"OpenAIPlatformDescriptor", &OpenAIPlatformDescriptor::descriptor},
         {"OpenRouterDescriptor", &OpenRouterDescriptor::descriptor},
+        {"PaddleDescriptor", &PaddleDescriptor::descriptor},
         {"PDFShiftDescriptor", &PDFShiftDescriptor::descriptor},
         {"PlivoDescriptor", &PlivoDescriptor::descriptor},
         {"PoeDescriptor", &PoeDescriptor::descriptor},
+        {"PolarDescriptor", &PolarDescriptor::descriptor},
         {"PostmarkDescriptor", &PostmarkDescriptor::descriptor},
         {"RailwayDescriptor", &RailwayDescriptor::descriptor},
         {"RecraftDescriptor", &RecraftDescriptor::descriptor},
@@ -135,6 +143,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"SentryDescriptor", &SentryDescriptor::descriptor},
         {"SerpApiDescriptor", &SerpApiDescriptor::descriptor},
         {"SiliconFlowDescriptor", &SiliconFlowDescriptor::descriptor},
+        {"SquareDescriptor", &SquareDescriptor::descriptor},
         {"StabilityDescriptor", &StabilityDescriptor::descriptor},
         {"TavilyDescriptor", &TavilyDescriptor::descriptor},
         {"TelnyxDescriptor", &TelnyxDescriptor::descriptor},
@@ -149,6 +158,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"VercelDomainsDescriptor", &VercelDomainsDescriptor::descriptor},
         {"VonageDescriptor", &VonageDescriptor::descriptor},
         {"VultrDescriptor", &VultrDescriptor::descriptor},
+        {"WhopDescriptor", &WhopDescriptor::descriptor},
         {"XAIDescriptor", &XAIDescriptor::descriptor},
         {"ZeroBounceDescriptor", &ZeroBounceDescriptor::descriptor},
     };

@@ -20,9 +20,14 @@ double CurrencyBuckets::usd() const {
 }
 
 std::vector<std::string> CurrencyBuckets::otherCurrencies() const {
+    return otherCurrencies("usd");
+}
+
+std::vector<std::string> CurrencyBuckets::otherCurrencies(std::string_view reported) const {
+    const std::string kept = Text::lowercased(reported);
     std::vector<std::string> codes;
     for (const auto& [code, total] : totals) {
-        if (code != "usd" && std::fabs(total) > 0.0001) {
+        if (code != kept && std::fabs(total) > 0.0001) {
             codes.push_back(Text::uppercased(code));
         }
     }
@@ -32,7 +37,11 @@ std::vector<std::string> CurrencyBuckets::otherCurrencies() const {
 }
 
 std::optional<std::string> CurrencyBuckets::exclusionNote() const {
-    const auto codes = otherCurrencies();
+    return exclusionNote("usd");
+}
+
+std::optional<std::string> CurrencyBuckets::exclusionNote(std::string_view reported) const {
+    const auto codes = otherCurrencies(reported);
     if (codes.empty()) {
         return std::nullopt;
     }

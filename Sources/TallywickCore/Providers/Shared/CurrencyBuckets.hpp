@@ -20,9 +20,14 @@ struct CurrencyBuckets {
     double usd() const;
     // Upper-cased codes other than "usd" whose total exceeds 0.0001 in magnitude, ascending.
     std::vector<std::string> otherCurrencies() const;
+    // The same for a reader that reports its totals in `reported` rather than in dollars: codes
+    // other than that one (compared lower-cased), "usd" included.
+    std::vector<std::string> otherCurrencies(std::string_view reported) const;
     // "Amounts in EUR, GBP are not included, because converting them would need a rate this app
     // does not fetch"; absent when no other currency is listed.
     std::optional<std::string> exclusionNote() const;
+    // The note naming the currencies other than `reported`.
+    std::optional<std::string> exclusionNote(std::string_view reported) const;
 
     bool operator==(const CurrencyBuckets&) const = default;
 };

@@ -4,13 +4,24 @@
 #include "Providers/ProviderError.hpp"
 
 #include <cmath>
+#include <map>
 #include <optional>
+#include <string>
 
 namespace tw::detail {
 namespace {
 
 bool finite(const std::optional<double>& value) {
     return !value || std::isfinite(*value);
+}
+
+bool allFinite(const std::map<std::string, double>& values) {
+    for (const auto& entry : values) {
+        if (!std::isfinite(entry.second)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool allFinite(const UsageSnapshot& snapshot) {
@@ -29,6 +40,16 @@ bool allFinite(const UsageSnapshot& snapshot) {
         for (const DailySpend& day : summary->daily) {
             if (!std::isfinite(day.value)) {
                 return false;
+            }
+            if (day.metrics && !allFinite(*day.metrics)) {
+                return false;
+            }
+        }
+        if (summary->metrics) {
+            for (const SpendMetric& metric : *summary->metrics) {
+                if (!std::isfinite(metric.value)) {
+                    return false;
+                }
             }
         }
     }
