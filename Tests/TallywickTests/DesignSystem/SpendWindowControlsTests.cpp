@@ -2,6 +2,7 @@
 // owner only on the event loop's next turn after the menu closed, a click outside picks nothing,
 // "Custom range…" swaps the rows for the picker in the same popover, and the segments hand quick
 // choices on at once, glide their marker and give way to the owner's window.
+#include "DesignSystem/SpendWindow/AnchoredPopover.hpp"
 #include "DesignSystem/SpendWindow/PresetRow.hpp"
 #include "DesignSystem/SpendWindow/WindowMenu.hpp"
 #include "DesignSystem/SpendWindow/WindowPill.hpp"
@@ -117,6 +118,26 @@ TEST_F(SpendWindowControls, pillHandsAChoiceOnOnlyAfterItsMenuHasClosed) {
     EXPECT_EQ(picks_, std::vector<SpendWindow>{SpendWindow::week()});
     oneTurn();
     EXPECT_EQ(picks_.size(), 1U);
+}
+
+TEST(AnchoredPopover, opensCentredBelowItsControlAndStaysOnScreen) {
+    const QRect screen(0, 0, 800, 600);
+    const struct {
+        const char* name;
+        QRect anchor;
+        QSize size;
+        QPoint at;
+    } cases[] = {
+        {"centred under the control", QRect(300, 100, 60, 20), QSize(200, 150), QPoint(230, 124)},
+        {"pushed in from the left edge", QRect(10, 100, 60, 20), QSize(200, 150), QPoint(0, 124)},
+        {"pushed in from the right edge", QRect(760, 100, 40, 20), QSize(200, 150), QPoint(600, 124)},
+        {"lifted from the bottom edge", QRect(300, 560, 60, 20), QSize(200, 150), QPoint(230, 450)},
+        {"taller than the screen: its top stays on it", QRect(300, 100, 60, 20), QSize(200, 900), QPoint(230, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AnchoredPopover::placement(c.anchor, c.size, screen), c.at);
+    }
 }
 
 TEST_F(SpendWindowControls, pillMenuClosedFromOutsidePicksNothing) {

@@ -155,5 +155,25 @@ TEST(WindowSegmentsModel, raisesOnlyATrailingLowerCaseD) {
     }
 }
 
+TEST(WindowSegmentsModel, sharesTheRowAsEvenlyAsTheTitlesAllow) {
+    const struct {
+        const char* name;
+        std::vector<double> wanted;
+        double available;
+        std::vector<double> widths;
+    } cases[] = {
+        {"every title fits an equal share", {40, 45, 20, 30}, 206, {50, 50, 50, 50}},
+        {"long titles keep their widths, the others level up", {40, 70, 20, 120}, 306, {55, 70, 55, 120}},
+        {"exactly the titles' widths", {40, 60}, 102, {40, 60}},
+        {"too narrow for every title: all shrink alike", {40, 60, 100}, 104, {20, 30, 50}},
+        {"one segment takes the row", {30}, 200, {200}},
+        {"no segments", {}, 200, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WindowSegmentsModel::segmentWidths(c.wanted, c.available, 2), c.widths);
+    }
+}
+
 } // namespace
 } // namespace tw

@@ -32,7 +32,7 @@ AnchoredPopover::AnchoredPopover(QWidget* content, QWidget* anchor)
 }
 
 QPoint AnchoredPopover::placement(const QRect& anchor, const QSize& size, const QRect& screen) {
-    int x = anchor.center().x() - size.width() / 2;
+    int x = anchor.x() + (anchor.width() - size.width()) / 2;
     int y = anchor.bottom() + 1 + gap;
     if (!screen.isEmpty()) {
         x = std::clamp(x, screen.left(), std::max(screen.left(), screen.right() + 1 - size.width()));

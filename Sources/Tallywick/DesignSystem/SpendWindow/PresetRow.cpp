@@ -29,7 +29,8 @@ PresetRow::PresetRow(const QString& title, bool isOn, std::function<void()> acti
     setText(title);
     setAccessibleName(title);
     setFont(Tokens::Typography::body());
-    setFocusPolicy(Qt::NoFocus);
+    // Reachable from the keyboard (Space picks it); like every row here it draws no focus ring.
+    setFocusPolicy(Qt::TabFocus);
     setSelectedForAccessibility(isOn);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);

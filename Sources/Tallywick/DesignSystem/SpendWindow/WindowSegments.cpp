@@ -17,9 +17,9 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QHBoxLayout>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -29,6 +29,9 @@ namespace {
 constexpr double chevronSize = 7;
 constexpr double chevronSpacing = 3;
 constexpr double verticalPadding = 5;
+// The track's inset around the segments and the gap between them.
+constexpr double padding = 3;
+constexpr double spacing = 2;
 // Keeps a segment's text off the marker's rounded ends when the row is given little width.
 constexpr double sideRoom = 8;
 
@@ -37,8 +40,9 @@ public:
     explicit SegmentButton(QWidget* parent = nullptr)
         : SelectableButton(parent) {
         setFocusPolicy(Qt::TabFocus);
-        // Every segment takes an equal share of the row.
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        // With equal stretch the segments share the row evenly while each fits its title; in a row
+        // too narrow for every title they shrink and cut their titles short.
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
 
     void setSegment(const WindowSegmentsModel::Segment& segment) {
@@ -49,15 +53,18 @@ public:
         setAccessibleName(title);
         setSelectedForAccessibility(segment.isOn);
         setFont(isOn_ ? Tokens::Typography::captionStrong() : Tokens::Typography::caption());
-        setMinimumWidth(static_cast<int>(std::ceil(contentWidth() + sideRoom)));
         updateGeometry();
         update();
     }
 
+    // Measured in the stronger font, so a segment keeps its width when it turns on.
     QSize sizeHint() const override {
         const QFontMetricsF metrics(Tokens::Typography::captionStrong());
-        return {static_cast<int>(std::ceil(contentWidth() + sideRoom)),
+        return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()) + chevron() + sideRoom)),
                 static_cast<int>(std::ceil(metrics.height() + 2 * verticalPadding))};
+    }
+    QSize minimumSizeHint() const override {
+        return {static_cast<int>(std::ceil(chevron() + sideRoom + minimumTitle)), sizeHint().height()};
     }
 
 protected:
@@ -66,11 +73,10 @@ protected:
         const QPalette& p = palette();
         const QColor ink = isOn_ ? Tokens::Colors::primary(p) : Tokens::Colors::secondaryText(p);
         const QRectF bounds = rect();
-        const double width = contentWidth();
-        double x = bounds.center().x() - width / 2;
         const QFontMetricsF metrics(font());
         const double titleWidth =
-            std::min(metrics.horizontalAdvance(text()), std::max(0.0, bounds.width() - chevron()));
+            std::min(metrics.horizontalAdvance(text()), std::max(0.0, bounds.width() - sideRoom - chevron()));
+        double x = bounds.center().x() - (titleWidth + chevron()) / 2;
         painter.setFont(font());
         painter.setPen(ink);
         painter.drawText(QRectF(x, bounds.top(), titleWidth + 1, bounds.height()), Qt::AlignLeft | Qt::AlignVCenter,
@@ -85,8 +91,10 @@ protected:
     }
 
 private:
+    // Room for a letter and an ellipsis when the row is very narrow.
+    static constexpr double minimumTitle = 14;
+
     double chevron() const { return hasChevron_ ? chevronSpacing + SymbolTable::boxSize(chevronSize) : 0; }
-    double contentWidth() const { return QFontMetricsF(font()).horizontalAdvance(text()) + chevron(); }
 
     bool isOn_ = false;
     bool hasChevron_ = false;
@@ -100,9 +108,6 @@ WindowSegments::WindowSegments(const SpendWindow& current, std::vector<SpendWind
     , model_(std::make_unique<WindowSegmentsModel>(current, std::move(presets)))
     , onPick_(std::move(onPick))
     , marker_(new detail::SegmentMarker(this)) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(3, 3, 3, 3);
-    row->setSpacing(2);
     setAccessibleName(QStringLiteral("Date range"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     rebuild();
@@ -135,14 +140,13 @@ void WindowSegments::rebuild() {
     const auto segments = model_->segments(Date::now(), Calendar::tallywick());
     if (segments.size() != buttons_.size()) {
         for (auto* button : buttons_) {
-            layout()->removeWidget(button);
             button->hide();
             button->deleteLater();
         }
         buttons_.clear();
         for (size_t i = 0; i < segments.size(); ++i) {
             auto* button = new SegmentButton(this);
-            button->installEventFilter(this);
+            button->show();
             connect(button, &QAbstractButton::clicked, this, [this, i] {
                 const auto now = model_->segments(Date::now(), Calendar::tallywick());
                 if (i >= now.size()) {
@@ -154,14 +158,49 @@ void WindowSegments::rebuild() {
                     openMore();
                 }
             });
-            layout()->addWidget(button);
             buttons_.push_back(button);
         }
     }
     for (size_t i = 0; i < segments.size(); ++i) {
         static_cast<SegmentButton*>(buttons_[i])->setSegment(segments[i]);
     }
-    layout()->activate();
+    updateGeometry();
+    layoutSegments();
+}
+
+void WindowSegments::layoutSegments() {
+    std::vector<double> wanted;
+    for (const auto* button : buttons_) {
+        wanted.push_back(button->sizeHint().width());
+    }
+    const auto widths = WindowSegmentsModel::segmentWidths(wanted, width() - 2 * padding, spacing);
+    double x = padding;
+    for (size_t i = 0; i < buttons_.size() && i < widths.size(); ++i) {
+        const int left = static_cast<int>(std::lround(x));
+        const int right = static_cast<int>(std::lround(x + widths[i]));
+        buttons_[i]->setGeometry(left, static_cast<int>(padding), right - left,
+                                 std::max(0, height() - static_cast<int>(2 * padding)));
+        x += widths[i] + spacing;
+    }
+}
+
+QSize WindowSegments::sizeHint() const {
+    double width = 2 * padding;
+    int height = 0;
+    for (const auto* button : buttons_) {
+        width += button->sizeHint().width();
+        height = std::max(height, button->sizeHint().height());
+    }
+    width += spacing * static_cast<double>(std::max<size_t>(buttons_.size(), 1) - 1);
+    return {static_cast<int>(std::ceil(width)), height + static_cast<int>(2 * padding)};
+}
+
+QSize WindowSegments::minimumSizeHint() const {
+    double width = 2 * padding - (buttons_.empty() ? 0 : spacing);
+    for (const auto* button : buttons_) {
+        width += button->minimumSizeHint().width() + spacing;
+    }
+    return {static_cast<int>(std::ceil(width)), sizeHint().height()};
 }
 
 void WindowSegments::placeMarker(bool animated) {
@@ -217,15 +256,8 @@ void WindowSegments::paintEvent(QPaintEvent*) {
 
 void WindowSegments::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    layoutSegments();
     placeMarker(false);
-}
-
-bool WindowSegments::eventFilter(QObject* watched, QEvent* event) {
-    // The layout moves segments after titles change; a marker at rest follows its segment.
-    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && !marker_->motion().isRunning()) {
-        placeMarker(false);
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace tw

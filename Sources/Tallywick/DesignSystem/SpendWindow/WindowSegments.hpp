@@ -44,15 +44,18 @@ public:
     bool isShowingMore() const;
     WindowMenu* moreMenu() const;
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void pick(const SpendWindow& window);
     void openMore();
     void rebuild();
+    void layoutSegments();
     void placeMarker(bool animated);
 
     std::unique_ptr<WindowSegmentsModel> model_;

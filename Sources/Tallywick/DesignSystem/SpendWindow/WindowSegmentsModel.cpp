@@ -2,6 +2,7 @@
 #include "DesignSystem/SpendWindow/WindowSegmentsModel.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <utility>
 
@@ -66,6 +67,43 @@ std::vector<WindowSegmentsModel::Segment> WindowSegmentsModel::segments(Date now
     }
     out.push_back({moreTitle(now, calendar), !shownIsQuick(), true, std::nullopt});
     return out;
+}
+
+std::vector<double> WindowSegmentsModel::segmentWidths(const std::vector<double>& wanted, double available,
+                                                       double spacing) {
+    if (wanted.empty()) {
+        return {};
+    }
+    const double inner = std::max(0.0, available - spacing * static_cast<double>(wanted.size() - 1));
+    double total = 0;
+    for (double w : wanted) {
+        total += std::max(0.0, w);
+    }
+    std::vector<double> widths;
+    if (total > inner) {
+        for (double w : wanted) {
+            widths.push_back(total > 0 ? std::max(0.0, w) * inner / total : 0);
+        }
+        return widths;
+    }
+    // The level every narrower segment is raised to: the widest ones that exceed an equal share
+    // keep their own width and leave the rest to the others.
+    std::vector<double> descending = wanted;
+    std::sort(descending.begin(), descending.end(), std::greater<>());
+    double remaining = inner;
+    size_t count = descending.size();
+    for (double w : descending) {
+        if (w <= remaining / static_cast<double>(count)) {
+            break;
+        }
+        remaining -= w;
+        --count;
+    }
+    const double level = count > 0 ? remaining / static_cast<double>(count) : 0;
+    for (double w : wanted) {
+        widths.push_back(std::max(w, level));
+    }
+    return widths;
 }
 
 bool WindowSegmentsModel::pick(const SpendWindow& window) {

@@ -48,6 +48,11 @@ public:
     // "More" while a quick window is shown, else the shown window's short title as it is ("14d").
     std::string moreTitle(Date now, const Calendar& calendar) const;
 
+    // Widths of segments that want `wanted` each, sharing `available` with `spacing` between them:
+    // as equal as the titles allow (the narrower ones level up together, a wider one keeps its own
+    // width), and shrunk in proportion when the row cannot hold every title.
+    static std::vector<double> segmentWidths(const std::vector<double>& wanted, double available, double spacing);
+
     // The one path by which a choice leaves the control: false, and no change, when `window` is
     // already shown; otherwise it becomes the pending choice and the caller hands it on.
     bool pick(const SpendWindow& window);

@@ -41,7 +41,7 @@ public:
         setText(title);
         setAccessibleName(title);
         setFont(Tokens::Typography::body());
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
 
@@ -78,7 +78,7 @@ public:
         , symbol_(symbol) {
         setToolTip(tooltip);
         setAccessibleName(tooltip);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setFixedSize(22, 22);
     }
 

@@ -33,7 +33,7 @@ public:
         , day_(day)
         , onHover_(std::move(onHover)) {
         setFixedSize(cellWidth, cellHeight);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setAccessibleName(spoken);
         setFont(Tokens::Typography::body());
         connect(this, &QAbstractButton::clicked, this, [this, onTap = std::move(onTap)] {
