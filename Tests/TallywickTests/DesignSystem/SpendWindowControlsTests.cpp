@@ -271,6 +271,32 @@ TEST_F(SpendWindowControls, segmentsMoreMenuPicksOnTheNextTurn) {
     EXPECT_EQ(picks_.size(), 1U);
 }
 
+TEST_F(SpendWindowControls, emptyPresetsAndUnplaceableWindowsLeaveWorkingControls) {
+    WindowMenu menu(SpendWindow::week(), {}, [this](const SpendWindow& w) { picks_.push_back(w); });
+    EXPECT_EQ(rowTitles(menu), QStringList{QString::fromUtf8("Custom range\xE2\x80\xA6")});
+
+    const SpendWindow unplaceable = SpendWindow::fixed(Date{1e15}, Date{-1e15});
+    auto* segments = new WindowSegments(
+        unplaceable, {}, [this](const SpendWindow& w) { picks_.push_back(w); }, &host_);
+    segments->resize(340, 30);
+    host_.show();
+    ASSERT_EQ(segments->segments().size(), 1U);
+    EXPECT_TRUE(segments->segments()[0]->isSelectedForAccessibility());
+    QTest::mouseClick(segments->segments()[0], Qt::LeftButton);
+    ASSERT_TRUE(segments->isShowingMore());
+    // The calendar opens on this month, with nothing to apply until a day is clicked.
+    segments->moreMenu()->setCustom(true);
+    DateRangePicker* picker = segments->moreMenu()->picker();
+    EXPECT_EQ(picker->grids()[0]->title(), QStringLiteral("September 2025"));
+    EXPECT_FALSE(picker->applyButton()->isEnabled());
+    QAbstractButton* second = dayButton(*picker, QStringLiteral("Tuesday 2 September 2025"));
+    ASSERT_NE(second, nullptr);
+    QTest::mouseClick(second, Qt::LeftButton);
+    QTest::mouseClick(second, Qt::LeftButton);
+    oneTurn();
+    EXPECT_EQ(picks_, std::vector<SpendWindow>{SpendWindow::fixed(day(2), day(2))});
+}
+
 TEST_F(SpendWindowControls, segmentsAreOneAccessibleGroupWithTheSelectedSegmentMarked) {
     WindowSegments segments(SpendWindow::month(), presets(), [](const SpendWindow&) {});
     QAccessibleInterface* group = QAccessible::queryAccessibleInterface(&segments);
