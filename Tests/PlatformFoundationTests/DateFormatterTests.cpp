@@ -118,6 +118,26 @@ TEST(DateFormatter, userLocaleFormsWriteSomething) {
     EXPECT_EQ(DateFormatter("en_GB", "d MMM").string(Date{std::numeric_limits<double>::quiet_NaN()}), "");
 }
 
+TEST(DateFormatter, weekdayInitialsStartOnSundayInTheFormattersLocale) {
+    const struct {
+        const char* locale;
+        std::vector<std::string> initials;
+    } cases[] = {
+        {"en_GB", {"S", "M", "T", "W", "T", "F", "S"}},
+        {"de_DE", {"S", "M", "D", "M", "D", "F", "S"}},
+        {"fr_FR", {"D", "L", "M", "M", "J", "V", "S"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        EXPECT_EQ(DateFormatter(c.locale, "d").veryShortStandaloneWeekdaySymbols(), c.initials);
+    }
+    // The user's locale (whatever the test machine sets) still gives all seven.
+    EXPECT_EQ(DateFormatter::userStyle(DateFormatter::Style::none, DateFormatter::Style::none)
+                  .veryShortStandaloneWeekdaySymbols()
+                  .size(),
+              7U);
+}
+
 // Each thread must use its own ICU formatter: a shared one corrupts results under load.
 TEST(DateFormatter, oneValueServesManyThreads) {
     const DateFormatter formatter("en_GB", "EEEE d MMMM yyyy", TimeZone::named("Europe/London"));

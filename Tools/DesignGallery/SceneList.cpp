@@ -12,6 +12,7 @@ void SceneList::add(std::string view, std::string state, std::function<QWidget*(
 SceneList allScenes() {
     SceneList list;
     addDesignSystemScenes(list);
+    addSpendWindowScenes(list);
     return list;
 }
 

@@ -6,6 +6,7 @@
 #include "Foundation/ICUSupport.hpp"
 
 #include <unicode/datefmt.h>
+#include <unicode/dtfmtsym.h>
 #include <unicode/dtptngen.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/uchar.h>
@@ -220,6 +221,31 @@ std::optional<Date> DateFormatter::date(std::string_view text) const {
         return std::nullopt;
     }
     return detail::fromUDate(millis);
+}
+
+std::vector<std::string> DateFormatter::veryShortStandaloneWeekdaySymbols() const {
+    const icu::Locale locale =
+        localeIdentifier_.empty() ? icu::Locale::getDefault() : icu::Locale(localeIdentifier_.c_str());
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::DateFormatSymbols symbols(locale, "gregorian", status);
+    if (U_FAILURE(status)) {
+        return {};
+    }
+    int32_t count = 0;
+    const icu::UnicodeString* names =
+        symbols.getWeekdays(count, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::NARROW);
+    // ICU counts weekdays from 1 (Sunday); element 0 is unused.
+    if (names == nullptr || count < UCAL_SATURDAY + 1) {
+        return {};
+    }
+    std::vector<std::string> out;
+    for (int32_t day = UCAL_SUNDAY; day <= UCAL_SATURDAY; ++day) {
+        if (names[day].isEmpty()) {
+            return {};
+        }
+        out.push_back(detail::utf8(names[day]));
+    }
+    return out;
 }
 
 } // namespace tw

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tw {
 
@@ -38,6 +39,10 @@ public:
     // Absent unless the whole text matches (no leniency, no skipped or extra characters) and the
     // result lies in the years 1-9999.
     std::optional<Date> date(std::string_view text) const;
+
+    // The one-letter stand-alone weekday names of the formatter's locale on the Gregorian calendar,
+    // Sunday first ("S", "M", "T", ... in English). Empty when the locale does not give all seven.
+    std::vector<std::string> veryShortStandaloneWeekdaySymbols() const;
 
     bool operator==(const DateFormatter&) const = default;
 

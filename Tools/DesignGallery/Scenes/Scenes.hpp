@@ -6,5 +6,6 @@
 namespace tw::gallery {
 
 void addDesignSystemScenes(SceneList& list);
+void addSpendWindowScenes(SceneList& list);
 
 } // namespace tw::gallery

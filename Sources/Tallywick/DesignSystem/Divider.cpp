@@ -1,0 +1,31 @@
+// Divider drawing.
+#include "DesignSystem/Divider.hpp"
+
+#include "DesignSystem/Tokens.hpp"
+
+#include <QPainter>
+
+namespace tw::detail {
+
+Divider::Divider(Qt::Orientation orientation, QWidget* parent)
+    : QWidget(parent)
+    , orientation_(orientation) {
+    if (orientation == Qt::Horizontal) {
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    } else {
+        setFixedWidth(1);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    }
+}
+
+QSize Divider::sizeHint() const {
+    return {1, 1};
+}
+
+void Divider::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Tokens::Colors::separator(palette()));
+}
+
+} // namespace tw::detail

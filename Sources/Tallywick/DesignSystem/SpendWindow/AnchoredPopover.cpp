@@ -1,0 +1,70 @@
+// Popup placement and fitting.
+#include "DesignSystem/SpendWindow/AnchoredPopover.hpp"
+
+#include "DesignSystem/GlassSurface.hpp"
+#include "DesignSystem/Tokens.hpp"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tw {
+namespace {
+
+// The gap between the control's bottom edge and the popover.
+constexpr int gap = 4;
+
+} // namespace
+
+AnchoredPopover::AnchoredPopover(QWidget* content, QWidget* anchor)
+    : QWidget(anchor, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
+    , content_(content)
+    , anchor_(anchor) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_NoMouseReplay);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // The window follows its content's size, also when the content switches (rows to a calendar).
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(new GlassSurface(VisualEffectMaterial::popover, Tokens::Radius::popover, content));
+}
+
+QPoint AnchoredPopover::placement(const QRect& anchor, const QSize& size, const QRect& screen) {
+    int x = anchor.x() + (anchor.width() - size.width()) / 2;
+    int y = anchor.bottom() + 1 + gap;
+    if (!screen.isEmpty()) {
+        x = std::clamp(x, screen.left(), std::max(screen.left(), screen.right() + 1 - size.width()));
+        y = std::clamp(y, screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height()));
+    }
+    return {x, y};
+}
+
+void AnchoredPopover::open() {
+    adjustSize();
+    place();
+    show();
+}
+
+void AnchoredPopover::place() {
+    if (anchor_ == nullptr) {
+        return;
+    }
+    const QRect anchorRect(anchor_->mapToGlobal(QPoint(0, 0)), anchor_->size());
+    const QScreen* screen = anchor_->screen() != nullptr ? anchor_->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen != nullptr ? screen->availableGeometry() : QRect();
+    move(placement(anchorRect, size(), available));
+}
+
+void AnchoredPopover::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    Q_EMIT closed();
+}
+
+void AnchoredPopover::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    place();
+}
+
+} // namespace tw
