@@ -20,6 +20,7 @@
 #include "Providers/Hunter/HunterDescriptor.hpp"
 #include "Providers/IPinfo/IPinfoDescriptor.hpp"
 #include "Providers/Linode/LinodeDescriptor.hpp"
+#include "Providers/Magnific/MagnificDescriptor.hpp"
 #include "Providers/MailerSend/MailerSendDescriptor.hpp"
 #include "Providers/NeverBounce/NeverBounceDescriptor.hpp"
 #include "Providers/Plivo/PlivoDescriptor.hpp"
@@ -84,6 +85,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"LinodeDescriptor", &LinodeDescriptor::descriptor},
         {"LLMGatewayDescriptor", &LLMGatewayDescriptor::descriptor},
         {"LumaDescriptor", &LumaDescriptor::descriptor},
+        {"MagnificDescriptor", &MagnificDescriptor::descriptor},
         {"MailerSendDescriptor", &MailerSendDescriptor::descriptor},
         {"MoonshotDescriptor", &MoonshotDescriptor::descriptor},
         {"NeverBounceDescriptor", &NeverBounceDescriptor::descriptor},
