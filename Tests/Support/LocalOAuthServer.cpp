@@ -196,11 +196,11 @@ ServerReply LocalOAuthServer::State::mcp(const ReceivedRequest& request) {
                            "\r\n\r\ndata: " + progress + "\r\n\r\n");
 }
 
-LocalOAuthServer::LocalOAuthServer(MCPAnswer answer)
+LocalOAuthServer::LocalOAuthServer(MCPAnswer answer, std::optional<TLSIdentity> tls)
     : state_(std::make_unique<State>()) {
     state_->answer = answer;
     server_ = std::make_unique<LocalHTTPServer>(
-        [state = state_.get()](const ReceivedRequest& request) { return state->handle(request); });
+        [state = state_.get()](const ReceivedRequest& request) { return state->handle(request); }, std::move(tls));
     const std::lock_guard guard(state_->mutex);
     state_->base = server_->url("");
 }

@@ -21,12 +21,13 @@ class LocalOAuthServer {
 public:
     enum class MCPAnswer { json, eventStream };
 
-    explicit LocalOAuthServer(MCPAnswer answer);
+    // With a TLS identity every address is https, as a real authorization server's are.
+    explicit LocalOAuthServer(MCPAnswer answer, std::optional<TLSIdentity> tls = std::nullopt);
     ~LocalOAuthServer();
     LocalOAuthServer(const LocalOAuthServer&) = delete;
     LocalOAuthServer& operator=(const LocalOAuthServer&) = delete;
 
-    // "http://127.0.0.1:<port><path>"
+    // "http://127.0.0.1:<port><path>", or https with TLS
     std::string url(std::string_view path) const;
     // The issuer the resource lists: url("/tenant").
     std::string issuer() const;

@@ -28,6 +28,7 @@
 #include "Providers/Kit/KitDescriptor.hpp"
 #include "Providers/LemonSqueezy/LemonSqueezyDescriptor.hpp"
 #include "Providers/Linode/LinodeDescriptor.hpp"
+#include "Providers/Magnific/MagnificDescriptor.hpp"
 #include "Providers/Mailchimp/MailchimpDescriptor.hpp"
 #include "Providers/MailerSend/MailerSendDescriptor.hpp"
 #include "Providers/Neon/NeonDescriptor.hpp"
@@ -112,6 +113,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"LinodeDescriptor", &LinodeDescriptor::descriptor},
         {"LLMGatewayDescriptor", &LLMGatewayDescriptor::descriptor},
         {"LumaDescriptor", &LumaDescriptor::descriptor},
+        {"MagnificDescriptor", &MagnificDescriptor::descriptor},
         {"MailchimpDescriptor", &MailchimpDescriptor::descriptor},
         {"MailerSendDescriptor", &MailerSendDescriptor::descriptor},
         {"MoonshotDescriptor", &MoonshotDescriptor::descriptor},

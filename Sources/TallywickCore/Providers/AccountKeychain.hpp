@@ -1,8 +1,9 @@
 // The keychain a refresh hands to its strategies. A strategy that stores a renewed grant names the
 // item from the account id, but an account with its own item name keeps its secrets elsewhere; a
 // write under the id-built name would leave the item the next fetch reads stale and create a stray
-// one. Writes addressed to the id-built names therefore land on the account's effective items, the
-// very items this fetch read. Everything else passes through unchanged.
+// one. Reads and writes addressed to the id-built names therefore reach the account's effective
+// items, the very items this fetch read, so a strategy that reads its item again (to find what a
+// concurrent fetch renewed) sees what it stored. Everything else passes through unchanged.
 #pragma once
 
 #include "Config/AccountConfig.hpp"
@@ -29,7 +30,7 @@ public:
     }
 
     std::optional<std::string> read(std::string_view reference, bool allowInteraction) const override {
-        return inner_->read(reference, allowInteraction);
+        return inner_->read(target(reference), allowInteraction);
     }
     void write(std::string_view reference, std::string_view secret) const override {
         inner_->write(target(reference), secret);

@@ -501,6 +501,8 @@ TEST(UsageFetcher, aRenewedSecretIsStoredUnderTheItemsTheFetchRead) {
             ctx.keychain->write(AccountConfig::keychainReference(ctx.accountID), "renewed");
             ctx.keychain->write(AccountConfig::secondaryKeychainReference(ctx.accountID), "renewed-2");
             ctx.keychain->write("elsewhere", "kept");
+            // Reading again by the id-built name finds what was just stored.
+            EXPECT_EQ(ctx.keychain->read(AccountConfig::secondaryKeychainReference(ctx.accountID), false), "renewed-2");
             return snapshotFor(ctx, "ok");
         })});
         ASSERT_TRUE(f.fetch(descriptor, config, RefreshReason::scheduled, "typed").isSuccess());

@@ -6,13 +6,6 @@
 
 namespace tw::detail {
 
-namespace {
-
-// Details quote at most this many user-perceived characters of a body.
-constexpr std::size_t excerptLimit = 200;
-
-} // namespace
-
 std::string statusDetail(const HTTPResponse& response) {
     return "HTTP " + NumberText::integer(response.statusCode) + ": " +
            bodyExcerpt(response, excerptLimit).value_or("no detail");

@@ -5,11 +5,15 @@
 #include "Foundation/URL.hpp"
 #include "HostAPI/HTTPResponse.hpp"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tw::detail {
+
+// Details quote at most this many user-perceived characters of a body.
+inline constexpr std::size_t excerptLimit = 200;
 
 // "HTTP <status>: " and the redacted one-line body excerpt (at most 200 characters), or "no detail"
 // when the body gives none.

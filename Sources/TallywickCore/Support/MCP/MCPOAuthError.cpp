@@ -20,9 +20,11 @@ MCPOAuthError MCPOAuthError::registrationFailed(std::string detail) {
     return MCPOAuthError(Kind::registrationFailed, std::move(detail), std::move(text));
 }
 
-MCPOAuthError MCPOAuthError::tokenRequestFailed(std::string detail) {
+MCPOAuthError MCPOAuthError::tokenRequestFailed(std::string detail, std::optional<TokenAnswer> answer) {
     std::string text = "Token request failed: " + detail;
-    return MCPOAuthError(Kind::tokenRequestFailed, std::move(detail), std::move(text));
+    MCPOAuthError error(Kind::tokenRequestFailed, std::move(detail), std::move(text));
+    error.tokenAnswer_ = std::move(answer);
+    return error;
 }
 
 MCPOAuthError MCPOAuthError::stateMismatch() {

@@ -5,6 +5,8 @@
 
 #include "Foundation/Error.hpp"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tw {
@@ -24,8 +26,22 @@ public:
     static MCPOAuthError discoveryFailed(std::string detail);
     // "Could not register with the authorization server: <detail>"
     static MCPOAuthError registrationFailed(std::string detail);
+    // What the token endpoint answered when a token request failed on its answer. A caller that
+    // must tell a refused grant from a passing outage judges these; the user text is the same.
+    struct TokenAnswer {
+        int64_t statusCode = 0;
+        // The body's OAuth "error" code, when the body is a JSON object holding it as text.
+        std::optional<std::string> oauthError;
+        // The "Retry-After" header as sent.
+        std::optional<std::string> retryAfter;
+        // The redacted one-line body excerpt; never kept for a 200, whose body holds tokens.
+        std::optional<std::string> excerpt;
+
+        bool operator==(const TokenAnswer&) const = default;
+    };
+
     // "Token request failed: <detail>"
-    static MCPOAuthError tokenRequestFailed(std::string detail);
+    static MCPOAuthError tokenRequestFailed(std::string detail, std::optional<TokenAnswer> answer = std::nullopt);
     // "The sign-in response did not match this request. Try connecting again."
     static MCPOAuthError stateMismatch();
     // "Sign-in was cancelled."
@@ -36,6 +52,8 @@ public:
     Kind kind() const noexcept { return kind_; }
     // The detail of the first three cases; "" for the others.
     const std::string& detail() const noexcept { return detail_; }
+    // The token endpoint's answer behind tokenRequestFailed, when the request got one.
+    const std::optional<TokenAnswer>& tokenAnswer() const noexcept { return tokenAnswer_; }
     // The user text, the same as what().
     std::string errorDescription() const { return localizedDescription(); }
 
@@ -46,7 +64,7 @@ public:
     bool isUserCancelled() const noexcept { return kind_ == Kind::userCancelled; }
     bool isNotConnected() const noexcept { return kind_ == Kind::notConnected; }
 
-    // Same case and same detail.
+    // Same case and same detail (the token answer is not compared).
     bool operator==(const MCPOAuthError& other) const noexcept {
         return kind_ == other.kind_ && detail_ == other.detail_;
     }
@@ -56,6 +74,7 @@ private:
 
     Kind kind_;
     std::string detail_;
+    std::optional<TokenAnswer> tokenAnswer_;
 };
 
 } // namespace tw

@@ -2,7 +2,9 @@
 #include "Support/MCP/MCPOAuthTokens.hpp"
 
 #include "Foundation/DecodingError.hpp"
+#include "Foundation/JSONValue.hpp"
 #include "Foundation/URLComponents.hpp"
+#include "HostAPI/BodyExcerpt.hpp"
 #include "Support/MCP/MCPHTTP.hpp"
 #include "Support/MCP/MCPOAuthError.hpp"
 
@@ -35,6 +37,19 @@ struct RawTokenResponse {
     }
 };
 
+// What a refusing token endpoint said, kept on the error so that callers can tell a refused grant
+// ("invalid_grant") from a server that is merely unwell or busy.
+MCPOAuthError::TokenAnswer refusal(const HTTPResponse& response) {
+    MCPOAuthError::TokenAnswer answer;
+    answer.statusCode = response.statusCode;
+    if (const std::optional<JSONValue> body = JSONValue::parse(detail::bodyBytes(response))) {
+        answer.oauthError = body->string("error");
+    }
+    answer.retryAfter = response.header("Retry-After");
+    answer.excerpt = detail::bodyExcerpt(response, detail::excerptLimit);
+    return answer;
+}
+
 // A text that is a URL; the empty text is not, though it reads as an empty reference.
 std::optional<URL> endpointURL(const std::string& text) {
     return text.empty() ? std::nullopt : URL::make(text);
@@ -60,13 +75,15 @@ TokenSet requestTokens(const ServerMetadata& server, std::map<std::string, std::
                               std::vector<uint8_t>(body.begin(), body.end()), tokenTimeout);
     const HTTPResponse response = http.send(request, detail::hostsWithOwnFirst(*endpoint, allowedHosts));
     if (response.statusCode != 200) {
-        throw MCPOAuthError::tokenRequestFailed(detail::statusDetail(response));
+        throw MCPOAuthError::tokenRequestFailed(detail::statusDetail(response), refusal(response));
     }
     RawTokenResponse raw;
     try {
         raw = JSONDecoder{}.decode<RawTokenResponse>(detail::bodyBytes(response));
     } catch (const DecodingError&) {
-        throw MCPOAuthError::tokenRequestFailed("token response was not readable JSON");
+        throw MCPOAuthError::tokenRequestFailed(
+            "token response was not readable JSON",
+            MCPOAuthError::TokenAnswer{200, std::nullopt, std::nullopt, std::nullopt});
     }
     std::optional<Date> expiresAt;
     if (raw.expiresIn) {

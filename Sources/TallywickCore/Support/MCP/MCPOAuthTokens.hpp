@@ -74,7 +74,8 @@ AuthorizationRequest authorizationRequest(const ServerMetadata& server, std::str
 
 // Trades an authorization code for tokens. `now` is the moment the lifetime counts from. Throws
 // MCPOAuthError::discoveryFailed (token endpoint not a URL, nothing sent), the send's HTTPAPIError
-// unchanged, or MCPOAuthError::tokenRequestFailed.
+// unchanged, or MCPOAuthError::tokenRequestFailed, which carries the endpoint's status, OAuth error
+// code and retry hint whenever the endpoint answered.
 TokenSet exchange(const ServerMetadata& server, std::string_view clientID,
                   const std::optional<std::string>& clientSecret, std::string_view code, std::string_view codeVerifier,
                   std::string_view redirectURI, const std::optional<std::string>& resource, const HTTPAPI& http,

@@ -303,6 +303,42 @@ TEST(MCPOAuthTokens, tokenEndpointProblemsAndSendErrors) {
                  HTTPAPIError::timedOut());
 }
 
+TEST(MCPOAuthTokens, aFailedAnswerTellsItsStatusOAuthErrorAndRetryHint) {
+    // A refused grant and a busy server read alike to the user, but not to a caller that must decide
+    // whether the user has to sign in again.
+    using Answer = MCPOAuthError::TokenAnswer;
+    const Date now = test::dateAt("2025-06-01T12:00:00Z");
+    const struct {
+        const char* name;
+        Reply reply;
+        Answer answer;
+    } cases[] = {
+        {"refused grant", Reply::status(400, R"({"error":"invalid_grant","error_description":"expired"})"),
+         Answer{400, "invalid_grant", std::nullopt, R"({"error":"invalid_grant","error_description":"expired"})"}},
+        {"unknown client", Reply::status(401, R"({"error":"invalid_client"})"),
+         Answer{401, "invalid_client", std::nullopt, R"({"error":"invalid_client"})"}},
+        {"busy, with a hint", Reply::status(429, "slow down", {{"retry-after", "120"}}),
+         Answer{429, std::nullopt, "120", "slow down"}},
+        {"an error code that is not text", Reply::status(400, R"({"error":7})"),
+         Answer{400, std::nullopt, std::nullopt, R"({"error":7})"}},
+        {"an outage without a body", Reply::status(503), Answer{503, std::nullopt, std::nullopt, std::nullopt}},
+        {"an unreadable 200 quotes nothing of its body", Reply::json(R"({"access_token":5})"),
+         Answer{200, std::nullopt, std::nullopt, std::nullopt}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedHTTP http;
+        http.enqueue(c.reply);
+        try {
+            MCPOAuth::refresh(server(), "cid", std::nullopt, "r", std::nullopt, http, {}, now);
+            ADD_FAILURE() << "the refresh succeeded";
+        } catch (const MCPOAuthError& error) {
+            EXPECT_TRUE(error.isTokenRequestFailed());
+            EXPECT_EQ(error.tokenAnswer(), c.answer);
+        }
+    }
+}
+
 TEST(MCPOAuthTokens, expiryCountsTheBoundaryAsExpired) {
     const Date issued = test::dateAt("2025-06-01T12:00:00Z");
     const MCPOAuth::TokenSet tokens("a", std::nullopt, issued.addingTimeInterval(3600), std::nullopt);
