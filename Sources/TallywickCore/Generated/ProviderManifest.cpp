@@ -14,6 +14,7 @@
 #include "Providers/CurrencyAPI/CurrencyAPIDescriptor.hpp"
 #include "Providers/Datadog/DatadogDescriptor.hpp"
 #include "Providers/DigitalOcean/DigitalOceanDescriptor.hpp"
+#include "Providers/DodoPayments/DodoPaymentsDescriptor.hpp"
 #include "Providers/Emailable/EmailableDescriptor.hpp"
 #include "Providers/Firecrawl/FirecrawlDescriptor.hpp"
 #include "Providers/FlyIO/FlyIODescriptor.hpp"
@@ -30,6 +31,7 @@
 #include "Providers/Scrapfly/ScrapflyDescriptor.hpp"
 #include "Providers/ScrapingBee/ScrapingBeeDescriptor.hpp"
 #include "Providers/SerpApi/SerpApiDescriptor.hpp"
+#include "Providers/Stripe/StripeDescriptor.hpp"
 #include "Providers/Tavily/TavilyDescriptor.hpp"
 #include "Providers/Telnyx/TelnyxDescriptor.hpp"
 #include "Providers/TwelveData/TwelveDataDescriptor.hpp"
@@ -68,6 +70,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"DeepSeekDescriptor", &DeepSeekDescriptor::descriptor},
         {"DIDDescriptor", &DIDDescriptor::descriptor},
         {"DigitalOceanDescriptor", &DigitalOceanDescriptor::descriptor},
+        {"DodoPaymentsDescriptor", &DodoPaymentsDescriptor::descriptor},
         {"ElevenLabsDescriptor", &ElevenLabsDescriptor::descriptor},
         {"EmailableDescriptor", &EmailableDescriptor::descriptor},
         {"FalDescriptor", &FalDescriptor::descriptor},
@@ -108,6 +111,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"SerpApiDescriptor", &SerpApiDescriptor::descriptor},
         {"SiliconFlowDescriptor", &SiliconFlowDescriptor::descriptor},
         {"StabilityDescriptor", &StabilityDescriptor::descriptor},
+        {"StripeDescriptor", &StripeDescriptor::descriptor},
         {"TavilyDescriptor", &TavilyDescriptor::descriptor},
         {"TelnyxDescriptor", &TelnyxDescriptor::descriptor},
         {"TogetherAIDescriptor", &TogetherAIDescriptor::descriptor},
