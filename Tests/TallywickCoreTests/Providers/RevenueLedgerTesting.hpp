@@ -58,7 +58,7 @@ template <class E, class Body> std::optional<E> thrownBy(Body body) {
 // wait out the deadline alone). A held request that sees its task cancelled stops waiting at once.
 class ArrivalGate {
 public:
-    explicit ArrivalGate(std::size_t expected, std::chrono::milliseconds deadline = std::chrono::seconds(10))
+    explicit ArrivalGate(std::size_t expected, std::chrono::milliseconds deadline = std::chrono::seconds(5))
         : expected_(expected)
         , deadline_(deadline) {}
 

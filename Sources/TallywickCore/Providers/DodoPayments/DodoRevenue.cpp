@@ -103,7 +103,9 @@ std::optional<RecentActivity> dispute(const JSONValue& row) {
         return std::nullopt;
     }
     std::string status = row.string("dispute_status").value_or("dispute_opened");
-    for (std::size_t found = status.find("dispute_"); found != std::string::npos; found = status.find("dispute_")) {
+    // One pass from left to right, so that a removal never joins the text around it into a new match.
+    for (std::size_t found = status.find("dispute_"); found != std::string::npos;
+         found = status.find("dispute_", found)) {
         status.erase(found, 8);
     }
     return RecentActivity(*id, "Dispute " + status, "Chargeback",
