@@ -6,6 +6,7 @@
 #include "Providers/DodoPayments/DodoPaymentsDescriptor.hpp"
 #include "Providers/FetchContext.hpp"
 #include "Providers/Shared/BalanceJSON.hpp"
+#include "Providers/Shared/FiniteRevenueFigures.hpp"
 #include "Providers/Shared/FiniteSnapshot.hpp"
 #include "Providers/Shared/LocalDays.hpp"
 #include "Providers/Shared/Money.hpp"
@@ -235,6 +236,10 @@ UsageSnapshot DodoPaymentsStrategy::fetch(const FetchContext& context) const {
     if (!mrrFinite || !RecurringRevenue::finiteMovement(summary)) {
         lists->active.reset();
         summary = summarize(payments.rows, context.now, calendar, isTest, payments.truncated, lists);
+    }
+
+    if (!detail::finiteFeedAndPulse(summary)) {
+        throw ProviderError::parseFailed(provider, std::string(detail::tooLargeToRead));
     }
 
     UsageSnapshot snapshot;

@@ -6,6 +6,7 @@
 #include "Foundation/URLComponents.hpp"
 #include "Providers/FetchContext.hpp"
 #include "Providers/Shared/BalanceJSON.hpp"
+#include "Providers/Shared/FiniteRevenueFigures.hpp"
 #include "Providers/Shared/FiniteSnapshot.hpp"
 #include "Providers/Shared/LabelTotals.hpp"
 #include "Providers/Shared/LocalDays.hpp"
@@ -317,6 +318,10 @@ UsageSnapshot StripeStrategy::fetch(const FetchContext& context) const {
     if (!RecurringRevenue::finiteMovement(summary)) {
         events.reset();
         summary = summarize(ledger.rows, context.now, calendar, ledger.truncated, events, subscriptions);
+    }
+
+    if (!detail::finiteFeedAndPulse(summary)) {
+        throw ProviderError::parseFailed(provider, std::string(detail::tooLargeToRead));
     }
 
     UsageSnapshot snapshot;

@@ -9,6 +9,7 @@
 #include "TallywickCoreTests/Providers/DailyCostTesting.hpp"
 #include "TallywickCoreTests/Providers/DodoPayments/DodoTesting.hpp"
 #include "TallywickCoreTests/Providers/RevenueLedgerTesting.hpp"
+#include "TallywickCoreTests/ZonedDays.hpp"
 
 #include <gtest/gtest.h>
 
@@ -118,10 +119,13 @@ TEST_F(DodoFetch, readsThePaymentsThenTheFiveLists) {
     EXPECT_EQ(snapshot.sourceLabel, "dodo-payments.payments");
     EXPECT_FALSE(snapshot.limit || snapshot.remaining || snapshot.resetsAt || snapshot.identity || snapshot.activity);
     EXPECT_FALSE(snapshot.domains || snapshot.projects || snapshot.quotaNeedsApproval);
-
-    const SpendSummary& summary = *snapshot.spendSummary;
-    EXPECT_EQ(summary.todayValue, 78);
     EXPECT_EQ(snapshot.used, 78);
+}
+
+TEST_F(DodoFetch, summarizesTheRecordedPages) {
+    scriptFixtures();
+    const SpendSummary summary = *fetch().spendSummary;
+    EXPECT_EQ(summary.todayValue, 78);
     EXPECT_EQ(summary.windowValue, 143);
     EXPECT_EQ(summary.windowDays, 30);
     EXPECT_EQ(summary.topLabel, "8 payments");
@@ -152,7 +156,11 @@ TEST_F(DodoFetch, readsThePaymentsThenTheFiveLists) {
     EXPECT_EQ(yen.value, 0);
     EXPECT_EQ(yen.metrics->at("payments"), 1);
     EXPECT_EQ(yen.metrics->at("usd_payments"), 0);
+}
 
+TEST_F(DodoFetch, metricsFeedAndPulseOfTheRecordedPages) {
+    scriptFixtures();
+    const SpendSummary summary = *fetch().spendSummary;
     const auto metrics = test::metricValues(summary);
     EXPECT_EQ(metrics, (std::map<std::string, double>{{"average_payment", 143.0 / 6},
                                                       {"churned_mrr", 19},
@@ -415,6 +423,17 @@ TEST_F(DodoFetch, hugeNumbers) {
     server.script("payments", Reply::json(overflowing + "]}"));
     EXPECT_EQ(failure(), ProviderError::parseFailed("Dodo Payments", "the figures were too large to read"));
 
+    // Payments and reversals that cancel out in the day still overflow the morning's hour.
+    reset();
+    std::string cancelling = R"({"items":[)";
+    for (int i = 0; i < 200; ++i) {
+        cancelling += std::string(i > 0 ? "," : "") +
+                      R"({"total_amount":1.7e308,"created_at":"2026-04-10T08:00:00Z"},)"
+                      R"({"total_amount":-1.7e308,"created_at":"2026-04-10T13:00:00Z"})";
+    }
+    server.script("payments", Reply::json(cancelling + "]}"));
+    EXPECT_EQ(failure(), ProviderError::parseFailed("Dodo Payments", "the figures were too large to read"));
+
     // Recurring revenue that overflows goes with the active subscriptions; the payments still count.
     reset();
     std::string subscriptions = R"({"items":[)";
@@ -440,6 +459,73 @@ TEST_F(DodoFetch, hugeNumbers) {
     reset();
     server.script("payments", Reply::json(R"({"items":[{"total_amount":1e999}]})"));
     EXPECT_EQ(failure(), ProviderError::parseFailed("Dodo Payments", "the response was not a JSON object"));
+}
+
+TEST(DodoSummary, mistypedFieldsCountAsAbsent) {
+    const TimeZone::ScopedOverride zone{"UTC"};
+    const Calendar calendar = test::calendarIn("UTC");
+    const Date now = dateAt("2026-04-10T12:00:00Z");
+    struct Row {
+        const char* name;
+        std::string row;
+        double today;
+        double oneTime;
+    };
+    const Row rows[] = {
+        {"a currency that is no text is dollars", R"({"total_amount":250,"currency":840})", 2.5, 1},
+        {"a subscription id that is no text", R"({"total_amount":250,"subscription_id":12})", 2.5, 1},
+        {"a subscription id of null", R"({"total_amount":250,"subscription_id":null})", 2.5, 1},
+        {"an amount of words", R"({"total_amount":"2,50"})", 0, 0},
+        {"an amount that is an object", R"({"total_amount":{"value":250}})", 0, 0},
+        {"a date that is a number", R"({"total_amount":250,"created_at":1775822400})", 0, 0},
+        {"a date of a day only", R"({"total_amount":250,"created_at":"2026-04-10"})", 2.5, 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        // The row's own "created_at" wins over the noon default.
+        std::string row = r.row;
+        if (row.find("created_at") == std::string::npos) {
+            row.insert(1, R"("created_at":"2026-04-10T12:00:00Z",)");
+        }
+        const auto parsed = JSONValue::parse(row);
+        ASSERT_TRUE(parsed.has_value());
+        const SpendSummary summary =
+            DodoPaymentsStrategy::summarize({*parsed}, now, calendar, false, false, std::nullopt);
+        EXPECT_DOUBLE_EQ(summary.todayValue, r.today);
+        EXPECT_EQ(test::metricValues(summary).at("one_time_payments"), r.oneTime);
+        EXPECT_EQ(test::metricValues(summary).at("subscription_payments"), 0);
+    }
+}
+
+TEST(DodoSummary, thePulseOnTheDayTheClocksChange) {
+    const Calendar calendar = test::calendarIn("Europe/London");
+    const TimeZone::ScopedOverride zone{"Europe/London"};
+    const Date now = dateAt("2026-03-29T15:00:00+01:00");
+    const std::vector<std::pair<const char*, int>> payments{
+        {"2026-03-29T00:30:00Z", 100}, {"2026-03-29T02:30:00+01:00", 200}, {"2026-03-29T14:59:00+01:00", 300},
+        {"2026-03-28T14:30:00Z", 400}, {"2026-03-28T15:30:00Z", 800},      {"2026-03-30T10:00:00+01:00", 1600}};
+    std::vector<JSONValue> rows;
+    for (const auto& [at, cents] : payments) {
+        rows.push_back(*JSONValue::parse(std::string(R"({"total_amount":)") + std::to_string(cents) +
+                                         R"(,"created_at":")" + at + R"("})"));
+    }
+    const SpendSummary summary = DodoPaymentsStrategy::summarize(rows, now, calendar, false, false, std::nullopt);
+    std::vector<double> hours(24, 0.0);
+    hours[0] = 1;
+    hours[2] = 2;
+    hours[14] = 3;
+    EXPECT_EQ(summary.pulse->hourlyToday, hours);
+    EXPECT_EQ(summary.pulse->sameTimeYesterday, 4);
+    EXPECT_FALSE(summary.pulse->mrr || summary.pulse->activeSubscriptions);
+    ASSERT_EQ(summary.daily.size(), 30u);
+    EXPECT_EQ(summary.daily.back().day, dateAt("2026-03-29T00:00:00Z"));
+    EXPECT_EQ(summary.daily.back().value, 6);
+    EXPECT_EQ(summary.daily.front().day, dateAt("2026-02-28T00:00:00Z"));
+    // Tomorrow's payment is in the window's value and count but in no day.
+    EXPECT_EQ(summary.windowValue, 34);
+    EXPECT_EQ(summary.topLabel, "6 payments");
+    EXPECT_EQ(test::metricValues(summary).at("payments"), 5);
+    EXPECT_FALSE(summary.recent.has_value());
 }
 
 } // namespace

@@ -61,6 +61,13 @@ protected:
         http->always(subscriptionsAddress, Reply::json(emptyList));
     }
     UsageSnapshot fetch() const { return StripeStrategy().fetch(context); }
+    // The fetch answered by the recorded-style pages of the fixtures folder.
+    UsageSnapshot fetchRecorded() {
+        http->enqueueFor(ledgerAddress, Reply::json(fixture("balance_transactions.json")));
+        http->enqueueFor(eventsAddress, Reply::json(fixture("events.json")));
+        http->enqueueFor(subscriptionsAddress, Reply::json(fixture("subscriptions.json")));
+        return fetch();
+    }
     ProviderError failure() const {
         return test::providerErrorOf([&] { (void)fetch(); });
     }
@@ -76,10 +83,7 @@ protected:
 };
 
 TEST_F(StripeFetch, readsTheLedgerThenEventsThenSubscriptions) {
-    http->enqueueFor(ledgerAddress, Reply::json(fixture("balance_transactions.json")));
-    http->enqueueFor(eventsAddress, Reply::json(fixture("events.json")));
-    http->enqueueFor(subscriptionsAddress, Reply::json(fixture("subscriptions.json")));
-    const UsageSnapshot snapshot = fetch();
+    const UsageSnapshot snapshot = fetchRecorded();
 
     const auto requests = http->requests();
     ASSERT_EQ(requests.size(), 3u);
@@ -117,12 +121,14 @@ TEST_F(StripeFetch, readsTheLedgerThenEventsThenSubscriptions) {
     EXPECT_FALSE(snapshot.limit || snapshot.remaining || snapshot.resetsAt || snapshot.identity || snapshot.activity);
     EXPECT_FALSE(snapshot.domains || snapshot.projects || snapshot.quotaNeedsApproval);
     EXPECT_TRUE(snapshot.extraWindows.empty());
-
     ASSERT_TRUE(snapshot.spendSummary.has_value());
-    const SpendSummary& summary = *snapshot.spendSummary;
+    EXPECT_EQ(snapshot.used, snapshot.spendSummary->todayValue);
+}
+
+TEST_F(StripeFetch, summarizesTheRecordedPages) {
+    const SpendSummary summary = *fetchRecorded().spendSummary;
     // Today: the two US-dollar charges; the payout, the euro charge and the row without a net count nowhere.
     EXPECT_DOUBLE_EQ(summary.todayValue, 33.38);
-    EXPECT_EQ(snapshot.used, summary.todayValue);
     // Every US-dollar row, the ones dated before the first day and after today included.
     EXPECT_NEAR(summary.windowValue, 75.42, 1e-9);
     EXPECT_EQ(summary.windowDays, 30);
@@ -134,7 +140,10 @@ TEST_F(StripeFetch, readsTheLedgerThenEventsThenSubscriptions) {
     EXPECT_FALSE(summary.isEstimate || summary.isApproximate || summary.reportsTokens);
     EXPECT_EQ(summary.source, "Stripe's balance transaction ledger, net of fees. Amounts in EUR, JPY are not "
                               "included, because converting them would need a rate this app does not fetch");
+}
 
+TEST_F(StripeFetch, dailySeriesAcrossTheSpringChange) {
+    const SpendSummary summary = *fetchRecorded().spendSummary;
     // Thirty local days, the 23-hour day of the change among them, today last.
     ASSERT_EQ(summary.daily.size(), 30u);
     EXPECT_EQ(summary.daily.front().day, dateAt("2026-03-12T00:00:00Z"));
@@ -170,7 +179,10 @@ TEST_F(StripeFetch, readsTheLedgerThenEventsThenSubscriptions) {
                                                                        {"net", 0},
                                                                        {"new_mrr", 0},
                                                                        {"refunds", 0}}));
+}
 
+TEST_F(StripeFetch, metricsFeedAndPulseOfTheRecordedPages) {
+    const SpendSummary summary = *fetchRecorded().spendSummary;
     ASSERT_TRUE(summary.metrics.has_value());
     std::vector<std::string> ids;
     for (const SpendMetric& metric : *summary.metrics) {
@@ -446,6 +458,10 @@ TEST_F(StripeFetch, hugeNumbers) {
         {"gross volumes that overflow",
          ledgerOf(repeated(R"({"type":"charge","net":1,"amount":1.7e308,"created":1775808900})", 200)), emptyList,
          emptyList, tooLarge, false, false},
+        // Charges at 09:15 and refunds at 14:00 cancel out in the day, but 09:15's hour overflows.
+        {"an hour that overflows while its day does not",
+         ledgerOf(repeated(R"({"net":1.7e308,"created":1775808900},{"net":-1.7e308,"created":1775826000})", 200)),
+         emptyList, emptyList, tooLarge, false, false},
         {"a net beyond a double, as text", ledgerOf(R"({"net":"1e400","created":1775808900},)" + oneDollar), emptyList,
          emptyList, std::nullopt, true, true},
         {"a creation time no calendar holds", ledgerOf(R"({"net":500,"created":1e300},)" + oneDollar), emptyList,

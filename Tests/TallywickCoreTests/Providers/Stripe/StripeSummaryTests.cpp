@@ -156,6 +156,34 @@ TEST_F(StripeSummary, theFeedShowsEightWhileTheMovementCountsThemAll) {
     EXPECT_EQ(unread.daily.back().metrics->count("new_mrr"), 0u);
 }
 
+TEST_F(StripeSummary, mistypedFieldsCountAsAbsent) {
+    struct Row {
+        const char* name;
+        std::string row;
+        double today;
+        std::optional<std::string> top;
+    };
+    const Row rows[] = {
+        // A currency that is no text is US dollars; a type that is no text is the empty type.
+        {"a numeric currency and type", R"({"type":5,"net":250,"currency":840,"created":1774776000})", 2.5, ""},
+        {"a category that is no text", R"({"type":"charge","reporting_category":["x"],"net":250,"created":1774776000})",
+         2.5, "charge"},
+        {"a net that is no number", R"({"type":"charge","net":{"value":250},"created":1774776000})", 0, std::nullopt},
+        {"a net of words", R"({"type":"charge","net":"two fifty","created":1774776000})", 0, std::nullopt},
+        {"a null creation time", R"({"type":"charge","net":250,"created":null})", 0, std::nullopt},
+        {"a creation time as text", R"({"type":"charge","net":250,"created":"1774776000"})", 2.5, "charge"},
+        {"a fee that is no number", R"({"type":"charge","net":250,"fee":"n/a","amount":300,"created":1774776000})", 2.5,
+         "charge"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const SpendSummary summary = summarize("[" + r.row + "]");
+        EXPECT_DOUBLE_EQ(summary.todayValue, r.today);
+        EXPECT_EQ(summary.topLabel, r.top);
+        EXPECT_EQ(test::metricValues(summary).at("fees"), 0);
+    }
+}
+
 TEST_F(StripeSummary, thePulseOnTheDayTheClocksChange) {
     const long beforeChange = 1774744200;     // 00:30 GMT on the 29th
     const long afterChange = 1774747800;      // 02:30 BST, the first hour after the gap
