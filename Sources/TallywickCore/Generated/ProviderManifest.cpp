@@ -18,6 +18,7 @@
 #include "Providers/CurrencyAPI/CurrencyAPIDescriptor.hpp"
 #include "Providers/Datadog/DatadogDescriptor.hpp"
 #include "Providers/DigitalOcean/DigitalOceanDescriptor.hpp"
+#include "Providers/DodoPayments/DodoPaymentsDescriptor.hpp"
 #include "Providers/ElasticEmail/ElasticEmailDescriptor.hpp"
 #include "Providers/Emailable/EmailableDescriptor.hpp"
 #include "Providers/Firecrawl/FirecrawlDescriptor.hpp"
@@ -48,6 +49,7 @@
 #include "Providers/Sentry/SentryDescriptor.hpp"
 #include "Providers/SerpApi/SerpApiDescriptor.hpp"
 #include "Providers/Square/SquareDescriptor.hpp"
+#include "Providers/Stripe/StripeDescriptor.hpp"
 #include "Providers/Tavily/TavilyDescriptor.hpp"
 #include "Providers/Telnyx/TelnyxDescriptor.hpp"
 #include "Providers/Turso/TursoDescriptor.hpp"
@@ -93,6 +95,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"DeepSeekDescriptor", &DeepSeekDescriptor::descriptor},
         {"DIDDescriptor", &DIDDescriptor::descriptor},
         {"DigitalOceanDescriptor", &DigitalOceanDescriptor::descriptor},
+        {"DodoPaymentsDescriptor", &DodoPaymentsDescriptor::descriptor},
         {"ElasticEmailDescriptor", &ElasticEmailDescriptor::descriptor},
         {"ElevenLabsDescriptor", &ElevenLabsDescriptor::descriptor},
         {"EmailableDescriptor", &EmailableDescriptor::descriptor},
@@ -147,6 +150,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"SiliconFlowDescriptor", &SiliconFlowDescriptor::descriptor},
         {"SquareDescriptor", &SquareDescriptor::descriptor},
         {"StabilityDescriptor", &StabilityDescriptor::descriptor},
+        {"StripeDescriptor", &StripeDescriptor::descriptor},
         {"TavilyDescriptor", &TavilyDescriptor::descriptor},
         {"TelnyxDescriptor", &TelnyxDescriptor::descriptor},
         {"TogetherAIDescriptor", &TogetherAIDescriptor::descriptor},

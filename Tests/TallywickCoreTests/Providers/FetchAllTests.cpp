@@ -5,6 +5,7 @@
 #include "Support/CapturingLogger.hpp"
 #include "Support/ScriptedHTTP.hpp"
 #include "Support/TestDates.hpp"
+#include "Support/ThreadsRefused.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <pthread.h>
 #include <set>
 #include <stop_token>
 #include <string>
@@ -198,35 +198,12 @@ TEST(UsageFetcher, cancellingTheCallerCancelsEveryFetchOfTheBatch) {
     }
 }
 
-// While alive, every new thread of the process fails to start, as under an exhausted thread limit:
-// the default stack asked for is larger than any address space.
-class ThreadsRefused {
-public:
-    ThreadsRefused() {
-        pthread_getattr_default_np(&saved_);
-        pthread_attr_t huge;
-        pthread_attr_init(&huge);
-        pthread_attr_setstacksize(&huge, std::size_t(1) << 46);
-        pthread_setattr_default_np(&huge);
-        pthread_attr_destroy(&huge);
-    }
-    ~ThreadsRefused() {
-        pthread_setattr_default_np(&saved_);
-        pthread_attr_destroy(&saved_);
-    }
-    ThreadsRefused(const ThreadsRefused&) = delete;
-    ThreadsRefused& operator=(const ThreadsRefused&) = delete;
-
-private:
-    pthread_attr_t saved_;
-};
-
 TEST(UsageFetcher, fetchAllGivesEveryAccountAnOutcomeWhenNoThreadCanStart) {
     Fixture f;
     const auto batch = accounts(3);
     std::vector<FetchOutcome> outcomes;
     {
-        const ThreadsRefused refused;
+        const test::ThreadsRefused refused;
         try {
             std::thread([] {}).join();
             GTEST_SKIP() << "this system starts threads with any stack size";
