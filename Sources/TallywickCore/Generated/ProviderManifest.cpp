@@ -19,6 +19,7 @@
 #include "Providers/Firecrawl/FirecrawlDescriptor.hpp"
 #include "Providers/FlyIO/FlyIODescriptor.hpp"
 #include "Providers/GoDaddy/GoDaddyDescriptor.hpp"
+#include "Providers/Gumroad/GumroadDescriptor.hpp"
 #include "Providers/Hunter/HunterDescriptor.hpp"
 #include "Providers/IPinfo/IPinfoDescriptor.hpp"
 #include "Providers/Linode/LinodeDescriptor.hpp"
@@ -27,11 +28,13 @@
 #include "Providers/Plivo/PlivoDescriptor.hpp"
 #include "Providers/Railway/RailwayDescriptor.hpp"
 #include "Providers/Render/RenderDescriptor.hpp"
+#include "Providers/RevenueCat/RevenueCatDescriptor.hpp"
 #include "Providers/RunPod/RunPodDescriptor.hpp"
 #include "Providers/Scaleway/ScalewayDescriptor.hpp"
 #include "Providers/Scrapfly/ScrapflyDescriptor.hpp"
 #include "Providers/ScrapingBee/ScrapingBeeDescriptor.hpp"
 #include "Providers/SerpApi/SerpApiDescriptor.hpp"
+#include "Providers/Shopify/ShopifyDescriptor.hpp"
 #include "Providers/Tavily/TavilyDescriptor.hpp"
 #include "Providers/Telnyx/TelnyxDescriptor.hpp"
 #include "Providers/TwelveData/TwelveDataDescriptor.hpp"
@@ -41,6 +44,7 @@
 #include "Providers/VercelDomains/VercelDomainsDescriptor.hpp"
 #include "Providers/Vonage/VonageDescriptor.hpp"
 #include "Providers/Vultr/VultrDescriptor.hpp"
+#include "Providers/WooCommerce/WooCommerceDescriptor.hpp"
 #include "Providers/ZeroBounce/ZeroBounceDescriptor.hpp"
 
 namespace tw::detail {
@@ -79,6 +83,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"FireworksDescriptor", &FireworksDescriptor::descriptor},
         {"FlyIODescriptor", &FlyIODescriptor::descriptor},
         {"GoDaddyDescriptor", &GoDaddyDescriptor::descriptor},
+        {"GumroadDescriptor", &GumroadDescriptor::descriptor},
         {"HeyGenDescriptor", &HeyGenDescriptor::descriptor},
         {"HunterDescriptor", &HunterDescriptor::descriptor},
         {"HyperbolicDescriptor", &HyperbolicDescriptor::descriptor},
@@ -104,6 +109,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"RenderDescriptor", &RenderDescriptor::descriptor},
         {"ReplicateDescriptor", &ReplicateDescriptor::descriptor},
         {"RevAIDescriptor", &RevAIDescriptor::descriptor},
+        {"RevenueCatDescriptor", &RevenueCatDescriptor::descriptor},
         {"RunPodDescriptor", &RunPodDescriptor::descriptor},
         {"RunwayDescriptor", &RunwayDescriptor::descriptor},
         {"ScalewayDescriptor", &ScalewayDescriptor::descriptor},
@@ -111,6 +117,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"ScrapingBeeDescriptor", &ScrapingBeeDescriptor::descriptor},
         {"SegmindDescriptor", &SegmindDescriptor::descriptor},
         {"SerpApiDescriptor", &SerpApiDescriptor::descriptor},
+        {"ShopifyDescriptor", &ShopifyDescriptor::descriptor},
         {"SiliconFlowDescriptor", &SiliconFlowDescriptor::descriptor},
         {"StabilityDescriptor", &StabilityDescriptor::descriptor},
         {"TavilyDescriptor", &TavilyDescriptor::descriptor},
@@ -125,6 +132,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"VercelDomainsDescriptor", &VercelDomainsDescriptor::descriptor},
         {"VonageDescriptor", &VonageDescriptor::descriptor},
         {"VultrDescriptor", &VultrDescriptor::descriptor},
+        {"WooCommerceDescriptor", &WooCommerceDescriptor::descriptor},
         {"XAIDescriptor", &XAIDescriptor::descriptor},
         {"ZeroBounceDescriptor", &ZeroBounceDescriptor::descriptor},
     };
