@@ -10,6 +10,7 @@
 #include "Providers/FetchContext.hpp"
 #include "Providers/Shared/BalanceJSON.hpp"
 #include "Providers/Shared/BestEffort.hpp"
+#include "Providers/Shared/EchoedSecrets.hpp"
 #include "Providers/Shared/FiniteSnapshot.hpp"
 #include "Providers/Shared/GraphQLQuery.hpp"
 #include "Providers/Shared/LocalDays.hpp"
@@ -282,7 +283,9 @@ UsageSnapshot ShopifyStrategy::fetch(const FetchContext& context) const {
     }
     const HTTPResponse response = context.send(graphQLRequest(*url, query(days), token));
     if (response.statusCode != 200) {
-        throw ProviderHTTP::mapStatus(provider, response, context.now);
+        // No redaction rule knows the shop's token header, so a reply that echoes the request has the
+        // token blanked out before any excerpt of it is quoted.
+        throw ProviderHTTP::mapStatus(provider, detail::withoutEchoedSecrets(response, {token}), context.now);
     }
     Sales read = sales(response);
     const Calendar calendar = Calendar::tallywick();

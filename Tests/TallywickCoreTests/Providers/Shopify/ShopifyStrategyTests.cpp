@@ -267,6 +267,15 @@ TEST_F(ShopifyFetch, unsuccessfulSalesStatusesEndTheFetchBeforeTheOrders) {
     }
 }
 
+TEST_F(ShopifyFetch, aReplyThatEchoesTheTokenHeaderDoesNotQuoteIt) {
+    const std::string echo = "Refused: X-Shopify-Access-Token: shpat_token (scope read_reports missing)";
+    http->enqueue(Reply::status(403, echo));
+    EXPECT_EQ(failure(), ProviderError::insufficientPermissions(
+                             provider, "Refused: X-Shopify-Access-Token: <redacted> (scope read_reports missing)"));
+    http->enqueue(Reply::status(502, echo));
+    EXPECT_EQ(failure().detail(), "Refused: X-Shopify-Access-Token: <redacted> (scope read_reports missing)");
+}
+
 TEST_F(ShopifyFetch, salesBodiesThatFail) {
     struct Row {
         std::string name;
