@@ -7,7 +7,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace tw::detail {
 namespace {
@@ -16,36 +15,11 @@ bool finite(const std::optional<double>& value) {
     return !value || std::isfinite(*value);
 }
 
-bool allFinite(const std::optional<std::map<std::string, double>>& metrics) {
-    if (metrics) {
-        for (const auto& [id, value] : *metrics) {
-            if (!std::isfinite(value)) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
-// The extras of a summary: metrics, feed and pulse.
-bool allFinite(const SpendSummary& summary) {
-    for (const SpendMetric& metric : summary.metrics.value_or(std::vector<SpendMetric>{})) {
-        if (!std::isfinite(metric.value)) {
+bool allFinite(const std::map<std::string, double>& values) {
+    for (const auto& entry : values) {
+        if (!std::isfinite(entry.second)) {
             return false;
         }
-    }
-    for (const RecentActivity& entry : summary.recent.value_or(std::vector<RecentActivity>{})) {
-        if (!std::isfinite(entry.amount) || !finite(entry.mrrDelta)) {
-            return false;
-        }
-    }
-    if (const auto& pulse = summary.pulse) {
-        for (const double hour : pulse->hourlyToday.value_or(std::vector<double>{})) {
-            if (!std::isfinite(hour)) {
-                return false;
-            }
-        }
-        return finite(pulse->mrr) && finite(pulse->sameTimeYesterday);
     }
     return true;
 }
@@ -64,11 +38,20 @@ bool allFinite(const UsageSnapshot& snapshot) {
             return false;
         }
         for (const DailySpend& day : summary->daily) {
-            if (!std::isfinite(day.value) || !allFinite(day.metrics)) {
+            if (!std::isfinite(day.value)) {
+                return false;
+            }
+            if (day.metrics && !allFinite(*day.metrics)) {
                 return false;
             }
         }
-        return allFinite(*summary);
+        if (summary->metrics) {
+            for (const SpendMetric& metric : *summary->metrics) {
+                if (!std::isfinite(metric.value)) {
+                    return false;
+                }
+            }
+        }
     }
     return true;
 }
