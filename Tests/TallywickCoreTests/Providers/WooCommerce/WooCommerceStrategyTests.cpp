@@ -198,6 +198,12 @@ TEST_F(WooCommerceFetch, missingHalvesOrAddressSendNothing) {
     EXPECT_EQ(http->requestCount(), 0u);
 }
 
+TEST_F(WooCommerceFetch, aKeyThatIsNoTextSendsNothing) {
+    context.secret = std::string("ck_\xff\xfe");
+    EXPECT_EQ(failure(), ProviderError::parseFailed(provider, "could not build the request"));
+    EXPECT_EQ(http->requestCount(), 0u);
+}
+
 TEST_F(WooCommerceFetch, currencyOverride) {
     struct Row {
         std::optional<std::string> typed;
