@@ -24,6 +24,7 @@
 #include "Providers/Firecrawl/FirecrawlDescriptor.hpp"
 #include "Providers/FlyIO/FlyIODescriptor.hpp"
 #include "Providers/GoDaddy/GoDaddyDescriptor.hpp"
+#include "Providers/Gumroad/GumroadDescriptor.hpp"
 #include "Providers/Hunter/HunterDescriptor.hpp"
 #include "Providers/IPinfo/IPinfoDescriptor.hpp"
 #include "Providers/Kit/KitDescriptor.hpp"
@@ -41,6 +42,7 @@
 #include "Providers/Postmark/PostmarkDescriptor.hpp"
 #include "Providers/Railway/RailwayDescriptor.hpp"
 #include "Providers/Render/RenderDescriptor.hpp"
+#include "Providers/RevenueCat/RevenueCatDescriptor.hpp"
 #include "Providers/RunPod/RunPodDescriptor.hpp"
 #include "Providers/Scaleway/ScalewayDescriptor.hpp"
 #include "Providers/Scrapfly/ScrapflyDescriptor.hpp"
@@ -48,6 +50,7 @@
 #include "Providers/SendGrid/SendGridDescriptor.hpp"
 #include "Providers/Sentry/SentryDescriptor.hpp"
 #include "Providers/SerpApi/SerpApiDescriptor.hpp"
+#include "Providers/Shopify/ShopifyDescriptor.hpp"
 #include "Providers/Square/SquareDescriptor.hpp"
 #include "Providers/Stripe/StripeDescriptor.hpp"
 #include "Providers/Tavily/TavilyDescriptor.hpp"
@@ -61,6 +64,7 @@
 #include "Providers/Vonage/VonageDescriptor.hpp"
 #include "Providers/Vultr/VultrDescriptor.hpp"
 #include "Providers/Whop/WhopDescriptor.hpp"
+#include "Providers/WooCommerce/WooCommerceDescriptor.hpp"
 #include "Providers/ZeroBounce/ZeroBounceDescriptor.hpp"
 
 namespace tw::detail {
@@ -104,6 +108,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"FireworksDescriptor", &FireworksDescriptor::descriptor},
         {"FlyIODescriptor", &FlyIODescriptor::descriptor},
         {"GoDaddyDescriptor", &GoDaddyDescriptor::descriptor},
+        {"GumroadDescriptor", &GumroadDescriptor::descriptor},
         {"HeyGenDescriptor", &HeyGenDescriptor::descriptor},
         {"HunterDescriptor", &HunterDescriptor::descriptor},
         {"HyperbolicDescriptor", &HyperbolicDescriptor::descriptor},
@@ -138,6 +143,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"RenderDescriptor", &RenderDescriptor::descriptor},
         {"ReplicateDescriptor", &ReplicateDescriptor::descriptor},
         {"RevAIDescriptor", &RevAIDescriptor::descriptor},
+        {"RevenueCatDescriptor", &RevenueCatDescriptor::descriptor},
         {"RunPodDescriptor", &RunPodDescriptor::descriptor},
         {"RunwayDescriptor", &RunwayDescriptor::descriptor},
         {"ScalewayDescriptor", &ScalewayDescriptor::descriptor},
@@ -147,6 +153,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"SendGridDescriptor", &SendGridDescriptor::descriptor},
         {"SentryDescriptor", &SentryDescriptor::descriptor},
         {"SerpApiDescriptor", &SerpApiDescriptor::descriptor},
+        {"ShopifyDescriptor", &ShopifyDescriptor::descriptor},
         {"SiliconFlowDescriptor", &SiliconFlowDescriptor::descriptor},
         {"SquareDescriptor", &SquareDescriptor::descriptor},
         {"StabilityDescriptor", &StabilityDescriptor::descriptor},
@@ -165,6 +172,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"VonageDescriptor", &VonageDescriptor::descriptor},
         {"VultrDescriptor", &VultrDescriptor::descriptor},
         {"WhopDescriptor", &WhopDescriptor::descriptor},
+        {"WooCommerceDescriptor", &WooCommerceDescriptor::descriptor},
         {"XAIDescriptor", &XAIDescriptor::descriptor},
         {"ZeroBounceDescriptor", &ZeroBounceDescriptor::descriptor},
     };

@@ -13,6 +13,7 @@
 #include "Providers/Shared/FiniteSnapshot.hpp"
 #include "Providers/Shared/LabelTotals.hpp"
 #include "Providers/Shared/ProviderHTTP.hpp"
+#include "Providers/Shared/TypedAddress.hpp"
 #include "Support/Model/UsageSnapshot.hpp"
 
 #include <string_view>
@@ -23,26 +24,6 @@ namespace tw {
 namespace {
 
 const std::string provider(DatadogDescriptor::providerName);
-
-// Every occurrence of `what`, left to right in one pass, as a plain text replacement would.
-std::string removingAll(std::string_view text, std::string_view what) {
-    std::string out;
-    std::size_t from = 0;
-    for (std::size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, from)) {
-        out.append(text.substr(from, at - from));
-        from = at + what.size();
-    }
-    out.append(text.substr(from));
-    return out;
-}
-
-std::string_view trimmingSlashes(std::string_view text) {
-    const std::size_t first = text.find_first_not_of('/');
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of('/') - first + 1);
-}
 
 bool isUnder(std::string_view host, std::string_view domain) {
     return host == domain ||
@@ -79,7 +60,7 @@ std::string DatadogStrategy::site(const FetchContext& context) {
     }
     // Only ASCII letters are folded: a non-ASCII character never turns into part of a host name.
     const std::string text =
-        Text::asciiLowercased(trimmingSlashes(removingAll(Text::trimmed(found->second), "https://")));
+        Text::asciiLowercased(detail::trimmingSlashes(detail::removingAll(Text::trimmed(found->second), "https://")));
     if (text.empty() || !detail::isValidHostName(text)) {
         return fallback;
     }

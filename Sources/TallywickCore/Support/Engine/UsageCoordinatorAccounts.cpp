@@ -5,6 +5,7 @@
 
 #include "Foundation/Clock.hpp"
 #include "Providers/ProviderManifest.hpp"
+#include "Providers/UsageFetcher.hpp"
 #include "Support/Engine/UsageCoordinatorDetail.hpp"
 
 #include <algorithm>
@@ -56,11 +57,14 @@ AccountConfig UsageCoordinator::addAccount(ProviderID providerID, std::string la
         detail::undoWrite(rollback, keychain, primary);
     }
     const ProviderDescriptor* descriptor = ProviderManifest::descriptor(providerID);
-    if (descriptor && descriptor->hostFromOverrideKey) {
-        // The second value of such a provider is the account's own host, a setting and not a secret.
-        if (secondarySecret && !secondarySecret->empty()) {
-            record.overrides[*descriptor->hostFromOverrideKey] = *secondarySecret;
-        }
+    // The second value of such a provider is usually the account's own host, a setting and not a
+    // secret. A provider whose host is set apart from its two keys (a store's consumer secret) would
+    // have that secret written to the configuration file in the clear, so only a value that names a
+    // host becomes the setting, and anything else is kept in the keychain like any second key.
+    const bool secondIsHost = descriptor && descriptor->hostFromOverrideKey && secondarySecret &&
+                              UsageFetcher::hostComponent(*secondarySecret).has_value();
+    if (secondIsHost) {
+        record.overrides[*descriptor->hostFromOverrideKey] = *secondarySecret;
     } else if (secondarySecret && !secondarySecret->empty()) {
         keychain.write(secondary, *secondarySecret);
         detail::undoWrite(rollback, keychain, secondary);

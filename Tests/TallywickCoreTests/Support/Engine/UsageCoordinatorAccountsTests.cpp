@@ -40,6 +40,15 @@ TEST(UsageCoordinator, addAccountStoresKeysThenTheRecord) {
          true,
          false,
          {{"host", "shop.example.com"}}},
+        // A store whose host is set apart from its two keys: its consumer secret never reaches the
+        // configuration file.
+        {"a store's consumer secret stays a key",
+         ProviderID::woocommerce,
+         "ck_0123",
+         "cs_0123456789abcdef",
+         true,
+         true,
+         {}},
         {"unknown provider stores the second value as a key", ProviderID::elevenlabs, "k-1", "s-1", true, true, {}},
         {"empty and absent values store nothing", ProviderID::poe, "", std::nullopt, false, false, {}},
     };

@@ -1,0 +1,168 @@
+// The WooCommerce fetch: the two halves of the key, the store host, one report request over the
+// window's first and last local day, and the window totals of its first period.
+#include "Providers/WooCommerce/WooCommerceStrategy.hpp"
+
+#include "Foundation/JSONValue.hpp"
+#include "Foundation/Numeric.hpp"
+#include "Foundation/Text.hpp"
+#include "Foundation/URLComponents.hpp"
+#include "Providers/FetchContext.hpp"
+#include "Providers/Shared/BalanceJSON.hpp"
+#include "Providers/Shared/BasicCredentials.hpp"
+#include "Providers/Shared/FiniteSnapshot.hpp"
+#include "Providers/Shared/LocalDays.hpp"
+#include "Providers/Shared/ProviderHTTP.hpp"
+#include "Providers/Shared/TrimmedCredential.hpp"
+#include "Providers/UsageFetcher.hpp"
+#include "Providers/WooCommerce/WooCommerceDescriptor.hpp"
+#include "Support/Model/UsageSnapshot.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+namespace tw {
+namespace {
+
+const std::string provider(WooCommerceDescriptor::providerName);
+constexpr double timeout = 15;
+constexpr std::string_view notAListOfPeriods = "the sales report was not a list of periods";
+
+// The report address on the store host over the two day keys. Whatever scheme the address was typed
+// with, the report is asked for over https; the host of the built address is checked once more, so
+// the key can only ever go to the host that was validated.
+std::optional<URL> reportURL(const std::string& host, const std::string& from, const std::string& to) {
+    URLComponents parts;
+    parts.scheme = "https";
+    parts.host = host;
+    parts.setPath(WooCommerceDescriptor::reportPath);
+    parts.queryItems = std::vector<URLQueryItem>{{"date_min", from}, {"date_max", to}};
+    std::optional<URL> url = parts.url();
+    if (!url || url->host() != host) {
+        return std::nullopt;
+    }
+    return url;
+}
+
+struct MetricRow {
+    const char* key;
+    const char* title;
+    SpendMetric::Kind kind;
+    // Discounts and refunds are reported as positive amounts but take money away.
+    bool negated;
+};
+
+// The report's totals in the order they are shown; "orders" comes first and the average last.
+constexpr MetricRow metricRows[] = {
+    {"total_items", "Items sold", SpendMetric::Kind::count, false},
+    {"total_sales", "Gross sales", SpendMetric::Kind::money, false},
+    {"total_discount", "Discounts", SpendMetric::Kind::money, true},
+    {"total_shipping", "Shipping", SpendMetric::Kind::money, false},
+    {"total_tax", "Taxes", SpendMetric::Kind::money, false},
+    {"total_refunds", "Refunds", SpendMetric::Kind::money, true},
+    {"net_sales", "Net sales", SpendMetric::Kind::money, false},
+    {"total_customers", "Customers", SpendMetric::Kind::count, false},
+};
+
+} // namespace
+
+std::string WooCommerceStrategy::storeHost(const FetchContext& context) {
+    const auto found = context.overrides.find(std::string(WooCommerceDescriptor::storeOverrideKey));
+    if (found != context.overrides.end()) {
+        if (std::optional<std::string> host = UsageFetcher::hostComponent(found->second)) {
+            return std::move(*host);
+        }
+    }
+    throw ProviderError::missingCredentials(provider, "Set your store's address in Advanced, for example " +
+                                                          std::string(WooCommerceDescriptor::exampleStoreHost) + ".");
+}
+
+std::string WooCommerceStrategy::currency(const FetchContext& context) {
+    const auto found = context.overrides.find(std::string(WooCommerceDescriptor::currencyOverrideKey));
+    if (found != context.overrides.end()) {
+        const std::string code = Text::trimmed(found->second);
+        if (Text::characterCount(code) == 3) {
+            return Text::uppercased(code);
+        }
+    }
+    return "USD";
+}
+
+WooCommerceStrategy::Sales WooCommerceStrategy::sales(const HTTPResponse& response, const std::string& currency) {
+    const std::optional<JSONValue> body = JSONValue::parse(response.bodyText());
+    const std::optional<std::vector<JSONValue>> periods = body ? body->arrayOfObjects() : std::nullopt;
+    if (!periods || periods->empty()) {
+        throw ProviderError::parseFailed(provider, std::string(notAListOfPeriods));
+    }
+    const nlohmann::json& first = periods->front().json();
+
+    Sales read;
+    read.currency = currency;
+    if (const std::optional<double> orders = BalanceJSON::number(first, "total_orders")) {
+        read.orders = truncInt64(*orders);
+    }
+    read.net = BalanceJSON::number(first, "net_sales").value_or(0);
+    read.gross = BalanceJSON::number(first, "total_sales").value_or(0);
+
+    read.metrics.push_back({"orders", "Orders", static_cast<double>(read.orders), SpendMetric::Kind::count, {}});
+    for (const MetricRow& row : metricRows) {
+        if (const std::optional<double> value = BalanceJSON::number(first, row.key)) {
+            read.metrics.push_back({row.key, row.title, row.negated ? -*value : *value, row.kind, {}});
+        }
+    }
+    if (read.orders > 0) {
+        read.metrics.push_back({"average_order_value",
+                                "Avg order value",
+                                read.net / static_cast<double>(read.orders),
+                                SpendMetric::Kind::money,
+                                {}});
+    }
+    return read;
+}
+
+UsageSnapshot WooCommerceStrategy::fetch(const FetchContext& context) const {
+    const std::optional<std::string> key = detail::trimmedCredential(context.secret);
+    if (!key) {
+        throw ProviderError::missingCredentials(provider, "Paste the WooCommerce consumer key.");
+    }
+    const std::optional<std::string> secret = detail::trimmedCredential(context.secondarySecret);
+    if (!secret) {
+        throw ProviderError::missingCredentials(provider, "Paste the consumer secret as well. Both halves are needed.");
+    }
+    const std::string host = storeHost(context);
+
+    const detail::LocalDays localDays;
+    const DateInterval window = context.windowRange();
+    const std::string from = localDays.dashedKey(localDays.dayOf(window.start).value_or(window.start));
+    const std::string to = localDays.dashedKey(localDays.dayOf(window.end()).value_or(window.end()));
+    const std::optional<URL> url = reportURL(host, from, to);
+    if (!url) {
+        throw ProviderError::parseFailed(provider, "could not build the report URL for " + host);
+    }
+    const std::optional<std::string> authorization = BasicCredentials::header(*key, *secret);
+    if (!authorization) {
+        throw ProviderError::parseFailed(provider, "could not build the request");
+    }
+    const HTTPResponse response = context.send(ProviderHTTP::get(*url, {{"Authorization", *authorization}}, timeout));
+    if (response.statusCode != 200) {
+        throw ProviderHTTP::mapStatus(provider, response, context.now);
+    }
+    const std::string code = currency(context);
+    Sales read = sales(response, code);
+
+    UsageSnapshot snapshot;
+    snapshot.accountID = context.accountID;
+    snapshot.providerID = ProviderID::woocommerce;
+    snapshot.used = read.net;
+    snapshot.unit = UsageUnit::usd;
+    snapshot.fetchedAt = context.now;
+    snapshot.sourceLabel = id();
+    snapshot.identity = AccountIdentity{std::nullopt, host, code};
+    snapshot.spendSummary = SpendSummary(UsageUnit::usd, 0, 0, read.net, 0, std::max<int64_t>(context.windowDays, 1),
+                                         std::to_string(read.orders) + " orders", "Volume", {},
+                                         "WooCommerce's own sales report, net of refunds", false, false, false, false,
+                                         code, std::move(read.metrics));
+    return detail::requireFiniteSnapshot(std::move(snapshot), provider);
+}
+
+} // namespace tw
