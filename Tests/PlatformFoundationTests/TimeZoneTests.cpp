@@ -27,6 +27,15 @@ TEST(TimeZone, namedKnowsOnlyZonesICUKnows) {
     }
 }
 
+TEST(TimeZone, databaseNameOnlyForDatabaseZones) {
+    for (const char* listed : {"UTC", "Europe/London", "America/Los_Angeles", "Asia/Calcutta"}) {
+        SCOPED_TRACE(listed);
+        EXPECT_EQ(TimeZone::named(listed)->databaseName(), listed);
+    }
+    // A bare offset is no zone a service can look up.
+    EXPECT_EQ(TimeZone::named("GMT+05:30")->databaseName(), std::nullopt);
+}
+
 TEST(TimeZone, secondsFromGMTFollowDaylightSaving) {
     struct Case {
         const char* zone;

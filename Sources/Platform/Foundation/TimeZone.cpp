@@ -101,6 +101,17 @@ std::optional<TimeZone> TimeZone::named(std::string_view identifier) {
     return TimeZone(std::string(identifier));
 }
 
+std::optional<std::string> TimeZone::databaseName() const {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString canonical;
+    UBool isSystemID = false;
+    icu::TimeZone::getCanonicalID(detail::unicode(identifier_), canonical, isSystemID, status);
+    if (U_FAILURE(status) || !isSystemID) {
+        return std::nullopt;
+    }
+    return identifier_;
+}
+
 TimeZone TimeZone::utc() {
     return TimeZone("UTC");
 }

@@ -28,6 +28,9 @@ public:
     static void resetSystemTimeZone();
 
     const std::string& identifier() const { return identifier_; }
+    // The identifier when it names a zone of the time-zone database ("Europe/London", "UTC"),
+    // the form web services take; absent for a custom offset such as "GMT+05:30".
+    std::optional<std::string> databaseName() const;
     // Offset from GMT at that instant, daylight saving included; the standard offset for a
     // non-finite date.
     int secondsFromGMT(Date date) const;

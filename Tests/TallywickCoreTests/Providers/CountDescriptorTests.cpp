@@ -126,7 +126,8 @@ const DescriptorRow expectedDescriptors[] = {
      UsageUnit::requests,
      {"API key", "Application ID"},
      {"Paste the Algolia API key", "ABCDE12345"},
-     "Dashboard, Settings, API Keys. The key needs the analytics\nACL. A search-only key is refused by the usage API.",
+     "Dashboard, Settings, API Keys: the Usage API key, or a key\nwith the usage ACL. Usage data needs a Premium or "
+     "Enterprise plan.",
      {"usage.algolia.com"},
      true,
      "algolia.search-requests",
@@ -286,7 +287,7 @@ TEST_F(CountsThroughTheFetcher, eachProviderOnce) {
          URLQueryItem{"startDate", "2026-09-12T00:00:00Z"},
          {"X-Algolia-API-Key", "algolia-stored"},
          9,
-         "Paste an Algolia API key with the analytics ACL."},
+         "Paste an Algolia Usage API key."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(rawValue(row.provider));

@@ -24,8 +24,11 @@ const ProviderDescriptor& AlgoliaDescriptor::descriptor() {
         d.credentialKind = CredentialKind::apiKeyPair(
             CredentialField{"API key",
                             "Paste the Algolia API key",
-                            "Dashboard, Settings, API Keys. The key needs the analytics\n"
-                            "ACL. A search-only key is refused by the usage API.",
+                            // The usage statistics answer only the Usage API key (or a key with the
+                            // usage ACL), and only on a Premium or Enterprise plan; an analytics key
+                            // is refused.
+                            "Dashboard, Settings, API Keys: the Usage API key, or a key\n"
+                            "with the usage ACL. Usage data needs a Premium or Enterprise plan.",
                             keysPage,
                             false,
                             {"Open Settings, API Keys, then the All API Keys tab.", "Click New API Key.",

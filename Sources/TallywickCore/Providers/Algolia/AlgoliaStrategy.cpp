@@ -84,9 +84,8 @@ AlgoliaStrategy::Usage AlgoliaStrategy::usage(const HTTPResponse& response, int6
 }
 
 UsageSnapshot AlgoliaStrategy::fetch(const FetchContext& context) const {
-    const std::string key = context.requireSecret([] {
-        return ProviderError::missingCredentials(provider(), "Paste an Algolia API key with the analytics ACL.");
-    });
+    const std::string key = context.requireSecret(
+        [] { return ProviderError::missingCredentials(provider(), "Paste an Algolia Usage API key."); });
     const std::optional<std::string> application = detail::trimmedCredential(context.secondarySecret);
     if (!application) {
         throw ProviderError::missingCredentials(provider(), "Add the Application ID that goes with this key.");

@@ -13,8 +13,13 @@ namespace tw {
 namespace {
 
 constexpr const char* endpoint = "https://ipinfo.io/me";
-// Plans without a cap report the largest 32-bit integer (or more) as their limit.
-constexpr double unlimited = 2147483647;
+// Plans without a cap report a figure near the largest 32-bit integer as their limit, and what is
+// left of it as remaining: anything from here up is no cap.
+constexpr double unlimited = 2147483000;
+
+bool isUncapped(const std::optional<double>& figure) {
+    return figure && *figure >= unlimited;
+}
 
 } // namespace
 
@@ -24,14 +29,20 @@ BalanceReading IPinfoDescriptor::parse(const HTTPResponse& response, const Fetch
     const BalanceJSON::Object* requests = BalanceJSON::walk(&root, {"requests"});
     const double used = BalanceJSON::require(BalanceJSON::number(requests, "month"), name, "requests.month");
     std::optional<double> limit = BalanceJSON::number(requests, "limit");
-    if (limit && !(*limit > 0 && *limit < unlimited)) {
+    std::optional<double> remaining = BalanceJSON::number(requests, "remaining");
+    if (isUncapped(limit) || isUncapped(remaining)) {
+        // What is left of no cap is no figure to show either.
+        limit.reset();
+        remaining.reset();
+    }
+    if (limit && !(*limit > 0)) {
         limit.reset();
     }
 
     BalanceReading reading;
     reading.used = used;
     reading.limit = limit;
-    reading.remaining = BalanceJSON::number(requests, "remaining").value_or(limit ? std::max(*limit - used, 0.0) : 0.0);
+    reading.remaining = remaining.value_or(limit ? std::max(*limit - used, 0.0) : 0.0);
     // A day without requests yet still gets its window.
     if (const auto today = BalanceJSON::number(requests, "day")) {
         reading.extraWindows = {NamedWindow{"today", "Today", *today, std::nullopt, UsageUnit::requests, std::nullopt}};

@@ -1,8 +1,9 @@
-// The Lemon Squeezy fetch: one request for the stores, summed.
+// The Lemon Squeezy fetch: the stores, page by page, summed.
 #include "Providers/LemonSqueezy/LemonSqueezyStrategy.hpp"
 
 #include "Foundation/JSONValue.hpp"
 #include "Foundation/Numeric.hpp"
+#include "Foundation/URLComponents.hpp"
 #include "Providers/FetchContext.hpp"
 #include "Providers/LemonSqueezy/LemonSqueezyDescriptor.hpp"
 #include "Providers/Shared/BalanceJSON.hpp"
@@ -12,10 +13,88 @@
 #include "Support/Model/JSONNumber.hpp"
 #include "Support/Model/UsageSnapshot.hpp"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace tw {
 namespace {
 
 const std::string provider(LemonSqueezyDescriptor::providerName);
+
+// Store records summed over one or more pages, brought to dollars once at the end.
+struct StoreSums {
+    double revenueCents = 0;
+    int64_t sales = 0;
+    int64_t stores = 0;
+    std::string names;
+    bool named = false;
+
+    void add(const std::vector<JSONValue>& records) {
+        for (const JSONValue& store : records) {
+            // A store without an attributes object reads as one with none of the figures.
+            revenueCents += BalanceJSON::number(store.json(), "attributes", "thirty_day_revenue").value_or(0);
+            // A count beyond the range of a whole number cannot be a number of sales: it is left out.
+            if (const std::optional<int64_t> count =
+                    JSONNumber::int_(BalanceJSON::walk(&store.json(), {"attributes", "thirty_day_sales"}))) {
+                sales = saturatingAdd(sales, *count);
+            }
+            if (const std::optional<std::string> name = BalanceJSON::string(store.json(), "attributes", "name")) {
+                names += (named ? ", " : "") + *name;
+                named = true;
+            }
+        }
+        stores = saturatingAdd(stores, static_cast<int64_t>(records.size()));
+    }
+
+    LemonSqueezyStrategy::Totals totals() const {
+        LemonSqueezyStrategy::Totals totals;
+        totals.revenue = Money::fromMinorUnits(revenueCents, "usd");
+        totals.sales = sales;
+        totals.stores = stores;
+        if (named) {
+            totals.label = names;
+        }
+        return totals;
+    }
+};
+
+JSONValue bodyOf(const HTTPResponse& response) {
+    std::optional<JSONValue> body =
+        JSONValue::parse(std::string_view(reinterpret_cast<const char*>(response.body.data()), response.body.size()));
+    if (!body || !body->isObject()) {
+        throw ProviderError::parseFailed(provider, "the response was not a JSON object");
+    }
+    return std::move(*body);
+}
+
+std::vector<JSONValue> storesOf(const JSONValue& body) {
+    std::optional<std::vector<JSONValue>> stores = body.arrayOfObjects("data");
+    if (!stores) {
+        throw ProviderError::parseFailed(provider, "the response carried no data array");
+    }
+    return std::move(*stores);
+}
+
+// The list is paged; a page says how many there are, or at least whether another follows.
+bool hasPageAfter(const JSONValue& body, int64_t page) {
+    if (const std::optional<double> lastPage = BalanceJSON::number(body.json(), "meta", "page", "lastPage")) {
+        return *lastPage > static_cast<double>(page);
+    }
+    const std::optional<std::string> next = BalanceJSON::string(body.json(), "links", "next");
+    return next && !next->empty();
+}
+
+URL pageURL(int64_t page) {
+    URLComponents parts(LemonSqueezyDescriptor::storesURL());
+    parts.queryItems = std::vector<URLQueryItem>{{"page[number]", std::to_string(page)},
+                                                 {"page[size]", std::to_string(LemonSqueezyStrategy::pageSize)}};
+    std::optional<URL> url = parts.url();
+    if (!url) {
+        throw ProviderError::parseFailed(provider, "could not build the stores URL");
+    }
+    return std::move(*url);
+}
 
 } // namespace
 
@@ -33,39 +112,9 @@ std::vector<SpendMetric> LemonSqueezyStrategy::Totals::metrics() const {
 }
 
 LemonSqueezyStrategy::Totals LemonSqueezyStrategy::totals(const HTTPResponse& response) {
-    const std::optional<JSONValue> body =
-        JSONValue::parse(std::string_view(reinterpret_cast<const char*>(response.body.data()), response.body.size()));
-    if (!body || !body->isObject()) {
-        throw ProviderError::parseFailed(provider, "the response was not a JSON object");
-    }
-    const std::optional<std::vector<JSONValue>> stores = body->arrayOfObjects("data");
-    if (!stores) {
-        throw ProviderError::parseFailed(provider, "the response carried no data array");
-    }
-
-    Totals totals;
-    double revenueCents = 0;
-    std::string names;
-    bool named = false;
-    for (const JSONValue& store : *stores) {
-        // A store without an attributes object reads as one with none of the figures.
-        revenueCents += BalanceJSON::number(store.json(), "attributes", "thirty_day_revenue").value_or(0);
-        // A count beyond the range of a whole number cannot be a number of sales: it is left out.
-        if (const std::optional<int64_t> sales =
-                JSONNumber::int_(BalanceJSON::walk(&store.json(), {"attributes", "thirty_day_sales"}))) {
-            totals.sales = saturatingAdd(totals.sales, *sales);
-        }
-        if (const std::optional<std::string> name = BalanceJSON::string(store.json(), "attributes", "name")) {
-            names += (named ? ", " : "") + *name;
-            named = true;
-        }
-    }
-    totals.revenue = Money::fromMinorUnits(revenueCents, "usd");
-    totals.stores = static_cast<int64_t>(stores->size());
-    if (named) {
-        totals.label = std::move(names);
-    }
-    return totals;
+    StoreSums sums;
+    sums.add(storesOf(bodyOf(response)));
+    return sums.totals();
 }
 
 UsageSnapshot LemonSqueezyStrategy::fetch(const FetchContext& context) const {
@@ -73,11 +122,21 @@ UsageSnapshot LemonSqueezyStrategy::fetch(const FetchContext& context) const {
         [] { return ProviderError::missingCredentials(provider, "Paste a Lemon Squeezy API key."); });
     // The service answers in its own JSON media type; it replaces the usual JSON Accept.
     const ProviderHTTP::Headers headers{{"Authorization", "Bearer " + key}, {"Accept", "application/vnd.api+json"}};
-    const HTTPResponse response = context.send(ProviderHTTP::get(LemonSqueezyDescriptor::storesURL(), headers, 15));
-    if (response.statusCode != 200) {
-        throw ProviderHTTP::mapStatus(provider, response, context.now);
+    // A failed page fails the fetch: a sum over some of the stores would look like the whole.
+    StoreSums read;
+    for (int64_t page = 1; page <= maximumPages; ++page) {
+        const HTTPResponse response = context.send(ProviderHTTP::get(pageURL(page), headers, 15));
+        if (response.statusCode != 200) {
+            throw ProviderHTTP::mapStatus(provider, response, context.now);
+        }
+        const JSONValue body = bodyOf(response);
+        const std::vector<JSONValue> stores = storesOf(body);
+        read.add(stores);
+        if (stores.empty() || !hasPageAfter(body, page)) {
+            break;
+        }
     }
-    const Totals sums = totals(response);
+    const Totals sums = read.totals();
 
     UsageSnapshot snapshot;
     snapshot.accountID = context.accountID;

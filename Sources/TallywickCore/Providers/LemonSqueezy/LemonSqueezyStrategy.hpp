@@ -1,4 +1,4 @@
-// Reads the seller's store records once and sums the 30-day revenue and sales every store carries.
+// Reads the seller's store records, page by page, and sums the 30-day revenue and sales every store carries.
 // There is no per-day figure: the service offers only the 30-day totals.
 #pragma once
 
@@ -32,12 +32,16 @@ public:
 
     // Days the service's figures cover.
     static constexpr int64_t windowDays = 30;
+    // The store list comes in pages (ten stores unless asked for more); a thousand stores is
+    // more than any seller runs, and keeps a refresh to a bounded number of requests.
+    static constexpr int64_t pageSize = 100;
+    static constexpr int64_t maximumPages = 10;
 
     std::string id() const override { return "lemon-squeezy.stores"; }
     std::string displayName() const override { return "Stores"; }
     UsageSnapshot fetch(const FetchContext& context) const override;
 
-    // The sums over the stores of one response. Throws parseFailed when the body is not a JSON
+    // The sums over the stores of one page. Throws parseFailed when the body is not a JSON
     // object or carries no "data" array of objects.
     static Totals totals(const HTTPResponse& response);
 };

@@ -1,8 +1,10 @@
 // The Polar fetch: one metrics request, summed per local day.
 #include "Providers/Polar/PolarStrategy.hpp"
 
+#include "Foundation/Calendar.hpp"
 #include "Foundation/JSONValue.hpp"
 #include "Foundation/Numeric.hpp"
+#include "Foundation/TimeZone.hpp"
 #include "Foundation/URLComponents.hpp"
 #include "Providers/FetchContext.hpp"
 #include "Providers/Polar/PolarDescriptor.hpp"
@@ -166,10 +168,15 @@ UsageSnapshot PolarStrategy::fetch(const FetchContext& context) const {
     const Calendar calendar = Calendar::tallywick();
     const detail::LocalDays localDays(calendar);
     URLComponents parts(PolarDescriptor::metricsURL());
-    parts.queryItems =
-        std::vector<URLQueryItem>{{"start_date", localDays.dashedKey(localDays.windowStart(context.now, windowDays))},
-                                  {"end_date", localDays.dashedKey(localDays.today(context.now))},
-                                  {"interval", "day"}};
+    std::vector<URLQueryItem> query{{"start_date", localDays.dashedKey(localDays.windowStart(context.now, windowDays))},
+                                    {"end_date", localDays.dashedKey(localDays.today(context.now))},
+                                    {"interval", "day"}};
+    // The service counts its days in UTC unless told the zone; without it the evening west of UTC
+    // would fall into tomorrow. A bare offset names no zone it knows, so it is not sent.
+    if (const std::optional<std::string> zone = calendar.timeZone().databaseName()) {
+        query.push_back({"timezone", *zone});
+    }
+    parts.queryItems = std::move(query);
     const std::optional<URL> url = parts.url();
     if (!url) {
         throw ProviderError::parseFailed(provider, "could not build the metrics URL");

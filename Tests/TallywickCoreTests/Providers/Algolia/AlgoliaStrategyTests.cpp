@@ -266,8 +266,7 @@ TEST_F(AlgoliaFetch, unsuccessfulRepliesAndUnreadableBodies) {
 }
 
 TEST_F(AlgoliaFetch, bothValuesAreCheckedBeforeAnythingIsSent) {
-    const ProviderError noKey =
-        ProviderError::missingCredentials(provider, "Paste an Algolia API key with the analytics ACL.");
+    const ProviderError noKey = ProviderError::missingCredentials(provider, "Paste an Algolia Usage API key.");
     const ProviderError noApplication =
         ProviderError::missingCredentials(provider, "Add the Application ID that goes with this key.");
     struct Row {

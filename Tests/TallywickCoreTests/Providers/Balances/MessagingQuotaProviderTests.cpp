@@ -94,23 +94,37 @@ TEST(CurrencyAPIDescriptor, monthlyQuotaWithGraceBeside) {
 }
 
 TEST(IPinfoDescriptor, monthAgainstThePlansAllowance) {
-    test::expectReadings(IPinfoDescriptor::descriptor(),
-                         {
-                             {"recorded", providerFixture("IPinfo", "me.json"),
-                              ExpectedBalance().used(12000).limit(50000).remaining(38000).unit(requests).windows(
-                                  {window("today", "Today", 312, std::nullopt, requests)})},
-                             // The largest 32-bit integer (or more) means no cap.
-                             {"uncapped", R"({"requests":{"month":10,"limit":2147483647}})",
-                              ExpectedBalance().used(10).remaining(0).unit(requests)},
-                             {"far beyond", R"({"requests":{"month":10,"limit":3e9,"day":0}})",
-                              ExpectedBalance().used(10).remaining(0).unit(requests).windows(
-                                  {window("today", "Today", 0, std::nullopt, requests)})},
-                             {"just below", R"({"requests":{"month":1200,"limit":2147483646}})",
-                              ExpectedBalance().used(1200).limit(2147483646).remaining(2147482446).unit(requests)},
-                             {"worked out", R"({"requests":{"month":1200,"limit":50000}})",
-                              ExpectedBalance().used(1200).limit(50000).remaining(48800).unit(requests)},
-                             {"no requests", R"({"token":"x"})", missing("IPinfo", "requests.month")},
-                         });
+    test::expectReadings(
+        IPinfoDescriptor::descriptor(),
+        {
+            {"recorded", providerFixture("IPinfo", "me.json"),
+             ExpectedBalance().used(12000).limit(50000).remaining(38000).unit(requests).windows(
+                 {window("today", "Today", 312, std::nullopt, requests)})},
+            // A figure near the largest 32-bit integer (or more) means no cap.
+            {"uncapped", R"({"requests":{"month":10,"limit":2147483647}})",
+             ExpectedBalance().used(10).remaining(0).unit(requests)},
+            {"far beyond", R"({"requests":{"month":10,"limit":3e9,"day":0}})",
+             ExpectedBalance().used(10).remaining(0).unit(requests).windows(
+                 {window("today", "Today", 0, std::nullopt, requests)})},
+            // An unlimited plan as the service answers it: the cap and what is left
+            // of it, both near 2^31, are no cap and nothing to count down.
+            {"uncapped, with what is left of it",
+             R"({"token":"x","requests":{"day":5,"month":120,"limit":2147483647,)"
+             R"("remaining":2147483527}})",
+             ExpectedBalance().used(120).remaining(0).unit(requests).windows(
+                 {window("today", "Today", 5, std::nullopt, requests)})},
+            {"only the remaining is near 2^31", R"({"requests":{"month":120,"limit":50000,"remaining":2147483000}})",
+             ExpectedBalance().used(120).remaining(0).unit(requests)},
+            {"at the threshold", R"({"requests":{"month":1200,"limit":2147483000}})",
+             ExpectedBalance().used(1200).remaining(0).unit(requests)},
+            {"just below", R"({"requests":{"month":1200,"limit":2147482999}})",
+             ExpectedBalance().used(1200).limit(2147482999).remaining(2147481799).unit(requests)},
+            {"remaining just below", R"({"requests":{"month":1,"limit":2147482999,"remaining":2147482998}})",
+             ExpectedBalance().used(1).limit(2147482999).remaining(2147482998).unit(requests)},
+            {"worked out", R"({"requests":{"month":1200,"limit":50000}})",
+             ExpectedBalance().used(1200).limit(50000).remaining(48800).unit(requests)},
+            {"no requests", R"({"token":"x"})", missing("IPinfo", "requests.month")},
+        });
 }
 
 TEST(TwelveDataDescriptor, dailyLimitLeadsWhenThePlanHasOne) {

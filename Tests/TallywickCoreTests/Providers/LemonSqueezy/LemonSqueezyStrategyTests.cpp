@@ -1,4 +1,4 @@
-// Lemon Squeezy: the one stores request and the 30-day sums over every store it lists.
+// Lemon Squeezy: the paged stores list and the 30-day sums over every store it lists.
 #include "Providers/LemonSqueezy/LemonSqueezyDescriptor.hpp"
 #include "Providers/LemonSqueezy/LemonSqueezyStrategy.hpp"
 #include "Support/Model/UsageSnapshot.hpp"
@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -45,10 +46,11 @@ TEST_F(LemonSqueezyFetch, sumsEveryStoreOfTheOneAnswer) {
     http->enqueue(Reply::json(test::providerFixture("LemonSqueezy", "stores.json")));
     const UsageSnapshot snapshot = fetch();
 
-    ASSERT_EQ(http->requestCount(), 1u) << "one page only";
+    ASSERT_EQ(http->requestCount(), 1u) << "the answer says it is the last page";
     const auto request = http->lastRequest();
     EXPECT_EQ(request.method(), "GET");
-    EXPECT_EQ(request.url(), "https://api.lemonsqueezy.com/v1/stores");
+    EXPECT_EQ(test::addressOf(request), "https://api.lemonsqueezy.com/v1/stores");
+    EXPECT_EQ(test::queryOf(request), (std::vector<URLQueryItem>{{"page[number]", "1"}, {"page[size]", "100"}}));
     // The service's own media type replaces the usual JSON Accept; exactly one Accept is sent.
     EXPECT_EQ(request.request.headers, (std::map<std::string, std::string>{{"Accept", "application/vnd.api+json"},
                                                                            {"Authorization", "Bearer eyJ0eXAi.key"}}));
@@ -162,6 +164,91 @@ TEST_F(LemonSqueezyFetch, oneStoreIsTitledStoreAndNoStoreLeavesTheIdentityEmpty)
         EXPECT_TRUE(snapshot.spendSummary->daily.empty());
         EXPECT_FALSE(snapshot.spendSummary->reportsToday);
     }
+}
+
+// One page of the stores list: its stores, and what the answer says about the pages.
+std::string storesPage(const std::string& stores, const std::string& paging) {
+    return R"({"data":[)" + stores + "]" + (paging.empty() ? "" : "," + paging) + "}";
+}
+
+std::string store(const std::string& name, int cents, int sales) {
+    return R"({"type":"stores","attributes":{"name":")" + name + R"(","thirty_day_revenue":)" + std::to_string(cents) +
+           R"(,"thirty_day_sales":)" + std::to_string(sales) + "}}";
+}
+
+std::string lastPage(int last) {
+    return R"("meta":{"page":{"lastPage":)" + std::to_string(last) + "}}";
+}
+
+TEST_F(LemonSqueezyFetch, readsEveryPageOfTheStoreList) {
+    const std::string next = R"("links":{"next":"https://api.lemonsqueezy.com/v1/stores?page%5Bnumber%5D=2"})";
+    struct Row {
+        const char* name;
+        std::vector<std::string> pages;
+        std::size_t requests;
+        double revenue;
+        int64_t sales;
+        int64_t stores;
+        std::optional<std::string> label;
+    };
+    const Row rows[] = {
+        {"three pages by the page count",
+         {storesPage(store("A", 123456, 10), lastPage(3)), storesPage(store("B", 4500, 7), lastPage(3)),
+          storesPage(store("C", 44, 1), lastPage(3))},
+         3,
+         1280.00,
+         18,
+         3,
+         "A, B, C"},
+        {"by the next link when no count is given",
+         {storesPage(store("A", 100, 1), next), storesPage(store("B", 200, 2), R"("links":{"next":null})")},
+         2,
+         3,
+         3,
+         2,
+         "A, B"},
+        {"an empty page ends the list",
+         {storesPage(store("A", 100, 1), lastPage(4)), storesPage("", lastPage(4))},
+         2,
+         1,
+         1,
+         1,
+         "A"},
+        {"ten pages at most", std::vector<std::string>(12, storesPage(store("S", 100, 1), lastPage(50))), 10, 10, 10,
+         10, "S, S, S, S, S, S, S, S, S, S"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        reset();
+        for (const std::string& page : row.pages) {
+            http->enqueue(Reply::json(page));
+        }
+        const UsageSnapshot snapshot = fetch();
+        const auto requests = http->requests();
+        ASSERT_EQ(requests.size(), row.requests);
+        for (std::size_t i = 0; i < requests.size(); ++i) {
+            EXPECT_EQ(test::queryOf(requests[i]),
+                      (std::vector<URLQueryItem>{{"page[number]", std::to_string(i + 1)}, {"page[size]", "100"}}));
+        }
+        EXPECT_DOUBLE_EQ(snapshot.spendSummary->windowValue, row.revenue);
+        EXPECT_EQ(snapshot.spendSummary->metrics->front().value, static_cast<double>(row.sales));
+        EXPECT_EQ(snapshot.spendSummary->topLabel, row.label);
+        const auto stores = std::find_if(snapshot.spendSummary->metrics->begin(), snapshot.spendSummary->metrics->end(),
+                                         [](const SpendMetric& metric) { return metric.id == "stores"; });
+        EXPECT_EQ(stores == snapshot.spendSummary->metrics->end() ? 1 : stores->value, static_cast<double>(row.stores));
+    }
+}
+
+TEST_F(LemonSqueezyFetch, aFailedLaterPageFailsTheFetch) {
+    // A sum over the first page alone would pass for the seller's whole revenue.
+    http->enqueue(Reply::json(storesPage(store("A", 100, 1), lastPage(2))));
+    http->enqueue(Reply::status(500, "upstream"));
+    EXPECT_EQ(failure(), ProviderError::apiError("Lemon Squeezy", 500, "upstream"));
+
+    reset();
+    http->enqueue(Reply::json(storesPage(store("A", 100, 1), lastPage(2))));
+    http->enqueue(Reply::json(R"({"data":{}})"));
+    EXPECT_EQ(failure(), ProviderError::parseFailed("Lemon Squeezy", "the response carried no data array"));
 }
 
 TEST_F(LemonSqueezyFetch, bodiesWithoutAStoreList) {

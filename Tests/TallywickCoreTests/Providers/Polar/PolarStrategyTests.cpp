@@ -66,7 +66,8 @@ TEST_F(PolarFetch, asksForThirtyDaysAndSumsThePeriodsPerLocalDay) {
     ASSERT_EQ(http->requestCount(), 1u);
     const auto request = http->lastRequest();
     EXPECT_EQ(request.method(), "GET");
-    EXPECT_EQ(request.url(), "https://api.polar.sh/v1/metrics/?start_date=2026-03-01&end_date=2026-03-30&interval=day");
+    EXPECT_EQ(request.url(), "https://api.polar.sh/v1/metrics/"
+                             "?start_date=2026-03-01&end_date=2026-03-30&interval=day&timezone=Europe%2FLondon");
     EXPECT_EQ(request.request.headers,
               (std::map<std::string, std::string>{{"Accept", "application/json"},
                                                   {"Authorization", "Bearer polar_oat_token"}}));
@@ -228,6 +229,39 @@ TEST(PolarSummary, westOfUTCAMidnightTimestampIsTheLocalDayItFallsOn) {
     EXPECT_EQ(summary.daily[28].day, dateAt("2026-11-01T00:00:00-07:00"));
     EXPECT_EQ(summary.daily[28].value, 5);
     EXPECT_EQ(summary.windowValue, 5);
+}
+
+TEST_F(PolarFetch, theServiceCountsDaysInTheCalendarsZone) {
+    // Without the zone the service counts UTC days: a Los Angeles evening would already be
+    // tomorrow there, and today's sales would land on a day the series does not show.
+    struct Row {
+        const char* zone;
+        const char* now;
+        const char* startDate;
+        const char* endDate;
+        std::optional<std::string> timezone;
+    };
+    const Row rows[] = {
+        {"America/Los_Angeles", "2026-03-30T20:00:00-07:00", "2026-03-01", "2026-03-30", "America/Los_Angeles"},
+        {"Asia/Tokyo", "2026-03-31T07:00:00+09:00", "2026-03-02", "2026-03-31", "Asia/Tokyo"},
+        {"UTC", "2026-03-30T23:59:00Z", "2026-03-01", "2026-03-30", "UTC"},
+        // A bare offset is no zone the service knows: the days are asked as before, without one.
+        {"GMT+05:30", "2026-03-31T01:00:00+05:30", "2026-03-02", "2026-03-31", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.zone);
+        const TimeZone::ScopedOverride inZone{row.zone};
+        reset();
+        context.now = dateAt(row.now);
+        http->enqueue(Reply::json(R"({"periods":[]})"));
+        (void)fetch();
+        std::vector<URLQueryItem> expected{
+            {"start_date", row.startDate}, {"end_date", row.endDate}, {"interval", "day"}};
+        if (row.timezone) {
+            expected.push_back({"timezone", *row.timezone});
+        }
+        EXPECT_EQ(test::queryOf(http->lastRequest()), expected);
+    }
 }
 
 TEST_F(PolarFetch, everyStatusButOKFails) {
