@@ -3,6 +3,7 @@
 
 #include "Providers/ProviderError.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -30,6 +31,14 @@ bool allFinite(const UsageSnapshot& snapshot) {
             if (!std::isfinite(day.value)) {
                 return false;
             }
+            if (day.metrics && !std::all_of(day.metrics->begin(), day.metrics->end(),
+                                            [](const auto& entry) { return std::isfinite(entry.second); })) {
+                return false;
+            }
+        }
+        if (summary->metrics && !std::all_of(summary->metrics->begin(), summary->metrics->end(),
+                                             [](const SpendMetric& metric) { return std::isfinite(metric.value); })) {
+            return false;
         }
     }
     return true;
