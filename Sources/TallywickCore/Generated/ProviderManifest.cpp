@@ -19,11 +19,13 @@
 #include "Providers/Firecrawl/FirecrawlDescriptor.hpp"
 #include "Providers/FlyIO/FlyIODescriptor.hpp"
 #include "Providers/GoDaddy/GoDaddyDescriptor.hpp"
+#include "Providers/GoogleAnalytics/GoogleAnalyticsDescriptor.hpp"
 #include "Providers/Hunter/HunterDescriptor.hpp"
 #include "Providers/IPinfo/IPinfoDescriptor.hpp"
 #include "Providers/Linode/LinodeDescriptor.hpp"
 #include "Providers/MailerSend/MailerSendDescriptor.hpp"
 #include "Providers/NeverBounce/NeverBounceDescriptor.hpp"
+#include "Providers/Plausible/PlausibleDescriptor.hpp"
 #include "Providers/Plivo/PlivoDescriptor.hpp"
 #include "Providers/Railway/RailwayDescriptor.hpp"
 #include "Providers/Render/RenderDescriptor.hpp"
@@ -36,6 +38,7 @@
 #include "Providers/Telnyx/TelnyxDescriptor.hpp"
 #include "Providers/TwelveData/TwelveDataDescriptor.hpp"
 #include "Providers/Twilio/TwilioDescriptor.hpp"
+#include "Providers/Umami/UmamiDescriptor.hpp"
 #include "Providers/Upstash/UpstashDescriptor.hpp"
 #include "Providers/VastAI/VastAIDescriptor.hpp"
 #include "Providers/VercelDomains/VercelDomainsDescriptor.hpp"
@@ -79,6 +82,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"FireworksDescriptor", &FireworksDescriptor::descriptor},
         {"FlyIODescriptor", &FlyIODescriptor::descriptor},
         {"GoDaddyDescriptor", &GoDaddyDescriptor::descriptor},
+        {"GoogleAnalyticsDescriptor", &GoogleAnalyticsDescriptor::descriptor},
         {"HeyGenDescriptor", &HeyGenDescriptor::descriptor},
         {"HunterDescriptor", &HunterDescriptor::descriptor},
         {"HyperbolicDescriptor", &HyperbolicDescriptor::descriptor},
@@ -96,6 +100,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"OpenAIPlatformDescriptor", &OpenAIPlatformDescriptor::descriptor},
         {"OpenRouterDescriptor", &OpenRouterDescriptor::descriptor},
         {"PDFShiftDescriptor", &PDFShiftDescriptor::descriptor},
+        {"PlausibleDescriptor", &PlausibleDescriptor::descriptor},
         {"PlivoDescriptor", &PlivoDescriptor::descriptor},
         {"PoeDescriptor", &PoeDescriptor::descriptor},
         {"RailwayDescriptor", &RailwayDescriptor::descriptor},
@@ -118,6 +123,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"TogetherAIDescriptor", &TogetherAIDescriptor::descriptor},
         {"TwelveDataDescriptor", &TwelveDataDescriptor::descriptor},
         {"TwilioDescriptor", &TwilioDescriptor::descriptor},
+        {"UmamiDescriptor", &UmamiDescriptor::descriptor},
         {"UpstashDescriptor", &UpstashDescriptor::descriptor},
         {"VastAIDescriptor", &VastAIDescriptor::descriptor},
         {"VeniceDescriptor", &VeniceDescriptor::descriptor},
