@@ -100,7 +100,8 @@ std::string replacedAll(std::string_view text, std::string_view from, std::strin
 std::vector<std::string> bodyLines(std::string_view body) {
     std::vector<std::string> lines;
     std::size_t inLine = pemLineLength;
-    for (const char32_t c : Text::codePoints(body)) {
+    std::u32string characters = Text::codePoints(body);
+    for (const char32_t c : characters) {
         if (Text::isWhitespaceOrNewline(c)) {
             continue;
         }
@@ -111,6 +112,7 @@ std::vector<std::string> bodyLines(std::string_view body) {
         lines.back().append(Text::fromCodePoint(c));
         ++inLine;
     }
+    secureWipe(characters.data(), characters.size() * sizeof(char32_t));
     return lines;
 }
 
