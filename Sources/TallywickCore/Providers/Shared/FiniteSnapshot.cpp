@@ -3,15 +3,25 @@
 
 #include "Providers/ProviderError.hpp"
 
-#include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
+#include <string>
 
 namespace tw::detail {
 namespace {
 
 bool finite(const std::optional<double>& value) {
     return !value || std::isfinite(*value);
+}
+
+bool allFinite(const std::map<std::string, double>& values) {
+    for (const auto& entry : values) {
+        if (!std::isfinite(entry.second)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool allFinite(const UsageSnapshot& snapshot) {
@@ -31,14 +41,16 @@ bool allFinite(const UsageSnapshot& snapshot) {
             if (!std::isfinite(day.value)) {
                 return false;
             }
-            if (day.metrics && !std::all_of(day.metrics->begin(), day.metrics->end(),
-                                            [](const auto& entry) { return std::isfinite(entry.second); })) {
+            if (day.metrics && !allFinite(*day.metrics)) {
                 return false;
             }
         }
-        if (summary->metrics && !std::all_of(summary->metrics->begin(), summary->metrics->end(),
-                                             [](const SpendMetric& metric) { return std::isfinite(metric.value); })) {
-            return false;
+        if (summary->metrics) {
+            for (const SpendMetric& metric : *summary->metrics) {
+                if (!std::isfinite(metric.value)) {
+                    return false;
+                }
+            }
         }
     }
     return true;

@@ -14,7 +14,7 @@ namespace tw::detail {
 inline constexpr std::string_view tooLargeToRead = "the figures were too large to read";
 
 // Returns the snapshot unchanged when used, limit, remaining, every extra window and every figure of
-// the spend summary (today, window, each day and each day's metrics, each window metric) is finite;
+// the spend summary (today, window, each day and each day's metrics, the window metrics) is finite;
 // otherwise throws
 // ProviderError::parseFailed(provider, tooLargeToRead).
 UsageSnapshot requireFiniteSnapshot(UsageSnapshot snapshot, const std::string& provider);
