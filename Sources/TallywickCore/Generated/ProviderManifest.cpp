@@ -24,6 +24,7 @@
 #include "Providers/Firecrawl/FirecrawlDescriptor.hpp"
 #include "Providers/FlyIO/FlyIODescriptor.hpp"
 #include "Providers/GoDaddy/GoDaddyDescriptor.hpp"
+#include "Providers/GoogleAnalytics/GoogleAnalyticsDescriptor.hpp"
 #include "Providers/Gumroad/GumroadDescriptor.hpp"
 #include "Providers/Hunter/HunterDescriptor.hpp"
 #include "Providers/IPinfo/IPinfoDescriptor.hpp"
@@ -37,6 +38,7 @@
 #include "Providers/Netlify/NetlifyDescriptor.hpp"
 #include "Providers/NeverBounce/NeverBounceDescriptor.hpp"
 #include "Providers/Paddle/PaddleDescriptor.hpp"
+#include "Providers/Plausible/PlausibleDescriptor.hpp"
 #include "Providers/Plivo/PlivoDescriptor.hpp"
 #include "Providers/Polar/PolarDescriptor.hpp"
 #include "Providers/Postmark/PostmarkDescriptor.hpp"
@@ -58,6 +60,7 @@
 #include "Providers/Turso/TursoDescriptor.hpp"
 #include "Providers/TwelveData/TwelveDataDescriptor.hpp"
 #include "Providers/Twilio/TwilioDescriptor.hpp"
+#include "Providers/Umami/UmamiDescriptor.hpp"
 #include "Providers/Upstash/UpstashDescriptor.hpp"
 #include "Providers/VastAI/VastAIDescriptor.hpp"
 #include "Providers/VercelDomains/VercelDomainsDescriptor.hpp"
@@ -108,6 +111,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"FireworksDescriptor", &FireworksDescriptor::descriptor},
         {"FlyIODescriptor", &FlyIODescriptor::descriptor},
         {"GoDaddyDescriptor", &GoDaddyDescriptor::descriptor},
+        {"GoogleAnalyticsDescriptor", &GoogleAnalyticsDescriptor::descriptor},
         {"GumroadDescriptor", &GumroadDescriptor::descriptor},
         {"HeyGenDescriptor", &HeyGenDescriptor::descriptor},
         {"HunterDescriptor", &HunterDescriptor::descriptor},
@@ -133,6 +137,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"OpenRouterDescriptor", &OpenRouterDescriptor::descriptor},
         {"PaddleDescriptor", &PaddleDescriptor::descriptor},
         {"PDFShiftDescriptor", &PDFShiftDescriptor::descriptor},
+        {"PlausibleDescriptor", &PlausibleDescriptor::descriptor},
         {"PlivoDescriptor", &PlivoDescriptor::descriptor},
         {"PoeDescriptor", &PoeDescriptor::descriptor},
         {"PolarDescriptor", &PolarDescriptor::descriptor},
@@ -164,6 +169,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"TursoDescriptor", &TursoDescriptor::descriptor},
         {"TwelveDataDescriptor", &TwelveDataDescriptor::descriptor},
         {"TwilioDescriptor", &TwilioDescriptor::descriptor},
+        {"UmamiDescriptor", &UmamiDescriptor::descriptor},
         {"UpstashDescriptor", &UpstashDescriptor::descriptor},
         {"VastAIDescriptor", &VastAIDescriptor::descriptor},
         {"VeniceDescriptor", &VeniceDescriptor::descriptor},

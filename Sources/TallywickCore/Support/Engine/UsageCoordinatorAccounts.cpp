@@ -4,6 +4,7 @@
 #include "Support/Engine/UsageCoordinator.hpp"
 
 #include "Foundation/Clock.hpp"
+#include "Providers/GoogleAnalytics/GoogleServiceAccount.hpp"
 #include "Providers/ProviderManifest.hpp"
 #include "Providers/UsageFetcher.hpp"
 #include "Support/Engine/UsageCoordinatorDetail.hpp"
@@ -24,6 +25,9 @@ void UsageCoordinator::addTokenDiscarder(TokenDiscarder discarder) {
 }
 
 void UsageCoordinator::discardTokens(const UUID& accountID) {
+    // The service-account token cache is process-wide rather than registered: every coordinator's
+    // accounts share it.
+    GoogleServiceAccount::discardToken(accountID);
     std::vector<TokenDiscarder> discarders;
     {
         const std::lock_guard lock(discardersMutex_);
