@@ -9,6 +9,7 @@
 #include "Providers/BrightData/BrightDataDescriptor.hpp"
 #include "Providers/Browserbase/BrowserbaseDescriptor.hpp"
 #include "Providers/Bunny/BunnyDescriptor.hpp"
+#include "Providers/Clarity/ClarityDescriptor.hpp"
 #include "Providers/ClaudeCode/ClaudeCodeDescriptor.hpp"
 #include "Providers/ClickHouseCloud/ClickHouseCloudDescriptor.hpp"
 #include "Providers/CloudflareRegistrar/CloudflareRegistrarDescriptor.hpp"
@@ -18,6 +19,7 @@
 #include "Providers/Datadog/DatadogDescriptor.hpp"
 #include "Providers/DigitalOcean/DigitalOceanDescriptor.hpp"
 #include "Providers/Emailable/EmailableDescriptor.hpp"
+#include "Providers/Fathom/FathomDescriptor.hpp"
 #include "Providers/Firecrawl/FirecrawlDescriptor.hpp"
 #include "Providers/FlyIO/FlyIODescriptor.hpp"
 #include "Providers/GoDaddy/GoDaddyDescriptor.hpp"
@@ -25,10 +27,12 @@
 #include "Providers/IPinfo/IPinfoDescriptor.hpp"
 #include "Providers/Linode/LinodeDescriptor.hpp"
 #include "Providers/MailerSend/MailerSendDescriptor.hpp"
+#include "Providers/Mixpanel/MixpanelDescriptor.hpp"
 #include "Providers/Neon/NeonDescriptor.hpp"
 #include "Providers/Netlify/NetlifyDescriptor.hpp"
 #include "Providers/NeverBounce/NeverBounceDescriptor.hpp"
 #include "Providers/Plivo/PlivoDescriptor.hpp"
+#include "Providers/PostHog/PostHogDescriptor.hpp"
 #include "Providers/Railway/RailwayDescriptor.hpp"
 #include "Providers/Render/RenderDescriptor.hpp"
 #include "Providers/RunPod/RunPodDescriptor.hpp"
@@ -37,6 +41,7 @@
 #include "Providers/ScrapingBee/ScrapingBeeDescriptor.hpp"
 #include "Providers/Sentry/SentryDescriptor.hpp"
 #include "Providers/SerpApi/SerpApiDescriptor.hpp"
+#include "Providers/SimpleAnalytics/SimpleAnalyticsDescriptor.hpp"
 #include "Providers/Tavily/TavilyDescriptor.hpp"
 #include "Providers/Telnyx/TelnyxDescriptor.hpp"
 #include "Providers/Turso/TursoDescriptor.hpp"
@@ -64,6 +69,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"BrowserbaseDescriptor", &BrowserbaseDescriptor::descriptor},
         {"BunnyDescriptor", &BunnyDescriptor::descriptor},
         {"CharmHyperDescriptor", &CharmHyperDescriptor::descriptor},
+        {"ClarityDescriptor", &ClarityDescriptor::descriptor},
         {"ClaudeCodeDescriptor", &ClaudeCodeDescriptor::descriptor},
         {"ClickHouseCloudDescriptor", &ClickHouseCloudDescriptor::descriptor},
         {"CloudConvertDescriptor", &CloudConvertDescriptor::descriptor},
@@ -83,6 +89,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"ElevenLabsDescriptor", &ElevenLabsDescriptor::descriptor},
         {"EmailableDescriptor", &EmailableDescriptor::descriptor},
         {"FalDescriptor", &FalDescriptor::descriptor},
+        {"FathomDescriptor", &FathomDescriptor::descriptor},
         {"FirecrawlDescriptor", &FirecrawlDescriptor::descriptor},
         {"FireworksDescriptor", &FireworksDescriptor::descriptor},
         {"FlyIODescriptor", &FlyIODescriptor::descriptor},
@@ -98,6 +105,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"LLMGatewayDescriptor", &LLMGatewayDescriptor::descriptor},
         {"LumaDescriptor", &LumaDescriptor::descriptor},
         {"MailerSendDescriptor", &MailerSendDescriptor::descriptor},
+        {"MixpanelDescriptor", &MixpanelDescriptor::descriptor},
         {"MoonshotDescriptor", &MoonshotDescriptor::descriptor},
         {"NeonDescriptor", &NeonDescriptor::descriptor},
         {"NetlifyDescriptor", &NetlifyDescriptor::descriptor},
@@ -108,6 +116,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"PDFShiftDescriptor", &PDFShiftDescriptor::descriptor},
         {"PlivoDescriptor", &PlivoDescriptor::descriptor},
         {"PoeDescriptor", &PoeDescriptor::descriptor},
+        {"PostHogDescriptor", &PostHogDescriptor::descriptor},
         {"RailwayDescriptor", &RailwayDescriptor::descriptor},
         {"RecraftDescriptor", &RecraftDescriptor::descriptor},
         {"RemoveBGDescriptor", &RemoveBGDescriptor::descriptor},
@@ -123,6 +132,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"SentryDescriptor", &SentryDescriptor::descriptor},
         {"SerpApiDescriptor", &SerpApiDescriptor::descriptor},
         {"SiliconFlowDescriptor", &SiliconFlowDescriptor::descriptor},
+        {"SimpleAnalyticsDescriptor", &SimpleAnalyticsDescriptor::descriptor},
         {"StabilityDescriptor", &StabilityDescriptor::descriptor},
         {"TavilyDescriptor", &TavilyDescriptor::descriptor},
         {"TelnyxDescriptor", &TelnyxDescriptor::descriptor},
