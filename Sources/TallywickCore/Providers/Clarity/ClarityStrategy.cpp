@@ -11,6 +11,7 @@
 #include "Support/Model/JSONNumber.hpp"
 #include "Support/Model/UsageSnapshot.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>

@@ -209,9 +209,10 @@ UsageSnapshot MixpanelStrategy::fetch(const FetchContext& context) const {
         throw noSecret;
     }
 
-    std::map<Date, double> answers[2];
-    const char* const types[2] = {"unique", "general"};
-    for (int i = 0; i < 2; ++i) {
+    // Unique users first, then every page view; a failure of either ends the fetch.
+    std::array<std::map<Date, double>, 2> answers;
+    const std::array<const char*, 2> types{"unique", "general"};
+    for (std::size_t i = 0; i < types.size(); ++i) {
         const std::optional<URL> url = segmentationURL(*found, types[i], from, to);
         if (!url) {
             throw ProviderError::missingCredentials(provider, "That project id could not be read.");

@@ -23,6 +23,14 @@ using test::dateAt;
 using test::Reply;
 
 // A traffic group with the given information object, and nothing else.
+// Every status but 200 fails; a 404 like any other status that is not a refusal of the key.
+std::vector<test::StatusCase> statusCases(Date now) {
+    std::vector<test::StatusCase> cases = test::statusCases("Microsoft Clarity", now);
+    cases.push_back(
+        {"404", Reply::status(404, "Not Found"), ProviderError::apiError("Microsoft Clarity", 404, "Not Found")});
+    return cases;
+}
+
 std::string trafficOnly(const std::string& information) {
     return R"([{"metricName":"Traffic","information":[)" + information + "]}]";
 }
@@ -210,7 +218,7 @@ TEST_F(ClarityFetch, pageViewsAndTheOptionalMetrics) {
 }
 
 TEST_F(ClarityFetch, everyStatusButOKFails) {
-    for (const test::StatusCase& row : test::statusCases("Microsoft Clarity", now)) {
+    for (const test::StatusCase& row : statusCases(now)) {
         SCOPED_TRACE(row.name);
         http->enqueue(row.reply);
         EXPECT_EQ(failure(), row.expected);

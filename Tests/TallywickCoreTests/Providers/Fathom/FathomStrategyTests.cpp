@@ -23,6 +23,14 @@ namespace {
 using test::dateAt;
 using test::Reply;
 
+// Every status but 200 fails; a 404 like any other status that is not a refusal of the key.
+std::vector<test::StatusCase> statusCases(Date now) {
+    std::vector<test::StatusCase> cases = test::statusCases("Fathom Analytics", now);
+    cases.push_back(
+        {"404", Reply::status(404, "Not Found"), ProviderError::apiError("Fathom Analytics", 404, "Not Found")});
+    return cases;
+}
+
 std::map<std::string, double> figures(double visits, double pageviews, double bounces, double duration) {
     return {{"visits", visits}, {"pageviews", pageviews}, {"bounces", bounces}, {"duration", duration}};
 }
@@ -92,7 +100,8 @@ TEST_F(FathomFetch, oneAggregationOfTheLastThirtyLocalDays) {
     EXPECT_EQ(summary.windowDays, 30);
     ASSERT_TRUE(summary.metrics.has_value());
     ASSERT_EQ(summary.metrics->size(), 3u);
-    EXPECT_EQ((*summary.metrics)[0], (SpendMetric{"pageviews", "Page views", 101, SpendMetric::Kind::count, std::nullopt}));
+    EXPECT_EQ((*summary.metrics)[0],
+              (SpendMetric{"pageviews", "Page views", 101, SpendMetric::Kind::count, std::nullopt}));
     EXPECT_EQ((*summary.metrics)[1].id, "bounce_rate");
     EXPECT_EQ((*summary.metrics)[1].title, "Bounce rate");
     EXPECT_EQ((*summary.metrics)[1].kind, SpendMetric::Kind::percent);
@@ -227,7 +236,7 @@ TEST_F(FathomFetch, whichRowsAreRead) {
 }
 
 TEST_F(FathomFetch, everyStatusButOKFails) {
-    for (const test::StatusCase& row : test::statusCases("Fathom Analytics", now)) {
+    for (const test::StatusCase& row : statusCases(now)) {
         SCOPED_TRACE(row.name);
         http->enqueue(row.reply);
         EXPECT_EQ(failure(), row.expected);

@@ -23,6 +23,13 @@ using test::dateAt;
 using test::Reply;
 using Target = MixpanelStrategy::Target;
 
+// Every status but 200 fails; a 404 like any other status that is not a refusal of the key.
+std::vector<test::StatusCase> statusCases(Date now) {
+    std::vector<test::StatusCase> cases = test::statusCases("Mixpanel", now);
+    cases.push_back({"404", Reply::status(404, "Not Found"), ProviderError::apiError("Mixpanel", 404, "Not Found")});
+    return cases;
+}
+
 const std::string user = "name.a1b2c3.mp-service-account";
 
 std::vector<URLQueryItem> query(const std::string& project, const std::string& from, const std::string& type) {
@@ -182,7 +189,7 @@ TEST_F(MixpanelFetch, projectIdsAreEncodedQueryValues) {
 
 TEST_F(MixpanelFetch, eitherFailingRequestEndsTheFetch) {
     for (const bool onSecond : {false, true}) {
-        for (const test::StatusCase& row : test::statusCases("Mixpanel", now)) {
+        for (const test::StatusCase& row : statusCases(now)) {
             SCOPED_TRACE(std::string(row.name) + (onSecond ? " on the page views" : " on the visitors"));
             reset();
             if (onSecond) {

@@ -24,6 +24,13 @@ using test::dateAt;
 using test::Reply;
 using Target = PostHogStrategy::Target;
 
+// Every status but 200 fails; a 404 like any other status that is not a refusal of the key.
+std::vector<test::StatusCase> statusCases(Date now) {
+    std::vector<test::StatusCase> cases = test::statusCases("PostHog", now);
+    cases.push_back({"404", Reply::status(404, "Not Found"), ProviderError::apiError("PostHog", 404, "Not Found")});
+    return cases;
+}
+
 const std::vector<std::string> bothRegions{"us.posthog.com", "eu.posthog.com"};
 const std::vector<std::string> us{"us.posthog.com"};
 const std::vector<std::string> eu{"eu.posthog.com"};
@@ -275,7 +282,7 @@ TEST_F(PostHogFetch, hostsAreTriedInOrderUntilOneAnswers) {
 }
 
 TEST_F(PostHogFetch, everyStatusButOKFailsOnTheOnlyHost) {
-    for (const test::StatusCase& row : test::statusCases("PostHog", now)) {
+    for (const test::StatusCase& row : statusCases(now)) {
         SCOPED_TRACE(row.name);
         reset();
         http->enqueue(row.reply);

@@ -22,6 +22,14 @@ namespace {
 using test::dateAt;
 using test::Reply;
 
+// Every status but 200 fails; a 404 like any other status that is not a refusal of the key.
+std::vector<test::StatusCase> statusCases(Date now) {
+    std::vector<test::StatusCase> cases = test::statusCases("Simple Analytics", now);
+    cases.push_back(
+        {"404", Reply::status(404, "Not Found"), ProviderError::apiError("Simple Analytics", 404, "Not Found")});
+    return cases;
+}
+
 std::vector<URLQueryItem> query(const std::string& start) {
     return {{"version", "6"},    {"fields", "histogram,pageviews,visitors"},
             {"start", start},    {"end", "2026-09-28"},
@@ -136,6 +144,10 @@ TEST(SimpleAnalyticsHostname, fromANameAnAddressOrADashboardAddress) {
         {"https://", std::nullopt},
         {"bücher.de", std::nullopt},
         {"exa mple.com", std::nullopt},
+        {"exa?mple.com", std::nullopt},
+        {"exa#mple.com", std::nullopt},
+        {"example.com#top", "example.com"},
+        {"a&b.com", "a&b.com"},
         {"", std::nullopt},
     };
     for (const Row& row : rows) {
@@ -150,10 +162,8 @@ TEST_F(SimpleAnalyticsFetch, theHostnameIsOneEncodedPathSegment) {
         const char* path;
     };
     const Row rows[] = {
-        {"exa%2Fmple.com", "/exa%2Fmple.com.json"},
-        {"a%3Fb.com", "/a%3Fb.com.json"},
-        {"a%23b.com", "/a%23b.com.json"},
-        {"x%26y.com", "/x%26y.com.json"},
+        {"exa%2Fmple.com", "/exa%2Fmple.com.json"}, {"a%3Fb.com", "/a%3Fb.com.json"}, {"a%23b.com", "/a%23b.com.json"},
+        {"x%26y.com", "/x%26y.com.json"},           {"a&b.com", "/a%26b.com.json"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.website);
@@ -241,7 +251,7 @@ TEST_F(SimpleAnalyticsFetch, whichEntriesAreRead) {
 }
 
 TEST_F(SimpleAnalyticsFetch, everyStatusButOKFails) {
-    for (const test::StatusCase& row : test::statusCases("Simple Analytics", now)) {
+    for (const test::StatusCase& row : statusCases(now)) {
         SCOPED_TRACE(row.name);
         http->enqueue(row.reply);
         EXPECT_EQ(failure(), row.expected);
