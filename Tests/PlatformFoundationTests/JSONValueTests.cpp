@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace tw {
 namespace {
 
@@ -56,6 +59,34 @@ TEST(JSONValue, partsOutliveTheValueTheyCameFrom) {
         inner = value.object("nested");
     }
     EXPECT_EQ(inner->string("inner"), "x");
+}
+
+std::string nested(std::size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
+TEST(JSONValue, bothParsersCapTheNesting) {
+    const std::size_t cap = JSONValue::maximumDepth;
+    EXPECT_TRUE(detail::parseJSON(nested(cap)).has_value());
+    EXPECT_TRUE(detail::parseOrderedJSON(nested(cap)).has_value());
+    EXPECT_FALSE(detail::parseJSON(nested(cap + 1)).has_value());
+    EXPECT_FALSE(detail::parseOrderedJSON(nested(cap + 1)).has_value());
+    EXPECT_FALSE(detail::parseOrderedJSON("{\"a\": [1, 2}").has_value());
+    EXPECT_FALSE(detail::parseOrderedJSON("{\"a\": \"\xff\"}").has_value());
+    EXPECT_FALSE(detail::parseOrderedJSON("[1e999]").has_value());
+}
+
+TEST(JSONValue, theOrderedParserKeepsMembersAsWritten) {
+    const auto tree = detail::parseOrderedJSON(R"({"zeta": 1, "Alpha": {"y": 2, "x": 3}, "beta": null})");
+    ASSERT_TRUE(tree.has_value());
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : tree->items()) {
+        keys.push_back(key);
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"zeta", "Alpha", "beta"}));
+    EXPECT_EQ(tree->at("Alpha").begin().key(), "y");
+    // The same text through the plain parser compares equal once the order is set aside.
+    EXPECT_EQ(nlohmann::json(*tree), *detail::parseJSON(R"({"beta": null, "Alpha": {"x": 3, "y": 2}, "zeta": 1})"));
 }
 
 } // namespace

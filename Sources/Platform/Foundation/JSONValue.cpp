@@ -7,10 +7,10 @@ namespace {
 
 // The library's own tree builder with a depth count in front: returning false from a start event
 // stops the parse at once, before the deep part is read, let alone built.
-class DepthCappedBuilder : public nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
+template <class Tree> class DepthCappedBuilder : public nlohmann::detail::json_sax_dom_parser<Tree> {
 public:
-    using Base = nlohmann::detail::json_sax_dom_parser<nlohmann::json>;
-    explicit DepthCappedBuilder(nlohmann::json& root)
+    using Base = nlohmann::detail::json_sax_dom_parser<Tree>;
+    explicit DepthCappedBuilder(Tree& root)
         : Base(root, false) {}
 
     bool start_object(std::size_t elements) {
@@ -32,17 +32,25 @@ private:
     std::size_t depth_ = 0;
 };
 
-} // namespace
-
-std::optional<nlohmann::json> parseJSON(std::string_view text) {
-    nlohmann::json root;
-    DepthCappedBuilder builder(root);
-    const bool parsed = nlohmann::json::sax_parse(text.begin(), text.end(), &builder,
-                                                  nlohmann::json::input_format_t::json, true, false);
+template <class Tree> std::optional<Tree> parseCapped(std::string_view text) {
+    Tree root;
+    DepthCappedBuilder<Tree> builder(root);
+    const bool parsed =
+        Tree::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json, true, false);
     if (!parsed || builder.is_errored()) {
         return std::nullopt;
     }
     return root;
+}
+
+} // namespace
+
+std::optional<nlohmann::json> parseJSON(std::string_view text) {
+    return parseCapped<nlohmann::json>(text);
+}
+
+std::optional<nlohmann::ordered_json> parseOrderedJSON(std::string_view text) {
+    return parseCapped<nlohmann::ordered_json>(text);
 }
 
 } // namespace detail

@@ -61,6 +61,9 @@ namespace detail {
 // The one JSON parser of the system: strict RFC 8259 text, depth capped at JSONValue::maximumDepth.
 // Absent for anything that is not JSON.
 std::optional<nlohmann::json> parseJSON(std::string_view text);
+// The same parser, keeping each object's members in the order the text gives them, for the rare
+// reader whose result depends on which of two members came first.
+std::optional<nlohmann::ordered_json> parseOrderedJSON(std::string_view text);
 
 } // namespace detail
 } // namespace tw

@@ -10,6 +10,7 @@
 #include "Providers/BrightData/BrightDataDescriptor.hpp"
 #include "Providers/Browserbase/BrowserbaseDescriptor.hpp"
 #include "Providers/Bunny/BunnyDescriptor.hpp"
+#include "Providers/Clarity/ClarityDescriptor.hpp"
 #include "Providers/ClaudeCode/ClaudeCodeDescriptor.hpp"
 #include "Providers/ClickHouseCloud/ClickHouseCloudDescriptor.hpp"
 #include "Providers/CloudflareRegistrar/CloudflareRegistrarDescriptor.hpp"
@@ -21,6 +22,7 @@
 #include "Providers/DodoPayments/DodoPaymentsDescriptor.hpp"
 #include "Providers/ElasticEmail/ElasticEmailDescriptor.hpp"
 #include "Providers/Emailable/EmailableDescriptor.hpp"
+#include "Providers/Fathom/FathomDescriptor.hpp"
 #include "Providers/Firecrawl/FirecrawlDescriptor.hpp"
 #include "Providers/FlyIO/FlyIODescriptor.hpp"
 #include "Providers/GoDaddy/GoDaddyDescriptor.hpp"
@@ -34,6 +36,7 @@
 #include "Providers/Magnific/MagnificDescriptor.hpp"
 #include "Providers/Mailchimp/MailchimpDescriptor.hpp"
 #include "Providers/MailerSend/MailerSendDescriptor.hpp"
+#include "Providers/Mixpanel/MixpanelDescriptor.hpp"
 #include "Providers/Neon/NeonDescriptor.hpp"
 #include "Providers/Netlify/NetlifyDescriptor.hpp"
 #include "Providers/NeverBounce/NeverBounceDescriptor.hpp"
@@ -41,6 +44,7 @@
 #include "Providers/Plausible/PlausibleDescriptor.hpp"
 #include "Providers/Plivo/PlivoDescriptor.hpp"
 #include "Providers/Polar/PolarDescriptor.hpp"
+#include "Providers/PostHog/PostHogDescriptor.hpp"
 #include "Providers/Postmark/PostmarkDescriptor.hpp"
 #include "Providers/Railway/RailwayDescriptor.hpp"
 #include "Providers/Render/RenderDescriptor.hpp"
@@ -53,6 +57,7 @@
 #include "Providers/Sentry/SentryDescriptor.hpp"
 #include "Providers/SerpApi/SerpApiDescriptor.hpp"
 #include "Providers/Shopify/ShopifyDescriptor.hpp"
+#include "Providers/SimpleAnalytics/SimpleAnalyticsDescriptor.hpp"
 #include "Providers/Square/SquareDescriptor.hpp"
 #include "Providers/Stripe/StripeDescriptor.hpp"
 #include "Providers/Tavily/TavilyDescriptor.hpp"
@@ -86,6 +91,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"BrowserbaseDescriptor", &BrowserbaseDescriptor::descriptor},
         {"BunnyDescriptor", &BunnyDescriptor::descriptor},
         {"CharmHyperDescriptor", &CharmHyperDescriptor::descriptor},
+        {"ClarityDescriptor", &ClarityDescriptor::descriptor},
         {"ClaudeCodeDescriptor", &ClaudeCodeDescriptor::descriptor},
         {"ClickHouseCloudDescriptor", &ClickHouseCloudDescriptor::descriptor},
         {"CloudConvertDescriptor", &CloudConvertDescriptor::descriptor},
@@ -107,6 +113,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"ElevenLabsDescriptor", &ElevenLabsDescriptor::descriptor},
         {"EmailableDescriptor", &EmailableDescriptor::descriptor},
         {"FalDescriptor", &FalDescriptor::descriptor},
+        {"FathomDescriptor", &FathomDescriptor::descriptor},
         {"FirecrawlDescriptor", &FirecrawlDescriptor::descriptor},
         {"FireworksDescriptor", &FireworksDescriptor::descriptor},
         {"FlyIODescriptor", &FlyIODescriptor::descriptor},
@@ -128,6 +135,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"MagnificDescriptor", &MagnificDescriptor::descriptor},
         {"MailchimpDescriptor", &MailchimpDescriptor::descriptor},
         {"MailerSendDescriptor", &MailerSendDescriptor::descriptor},
+        {"MixpanelDescriptor", &MixpanelDescriptor::descriptor},
         {"MoonshotDescriptor", &MoonshotDescriptor::descriptor},
         {"NeonDescriptor", &NeonDescriptor::descriptor},
         {"NetlifyDescriptor", &NetlifyDescriptor::descriptor},
@@ -141,6 +149,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"PlivoDescriptor", &PlivoDescriptor::descriptor},
         {"PoeDescriptor", &PoeDescriptor::descriptor},
         {"PolarDescriptor", &PolarDescriptor::descriptor},
+        {"PostHogDescriptor", &PostHogDescriptor::descriptor},
         {"PostmarkDescriptor", &PostmarkDescriptor::descriptor},
         {"RailwayDescriptor", &RailwayDescriptor::descriptor},
         {"RecraftDescriptor", &RecraftDescriptor::descriptor},
@@ -160,6 +169,7 @@ const std::vector<ManifestEntry>& manifestEntries() {
         {"SerpApiDescriptor", &SerpApiDescriptor::descriptor},
         {"ShopifyDescriptor", &ShopifyDescriptor::descriptor},
         {"SiliconFlowDescriptor", &SiliconFlowDescriptor::descriptor},
+        {"SimpleAnalyticsDescriptor", &SimpleAnalyticsDescriptor::descriptor},
         {"SquareDescriptor", &SquareDescriptor::descriptor},
         {"StabilityDescriptor", &StabilityDescriptor::descriptor},
         {"StripeDescriptor", &StripeDescriptor::descriptor},
