@@ -305,7 +305,12 @@ SampleData::Demo SampleData::build(const Spec& spec, Date now, const Calendar& c
     if (spec.domains) {
         domains.emplace();
         for (const Spec::Domain& domain : *spec.domains) {
-            const Date expiry = now.addingTimeInterval(static_cast<double>(domain.daysUntilExpiry) * 86'400 + 3'600);
+            // The same time of day on the day that many calendar days away, so the board counts
+            // exactly the recipe's days at any hour, also late in the evening and across a clock
+            // change. A fixed number of seconds would land on the next day then.
+            const auto days = domain.daysUntilExpiry;
+            const Date expiry = calendar.dateByAdding(Calendar::Component::day, days, now)
+                                    .value_or(now.addingTimeInterval(static_cast<double>(days) * 86'400));
             domains->emplace_back(domain.name, expiry, domain.autoRenew);
         }
     }
