@@ -1,8 +1,10 @@
-# The two commands: `make test` (install what is missing, build with sanitizers, run every test)
-# and, once the application exists, `make run`.
+# The two commands: `make test` (install what is missing, build with sanitizers, run every test and
+# every fuzz target for a few seconds) and, once the application exists, `make run`.
+# `make fuzz FUZZ_SECONDS=N` runs each fuzz target for N seconds.
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
 
-.PHONY: deps configure build test bench tsan clean
+.PHONY: deps configure build test bench tsan fuzz fuzz-build clean
 
 deps:
 	@scripts/install-deps
@@ -13,8 +15,17 @@ configure: deps
 build: configure
 	cmake --build --preset dev -j $(JOBS)
 
-test: build
+# The short fuzz runs keep the targets building and running as the decoders change.
+test: build fuzz-build
 	ctest --preset dev -j $(JOBS)
+	Fuzz/run-fuzzers build/fuzz 5 $(JOBS)
+
+fuzz-build: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+
+fuzz: fuzz-build
+	Fuzz/run-fuzzers build/fuzz $(FUZZ_SECONDS) $(JOBS)
 
 tsan: deps
 	cmake --preset tsan

@@ -50,6 +50,7 @@ std::optional<WidgetSnapshot> WidgetSnapshotStore::read() const {
     if (!fileURL_) {
         return std::nullopt;
     }
+    removeStaleTemporaries(*fileURL_);
     try {
         const std::optional<std::string> bytes = readFile(*fileURL_, WidgetSnapshot::maximumFileSize + 1);
         if (!bytes || bytes->size() > WidgetSnapshot::maximumFileSize) {

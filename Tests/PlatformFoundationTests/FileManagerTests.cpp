@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <ctime>
+#include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
 #include <thread>
@@ -109,6 +111,61 @@ TEST(FileManager, writeAtomicallyReportsRealFailures) {
         ::chmod((dir / "locked").c_str(), 0500);
         EXPECT_EQ(fileErrorOf([&] { writeAtomically(dir / "locked" / "f", "x"); }).errorCode(), EACCES);
     }
+}
+
+// Sets a file's modification time `seconds` into the past without following a link.
+void age(const std::filesystem::path& path, long seconds) {
+    timespec times[2]{};
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= seconds;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+TEST(FileManager, removeStaleTemporariesTakesOnlyOldLeftoversOfThatFile) {
+    TempDirectory dir;
+    dir.write("config.json", "{}");
+    dir.write("outside.txt", "kept");
+    struct Planted {
+        const char* name;
+        long ageSeconds;
+        bool removed;
+    };
+    const Planted planted[] = {
+        {".config.json.tmp-0123456789ab", 120, true},
+        {".config.json.tmp-fedcba987654", 3600 * 24, true},
+        {".config.json.tmp-a1b2c3d4e5f6", 5, false},    // a save may still be writing it
+        {".config.json.tmp-0123456789AB", 120, false},  // not a name writeAtomically makes
+        {".config.json.tmp-0123456789a", 120, false},   // one digit short
+        {".config.json.tmp-0123456789abc", 120, false}, // one digit long
+        {"config.json.tmp-0123456789ab", 120, false},   // not hidden
+        {".history.json.tmp-0123456789ab", 120, false}, // another file's temporary
+        {".config.json.bak", 120, false},
+    };
+    for (const Planted& file : planted) {
+        dir.write(file.name, "{\"accounts\":[]}");
+        age(dir / file.name, file.ageSeconds);
+    }
+    // Links and folders that look like temporaries are not files to delete, nor is what they point at.
+    std::filesystem::create_symlink(dir / "outside.txt", dir / ".config.json.tmp-111111111111");
+    age(dir / ".config.json.tmp-111111111111", 120);
+    std::filesystem::create_directory(dir / ".config.json.tmp-222222222222");
+    age(dir / ".config.json.tmp-222222222222", 120);
+
+    removeStaleTemporaries(dir / "config.json");
+
+    const std::set<std::string> left = entries(dir.path());
+    for (const Planted& file : planted) {
+        EXPECT_EQ(left.contains(file.name), !file.removed) << file.name;
+    }
+    EXPECT_TRUE(left.contains(".config.json.tmp-111111111111"));
+    EXPECT_TRUE(left.contains(".config.json.tmp-222222222222"));
+    EXPECT_EQ(dir.read("outside.txt"), "kept");
+    EXPECT_EQ(dir.read("config.json"), "{}");
+
+    // A folder that does not exist, or a path without a file name, is no error.
+    removeStaleTemporaries(dir / "missing" / "config.json");
+    removeStaleTemporaries("/");
 }
 
 TEST(FileManager, createPrivateDirectoriesMakesMissingOnesPrivateAndKeepsExistingModes) {

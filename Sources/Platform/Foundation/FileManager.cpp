@@ -6,10 +6,13 @@
 #include "Foundation/FileDescriptor.hpp"
 #include "Foundation/SmallFile.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -22,6 +25,8 @@ namespace tw {
 namespace {
 
 constexpr const char* appGroupIdentifier = "K7WD2RLM5A.com.orvane.tallywick";
+// Hex digits after ".tmp-" in the name of a temporary file of writeAtomically.
+constexpr std::size_t temporarySuffixLength = 12;
 
 using detail::FileDescriptor;
 
@@ -136,7 +141,7 @@ void writeAtomically(const std::filesystem::path& path, std::string_view bytes, 
     for (int attempt = 0; !fd.valid(); ++attempt) {
         std::string suffix;
         try {
-            suffix = hexOf(randomBytes(6));
+            suffix = hexOf(randomBytes(temporarySuffixLength / 2));
         } catch (const std::exception&) {
             // Callers handle FileError only; a failing random source is one more reason a save failed.
             fail("Could not save", path, EIO);
@@ -186,6 +191,41 @@ void writeAtomically(const std::filesystem::path& path, std::string_view bytes, 
     const FileDescriptor dir = FileDescriptor::open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir.valid()) {
         ::fsync(dir.get());
+    }
+}
+
+void removeStaleTemporaries(const std::filesystem::path& path, double minimumAge) {
+    const std::string name = path.filename().string();
+    if (name.empty() || name == "." || name == "..") {
+        return;
+    }
+    const std::string prefix = "." + name + ".tmp-";
+    const std::filesystem::path directory = path.has_parent_path() ? path.parent_path() : ".";
+    timespec now{};
+    if (::clock_gettime(CLOCK_REALTIME, &now) != 0) {
+        return;
+    }
+    std::error_code error;
+    std::filesystem::directory_iterator entries(directory, error);
+    if (error) {
+        return;
+    }
+    for (const std::filesystem::directory_entry& entry : entries) {
+        const std::string candidate = entry.path().filename().string();
+        if (candidate.size() != prefix.size() + temporarySuffixLength || !candidate.starts_with(prefix) ||
+            !std::all_of(candidate.begin() + static_cast<std::ptrdiff_t>(prefix.size()), candidate.end(),
+                         [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); })) {
+            continue;
+        }
+        struct stat info {};
+        if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            continue;
+        }
+        const double age = static_cast<double>(now.tv_sec - info.st_mtim.tv_sec) +
+                           static_cast<double>(now.tv_nsec - info.st_mtim.tv_nsec) / 1e9;
+        if (age > minimumAge) {
+            ::unlink(entry.path().c_str());
+        }
     }
 }
 

@@ -36,6 +36,13 @@ private:
 // flushed. On any failure the new file is removed and `path` keeps its old contents. The directory must exist.
 void writeAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode = 0600);
 
+// Removes what writeAtomically leaves beside `path` when the process dies between creating its
+// temporary and renaming it: regular files named exactly "." + the file name + ".tmp-" + 12 lower-case
+// hex digits, last modified more than `minimumAge` seconds ago (a younger one may belong to a save in
+// progress in another process). Never follows a link and never touches a file of another name.
+// Failures are ignored: a temporary left behind costs space, never data.
+void removeStaleTemporaries(const std::filesystem::path& path, double minimumAge = 60);
+
 // Creates `path` and its missing parents with mode 0700. Directories that already exist keep their mode.
 // Throws FileError when a component cannot be created or exists and is not a directory.
 void createPrivateDirectories(const std::filesystem::path& path);

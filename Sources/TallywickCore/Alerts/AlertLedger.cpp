@@ -63,6 +63,7 @@ AlertLedger AlertLedger::decode(const JSONDecoder::KeyedContainer& c) {
 }
 
 AlertLedger AlertLedger::load(const std::filesystem::path& file) {
+    removeStaleTemporaries(file);
     try {
         const std::optional<std::string> bytes = readFile(file, maximumFileBytes + 1);
         if (!bytes || bytes->size() > maximumFileBytes) {

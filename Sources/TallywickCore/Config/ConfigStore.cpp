@@ -128,6 +128,7 @@ AppConfig ConfigStore::loadLocked() {
     if (cached_) {
         return *cached_;
     }
+    removeStaleTemporaries(fileURL_);
     std::optional<std::string> bytes;
     try {
         bytes = readFile(fileURL_, maximumFileBytes + 1);

@@ -276,6 +276,7 @@ HistoryStore::History& HistoryStore::historyLocked(const UUID& accountID) {
 }
 
 HistoryStore::History HistoryStore::readFromDisk(const UUID& accountID) const {
+    removeStaleTemporaries(fileURL(accountID));
     std::optional<std::string> bytes;
     try {
         bytes = readFile(fileURL(accountID), maximumFileBytes + 1);

@@ -6,6 +6,7 @@
 #include "Foundation/ICUText.hpp"
 #include "Foundation/NumberText.hpp"
 #include "Foundation/Text.hpp"
+#include "HostAPI/FetchSecrets.hpp"
 
 #include <unicode/regex.h>
 
@@ -113,7 +114,8 @@ std::string RedactionRules::scrub(std::string_view text) const {
 
 std::string Redaction::scrub(std::string_view text) {
     try {
-        return detail::RedactionRules::standard().scrub(text);
+        // The exact values of the fetch running on this thread go first: they are known secrets, of any shape.
+        return detail::RedactionRules::standard().scrub(detail::FetchSecrets::scrubAmbient(text));
     } catch (...) {
         // Out of memory while scrubbing: withhold the text rather than pass it on unscrubbed.
         return std::string(redacted);

@@ -14,10 +14,11 @@
 namespace tw {
 
 struct Redaction {
-    // Every rule applied once, in order, each to the output of the one before; within a rule every
-    // non-overlapping match is replaced. Text without a match comes back byte for byte unchanged.
-    // Should a rule ever fail to compile, every text comes back as "<redacted>": a scrubber that
-    // silently lost a rule would let that rule's secrets through. Thread-safe; never throws.
+    // First the exact secret values of the fetch running on the calling thread, if any
+    // (detail::FetchSecrets::Scope); then every rule applied once, in order, each to the output of the
+    // one before; within a rule every non-overlapping match is replaced. Text without a match comes back byte for byte
+    // unchanged. Should a rule ever fail to compile, every text comes back as "<redacted>": a scrubber that silently
+    // lost a rule would let that rule's secrets through. Thread-safe; never throws.
     static std::string scrub(std::string_view text);
 
     // "empty" for a text that is empty after trimming white space and line breaks; otherwise "len",

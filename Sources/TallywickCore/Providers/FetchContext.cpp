@@ -23,6 +23,9 @@ std::string FetchContext::requireSecret(const ProviderError& error) const {
 }
 
 HTTPResponse FetchContext::send(const HTTPRequest& request) const {
+    if (secrets) {
+        secrets->addRequest(request);
+    }
     return http->send(request, allowedHosts);
 }
 

@@ -9,6 +9,7 @@
 #include "Foundation/Date.hpp"
 #include "Foundation/Environment.hpp"
 #include "Foundation/UUID.hpp"
+#include "HostAPI/FetchSecrets.hpp"
 #include "HostAPI/HTTPAPI.hpp"
 #include "HostAPI/KeychainAPI.hpp"
 #include "HostAPI/LoggerAPI.hpp"
@@ -53,6 +54,9 @@ struct FetchContext {
     // The spend window's interval. Callers always pass it, rolling windows included, so its presence
     // says nothing about whether the window is fixed: use windowRange and daysToFetch.
     std::optional<DateInterval> windowInterval;
+    // The secret values this fetch has read or sent, shared by every copy of the context: send notes
+    // each request's credentials here, and the fetcher scrubs every text of the fetch with them.
+    std::shared_ptr<detail::FetchSecrets> secrets = std::make_shared<detail::FetchSecrets>();
 
     // The least number of days a history-backed strategy asks for.
     static constexpr int64_t minimumHistoryDays = 30;
@@ -62,8 +66,9 @@ struct FetchContext {
     std::string requireSecret(const std::function<ProviderError()>& makeError) const;
     std::string requireSecret(const ProviderError& error) const;
 
-    // Hands the request and allowedHosts to http and returns the response whatever its status, or
-    // rethrows the service's error unchanged. Maps no status and records nothing itself.
+    // Notes the request's credentials in `secrets`, hands the request and allowedHosts to http and
+    // returns the response whatever its status, or rethrows the service's error unchanged. Maps no
+    // status and records nothing itself.
     HTTPResponse send(const HTTPRequest& request) const;
 
     // windowInterval when present; otherwise the rolling window of windowDays days on the shared

@@ -29,8 +29,9 @@ struct FetchOutcome {
     UUID accountID;
     // Present exactly when a strategy succeeded.
     std::optional<UsageSnapshot> snapshot;
-    // The error that ended the fetch, as thrown (not redacted: callers redact when they store, log
-    // or show it); null on success.
+    // The error that ended the fetch, as thrown, unless one of its texts held a secret value of the
+    // fetch: then a copy without it. Not pattern-redacted: callers redact when they store, log or
+    // show it. Null on success.
     std::shared_ptr<const Error> error;
     // One per strategy whose fetch was called, in calling order.
     std::vector<Attempt> attempts;

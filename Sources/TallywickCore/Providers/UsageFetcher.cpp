@@ -11,6 +11,7 @@
 #include "Providers/AccountKeychain.hpp"
 #include "Providers/ProviderManifest.hpp"
 #include "Providers/ReadThroughKeychain.hpp"
+#include "Providers/RedactedError.hpp"
 #include "Support/Diagnostics/RecordingHTTP.hpp"
 
 #include <algorithm>
@@ -220,8 +221,35 @@ FetchOutcome UsageFetcher::probe(const ProviderDescriptor& descriptor, const std
     return run(descriptor, context, account);
 }
 
-FetchOutcome UsageFetcher::run(const ProviderDescriptor& descriptor, const FetchContext& context,
+FetchOutcome UsageFetcher::run(const ProviderDescriptor& descriptor, const FetchContext& given,
                                const AccountConfig& account) const {
+    FetchContext context = given;
+    if (!context.secrets) {
+        context.secrets = std::make_shared<detail::FetchSecrets>();
+    }
+    for (const std::optional<std::string>* value : {&context.secret, &context.secondarySecret}) {
+        if (*value) {
+            context.secrets->add(**value);
+        }
+    }
+    // Every text made on this thread during the chain (excerpts, log lines, recorded paths) is
+    // scrubbed of the fetch's own values; the error outlives the scope, so it is rebuilt scrubbed.
+    FetchOutcome outcome;
+    {
+        const detail::FetchSecrets::Scope scope(context.secrets);
+        outcome = runChain(descriptor, context, account);
+    }
+    outcome.error = detail::redactedError(outcome.error, *context.secrets);
+    for (FetchOutcome::Attempt& attempt : outcome.attempts) {
+        if (attempt.message) {
+            attempt.message = context.secrets->scrub(*attempt.message);
+        }
+    }
+    return outcome;
+}
+
+FetchOutcome UsageFetcher::runChain(const ProviderDescriptor& descriptor, const FetchContext& context,
+                                    const AccountConfig& account) const {
     if (descriptor.strategies.empty()) {
         return failed(account.id, std::make_shared<const ProviderError>(ProviderError::notAvailable(
                                       descriptor.displayName, "no strategy produced a result")));

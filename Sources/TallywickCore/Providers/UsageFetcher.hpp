@@ -82,6 +82,7 @@ struct UsageFetcher {
 
     // The strategy chain: stops at the first success, at a cancellation (recorded as
     // HTTPAPIError::cancelled), at an error its strategy does not fall back from, or after the last.
+    // The outcome's error and attempt texts hold none of the secret values the fetch read or sent.
     FetchOutcome run(const ProviderDescriptor& descriptor, const FetchContext& context,
                      const AccountConfig& account) const;
 
@@ -90,6 +91,9 @@ struct UsageFetcher {
     UsageFetcher withoutKeychainWrites() const;
 
 private:
+    // The chain itself, run inside the fetch's secret scope.
+    FetchOutcome runChain(const ProviderDescriptor& descriptor, const FetchContext& context,
+                          const AccountConfig& account) const;
     std::shared_ptr<const HTTPAPI> recordingClient(const ProviderDescriptor& descriptor,
                                                    const std::optional<UUID>& accountID, RefreshReason reason) const;
 };

@@ -2,6 +2,7 @@
 // with a full compare; the portable path is memmem.
 #include "Providers/ClaudeCode/UsageKeySearch.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string.h>
@@ -17,7 +18,7 @@ constexpr char needle[] = "\"usage\"";
 constexpr size_t needleLength = sizeof(needle) - 1;
 
 const char* portableFind(const char* begin, const char* end) {
-    if (end - begin < static_cast<ptrdiff_t>(needleLength)) {
+    if (end - begin < static_cast<std::ptrdiff_t>(needleLength)) {
         return nullptr;
     }
     return static_cast<const char*>(memmem(begin, static_cast<size_t>(end - begin), needle, needleLength));
@@ -31,7 +32,7 @@ __attribute__((target("avx2"))) const char* avx2Find(const char* begin, const ch
     const __m256i g = _mm256_set1_epi8('g');
     const char* p = begin;
     // Each block reads p+1 .. p+35 and confirms candidates up to p+37.
-    while (end - p >= 32 + static_cast<ptrdiff_t>(needleLength)) {
+    while (end - p >= 32 + static_cast<std::ptrdiff_t>(needleLength)) {
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 4));
         auto mask = static_cast<uint32_t>(

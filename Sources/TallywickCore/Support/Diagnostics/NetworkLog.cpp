@@ -149,6 +149,7 @@ std::vector<NetworkRecord> NetworkLog::records(Date since) const {
     std::optional<std::string> bytes;
     {
         std::lock_guard guard(lock_);
+        removeStaleTemporaries(*url_);
         try {
             bytes = readFile(*url_, maximumReadBytes);
         } catch (const std::exception&) {
