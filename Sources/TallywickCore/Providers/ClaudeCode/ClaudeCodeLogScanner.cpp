@@ -14,7 +14,7 @@
 #include <memory>
 #include <simdjson.h>
 #include <string.h>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace tw {
 namespace {
@@ -303,12 +303,22 @@ std::optional<ClaudeLogEntry> ClaudeCodeLogScanner::parseLine(std::string_view l
 std::vector<ClaudeLogEntry> ClaudeCodeLogScanner::deduplicated(std::span<const ClaudeLogEntry> entries) {
     std::vector<ClaudeLogEntry> kept;
     kept.reserve(entries.size());
-    std::unordered_set<uint64_t> seen;
-    seen.reserve(entries.size());
+    std::unordered_map<uint64_t, size_t> first;
+    first.reserve(entries.size());
     for (const ClaudeLogEntry& entry : entries) {
-        if (seen.insert(entry.requestIDHash).second) {
+        const auto [found, isNew] = first.try_emplace(entry.requestIDHash, kept.size());
+        if (isNew) {
             kept.push_back(entry);
+            continue;
         }
+        // A response being streamed is logged once per content block, each line with the counts so
+        // far: counts only grow, so the largest of each is the response's own.
+        ClaudeLogEntry& merged = kept[found->second];
+        merged.inputTokens = std::max(merged.inputTokens, entry.inputTokens);
+        merged.outputTokens = std::max(merged.outputTokens, entry.outputTokens);
+        merged.cacheWrite5mTokens = std::max(merged.cacheWrite5mTokens, entry.cacheWrite5mTokens);
+        merged.cacheWrite1hTokens = std::max(merged.cacheWrite1hTokens, entry.cacheWrite1hTokens);
+        merged.cacheReadTokens = std::max(merged.cacheReadTokens, entry.cacheReadTokens);
     }
     return kept;
 }

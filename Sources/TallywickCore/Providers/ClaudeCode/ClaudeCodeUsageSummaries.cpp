@@ -99,18 +99,13 @@ std::optional<SpendSummary> ClaudeCodeLogScanner::summarize(std::span<const Clau
     const std::optional<Date> seriesEnd = tomorrow ? calendar.startOfDay(*tomorrow) : std::nullopt;
 
     ModelFacts models;
-    std::unordered_set<uint64_t> seen;
-    seen.reserve(entries.size());
     std::map<int32_t, double> costByModel;
     double windowCost = 0;
     int64_t windowTokens = 0;
     bool approximate = false;
     bool anyInWindow = false;
 
-    for (const ClaudeLogEntry& entry : entries) {
-        if (!seen.insert(entry.requestIDHash).second) {
-            continue;
-        }
+    for (const ClaudeLogEntry& entry : deduplicated(entries)) {
         // An entry's day is not before the window start exactly when its time is not: the window
         // starts at a day start.
         if (!(entry.at >= *start)) {
@@ -239,8 +234,9 @@ std::optional<SpendSummary> ClaudeCodeLogScanner::scanLocked(const std::filesyst
     if (!list) {
         return std::nullopt;
     }
-    lastProjects_ = projects(deduplicated(*list), now);
-    return summarize(*list, now);
+    const auto unique = deduplicated(*list);
+    lastProjects_ = projects(unique, now);
+    return summarize(unique, now);
 }
 
 std::optional<ProviderActivity> ClaudeCodeLogScanner::activity(const Environment& environment, Date now) {
