@@ -89,8 +89,11 @@ TEST(ClaudeCodeLogScanner, pricesEntriesAtApiRatesAndFlagsEstimates) {
         {"priced by family only", entry("r", now, "claude-opus-9-preview", 1'000'000), 5, 1'000'000, true},
         {"unpriced model", entry("r", now, "gpt-something", 1'000'000), 0, 1'000'000, true},
         {"non-billable model", entry("r", now, "<synthetic>", 1'000'000), 0, 1'000'000, false},
-        {"token sums saturate", with(entry("r", now, "<synthetic>", INT64_MAX), &ClaudeLogEntry::cacheReadTokens, 5), 0,
-         INT64_MAX, false},
+        // Counts are kept in 32 bits: a count beyond that is held at the largest one, and sums of them
+        // never wrap.
+        {"token counts saturate", with(entry("r", now, "<synthetic>", INT64_MAX), &ClaudeLogEntry::cacheReadTokens, 5),
+         0, int64_t{INT32_MAX} + 5, false},
+        {"negative counts saturate", entry("r", now, "<synthetic>", INT64_MIN), 0, int64_t{INT32_MIN}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
