@@ -356,6 +356,61 @@ fs::path firstLog(const FolderShape& shape) {
                          [](const auto& item) { return item.is_regular_file(); });
 }
 
+// A cold refresh and a refresh after an append, in a child process whose peak resident size is the
+// figure: the parent's own memory (folders generated, other benchmarks) never counts. Registered
+// first, so the parent has started no worker threads yet when it forks and the child's executor
+// starts afresh.
+void BM_RefreshPeakMemory(benchmark::State& state) {
+    const FolderShape shape = shapeOf(state);
+    ensureFolder(shape);
+    warmPageCache(shape.projects());
+    const Date now = scanTime(shape);
+    const std::string appended = appendedMiB(shape.dense);
+    const fs::path target = firstLog(shape);
+    const auto originalSize = static_cast<off_t>(fs::file_size(target));
+    double peakMiB = 0;
+    for (auto _ : state) {
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0) {
+            state.SkipWithError("no pipe");
+            return;
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            ::close(pipeFds[0]);
+            ClaudeCodeLogScanner scanner;
+            refresh(scanner, shape, now);
+            FILE* f = std::fopen(target.c_str(), "ab");
+            std::fwrite(appended.data(), 1, appended.size(), f);
+            std::fclose(f);
+            refresh(scanner, shape, now.addingTimeInterval(ClaudeCodeLogScanner::minimumInterval));
+            struct rusage usage {};
+            getrusage(RUSAGE_SELF, &usage);
+            const double peak = static_cast<double>(usage.ru_maxrss) / 1024.0;
+            (void)!::write(pipeFds[1], &peak, sizeof peak);
+            _exit(0);
+        }
+        ::close(pipeFds[1]);
+        (void)!::read(pipeFds[0], &peakMiB, sizeof peakMiB);
+        ::close(pipeFds[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (::truncate(target.c_str(), originalSize) != 0) {
+            state.SkipWithError("could not restore the log after appending");
+        }
+    }
+    state.SetLabel(shape.name() + ", whole process");
+    state.counters["peak_rss_MiB"] = peakMiB;
+}
+BENCHMARK(BM_RefreshPeakMemory)
+    ->ArgNames({"dense", "GiB"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({1, 4})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
 void BM_ColdRefresh(benchmark::State& state) {
     const FolderShape shape = shapeOf(state);
     ensureFolder(shape);
@@ -447,58 +502,5 @@ BENCHMARK(BM_RefreshAfterAppend)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(20);
-
-// A cold refresh and a refresh after an append, in a child process whose peak resident size is the
-// figure: the parent's own memory (folders generated, other benchmarks) never counts.
-void BM_RefreshPeakMemory(benchmark::State& state) {
-    const FolderShape shape = shapeOf(state);
-    ensureFolder(shape);
-    warmPageCache(shape.projects());
-    const Date now = scanTime(shape);
-    const std::string appended = appendedMiB(shape.dense);
-    const fs::path target = firstLog(shape);
-    const auto originalSize = static_cast<off_t>(fs::file_size(target));
-    double peakMiB = 0;
-    for (auto _ : state) {
-        int pipeFds[2];
-        if (::pipe(pipeFds) != 0) {
-            state.SkipWithError("no pipe");
-            return;
-        }
-        const pid_t child = fork();
-        if (child == 0) {
-            ::close(pipeFds[0]);
-            ClaudeCodeLogScanner scanner;
-            refresh(scanner, shape, now);
-            FILE* f = std::fopen(target.c_str(), "ab");
-            std::fwrite(appended.data(), 1, appended.size(), f);
-            std::fclose(f);
-            refresh(scanner, shape, now.addingTimeInterval(ClaudeCodeLogScanner::minimumInterval));
-            struct rusage usage {};
-            getrusage(RUSAGE_SELF, &usage);
-            const double peak = static_cast<double>(usage.ru_maxrss) / 1024.0;
-            (void)!::write(pipeFds[1], &peak, sizeof peak);
-            _exit(0);
-        }
-        ::close(pipeFds[1]);
-        (void)!::read(pipeFds[0], &peakMiB, sizeof peakMiB);
-        ::close(pipeFds[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (::truncate(target.c_str(), originalSize) != 0) {
-            state.SkipWithError("could not restore the log after appending");
-        }
-    }
-    state.SetLabel(shape.name() + ", whole process");
-    state.counters["peak_rss_MiB"] = peakMiB;
-}
-BENCHMARK(BM_RefreshPeakMemory)
-    ->ArgNames({"dense", "GiB"})
-    ->Args({0, 1})
-    ->Args({1, 1})
-    ->Args({1, 4})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1);
 
 } // namespace

@@ -201,11 +201,14 @@ void ClaudeCodeLogScanner::store(LogFile& file, ClaudeLogChunk& chunk) {
         const int32_t branch = ClaudeStringTable::intern(where.branch);
         contexts.push_back(book_.context(ClaudeUsageContext{folder, branch, where.sessionHash}));
     }
-    file.records.reserve(file.records.size() + chunk.records.size());
-    for (ClaudeUsageRecord record : chunk.records) {
+    for (ClaudeUsageRecord& record : chunk.records) {
         record.modelIndex = models[static_cast<size_t>(record.modelIndex)];
         record.contextIndex = contexts[static_cast<size_t>(record.contextIndex)];
-        file.records.push_back(record);
+    }
+    if (file.records.empty()) {
+        file.records = std::move(chunk.records);
+    } else {
+        file.records.insert(file.records.end(), chunk.records.begin(), chunk.records.end());
     }
     chunk = ClaudeLogChunk{};
 }
@@ -243,6 +246,8 @@ void ClaudeCodeLogScanner::readAll(std::vector<ReadJob>& jobs) {
             }
             ReadJob& job = state.jobs[i];
             job.outcome = reader->read(job.fd, job.from, job.stamp.size, job.chunk);
+            // Every read's records wait here until all are read: none may hold spare room meanwhile.
+            job.chunk.records.shrink_to_fit();
             reader->shrink();
         }
     };

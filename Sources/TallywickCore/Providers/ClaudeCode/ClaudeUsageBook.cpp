@@ -107,7 +107,7 @@ const ClaudeUsageBook::Slot* ClaudeUsageBook::find(uint64_t key) const {
     const size_t mask = slots_.size() - 1;
     for (size_t i = slotOf(key, mask);; i = (i + 1) & mask) {
         const Slot& slot = slots_[i];
-        if (!slot.used) {
+        if (!slot.used()) {
             return nullptr;
         }
         if (slot.key == key) {
@@ -121,15 +121,15 @@ ClaudeUsageBook::Slot* ClaudeUsageBook::find(uint64_t key) {
 }
 
 void ClaudeUsageBook::insert(uint64_t key, Position first) {
-    if ((used_ + 1) * 2 > slots_.size()) {
+    if ((used_ + 1) * 4 > slots_.size() * 3) {
         grow();
     }
     const size_t mask = slots_.size() - 1;
     size_t i = slotOf(key, mask);
-    while (slots_[i].used) {
+    while (slots_[i].used()) {
         i = (i + 1) & mask;
     }
-    slots_[i] = Slot{key, first, true};
+    slots_[i] = Slot{key, first};
     ++used_;
 }
 
@@ -138,7 +138,7 @@ void ClaudeUsageBook::grow() {
     slots_.assign(std::max<size_t>(1024, old.size() * 2), Slot{});
     used_ = 0;
     for (const Slot& slot : old) {
-        if (slot.used) {
+        if (slot.used()) {
             insert(slot.key, slot.first);
         }
     }

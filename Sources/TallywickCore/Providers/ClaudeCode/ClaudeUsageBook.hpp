@@ -70,10 +70,12 @@ private:
         Date branchAt; // the last turn that named a real branch and was the newest so far
         int32_t branch = -1;
     };
+    // 16 bytes: an empty slot is one whose file is `noFile`.
     struct Slot {
+        static constexpr uint32_t noFile = UINT32_MAX;
         uint64_t key = 0;
-        Position first;
-        bool used = false;
+        Position first{noFile, 0};
+        bool used() const { return first.file != noFile; }
     };
 
     const ClaudeUsageRecord& record(Position position) const;
@@ -97,7 +99,7 @@ private:
     std::vector<ClaudeUsageContext> contexts_;
     std::map<std::tuple<int32_t, int32_t, uint64_t>, int32_t> contextIndex_;
 
-    // Open addressing on the request key, at most half full.
+    // Open addressing on the request key, at most three quarters full.
     std::vector<Slot> slots_;
     size_t used_ = 0;
     // The largest counts of the keys met more than once.
