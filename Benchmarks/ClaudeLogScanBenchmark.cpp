@@ -270,12 +270,15 @@ int64_t folderBytes(const fs::path& root) {
 
 // Generated in a child process, so the generator's memory never counts in the scan's peak.
 void ensureFolder(const FolderShape& shape) {
+    // Also a folder a stopped run left behind goes when this run ends.
+    if (std::find(generated.roots.begin(), generated.roots.end(), shape.root()) == generated.roots.end()) {
+        generated.roots.push_back(shape.root());
+    }
     if (fs::exists(shape.ready())) {
         return;
     }
     fs::remove_all(shape.root());
     fs::create_directories(shape.projects());
-    generated.roots.push_back(shape.root());
     const pid_t child = fork();
     if (child == 0) {
         const double now = static_cast<double>(time(nullptr));
