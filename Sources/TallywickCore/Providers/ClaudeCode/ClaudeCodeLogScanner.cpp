@@ -350,6 +350,14 @@ bool ClaudeCodeLogScanner::refreshLocked(const std::filesystem::path& directory,
         }
     }
 
+    count(order, jobs, recount, calendar);
+    order_ = std::move(order);
+    statistics_ = statistics;
+    return true;
+}
+
+void ClaudeCodeLogScanner::count(const std::vector<LogFile*>& order, const std::vector<ReadJob>& jobs, bool recount,
+                                 const Calendar& calendar) {
     std::vector<const std::vector<ClaudeUsageRecord>*> files(byID_.size(), nullptr);
     std::vector<uint32_t> ranks(byID_.size(), 0);
     for (size_t rank = 0; rank < order.size(); ++rank) {
@@ -372,9 +380,6 @@ bool ClaudeCodeLogScanner::refreshLocked(const std::filesystem::path& directory,
             }
         }
     }
-    order_ = std::move(order);
-    statistics_ = statistics;
-    return true;
 }
 
 std::map<std::string, ClaudeCodeLogScanner::CacheEntry> ClaudeCodeLogScanner::cache() const {

@@ -142,6 +142,10 @@ private:
     // nothing or empty, and then nothing changes.
     bool refreshLocked(const std::filesystem::path& directory, Date now);
     void readAll(std::vector<ReadJob>& jobs);
+    // Brings the book up to date with what the reads added: the new records alone, or every kept
+    // record again when some were dropped or the zone changed.
+    void count(const std::vector<LogFile*>& order, const std::vector<ReadJob>& jobs, bool recount,
+               const Calendar& calendar);
     void store(LogFile& file, detail::ClaudeLogChunk& chunk);
     ClaudeLogEntry entryOf(const ClaudeUsageRecord& record) const;
     uint32_t allocateID(LogFile& file);
