@@ -1,7 +1,10 @@
-// Scans a generated 1 GiB projects folder of assistant session logs: a cold scan from the page cache,
-// a rescan after 1 MiB was appended to one log, and the summary step (spend summary and projects)
-// over the entries of a full scan. The folder is generated once under the temporary
-// folder and reused; peak memory is read from getrusage.
+// Refreshes generated projects folders of assistant session logs the way the provider does (scan,
+// spend summary and projects): a cold refresh on one and on four threads, a refresh after 1 MiB was
+// appended to one log, and the peak memory of a whole refresh. Two folder shapes: "sparse" (long
+// tool results, responses written as up to three lines) and "dense" (about 220,000 usage lines per
+// GiB, a tenth of them repeated). The folders are generated under the temporary folder, reused
+// while the program runs and removed when it ends; peak memory is measured in a child process, so
+// each figure is that refresh's own.
 #include "Providers/ClaudeCode/ClaudeCodeLogScanner.hpp"
 
 #include <benchmark/benchmark.h>
@@ -11,6 +14,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <sys/resource.h>
@@ -25,27 +29,45 @@ namespace fs = std::filesystem;
 using tw::ClaudeCodeLogScanner;
 using tw::Date;
 
-constexpr int64_t targetBytes = int64_t{1} << 30;
 constexpr int projectCount = 16;
 constexpr int sessionsPerProject = 8;
-constexpr int64_t sessionBytes = targetBytes / (projectCount * sessionsPerProject);
 
-fs::path benchRoot() {
-    return fs::temp_directory_path() / "tallywick-bench-assistant-logs-1g";
+// One generated folder: its shape and size in GiB.
+struct FolderShape {
+    bool dense = false;
+    int gib = 1;
+
+    std::string name() const { return std::string(dense ? "dense" : "sparse") + "-" + std::to_string(gib) + "g"; }
+    fs::path root() const { return fs::temp_directory_path() / ("tallywick-bench-assistant-logs-" + name()); }
+    fs::path projects() const { return root() / "projects"; }
+    fs::path ready() const { return root() / "ready"; }
+    tw::Environment environment() const { return {{"CLAUDE_CONFIG_DIR", root().string()}}; }
+    int64_t sessionBytes() const { return (int64_t{gib} << 30) / (projectCount * sessionsPerProject); }
+};
+
+FolderShape shapeOf(const benchmark::State& state) {
+    return FolderShape{state.range(0) != 0, static_cast<int>(state.range(1))};
 }
-fs::path projectsRoot() {
-    return benchRoot() / "projects";
-}
-fs::path readyMarker() {
-    return benchRoot() / "ready";
-}
+
+// Removes every folder this run generated when the program ends.
+struct GeneratedFolders {
+    std::vector<fs::path> roots;
+    ~GeneratedFolders() {
+        for (const auto& root : roots) {
+            std::error_code ignored;
+            fs::remove_all(root, ignored);
+        }
+    }
+};
+GeneratedFolders generated;
 
 // Writes realistic session logs: user prompts, assistant responses whose content blocks each repeat
 // the response's usage and request id, large tool results, and the odd system line.
 class SessionWriter {
 public:
-    explicit SessionWriter(uint32_t seed)
-        : random_(seed) {
+    SessionWriter(uint32_t seed, bool dense)
+        : random_(seed)
+        , dense_(dense) {
         buildCorpus();
     }
 
@@ -81,6 +103,10 @@ public:
 
     size_t toolResultSize() {
         const uint32_t roll = random_() % 100;
+        if (dense_) {
+            // Short tool results: most of a busy log's bytes are responses and their usage.
+            return roll < 70 ? 300 + random_() % 2000 : 2000 + random_() % 4000;
+        }
         if (roll < 60) {
             return 500 + random_() % 3500;
         }
@@ -90,7 +116,7 @@ public:
         return 40000 + random_() % 260000;
     }
 
-    void session(std::string& out, const std::string& cwd, double startSince1970) {
+    void session(std::string& out, const std::string& cwd, double startSince1970, int64_t sessionBytes) {
         const std::string sessionId = uuid();
         const std::string head = R"({"parentUuid":")" + uuid() + R"(","isSidechain":false,"cwd":")" + cwd +
                                  R"(","sessionId":")" + sessionId + R"(","version":"2.1.3","gitBranch":"main",)";
@@ -113,14 +139,16 @@ public:
                 R"(,"cache_creation":{"ephemeral_5m_input_tokens":0,"ephemeral_1h_input_tokens":)" +
                 std::to_string(random_() % 5000) + R"(},"output_tokens":)" + std::to_string(random_() % 2000) +
                 R"(,"service_tier":"standard"})";
-            const int blocks = 1 + static_cast<int>(random_() % 3);
+            // The dense shape writes most responses as one line and a tenth as two.
+            const int blocks = dense_ ? (random_() % 10 == 0 ? 2 : 1) : 1 + static_cast<int>(random_() % 3);
             for (int b = 0; b < blocks; ++b) {
                 const bool tool = b == blocks - 1 && random_() % 3 != 0;
                 std::string content =
                     tool ? R"({"type":"tool_use","id":"toolu_)" + hex(24) +
                                R"(","name":"Read","input":{"file_path":")" + cwd + "/src/" + hex(6) +
                                R"(.cpp","note":")" + std::string(text(100 + random_() % 1500)) + "\"}}"
-                         : R"({"type":"text","text":")" + std::string(text(200 + random_() % 3800)) + "\"}";
+                         : R"({"type":"text","text":")" +
+                               std::string(text(dense_ ? 100 + random_() % 1400 : 200 + random_() % 3800)) + "\"}";
                 out += head + R"("message":{"id":")" + messageId +
                        R"(","type":"message","role":"assistant","model":")" + model + R"(","content":[)" + content +
                        R"(],"stop_reason":null,)" + usage + R"(},"requestId":")" + requestId +
@@ -226,6 +254,7 @@ private:
     }
 
     std::mt19937 random_;
+    bool dense_ = false;
     std::string corpus_;
 };
 
@@ -240,24 +269,29 @@ int64_t folderBytes(const fs::path& root) {
 }
 
 // Generated in a child process, so the generator's memory never counts in the scan's peak.
-void ensureFolder() {
-    if (fs::exists(readyMarker())) {
+void ensureFolder(const FolderShape& shape) {
+    // Also a folder a stopped run left behind goes when this run ends.
+    if (std::find(generated.roots.begin(), generated.roots.end(), shape.root()) == generated.roots.end()) {
+        generated.roots.push_back(shape.root());
+    }
+    if (fs::exists(shape.ready())) {
         return;
     }
-    fs::remove_all(benchRoot());
-    fs::create_directories(projectsRoot());
+    fs::remove_all(shape.root());
+    fs::create_directories(shape.projects());
     const pid_t child = fork();
     if (child == 0) {
         const double now = static_cast<double>(time(nullptr));
         for (int p = 0; p < projectCount; ++p) {
-            SessionWriter writer(static_cast<uint32_t>(1000 + p));
+            SessionWriter writer(static_cast<uint32_t>(1000 + p), shape.dense);
             const std::string cwd = "/home/dev/project-" + std::to_string(p);
-            const fs::path folder = projectsRoot() / ("-home-dev-project-" + std::to_string(p));
+            const fs::path folder = shape.projects() / ("-home-dev-project-" + std::to_string(p));
             fs::create_directories(folder);
             for (int s = 0; s < sessionsPerProject; ++s) {
                 std::string out;
-                out.reserve(static_cast<size_t>(sessionBytes) + (1 << 20));
-                writer.session(out, cwd, now - 29 * 86400.0 + (p * sessionsPerProject + s) * 15000.0);
+                out.reserve(static_cast<size_t>(shape.sessionBytes()) + (1 << 20));
+                writer.session(out, cwd, now - 29 * 86400.0 + (p * sessionsPerProject + s) * 15000.0,
+                               shape.sessionBytes());
                 const fs::path file = folder / (writer.uuid() + ".jsonl");
                 FILE* f = std::fopen(file.c_str(), "wb");
                 std::fwrite(out.data(), 1, out.size(), f);
@@ -268,11 +302,11 @@ void ensureFolder() {
     }
     int status = 0;
     waitpid(child, &status, 0);
-    FILE* marker = std::fopen(readyMarker().c_str(), "w");
+    FILE* marker = std::fopen(shape.ready().c_str(), "w");
     std::fclose(marker);
 }
 
-// Reads every log once so the scans below measure the page cache, not the disk.
+// Reads every log once so the refreshes below measure the page cache, not the disk.
 void warmPageCache(const fs::path& root) {
     std::vector<char> buffer(1 << 20);
     for (const auto& item : fs::recursive_directory_iterator(root)) {
@@ -288,10 +322,10 @@ void warmPageCache(const fs::path& root) {
     }
 }
 
-Date scanTime() {
+Date scanTime(const FolderShape& shape) {
     // The newest log's date, so a reused folder stays inside the 31-day listing window.
     Date newest = Date::distantPast();
-    for (const auto& item : fs::recursive_directory_iterator(projectsRoot())) {
+    for (const auto& item : fs::recursive_directory_iterator(shape.projects())) {
         struct stat st {};
         if (::stat(item.path().c_str(), &st) == 0) {
             newest = std::max(newest, Date::fromTimeIntervalSince1970(static_cast<double>(st.st_mtim.tv_sec)));
@@ -300,59 +334,142 @@ Date scanTime() {
     return newest.addingTimeInterval(3600);
 }
 
-double peakResidentBytes() {
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) * 1024.0;
+// What the provider asks of the scanner on a refresh.
+bool refresh(ClaudeCodeLogScanner& scanner, const FolderShape& shape, Date now) {
+    auto summary = scanner.summary(shape.environment(), now);
+    auto projects = scanner.projects(shape.environment(), now);
+    benchmark::DoNotOptimize(summary);
+    benchmark::DoNotOptimize(projects);
+    return summary.has_value() && projects.has_value();
 }
 
-void BM_ColdScan(benchmark::State& state) {
-    ensureFolder();
-    warmPageCache(projectsRoot());
-    const int64_t bytes = folderBytes(projectsRoot());
-    const Date now = scanTime();
-    const double residentBefore = peakResidentBytes();
-    size_t entries = 0;
+// 1 MiB of whole session lines, to append to one log.
+std::string appendedMiB(bool dense) {
+    SessionWriter writer(99, dense);
+    std::string chunk;
+    writer.session(chunk, "/home/dev/project-0", static_cast<double>(time(nullptr)), 2 << 20);
+    std::string appended = chunk.substr(0, chunk.rfind('\n', 1 << 20) + 1);
+    appended.resize(1 << 20, ' ');
+    appended.back() = '\n';
+    return appended;
+}
+
+fs::path firstLog(const FolderShape& shape) {
+    return *std::find_if(fs::recursive_directory_iterator(shape.projects()), {},
+                         [](const auto& item) { return item.is_regular_file(); });
+}
+
+// A cold refresh and a refresh after an append, in a child process whose peak resident size is the
+// figure: the parent's own memory (folders generated, other benchmarks) never counts. Registered
+// first, so the parent has started no worker threads yet when it forks and the child's executor
+// starts afresh.
+void BM_RefreshPeakMemory(benchmark::State& state) {
+    const FolderShape shape = shapeOf(state);
+    ensureFolder(shape);
+    warmPageCache(shape.projects());
+    const Date now = scanTime(shape);
+    const std::string appended = appendedMiB(shape.dense);
+    const fs::path target = firstLog(shape);
+    const auto originalSize = static_cast<off_t>(fs::file_size(target));
+    double peakMiB = 0;
+    for (auto _ : state) {
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0) {
+            state.SkipWithError("no pipe");
+            return;
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            ::close(pipeFds[0]);
+            ClaudeCodeLogScanner scanner;
+            refresh(scanner, shape, now);
+            FILE* f = std::fopen(target.c_str(), "ab");
+            std::fwrite(appended.data(), 1, appended.size(), f);
+            std::fclose(f);
+            refresh(scanner, shape, now.addingTimeInterval(ClaudeCodeLogScanner::minimumInterval));
+            struct rusage usage {};
+            getrusage(RUSAGE_SELF, &usage);
+            const double peak = static_cast<double>(usage.ru_maxrss) / 1024.0;
+            (void)!::write(pipeFds[1], &peak, sizeof peak);
+            _exit(0);
+        }
+        ::close(pipeFds[1]);
+        (void)!::read(pipeFds[0], &peakMiB, sizeof peakMiB);
+        ::close(pipeFds[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (::truncate(target.c_str(), originalSize) != 0) {
+            state.SkipWithError("could not restore the log after appending");
+        }
+    }
+    state.SetLabel(shape.name() + ", whole process");
+    state.counters["peak_rss_MiB"] = peakMiB;
+}
+BENCHMARK(BM_RefreshPeakMemory)
+    ->ArgNames({"dense", "GiB"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({1, 4})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+void BM_ColdRefresh(benchmark::State& state) {
+    const FolderShape shape = shapeOf(state);
+    ensureFolder(shape);
+    warmPageCache(shape.projects());
+    const int64_t bytes = folderBytes(shape.projects());
+    const Date now = scanTime(shape);
     tw::detail::LogScanStatistics statistics;
+    size_t records = 0;
     for (auto _ : state) {
         ClaudeCodeLogScanner scanner;
-        auto list = scanner.scanEntries(projectsRoot(), now);
-        entries = list ? list->size() : 0;
+        scanner.setReadThreads(static_cast<size_t>(state.range(2)));
+        if (!refresh(scanner, shape, now)) {
+            state.SkipWithError("no summary");
+            return;
+        }
         statistics = scanner.lastScanStatistics();
-        benchmark::DoNotOptimize(list);
+        state.PauseTiming();
+        for (const auto& [path, entry] : scanner.cache()) {
+            records += entry.entries.size();
+        }
+        state.ResumeTiming();
     }
+    state.SetLabel(shape.name() + ", " + std::to_string(state.range(2)) + " thread(s)");
     state.SetBytesProcessed(state.iterations() * bytes);
     // The same rate in decimal units (10^9 bytes per second).
     state.counters["GB_per_s"] =
         benchmark::Counter(static_cast<double>(state.iterations() * bytes) / 1e9, benchmark::Counter::kIsRate);
     state.counters["folder_MiB"] = static_cast<double>(bytes) / (1 << 20);
     state.counters["files"] = static_cast<double>(statistics.filesListed);
-    state.counters["entries"] = static_cast<double>(entries);
-    state.counters["lines_parsed"] = static_cast<double>(statistics.linesParsed);
-    state.counters["peak_rss_MiB"] = peakResidentBytes() / (1 << 20);
-    state.counters["rss_before_MiB"] = residentBefore / (1 << 20);
+    state.counters["usage_lines"] = static_cast<double>(records) / static_cast<double>(state.iterations());
+    state.counters["usage_lines_per_GiB"] = static_cast<double>(records) / static_cast<double>(state.iterations()) /
+                                            (static_cast<double>(bytes) / (1 << 30));
 }
-BENCHMARK(BM_ColdScan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ColdRefresh)
+    ->ArgNames({"dense", "GiB", "threads"})
+    ->Args({0, 1, 1})
+    ->Args({0, 1, 4})
+    ->Args({1, 1, 1})
+    ->Args({1, 1, 4})
+    ->Args({1, 4, 4})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
-void BM_RescanAfterAppend(benchmark::State& state) {
-    ensureFolder();
-    warmPageCache(projectsRoot());
-    const Date now = scanTime();
+void BM_RefreshAfterAppend(benchmark::State& state) {
+    const FolderShape shape = shapeOf(state);
+    ensureFolder(shape);
+    warmPageCache(shape.projects());
+    Date now = scanTime(shape);
     ClaudeCodeLogScanner scanner;
-    if (!scanner.scanEntries(projectsRoot(), now)) {
-        state.SkipWithError("no logs listed");
+    if (!refresh(scanner, shape, now)) {
+        state.SkipWithError("no summary");
         return;
     }
-    // 1 MiB of whole session lines to append to one log.
-    SessionWriter writer(99);
-    std::string chunk;
-    writer.session(chunk, "/home/dev/project-0", static_cast<double>(time(nullptr)));
-    std::string appended = chunk.substr(0, chunk.rfind('\n', 1 << 20) + 1);
-    appended.resize(1 << 20, ' ');
-    appended.back() = '\n';
-
-    const fs::path target = *std::find_if(fs::recursive_directory_iterator(projectsRoot()), {},
-                                          [](const auto& item) { return item.is_regular_file(); });
+    const std::string appended = appendedMiB(shape.dense);
+    const fs::path target = firstLog(shape);
     const auto originalSize = static_cast<off_t>(fs::file_size(target));
     tw::detail::LogScanStatistics statistics;
     for (auto _ : state) {
@@ -362,13 +479,13 @@ void BM_RescanAfterAppend(benchmark::State& state) {
             std::fwrite(appended.data(), 1, appended.size(), f);
             std::fclose(f);
         }
+        now = now.addingTimeInterval(ClaudeCodeLogScanner::minimumInterval);
         state.ResumeTiming();
-        auto list = scanner.scanEntries(projectsRoot(), now);
-        benchmark::DoNotOptimize(list);
+        refresh(scanner, shape, now);
         state.PauseTiming();
         statistics = scanner.lastScanStatistics();
         if (statistics.filesOpened != 1 || statistics.bytesRead != static_cast<int64_t>(appended.size())) {
-            state.SkipWithError("the rescan read more than the appended bytes");
+            state.SkipWithError("the refresh read more than the appended bytes");
             break;
         }
         state.ResumeTiming();
@@ -376,57 +493,17 @@ void BM_RescanAfterAppend(benchmark::State& state) {
     if (::truncate(target.c_str(), originalSize) != 0) {
         state.SkipWithError("could not restore the log after appending");
     }
-    state.counters["files_opened"] = static_cast<double>(statistics.filesOpened);
+    state.SetLabel(shape.name() + ", summary and projects included");
     state.counters["bytes_read"] = static_cast<double>(statistics.bytesRead);
     state.counters["files_listed"] = static_cast<double>(statistics.filesListed);
 }
-BENCHMARK(BM_RescanAfterAppend)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
-
-void BM_SummaryStep(benchmark::State& state) {
-    ensureFolder();
-    warmPageCache(projectsRoot());
-    const Date now = scanTime();
-    ClaudeCodeLogScanner scanner;
-    const auto entries = scanner.scanEntries(projectsRoot(), now);
-    if (!entries) {
-        state.SkipWithError("no logs listed");
-        return;
-    }
-    const bool summaryOnly = state.range(0) == 0;
-    for (auto _ : state) {
-        if (summaryOnly) {
-            auto summary = ClaudeCodeLogScanner::summarize(*entries, now);
-            benchmark::DoNotOptimize(summary);
-        } else {
-            auto projects = ClaudeCodeLogScanner::projects(ClaudeCodeLogScanner::deduplicated(*entries), now);
-            benchmark::DoNotOptimize(projects);
-        }
-    }
-    state.SetLabel(summaryOnly ? "spend summary" : "deduplicate + projects");
-    state.counters["entries"] = static_cast<double>(entries->size());
-}
-BENCHMARK(BM_SummaryStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// What a provider fetch pays when the logs are unchanged but the one-minute cache has run out: the
-// walk, the cache check and the summary step.
-void BM_SummaryAfterCacheExpiry(benchmark::State& state) {
-    ensureFolder();
-    warmPageCache(projectsRoot());
-    const Date now = scanTime();
-    ClaudeCodeLogScanner scanner;
-    const tw::Environment environment{{"CLAUDE_CONFIG_DIR", benchRoot().string()}};
-    if (!scanner.summary(environment, now)) {
-        state.SkipWithError("no summary");
-        return;
-    }
-    double offset = 0;
-    for (auto _ : state) {
-        offset += ClaudeCodeLogScanner::minimumInterval;
-        auto summary = scanner.summary(environment, now.addingTimeInterval(offset));
-        benchmark::DoNotOptimize(summary);
-    }
-    state.counters["peak_rss_MiB"] = peakResidentBytes() / (1 << 20);
-}
-BENCHMARK(BM_SummaryAfterCacheExpiry)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+BENCHMARK(BM_RefreshAfterAppend)
+    ->ArgNames({"dense", "GiB"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({1, 4})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
 
 } // namespace

@@ -1,259 +1,74 @@
 // The log walk, the incremental reader and the line format of the assistant logs.
 #include "Providers/ClaudeCode/ClaudeCodeLogScanner.hpp"
 
-#include "Foundation/UUID.hpp"
+#include "Concurrency/Executor.hpp"
+#include "Providers/ClaudeCode/ClaudeLogReader.hpp"
 #include "Providers/ClaudeCode/ClaudeModelTable.hpp"
 #include "Providers/ClaudeCode/ClaudeStringTable.hpp"
-#include "Providers/ClaudeCode/UsageKeySearch.hpp"
 #include "Providers/Shared/AssistantLogFiles.hpp"
-#include "Providers/Shared/AssistantLogJSON.hpp"
-#include "Support/Model/ISO8601.hpp"
 
 #include <algorithm>
-#include <cstring>
+#include <atomic>
+#include <condition_variable>
 #include <memory>
-#include <simdjson.h>
-#include <string.h>
-#include <unordered_set>
+#include <thread>
+#include <unordered_map>
 
 namespace tw {
 namespace {
 
-// Deep enough for any real log line; deeper lines are refused rather than allowed to grow the parser.
-constexpr size_t maximumJSONDepth = 256;
-// The read buffer: big enough that syscalls are rare, small enough to stay in the processor's cache
-// while the usage search runs over it. It grows only to hold a longer line and shrinks after the file.
-constexpr size_t readChunk = 256 * 1024;
-constexpr size_t linePadding = simdjson::SIMDJSON_PADDING;
-
+using detail::ClaudeLogChunk;
+using detail::ClaudeLogReader;
 using detail::FileDescriptor;
-using detail::stringField;
 
-// A request key for a line that names none: the hash of a fresh random UUID, so it never matches
-// another line.
-uint64_t randomRequestKeyHash() {
-    return FNV1a64::hash(UUID().uuidString());
-}
+// Below this many bytes to read, a scan reads on the calling thread alone.
+constexpr int64_t parallelReadThreshold = 4 * 1024 * 1024;
 
-// Missing key 0, other counts as integerValue reads them, other types 0.
-int64_t tokenCount(simdjson::dom::object usage, std::string_view key) {
-    simdjson::dom::element value;
-    if (usage[key].get(value) != simdjson::SUCCESS) {
-        return 0;
-    }
-    return detail::integerValue(value).value_or(0);
-}
-
-// The line must be followed by at least linePadding readable bytes.
-std::optional<ClaudeLogEntry> parsePaddedLine(simdjson::dom::parser& parser, const char* data, size_t length) {
-    simdjson::dom::element root;
-    if (parser.parse(data, length, false).get(root) != simdjson::SUCCESS) {
-        return std::nullopt;
-    }
-    simdjson::dom::object line;
-    if (root.get_object().get(line) != simdjson::SUCCESS) {
-        return std::nullopt;
-    }
-    if (stringField(line, "type") != std::optional<std::string_view>("assistant")) {
-        return std::nullopt;
-    }
-    simdjson::dom::object message;
-    simdjson::dom::object usage;
-    std::string_view model;
-    if (line["message"].get_object().get(message) != simdjson::SUCCESS ||
-        message["usage"].get_object().get(usage) != simdjson::SUCCESS ||
-        message["model"].get_string().get(model) != simdjson::SUCCESS) {
-        return std::nullopt;
-    }
-    const auto timestamp = stringField(line, "timestamp");
-    const std::optional<Date> at = timestamp ? ISO8601::parse(*timestamp) : std::nullopt;
-    if (!at) {
-        return std::nullopt;
-    }
-
+ClaudeLogEntry entryOfLine(const detail::ClaudeLogLine& line) {
     ClaudeLogEntry entry;
-    entry.at = *at;
-    if (auto key = stringField(line, "requestId")) {
-        entry.requestIDHash = FNV1a64::hash(*key);
-    } else if (auto uuid = stringField(line, "uuid")) {
-        entry.requestIDHash = FNV1a64::hash(*uuid);
-    } else {
-        entry.requestIDHash = randomRequestKeyHash();
-    }
-    entry.modelIndex = ClaudeModelTable::intern(model);
-    entry.inputTokens = tokenCount(usage, "input_tokens");
-    entry.outputTokens = tokenCount(usage, "output_tokens");
-    entry.cacheReadTokens = tokenCount(usage, "cache_read_input_tokens");
-    simdjson::dom::object creation;
-    if (usage["cache_creation"].get_object().get(creation) == simdjson::SUCCESS) {
-        entry.cacheWrite5mTokens = tokenCount(creation, "ephemeral_5m_input_tokens");
-        entry.cacheWrite1hTokens = tokenCount(creation, "ephemeral_1h_input_tokens");
-    } else {
-        entry.cacheWrite5mTokens = tokenCount(usage, "cache_creation_input_tokens");
-        entry.cacheWrite1hTokens = 0;
-    }
-    entry.folderIndex = ClaudeStringTable::intern(stringField(line, "cwd"));
-    entry.branchIndex = ClaudeStringTable::intern(stringField(line, "gitBranch"));
-    entry.sessionHash = FNV1a64::hash(stringField(line, "sessionId").value_or(""));
+    entry.requestIDHash = line.requestIDHash;
+    entry.at = line.at;
+    entry.modelIndex = ClaudeModelTable::intern(line.model);
+    entry.inputTokens = line.tokens[0];
+    entry.outputTokens = line.tokens[1];
+    entry.cacheWrite5mTokens = line.tokens[2];
+    entry.cacheWrite1hTokens = line.tokens[3];
+    entry.cacheReadTokens = line.tokens[4];
+    entry.folderIndex = ClaudeStringTable::intern(line.folder);
+    entry.branchIndex = ClaudeStringTable::intern(line.branch);
+    entry.sessionHash = line.sessionHash;
     return entry;
 }
 
-simdjson::dom::parser makeParser() {
-    simdjson::dom::parser parser;
-    // On failure the parser allocates on first use instead, with the default depth.
-    if (parser.allocate(readChunk, maximumJSONDepth) != simdjson::SUCCESS) {
-        return simdjson::dom::parser{};
-    }
-    return parser;
-}
-
-// Reads a log from an offset to a known size in bounded chunks and cuts lines only around the
-// usage-key hits: a line without the key is never looked at byte by byte again.
-class LogReader {
-public:
-    LogReader()
-        : parser_(makeParser()) {
-        resize(readChunk);
-    }
-
-    struct Outcome {
-        int64_t consumed = 0;
-        int64_t bytesRead = 0;
-        int64_t linesParsed = 0;
-    };
-
-    // Appends the entries found in [from, size) to `out`; absent when a read fails.
-    std::optional<Outcome> read(const FileDescriptor& fd, int64_t from, int64_t size,
-                                std::vector<ClaudeLogEntry>& out) {
-        Outcome outcome;
-        from = std::clamp<int64_t>(from, 0, size);
-        int64_t base = from;      // file offset of buffer_[0]
-        int64_t readAt = from;    // next file offset to read
-        size_t length = 0;        // bytes held
-        size_t lineStart = 0;     // start of the line not yet finished
-        size_t searchFrom = 0;    // the usage search resumes here
-        size_t endSearchFrom = 0; // for a line known to hold the key: the line-feed search resumes here
-        bool lineHasKey = false;
-        outcome.consumed = from;
-
-        auto handleLine = [&](size_t start, size_t end) {
-            if (end - start <= 40) {
-                return false;
-            }
-            ++outcome.linesParsed;
-            if (auto entry = parsePaddedLine(parser_, buffer_.data() + start, end - start)) {
-                out.push_back(*entry);
-                return true;
-            }
-            return false;
-        };
-
-        for (;;) {
-            char* const data = buffer_.data();
-            // Consume every complete line the buffer holds.
-            for (;;) {
-                if (!lineHasKey) {
-                    const char* hit = detail::findUsageKey(data + searchFrom, data + length);
-                    const size_t limit = hit != nullptr ? static_cast<size_t>(hit - data) : length;
-                    // Lines before the hit (or before the end) hold no key: skip them whole.
-                    if (const void* feed = memrchr(data + lineStart, '\n', limit - lineStart)) {
-                        lineStart = static_cast<size_t>(static_cast<const char*>(feed) - data) + 1;
-                        outcome.consumed = base + static_cast<int64_t>(lineStart);
-                    }
-                    if (hit == nullptr) {
-                        // The key may straddle the end of what is held.
-                        searchFrom = std::max(lineStart, length >= usageKeyLength ? length - (usageKeyLength - 1) : 0);
-                        break;
-                    }
-                    lineHasKey = true;
-                    endSearchFrom = limit + usageKeyLength;
-                }
-                const void* feed = std::memchr(data + endSearchFrom, '\n', length - endSearchFrom);
-                if (feed == nullptr) {
-                    endSearchFrom = length;
-                    break;
-                }
-                const auto end = static_cast<size_t>(static_cast<const char*>(feed) - data);
-                handleLine(lineStart, end);
-                lineStart = end + 1;
-                outcome.consumed = base + static_cast<int64_t>(lineStart);
-                searchFrom = lineStart;
-                lineHasKey = false;
-            }
-            if (readAt >= size) {
-                break;
-            }
-            // Keep only the unfinished line, then refill.
-            if (lineStart > 0) {
-                std::memmove(data, data + lineStart, length - lineStart);
-                length -= lineStart;
-                base += static_cast<int64_t>(lineStart);
-                searchFrom = std::max(searchFrom, lineStart) - lineStart;
-                endSearchFrom = lineHasKey ? endSearchFrom - lineStart : 0;
-                lineStart = 0;
-            }
-            if (length == capacity()) {
-                resize(capacity() * 2);
-            }
-            const size_t want =
-                static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(capacity() - length), size - readAt));
-            const auto got = fd.readFully({buffer_.data() + length, want}, readAt);
-            if (!got) {
-                return std::nullopt;
-            }
-            if (*got == 0) {
-                break; // the file shrank while being read: what was read is all there is
-            }
-            length += *got;
-            readAt += static_cast<int64_t>(*got);
-            outcome.bytesRead += static_cast<int64_t>(*got);
-        }
-
-        // The bytes after the last line feed: a final line still being written, or complete without
-        // its line feed. It counts only when it yields an entry.
-        if (length > lineStart) {
-            const bool hasKey =
-                lineHasKey || detail::findUsageKey(buffer_.data() + searchFrom, buffer_.data() + length);
-            std::memset(buffer_.data() + length, 0, linePadding);
-            if (hasKey && handleLine(lineStart, length)) {
-                outcome.consumed = base + static_cast<int64_t>(length);
-            }
-        }
-        return outcome;
-    }
-
-    // Drops what one unusually long line made the reader hold.
-    void shrink() {
-        if (capacity() > readChunk) {
-            resize(readChunk);
-            buffer_.shrink_to_fit();
-        }
-        if (parser_.capacity() > 4 * readChunk) {
-            parser_ = makeParser();
-        }
-    }
-
-private:
-    static constexpr size_t usageKeyLength = ClaudeCodeLogScanner::usageNeedle().size();
-
-    size_t capacity() const { return buffer_.size() - linePadding; }
-    void resize(size_t bytes) { buffer_.resize(bytes + linePadding); }
-
-    std::vector<char> buffer_;
-    simdjson::dom::parser parser_;
-};
-
 } // namespace
+
+// One log to read in this scan, and what reading it gave.
+struct ClaudeCodeLogScanner::ReadJob {
+    LogFile* file = nullptr;
+    FileDescriptor fd;
+    detail::LogFileStamp stamp; // as opened
+    int64_t from = 0;
+    bool fresh = false; // the records read so far are void: another file, or it shrank
+    std::optional<ClaudeLogReader::Outcome> outcome;
+    ClaudeLogChunk chunk;
+    size_t firstNew = 0; // where this read's records start in the file's list
+};
 
 ClaudeCodeLogScanner::ClaudeCodeLogScanner()
     : ClaudeCodeLogScanner(detail::openLogForReading) {}
 
 ClaudeCodeLogScanner::ClaudeCodeLogScanner(detail::LogOpener opener)
-    : open_(std::move(opener)) {}
+    : open_(std::move(opener))
+    , book_(Calendar::tallywick()) {}
 
 ClaudeCodeLogScanner& ClaudeCodeLogScanner::shared() {
     static ClaudeCodeLogScanner instance;
     return instance;
+}
+
+void ClaudeCodeLogScanner::setReadThreads(size_t threads) {
+    std::lock_guard guard(lock_);
+    readThreads_ = std::max<size_t>(1, threads);
 }
 
 std::filesystem::path ClaudeCodeLogScanner::projectsDirectory(const Environment& environment) {
@@ -278,37 +93,62 @@ ClaudeCodeLogScanner::ParseResult ClaudeCodeLogScanner::parse(const std::filesys
     ParseResult result;
     result.consumed = from;
     const FileDescriptor fd(detail::openLogForReading(file));
-    if (!fd.valid()) {
-        return result;
-    }
     const auto opened = detail::LogFileStamp::of(fd);
     if (!opened) {
         return result;
     }
-    LogReader reader;
-    if (auto outcome = reader.read(fd, from, opened->size, result.entries)) {
-        result.consumed = outcome->consumed;
-    } else {
-        result.entries.clear();
+    ClaudeLogReader reader;
+    ClaudeLogChunk chunk;
+    const auto outcome = reader.read(fd, from, opened->size, chunk);
+    if (!outcome) {
+        return result;
+    }
+    result.consumed = outcome->consumed;
+    for (const ClaudeUsageRecord& record : chunk.records) {
+        const auto& where = chunk.contexts[static_cast<size_t>(record.contextIndex)];
+        ClaudeLogEntry entry;
+        entry.requestIDHash = record.requestIDHash;
+        entry.at = record.at;
+        entry.modelIndex = ClaudeModelTable::intern(chunk.models[static_cast<size_t>(record.modelIndex)]);
+        entry.inputTokens = record.tokens[0];
+        entry.outputTokens = record.tokens[1];
+        entry.cacheWrite5mTokens = record.tokens[2];
+        entry.cacheWrite1hTokens = record.tokens[3];
+        entry.cacheReadTokens = record.tokens[4];
+        entry.folderIndex = ClaudeStringTable::intern(where.folder);
+        entry.branchIndex = ClaudeStringTable::intern(where.branch);
+        entry.sessionHash = where.sessionHash;
+        result.entries.push_back(entry);
     }
     return result;
 }
 
 std::optional<ClaudeLogEntry> ClaudeCodeLogScanner::parseLine(std::string_view line) {
-    thread_local simdjson::dom::parser parser = makeParser();
+    thread_local simdjson::dom::parser parser = detail::makeClaudeLogParser();
     const simdjson::padded_string padded(line);
-    return parsePaddedLine(parser, padded.data(), padded.size());
+    const auto parsed = detail::parseClaudeLogLine(parser, padded.data(), padded.size());
+    return parsed ? std::optional(entryOfLine(*parsed)) : std::nullopt;
 }
 
 std::vector<ClaudeLogEntry> ClaudeCodeLogScanner::deduplicated(std::span<const ClaudeLogEntry> entries) {
     std::vector<ClaudeLogEntry> kept;
     kept.reserve(entries.size());
-    std::unordered_set<uint64_t> seen;
-    seen.reserve(entries.size());
+    std::unordered_map<uint64_t, size_t> first;
+    first.reserve(entries.size());
     for (const ClaudeLogEntry& entry : entries) {
-        if (seen.insert(entry.requestIDHash).second) {
+        const auto [found, isNew] = first.try_emplace(entry.requestIDHash, kept.size());
+        if (isNew) {
             kept.push_back(entry);
+            continue;
         }
+        // A response being streamed is logged once per content block, each line with the counts so
+        // far: counts only grow, so the largest of each is the response's own.
+        ClaudeLogEntry& merged = kept[found->second];
+        merged.inputTokens = std::max(merged.inputTokens, entry.inputTokens);
+        merged.outputTokens = std::max(merged.outputTokens, entry.outputTokens);
+        merged.cacheWrite5mTokens = std::max(merged.cacheWrite5mTokens, entry.cacheWrite5mTokens);
+        merged.cacheWrite1hTokens = std::max(merged.cacheWrite1hTokens, entry.cacheWrite1hTokens);
+        merged.cacheReadTokens = std::max(merged.cacheReadTokens, entry.cacheReadTokens);
     }
     return kept;
 }
@@ -316,78 +156,244 @@ std::vector<ClaudeLogEntry> ClaudeCodeLogScanner::deduplicated(std::span<const C
 std::optional<std::vector<ClaudeLogEntry>> ClaudeCodeLogScanner::scanEntries(const std::filesystem::path& directory,
                                                                              Date now) {
     std::lock_guard guard(lock_);
-    return scanEntriesLocked(directory, now);
+    if (!refreshLocked(directory, now)) {
+        return std::nullopt;
+    }
+    std::vector<ClaudeLogEntry> list;
+    for (const LogFile* file : order_) {
+        for (const ClaudeUsageRecord& record : file->records) {
+            list.push_back(entryOf(record));
+        }
+    }
+    return list;
 }
 
-std::optional<std::vector<ClaudeLogEntry>>
-ClaudeCodeLogScanner::scanEntriesLocked(const std::filesystem::path& directory, Date now) {
+ClaudeLogEntry ClaudeCodeLogScanner::entryOf(const ClaudeUsageRecord& record) const {
+    const ClaudeUsageContext& where = book_.context(record.contextIndex);
+    return ClaudeLogEntry{record.requestIDHash, record.at,         record.modelIndex, record.tokens[0],
+                          record.tokens[1],     record.tokens[2],  record.tokens[3],  record.tokens[4],
+                          where.folderIndex,    where.branchIndex, where.sessionHash};
+}
+
+uint32_t ClaudeCodeLogScanner::allocateID(LogFile& file) {
+    if (!freeIDs_.empty()) {
+        file.id = freeIDs_.back();
+        freeIDs_.pop_back();
+        byID_[file.id] = &file;
+    } else {
+        file.id = static_cast<uint32_t>(byID_.size());
+        byID_.push_back(&file);
+    }
+    return file.id;
+}
+
+// Interns what one read named, in the order the read met it, and keeps its records.
+void ClaudeCodeLogScanner::store(LogFile& file, ClaudeLogChunk& chunk) {
+    std::vector<int32_t> models;
+    models.reserve(chunk.models.size());
+    for (const std::string& name : chunk.models) {
+        models.push_back(ClaudeModelTable::intern(name));
+    }
+    std::vector<int32_t> contexts;
+    contexts.reserve(chunk.contexts.size());
+    for (const auto& where : chunk.contexts) {
+        const int32_t folder = ClaudeStringTable::intern(where.folder);
+        const int32_t branch = ClaudeStringTable::intern(where.branch);
+        contexts.push_back(book_.context(ClaudeUsageContext{folder, branch, where.sessionHash}));
+    }
+    for (ClaudeUsageRecord& record : chunk.records) {
+        record.modelIndex = models[static_cast<size_t>(record.modelIndex)];
+        record.contextIndex = contexts[static_cast<size_t>(record.contextIndex)];
+    }
+    if (file.records.empty()) {
+        file.records = std::move(chunk.records);
+    } else {
+        file.records.insert(file.records.end(), chunk.records.begin(), chunk.records.end());
+    }
+    chunk = ClaudeLogChunk{};
+}
+
+void ClaudeCodeLogScanner::readAll(std::vector<ReadJob>& jobs) {
+    int64_t bytes = 0;
+    for (const ReadJob& job : jobs) {
+        bytes += job.stamp.size - job.from;
+    }
+    const size_t cores = std::max<unsigned>(1, std::thread::hardware_concurrency());
+    size_t threads = std::min({readThreads_, cores, Executor::shared().threadCount() + 1, jobs.size()});
+    if (bytes < parallelReadThreshold) {
+        threads = 1;
+    }
+
+    // Workers take the next job until none is left; the calling thread works too, so a scan never
+    // waits for a worker that has not started (the pool may be busy with the very fetch that
+    // called it), only for those that took a job.
+    struct Shared {
+        std::atomic<size_t> next{0};
+        size_t total = 0;
+        ReadJob* jobs = nullptr; // read only after a job was taken, so never once the scan returned
+        std::mutex mutex;
+        std::condition_variable done;
+        size_t active = 0;
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->total = jobs.size();
+    shared->jobs = jobs.data();
+    auto work = [](Shared& state) {
+        std::optional<ClaudeLogReader> reader;
+        for (size_t i; (i = state.next.fetch_add(1)) < state.total;) {
+            if (!reader) {
+                reader.emplace();
+            }
+            ReadJob& job = state.jobs[i];
+            job.outcome = reader->read(job.fd, job.from, job.stamp.size, job.chunk);
+            // Every read's records wait here until all are read: none may hold spare room meanwhile.
+            job.chunk.records.shrink_to_fit();
+            reader->shrink();
+        }
+    };
+    for (size_t helper = 1; helper < threads; ++helper) {
+        Executor::shared().post([shared, work] {
+            {
+                std::lock_guard guard(shared->mutex);
+                ++shared->active;
+            }
+            work(*shared);
+            std::lock_guard guard(shared->mutex);
+            --shared->active;
+            shared->done.notify_all();
+        });
+    }
+    work(*shared);
+    std::unique_lock guard(shared->mutex);
+    shared->done.wait(guard, [&] { return shared->active == 0; });
+}
+
+bool ClaudeCodeLogScanner::refreshLocked(const std::filesystem::path& directory, Date now) {
     auto listed = detail::walkLogFiles(directory, now.addingTimeInterval(-listingWindow));
     if (!listed || listed->empty()) {
-        return std::nullopt;
+        return false;
     }
     detail::LogScanStatistics statistics;
     statistics.filesListed = static_cast<int64_t>(listed->size());
-    std::map<std::string, CacheEntry> next;
-    std::vector<ClaudeLogEntry> list;
-    std::unique_ptr<LogReader> reader;
+    const Calendar calendar = Calendar::tallywick();
+    // Days are cut in the user's zone: another zone counts everything again.
+    bool recount = !(calendar == book_.calendar());
 
+    std::map<std::string, LogFile> next;
+    std::vector<LogFile*> order;
+    std::vector<ReadJob> jobs;
     for (detail::LogFileInfo& file : *listed) {
         std::string key = file.path.string();
-        std::optional<CacheEntry> previous = detail::takeCached(cache_, key);
+        std::optional<LogFile> previous = detail::takeCached(cache_, key);
         if (previous && previous->stamp() == file.stamp()) {
-            list.insert(list.end(), previous->entries.begin(), previous->entries.end());
-            next.emplace(std::move(key), std::move(*previous));
+            order.push_back(&next.emplace(std::move(key), std::move(*previous)).first->second);
             continue;
         }
-        // A read that fails keeps what was known, so the file is retried at the next scan.
-        auto keepPrevious = [&] {
-            if (previous) {
-                list.insert(list.end(), previous->entries.begin(), previous->entries.end());
-                next.emplace(key, std::move(*previous));
-            }
-        };
-        const FileDescriptor fd(open_(file.path));
+        FileDescriptor fd(open_(file.path));
         const auto opened = detail::LogFileStamp::of(fd);
         if (!opened) {
-            keepPrevious();
+            // A read that fails keeps what was known, so the file is retried at the next scan.
+            if (previous) {
+                order.push_back(&next.emplace(std::move(key), std::move(*previous)).first->second);
+            }
             continue;
         }
         ++statistics.filesOpened;
         // A file that shrank below what was read, or another file now at this path, starts afresh.
         const bool continues = previous && opened->size >= previous->size && opened->size >= previous->consumed &&
                                opened->sameFile(*previous);
-        CacheEntry updated{*opened, {}, 0};
-        if (continues) {
-            updated.entries = std::move(previous->entries);
+        const int64_t from = continues ? previous->consumed : 0;
+        const bool known = previous.has_value();
+        LogFile& kept = next.emplace(std::move(key), previous ? std::move(*previous) : LogFile{}).first->second;
+        if (!known) {
+            allocateID(kept);
         }
-        const size_t priorCount = updated.entries.size();
-        if (!reader) {
-            reader = std::make_unique<LogReader>();
-        }
-        const auto outcome = reader->read(fd, continues ? previous->consumed : 0, opened->size, updated.entries);
-        reader->shrink();
-        if (!outcome) {
-            if (continues) {
-                updated.entries.resize(priorCount);
-                previous->entries = std::move(updated.entries);
-            }
-            keepPrevious();
-            continue;
-        }
-        statistics.bytesRead += outcome->bytesRead;
-        statistics.linesParsed += outcome->linesParsed;
-        updated.consumed = outcome->consumed;
-        list.insert(list.end(), updated.entries.begin(), updated.entries.end());
-        next.emplace(std::move(key), std::move(updated));
+        order.push_back(&kept);
+        jobs.push_back(ReadJob{&kept, std::move(fd), *opened, from, !continues, std::nullopt, {}, 0});
+    }
+    // Files no longer listed leave the counts.
+    for (auto& [path, gone] : cache_) {
+        byID_[gone.id] = nullptr;
+        freeIDs_.push_back(gone.id);
+        recount = true;
     }
     cache_ = std::move(next);
+    for (LogFile* file : order) {
+        byID_[file->id] = file;
+    }
+
+    readAll(jobs);
+    for (ReadJob& job : jobs) {
+        LogFile& file = *job.file;
+        if (!job.outcome) {
+            continue;
+        }
+        statistics.bytesRead += job.outcome->bytesRead;
+        statistics.linesParsed += job.outcome->linesParsed;
+        if (job.fresh && !file.records.empty()) {
+            file.records.clear();
+            file.records.shrink_to_fit();
+            recount = true;
+        }
+        job.firstNew = file.records.size();
+        store(file, job.chunk);
+        static_cast<detail::LogFileStamp&>(file) = job.stamp;
+        file.consumed = job.outcome->consumed;
+    }
+    // A new file whose first read failed is not remembered.
+    for (const ReadJob& job : jobs) {
+        if (!job.outcome && job.file->stamp() == detail::LogFileStamp{}) {
+            byID_[job.file->id] = nullptr;
+            freeIDs_.push_back(job.file->id);
+            std::erase(order, job.file);
+            std::erase_if(cache_, [&](const auto& item) { return &item.second == job.file; });
+        }
+    }
+
+    count(order, jobs, recount, calendar);
+    order_ = std::move(order);
     statistics_ = statistics;
-    return list;
+    return true;
+}
+
+void ClaudeCodeLogScanner::count(const std::vector<LogFile*>& order, const std::vector<ReadJob>& jobs, bool recount,
+                                 const Calendar& calendar) {
+    std::vector<const std::vector<ClaudeUsageRecord>*> files(byID_.size(), nullptr);
+    std::vector<uint32_t> ranks(byID_.size(), 0);
+    for (size_t rank = 0; rank < order.size(); ++rank) {
+        files[order[rank]->id] = &order[rank]->records;
+        ranks[order[rank]->id] = static_cast<uint32_t>(rank);
+    }
+    if (recount) {
+        book_.setCalendar(calendar);
+    }
+    book_.attach(std::move(files), std::move(ranks));
+    if (recount) {
+        book_.clear();
+        for (const LogFile* file : order) {
+            book_.add(file->id, 0);
+        }
+    } else {
+        for (const ReadJob& job : jobs) {
+            if (job.outcome) {
+                book_.add(job.file->id, job.firstNew);
+            }
+        }
+    }
 }
 
 std::map<std::string, ClaudeCodeLogScanner::CacheEntry> ClaudeCodeLogScanner::cache() const {
     std::lock_guard guard(lock_);
-    return cache_;
+    std::map<std::string, CacheEntry> copy;
+    for (const auto& [path, file] : cache_) {
+        CacheEntry entry{file.stamp(), {}, file.consumed};
+        entry.entries.reserve(file.records.size());
+        for (const ClaudeUsageRecord& record : file.records) {
+            entry.entries.push_back(entryOf(record));
+        }
+        copy.emplace(path, std::move(entry));
+    }
+    return copy;
 }
 
 detail::LogScanStatistics ClaudeCodeLogScanner::lastScanStatistics() const {

@@ -10,11 +10,13 @@
 #include "Foundation/Date.hpp"
 #include "Foundation/Environment.hpp"
 #include "Providers/ClaudeCode/ClaudeLogEntry.hpp"
+#include "Providers/ClaudeCode/ClaudeUsageBook.hpp"
 #include "Providers/Shared/AssistantLogFiles.hpp"
 #include "Support/Model/ProjectUsage.hpp"
 #include "Support/Model/ProviderActivity.hpp"
 #include "Support/Model/SpendSummary.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -27,6 +29,8 @@
 
 namespace tw {
 namespace detail {
+
+struct ClaudeLogChunk;
 
 // What the last scan did, for diagnostics and benchmarks.
 struct LogScanStatistics {
@@ -66,6 +70,9 @@ public:
     // session working now.
     static constexpr double activityWindow = 21'600;
     static constexpr double workingWindow = 90;
+
+    // Logs are read on at most this many threads at once (never more than the machine's cores).
+    static constexpr size_t defaultReadThreads = 4;
 
     // The process-wide instance; tests make their own.
     static ClaudeCodeLogScanner& shared();
@@ -119,16 +126,41 @@ public:
     // Copies for tests and diagnostics.
     std::map<std::string, CacheEntry> cache() const;
     detail::LogScanStatistics lastScanStatistics() const;
+    // How many threads a scan may read logs on; 1 reads them on the calling thread alone.
+    void setReadThreads(size_t threads);
 
 private:
-    std::optional<std::vector<ClaudeLogEntry>> scanEntriesLocked(const std::filesystem::path& directory, Date now);
-    // A full scan: entries, then the projects of the deduplicated list and the summary of it all.
+    // What is kept of one log: its records once, counted in the book under the file's id.
+    struct LogFile : detail::LogFileStamp {
+        int64_t consumed = 0;
+        uint32_t id = 0;
+        std::vector<ClaudeUsageRecord> records;
+    };
+    struct ReadJob;
+
+    // Lists the logs, reads what changed and brings the book up to date; false when the listing is
+    // nothing or empty, and then nothing changes.
+    bool refreshLocked(const std::filesystem::path& directory, Date now);
+    void readAll(std::vector<ReadJob>& jobs);
+    // Brings the book up to date with what the reads added: the new records alone, or every kept
+    // record again when some were dropped or the zone changed.
+    void count(const std::vector<LogFile*>& order, const std::vector<ReadJob>& jobs, bool recount,
+               const Calendar& calendar);
+    void store(LogFile& file, detail::ClaudeLogChunk& chunk);
+    ClaudeLogEntry entryOf(const ClaudeUsageRecord& record) const;
+    uint32_t allocateID(LogFile& file);
+    // A full scan: the book brought up to date, then its projects and summary.
     std::optional<SpendSummary> scanLocked(const std::filesystem::path& directory, Date now);
     std::optional<SpendSummary> summaryLocked(const Environment& environment, Date now);
 
     detail::LogOpener open_;
     mutable std::mutex lock_;
-    std::map<std::string, CacheEntry> cache_;
+    size_t readThreads_ = defaultReadThreads;
+    std::map<std::string, LogFile> cache_;
+    std::vector<LogFile*> order_; // the listed logs in listing order
+    std::vector<LogFile*> byID_;  // null for an id not in use
+    std::vector<uint32_t> freeIDs_;
+    ClaudeUsageBook book_;
     detail::LogScanStatistics statistics_;
     std::optional<SpendSummary> lastResult_;
     std::optional<std::vector<ProjectUsage>> lastProjects_;

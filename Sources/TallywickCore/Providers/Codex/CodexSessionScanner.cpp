@@ -12,6 +12,8 @@
 #include <cstring>
 #include <simdjson.h>
 #include <sys/stat.h>
+#include <unordered_map>
+#include <utility>
 
 namespace tw {
 namespace {
@@ -59,15 +61,135 @@ bool holdsNeedle(std::string_view line) {
     return false;
 }
 
+// A running total's growth: a total below the previous one means the session's count started again.
+int64_t increment(int64_t runningTotal, int64_t previousTotal) {
+    return runningTotal >= previousTotal ? saturatingSub(runningTotal, previousTotal) : runningTotal;
+}
+
+// The parent a session description names: "forked_from_id", or the parent thread of a sub-agent.
+std::optional<std::string_view> parentOf(simdjson::dom::object payload) {
+    if (auto forked = stringField(payload, "forked_from_id"); forked && !forked->empty()) {
+        return forked;
+    }
+    // A sub-agent's source nests the parent thread a few objects deep.
+    simdjson::dom::element source;
+    if (payload["source"].get(source) != simdjson::SUCCESS) {
+        return std::nullopt;
+    }
+    std::vector<std::pair<simdjson::dom::object, int>> pending;
+    if (simdjson::dom::object object; source.get_object().get(object) == simdjson::SUCCESS) {
+        pending.emplace_back(object, 0);
+    }
+    while (!pending.empty()) {
+        const auto [object, depth] = pending.back();
+        pending.pop_back();
+        if (auto parent = stringField(object, "parent_thread_id"); parent && !parent->empty()) {
+            return parent;
+        }
+        for (const auto field : object) {
+            simdjson::dom::object inner;
+            if (depth < 4 && field.value.get_object().get(inner) == simdjson::SUCCESS) {
+                pending.emplace_back(inner, depth + 1);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// What one file says, read line by line.
+class SessionReader {
+public:
+    void line(simdjson::dom::object object, simdjson::dom::object payload) {
+        const auto timestamp = stringField(object, "timestamp");
+        const std::optional<Date> at = timestamp ? ISO8601::parse(*timestamp) : std::nullopt;
+        if (stringField(object, "type") == std::optional<std::string_view>("session_meta")) {
+            describe(payload, at);
+            return;
+        }
+        if (!at) {
+            return;
+        }
+        const auto kind = stringField(payload, "type");
+        if (kind == std::optional<std::string_view>("user_message")) {
+            ++log_.userTurnEvents;
+            if (log_.fork) {
+                log_.fork->events.push_back({*at, 0, true});
+            } else {
+                log_.contributions.push_back({*at, 0, 1});
+            }
+        } else if (kind == std::optional<std::string_view>("token_count")) {
+            simdjson::dom::object info;
+            simdjson::dom::object usage;
+            simdjson::dom::element total;
+            if (payload["info"].get_object().get(info) != simdjson::SUCCESS ||
+                info["total_token_usage"].get_object().get(usage) != simdjson::SUCCESS ||
+                usage["total_tokens"].get(total) != simdjson::SUCCESS) {
+                return;
+            }
+            const auto runningTotal = integerValue(total);
+            if (!runningTotal) {
+                return;
+            }
+            ++log_.tokenCountEvents;
+            if (log_.fork) {
+                log_.fork->events.push_back({*at, *runningTotal, false});
+                return;
+            }
+            if (const int64_t added = increment(*runningTotal, previousTotal_); added > 0) {
+                log_.contributions.push_back({*at, added, 0});
+            }
+            previousTotal_ = *runningTotal;
+        }
+    }
+
+    std::optional<CodexSessionScanner::SessionLog> finish() {
+        if (!folder_ || folder_->empty()) {
+            return std::nullopt;
+        }
+        log_.folder = std::move(*folder_);
+        if (log_.fork) {
+            log_.contributions = CodexSessionScanner::forkContributions(*log_.fork, std::nullopt, std::nullopt);
+        }
+        return std::move(log_);
+    }
+
+private:
+    void describe(simdjson::dom::object payload, std::optional<Date> at) {
+        // A fork copies its parent's description after its own: only the first one names it.
+        if (log_.fork) {
+            return;
+        }
+        if (!described_) {
+            described_ = true;
+            if (const auto parent = parentOf(payload)) {
+                log_.fork = CodexSessionScanner::Fork{FNV1a64::hash(*parent), at, {}};
+            }
+        }
+        const auto cwd = stringField(payload, "cwd");
+        folder_ = cwd ? std::optional<std::string>(*cwd) : std::nullopt;
+        simdjson::dom::object git;
+        std::optional<std::string_view> named;
+        if (payload["git"].get_object().get(git) == simdjson::SUCCESS) {
+            named = stringField(git, "branch");
+        }
+        log_.branch = named ? std::optional<std::string>(*named) : std::nullopt;
+        auto id = stringField(payload, "id");
+        if (!id) {
+            id = stringField(payload, "session_id");
+        }
+        log_.session = FNV1a64::hash(id.value_or(""));
+    }
+
+    CodexSessionScanner::SessionLog log_;
+    std::optional<std::string> folder_;
+    bool described_ = false;
+    int64_t previousTotal_ = 0;
+};
+
 // `data` must be followed by at least `padding` readable bytes.
 std::optional<CodexSessionScanner::SessionLog> parsePadded(const char* data, size_t size) {
     simdjson::dom::parser parser;
-    std::optional<std::string> folder;
-    std::optional<std::string> branch;
-    uint64_t session = 0;
-    std::vector<CodexSessionScanner::Contribution> contributions;
-    int64_t previousTotal = 0;
-
+    SessionReader reader;
     size_t start = 0;
     while (start < size) {
         const void* feed = std::memchr(data + start, '\n', size - start);
@@ -85,56 +207,9 @@ std::optional<CodexSessionScanner::SessionLog> parsePadded(const char* data, siz
             object["payload"].get_object().get(payload) != simdjson::SUCCESS) {
             continue;
         }
-        if (stringField(object, "type") == std::optional<std::string_view>("session_meta")) {
-            const auto cwd = stringField(payload, "cwd");
-            folder = cwd ? std::optional<std::string>(*cwd) : std::nullopt;
-            simdjson::dom::object git;
-            std::optional<std::string_view> named;
-            if (payload["git"].get_object().get(git) == simdjson::SUCCESS) {
-                named = stringField(git, "branch");
-            }
-            branch = named ? std::optional<std::string>(*named) : std::nullopt;
-            auto id = stringField(payload, "id");
-            if (!id) {
-                id = stringField(payload, "session_id");
-            }
-            session = FNV1a64::hash(id.value_or(""));
-            continue;
-        }
-        const auto timestamp = stringField(object, "timestamp");
-        const std::optional<Date> at = timestamp ? ISO8601::parse(*timestamp) : std::nullopt;
-        if (!at) {
-            continue;
-        }
-        const auto kind = stringField(payload, "type");
-        if (kind == std::optional<std::string_view>("user_message")) {
-            contributions.push_back({*at, 0, 1});
-        } else if (kind == std::optional<std::string_view>("token_count")) {
-            simdjson::dom::object info;
-            simdjson::dom::object usage;
-            simdjson::dom::element total;
-            if (payload["info"].get_object().get(info) != simdjson::SUCCESS ||
-                info["total_token_usage"].get_object().get(usage) != simdjson::SUCCESS ||
-                usage["total_tokens"].get(total) != simdjson::SUCCESS) {
-                continue;
-            }
-            const auto runningTotal = integerValue(total);
-            if (!runningTotal) {
-                continue;
-            }
-            // A total below the previous one means the session's count started again.
-            const int64_t increment =
-                *runningTotal >= previousTotal ? saturatingSub(*runningTotal, previousTotal) : *runningTotal;
-            if (increment > 0) {
-                contributions.push_back({*at, increment, 0});
-            }
-            previousTotal = *runningTotal;
-        }
+        reader.line(object, payload);
     }
-    if (!folder || folder->empty()) {
-        return std::nullopt;
-    }
-    return CodexSessionScanner::SessionLog{std::move(*folder), std::move(branch), session, std::move(contributions)};
+    return reader.finish();
 }
 
 } // namespace
@@ -157,6 +232,38 @@ std::filesystem::path CodexSessionScanner::sessionsDirectory(const Environment& 
 std::optional<CodexSessionScanner::SessionLog> CodexSessionScanner::parse(std::string_view bytes) {
     const simdjson::padded_string padded(bytes);
     return parsePadded(padded.data(), padded.size());
+}
+
+std::vector<CodexSessionScanner::Contribution>
+CodexSessionScanner::forkContributions(const Fork& fork, std::optional<int64_t> replayedTokenCounts,
+                                       std::optional<int64_t> replayedUserTurns) {
+    std::vector<Contribution> contributions;
+    int64_t previousTotal = 0;
+    int64_t tokenCounts = 0;
+    int64_t userTurns = 0;
+    // The copied history is written in one burst at the time of the fork; the first event after it
+    // ends the replay for good, whatever the parent's counts say (the parent may have gone on).
+    const std::optional<Date> burstStart =
+        fork.replayStart ? fork.replayStart : (fork.events.empty() ? std::nullopt : std::optional(fork.events[0].at));
+    bool replaying = burstStart.has_value();
+    for (const ForkEvent& event : fork.events) {
+        replaying = replaying && event.at.timeIntervalSince(*burstStart) <= replayBurst &&
+                    (event.userTurn ? !replayedUserTurns || userTurns < *replayedUserTurns
+                                    : !replayedTokenCounts || tokenCounts < *replayedTokenCounts);
+        if (event.userTurn) {
+            ++userTurns;
+            if (!replaying) {
+                contributions.push_back({event.at, 0, 1});
+            }
+            continue;
+        }
+        ++tokenCounts;
+        if (const int64_t added = increment(event.total, previousTotal); !replaying && added > 0) {
+            contributions.push_back({event.at, added, 0});
+        }
+        previousTotal = event.total;
+    }
+    return contributions;
 }
 
 std::optional<std::vector<ProjectUsage>> CodexSessionScanner::projects(const Environment& environment, Date now) {
@@ -182,6 +289,7 @@ std::optional<std::vector<ProjectUsage>> CodexSessionScanner::scan(const std::fi
     }
     ProjectAccumulator accumulator(calendar);
     std::map<std::string, CacheEntry> next;
+    std::vector<const SessionLog*> logs;
 
     for (const detail::LogFileInfo& file : *listed) {
         std::string key = file.path.string();
@@ -200,16 +308,31 @@ std::optional<std::vector<ProjectUsage>> CodexSessionScanner::scan(const std::fi
                 entry = &next.emplace(std::move(key), std::move(*previous)).first->second;
             }
         }
-        if (entry == nullptr || !entry->log) {
-            continue;
+        if (entry != nullptr && entry->log) {
+            logs.push_back(&*entry->log);
         }
-        const SessionLog& log = *entry->log;
-        for (const Contribution& contribution : log.contributions) {
+    }
+    // What each listed session holds, for the forks that replay it.
+    std::unordered_map<uint64_t, const SessionLog*> bySession;
+    for (const SessionLog* log : logs) {
+        bySession.try_emplace(log->session, log);
+    }
+    for (const SessionLog* log : logs) {
+        // A fork whose parent is not listed keeps what its replay burst alone told apart.
+        std::optional<std::vector<Contribution>> resolved;
+        if (log->fork) {
+            if (const auto parent = bySession.find(log->fork->parent); parent != bySession.end()) {
+                resolved =
+                    forkContributions(*log->fork, parent->second->tokenCountEvents, parent->second->userTurnEvents);
+            }
+        }
+        const auto& contributions = resolved ? *resolved : log->contributions;
+        for (const Contribution& contribution : contributions) {
             if (!(contribution.at >= *start)) {
                 continue;
             }
-            accumulator.add(ProjectAccumulator::Turn{log.folder, contribution.at, log.branch, log.session, std::nullopt,
-                                                     contribution.tokens, contribution.turns});
+            accumulator.add(ProjectAccumulator::Turn{log->folder, contribution.at, log->branch, log->session,
+                                                     std::nullopt, contribution.tokens, contribution.turns});
         }
     }
     cache_ = std::move(next);

@@ -32,15 +32,44 @@ public:
         bool operator==(const Contribution&) const = default;
     };
 
+    // One dated event of a forked session, kept so its replayed prefix can be told apart once the
+    // parent's own file is known.
+    struct ForkEvent {
+        Date at;
+        int64_t total = 0; // the running total of a token-count event
+        bool userTurn = false;
+
+        bool operator==(const ForkEvent&) const = default;
+    };
+
+    // How a forked session begins: the parent it copies and the events it holds in order.
+    struct Fork {
+        uint64_t parent = 0; // hash of the parent session id
+        // Start of the burst the copied history is written in: the time of the fork.
+        std::optional<Date> replayStart;
+        std::vector<ForkEvent> events;
+
+        bool operator==(const Fork&) const = default;
+    };
+
     // The digest of one session file.
     struct SessionLog {
         std::string folder;
         std::optional<std::string> branch;
         uint64_t session = 0; // hash of the session id
         std::vector<Contribution> contributions;
+        // Usable token-count and user-turn events in the file, copies of a parent's included: a fork
+        // of this session replays exactly that many of each before its own.
+        int64_t tokenCountEvents = 0;
+        int64_t userTurnEvents = 0;
+        // Present when the file's first session description marks it as a fork or a sub-agent.
+        std::optional<Fork> fork;
 
         bool operator==(const SessionLog&) const = default;
     };
+
+    // A replay is written in one burst: events this many seconds after the fork's time are its own.
+    static constexpr double replayBurst = 1;
 
     // The stamp of the file the log came from: another file now at the path is read afresh.
     struct CacheEntry : detail::LogFileStamp {
@@ -70,8 +99,13 @@ public:
 
     // CODEX_HOME/sessions when that is set and not empty, else <home>/.codex/sessions.
     static std::filesystem::path sessionsDirectory(const Environment& environment);
-    // The digest of one session file's bytes; absent when no session metadata named a folder.
+    // The digest of one session file's bytes; absent when no session metadata named a folder. A
+    // fork's contributions leave out its replayed burst of the parent's history.
     static std::optional<SessionLog> parse(std::string_view bytes);
+    // A fork's contributions once its parent's file is known: the parent's own counts of events are
+    // replayed first (and only within the replay burst), setting the running total without adding.
+    static std::vector<Contribution> forkContributions(const Fork& fork, std::optional<int64_t> replayedTokenCounts,
+                                                       std::optional<int64_t> replayedUserTurns);
 
     // A copy for tests and diagnostics.
     std::map<std::string, CacheEntry> cache() const;

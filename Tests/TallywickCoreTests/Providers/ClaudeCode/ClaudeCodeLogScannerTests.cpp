@@ -438,7 +438,7 @@ TEST_F(ClaudeCodeLogScannerScan, forgetsFilesNoLongerListedAndKeepsStateWhenNoth
     EXPECT_EQ(scanner.cache().size(), 1U);
 }
 
-TEST_F(ClaudeCodeLogScannerScan, keepsTheFirstCopyOfARepeatedRequestInWalkOrder) {
+TEST_F(ClaudeCodeLogScannerScan, keepsTheFirstCopyOfARepeatedRequestInWalkOrderWithItsLargestCounts) {
     // Sibling folders are walked in name order, so "a-project" comes first whatever the disk says.
     test::writeFile(dir / "b-project" / "s.jsonl", assistantLine("shared", R"("input_tokens":2)") + "\n");
     test::writeFile(dir / "a-project" / "s.jsonl",
@@ -448,7 +448,8 @@ TEST_F(ClaudeCodeLogScannerScan, keepsTheFirstCopyOfARepeatedRequestInWalkOrder)
     ASSERT_TRUE(entries);
     const auto kept = ClaudeCodeLogScanner::deduplicated(*entries);
     EXPECT_EQ(requestHashes(kept), hashesOf({"one", "shared", "two"}));
-    EXPECT_EQ(kept[1].inputTokens, 1);
+    EXPECT_EQ(kept[1].inputTokens, 3);
+    EXPECT_EQ(kept[1].at, entries->at(1).at);
 }
 
 TEST(ClaudeCodeLogScanner, findsTheProjectsFolderFromTheEnvironment) {

@@ -89,8 +89,11 @@ TEST(ClaudeCodeLogScanner, pricesEntriesAtApiRatesAndFlagsEstimates) {
         {"priced by family only", entry("r", now, "claude-opus-9-preview", 1'000'000), 5, 1'000'000, true},
         {"unpriced model", entry("r", now, "gpt-something", 1'000'000), 0, 1'000'000, true},
         {"non-billable model", entry("r", now, "<synthetic>", 1'000'000), 0, 1'000'000, false},
-        {"token sums saturate", with(entry("r", now, "<synthetic>", INT64_MAX), &ClaudeLogEntry::cacheReadTokens, 5), 0,
-         INT64_MAX, false},
+        // Counts are kept in 32 bits: a count beyond that is held at the largest one, and sums of them
+        // never wrap.
+        {"token counts saturate", with(entry("r", now, "<synthetic>", INT64_MAX), &ClaudeLogEntry::cacheReadTokens, 5),
+         0, int64_t{INT32_MAX} + 5, false},
+        {"negative counts saturate", entry("r", now, "<synthetic>", INT64_MIN), 0, int64_t{INT32_MIN}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,8 +113,9 @@ TEST(ClaudeCodeLogScanner, summarizesThirtyDaysWithTheCostliestModelOnTop) {
     const std::vector entries{
         entry("a", test::dateAt("2026-03-31T08:00:00Z"), "claude-haiku-4-5", 1'000'000),
         entry("b", test::dateAt("2026-03-05T08:00:00Z"), "claude-opus-4-6", 1'000'000),
-        // Repeats of "a" and an entry from before the window change nothing.
-        entry("a", test::dateAt("2026-03-31T09:00:00Z"), "claude-opus-4-6", 9'000'000),
+        // A repeat of "a" with no larger count, under another model and time, and an entry from
+        // before the window change nothing.
+        entry("a", test::dateAt("2026-03-31T09:00:00Z"), "claude-opus-4-6", 400'000),
         entry("old", test::dateAt("2026-02-28T23:59:59Z"), "claude-opus-4-6", 9'000'000),
     };
     const auto summary = ClaudeCodeLogScanner::summarize(entries, now);
@@ -196,8 +200,8 @@ protected:
     fs::path projects() const { return dir / "projects"; }
 };
 
-TEST_F(ClaudeCodeUsageSummaries, keepsTheFirstCopyOfARepeatedRequestInSummaryAndProjects) {
-    // Folders are walked in name order: the copy under "a" is met first.
+TEST_F(ClaudeCodeUsageSummaries, keepsTheFirstCopyOfARepeatedRequestWithItsLargestCounts) {
+    // Folders are walked in name order: the copy under "a" is met first and names the project.
     writeLog(projects() / "b" / "s.jsonl", line("shared", "/nonexistent/second", now, 2'000'000), now);
     writeLog(projects() / "a" / "s.jsonl",
              line("shared", "/nonexistent/first", now, 1'000'000) +
@@ -205,15 +209,85 @@ TEST_F(ClaudeCodeUsageSummaries, keepsTheFirstCopyOfARepeatedRequestInSummaryAnd
              now);
     const auto summary = scanner.summary(environment(), now);
     ASSERT_TRUE(summary);
-    EXPECT_EQ(summary->windowTokens, 1'000'000);
+    EXPECT_EQ(summary->windowTokens, 4'000'000);
     const auto projectList = scanner.projects(environment(), now);
     ASSERT_TRUE(projectList);
     ASSERT_EQ(projectList->size(), 1u);
     EXPECT_EQ(projectList->front().path, "/nonexistent/first");
     ASSERT_EQ(projectList->front().days.size(), 1u);
-    EXPECT_EQ(projectList->front().days[0].tokens, 1'000'000);
-    EXPECT_EQ(projectList->front().days[0].cost, 5.0);
+    EXPECT_EQ(projectList->front().days[0].tokens, 4'000'000);
+    EXPECT_EQ(projectList->front().days[0].cost, 20.0);
     EXPECT_EQ(projectList->front().days[0].turns, 1);
+}
+
+// One streamed response logged as three snapshots whose output count grows. Whatever the order or
+// the files they land in, the response counts once with its final count, on the day and in the
+// project of the line met first.
+TEST_F(ClaudeCodeUsageSummaries, countsAStreamedResponseOnceWithItsFinalCounts) {
+    const Date firstDay = test::dateAt("2026-03-09T23:59:50Z");
+    const Date nextDay = test::dateAt("2026-03-10T00:00:05Z");
+    auto snapshot = [](std::string_view cwd, Date at, int64_t output) {
+        return R"({"type":"assistant","sessionId":"s-1","cwd":")" + std::string(cwd) +
+               R"(","requestId":"req_stream","timestamp":")" + ISO8601::string(at) +
+               R"(","message":{"model":"claude-opus-4-6","usage":{"input_tokens":0,"output_tokens":)" +
+               std::to_string(output) + "}}}\n";
+    };
+    struct Write {
+        std::string file;
+        std::string bytes;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::vector<Write>> scans; // each scan appends these, then rescans
+    };
+    const std::string first = snapshot("/nonexistent/first", firstDay, 3);
+    const Case cases[] = {
+        {"one file",
+         {{{"a", first + snapshot("/nonexistent/later", nextDay, 9) + snapshot("/nonexistent/later", nextDay, 159)}}}},
+        {"two files",
+         {{{"a", first + snapshot("/nonexistent/later", nextDay, 9)},
+           {"b", snapshot("/nonexistent/later", nextDay, 159)}}}},
+        {"reverse order",
+         {{{"a", snapshot("/nonexistent/first", firstDay, 159) + snapshot("/nonexistent/later", nextDay, 9) +
+                     snapshot("/nonexistent/later", nextDay, 3)}}}},
+        {"completed by a later append",
+         {{{"a", first + snapshot("/nonexistent/later", nextDay, 9)}},
+          {{"a", snapshot("/nonexistent/later", nextDay, 159)}}}},
+        {"final count in an earlier file", {{{"b", first}}, {{"a", snapshot("/nonexistent/first", firstDay, 159)}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory folder;
+        ClaudeCodeLogScanner fresh;
+        const Environment env{{"CLAUDE_CONFIG_DIR", folder.path().string()}};
+        Date at = now;
+        std::optional<SpendSummary> summary;
+        for (const auto& writes : c.scans) {
+            for (const Write& w : writes) {
+                const fs::path log = folder / "projects" / "p" / (w.file + ".jsonl");
+                if (fs::exists(log)) {
+                    appendLog(log, w.bytes, at);
+                } else {
+                    writeLog(log, w.bytes, at);
+                }
+            }
+            summary = fresh.summary(env, at);
+            at = at.addingTimeInterval(ClaudeCodeLogScanner::minimumInterval);
+        }
+        ASSERT_TRUE(summary);
+        EXPECT_EQ(summary->windowTokens, 159);
+        ASSERT_EQ(summary->daily.size(), 31u);
+        EXPECT_EQ(summary->daily[29].tokens, 159);
+        EXPECT_EQ(summary->daily[30].tokens, 0);
+        const auto projectList = fresh.projects(env, at);
+        ASSERT_TRUE(projectList);
+        ASSERT_EQ(projectList->size(), 1u);
+        EXPECT_EQ(projectList->front().path, "/nonexistent/first");
+        ASSERT_EQ(projectList->front().days.size(), 1u);
+        EXPECT_EQ(projectList->front().days[0].day, test::dateAt("2026-03-09T00:00:00Z"));
+        EXPECT_EQ(projectList->front().days[0].tokens, 159);
+        EXPECT_EQ(projectList->front().days[0].turns, 1);
+    }
 }
 
 TEST_F(ClaudeCodeUsageSummaries, servesASummaryForSixtySecondsAndRescansWhileThereIsNone) {

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -187,6 +188,95 @@ TEST_F(CodexSessionScannerScan, groupsTurnsAndTokensByProjectAndDayWithoutCost) 
     EXPECT_EQ(project.days[0].turns, 2);
     EXPECT_EQ(project.days[0].cost, std::nullopt);
     EXPECT_EQ(project.days[0].sessions, std::vector<uint64_t>{ClaudeCodeLogScanner::hash("sess-1")});
+}
+
+// A session description with its own time, as forks and sub-agents write it.
+std::string describedAt(Date date, std::string_view payload) {
+    return "{" + stamp(date) + R"("type":"session_meta","payload":{"cwd":"/nonexistent/repo",)" + std::string(payload) +
+           "}}\n";
+}
+
+// A fork copies its parent's whole history after its own description, every copied event stamped
+// with the time of the fork: the copies only set the running total, its own events count.
+TEST_F(CodexSessionScannerScan, countsOnlyWhatAForkAddsToTheHistoryItCopies) {
+    const std::string parent = describedAt(at(0), R"("id":"p")") + userMessage(at(1)) + tokenCount(at(2), "1000") +
+                               userMessage(at(3)) + tokenCount(at(4), "1500");
+    // The parent's history as a fork made at minute 30 copies it.
+    const std::string copied = describedAt(at(30), R"("id":"p")") + userMessage(at(30)) + tokenCount(at(30), "1000") +
+                               userMessage(at(30)) + tokenCount(at(30), "1500");
+    const std::string fork = describedAt(at(30), R"("id":"f","forked_from_id":"p")") + copied + userMessage(at(31)) +
+                             tokenCount(at(32), "1800");
+    // A fork of the fork copies the fork's whole file, its own copy of the parent included.
+    const std::string forkOfFork = describedAt(at(50), R"("id":"ff","forked_from_id":"f")") +
+                                   describedAt(at(50), R"("id":"f","forked_from_id":"p")") +
+                                   describedAt(at(50), R"("id":"p")") + userMessage(at(50)) +
+                                   tokenCount(at(50), "1000") + userMessage(at(50)) + tokenCount(at(50), "1500") +
+                                   userMessage(at(50)) + tokenCount(at(50), "1800") + tokenCount(at(52), "2100");
+    const std::string subagent =
+        describedAt(at(30), R"("id":"sub","source":{"subagent":{"thread_spawn":{"parent_thread_id":"gone"}}})") +
+        userMessage(at(30)) + tokenCount(at(30), "5000") + tokenCount(at(31), "5400") + userMessage(at(33));
+    struct File {
+        std::string name;
+        std::string bytes;
+    };
+    struct Case {
+        const char* name;
+        std::vector<File> files;
+        int64_t tokens;
+        int64_t turns;
+        std::vector<std::string> sessions;
+    };
+    const Case cases[] = {
+        {"a parent and its fork", {{"a-parent.jsonl", parent}, {"b-fork.jsonl", fork}}, 1800, 3, {"p", "f"}},
+        {"the fork listed before its parent",
+         {{"a-fork.jsonl", fork}, {"b-parent.jsonl", parent}},
+         1800,
+         3,
+         {"p", "f"}},
+        {"a fork of a fork",
+         {{"a.jsonl", parent}, {"b.jsonl", fork}, {"c.jsonl", forkOfFork}},
+         2100,
+         3,
+         {"p", "f", "ff"}},
+        {"a parent that went on after the fork",
+         {{"a.jsonl", parent + userMessage(at(40)) + tokenCount(at(41), "1700")}, {"b.jsonl", fork}},
+         2000,
+         4,
+         {"p", "f"}},
+        {"a fork whose parent is not listed", {{"b-fork.jsonl", fork}}, 300, 1, {"f"}},
+        {"a sub-agent whose parent is not listed", {{"sub.jsonl", subagent}}, 400, 1, {"sub"}},
+        {"an ordinary session described twice",
+         {{"a.jsonl", describedAt(at(0), R"("id":"old")") + userMessage(at(1)) + tokenCount(at(2), "700") +
+                          describedAt(at(3), R"("id":"new")") + tokenCount(at(4), "900")}},
+         900,
+         1,
+         {"new"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory folder;
+        CodexSessionScanner fresh;
+        for (const File& file : c.files) {
+            write(folder / "sessions" / file.name, file.bytes, now);
+        }
+        const auto projects = fresh.projects({{"CODEX_HOME", folder.path().string()}}, now);
+        ASSERT_TRUE(projects);
+        EXPECT_EQ(totalTokens(projects), c.tokens);
+        int64_t turns = 0;
+        std::set<uint64_t> sessions;
+        for (const auto& project : *projects) {
+            for (const auto& day : project.days) {
+                turns += day.turns;
+                sessions.insert(day.sessions.begin(), day.sessions.end());
+            }
+        }
+        EXPECT_EQ(turns, c.turns);
+        std::set<uint64_t> expected;
+        for (const auto& name : c.sessions) {
+            expected.insert(ClaudeCodeLogScanner::hash(name));
+        }
+        EXPECT_EQ(sessions, expected);
+    }
 }
 
 TEST_F(CodexSessionScannerScan, leavesOutEventsBeforeTheWindowStart) {

@@ -1,0 +1,143 @@
+// The scanner's kept totals against a fresh scan of the same folder: after every kind of change to
+// the logs, and whatever the number of threads that read them, the summary and the projects must
+// be the ones a first scan gives.
+#include "Foundation/Numeric.hpp"
+#include "Foundation/TimeZone.hpp"
+#include "Providers/ClaudeCode/ClaudeCodeLogScanner.hpp"
+#include "Support/Model/ISO8601.hpp"
+#include "Support/TempDirectory.hpp"
+#include "Support/TestDates.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace tw {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDirectory;
+
+std::string usageLine(std::string_view request, Date at, int64_t output, std::string_view cwd = "/nonexistent/app",
+                      std::string_view branch = "main", std::string_view model = "claude-opus-4-6") {
+    return R"({"type":"assistant","sessionId":"s-)" + std::string(cwd.substr(cwd.size() - 1)) + R"(","cwd":")" +
+           std::string(cwd) + R"(","gitBranch":")" + std::string(branch) + R"(","requestId":")" + std::string(request) +
+           R"(","timestamp":")" + ISO8601::string(at) + R"(","message":{"model":")" + std::string(model) +
+           R"(","usage":{"input_tokens":1000,"output_tokens":)" + std::to_string(output) +
+           R"(,"cache_read_input_tokens":20000}}})" + "\n";
+}
+
+void touch(const fs::path& path, Date at) {
+    const double since1970 = at.timeIntervalSince1970();
+    const int64_t seconds = truncInt64(std::floor(since1970));
+    const timespec stamp{static_cast<time_t>(seconds), 0};
+    const timespec times[2] = {stamp, stamp};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+class ClaudeCodeIncrementalScan : public ::testing::Test {
+protected:
+    const TimeZone::ScopedOverride zone{"Europe/London"};
+    TempDirectory dir;
+    Date now = test::dateAt("2026-03-10T22:00:00Z");
+    Environment environment() const { return {{"CLAUDE_CONFIG_DIR", dir.path().string()}}; }
+    fs::path log(std::string_view name) const { return dir / "projects" / std::string(name); }
+
+    void append(std::string_view name, std::string_view bytes) {
+        fs::create_directories(log(name).parent_path());
+        std::ofstream(log(name), std::ios::binary | std::ios::app) << bytes;
+        touch(log(name), now);
+    }
+    void rewrite(std::string_view name, std::string_view bytes) {
+        test::writeFile(log(name), bytes);
+        touch(log(name), now);
+    }
+    Date minutes(double count) const { return now.addingTimeInterval(count * 60); }
+};
+
+TEST_F(ClaudeCodeIncrementalScan, keepsTheTotalsAFreshScanGivesAfterEveryChange) {
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps{
+        {"first logs",
+         [&] {
+             append("a/one.jsonl", usageLine("r1", minutes(-300), 100) + usageLine("r2", minutes(-200), 50));
+             append("b/two.jsonl", usageLine("r3", minutes(-100), 70, "/nonexistent/web", "dev"));
+         }},
+        {"an append", [&] { append("a/one.jsonl", usageLine("r4", minutes(-50), 10)); }},
+        {"a partial line", [&] { append("a/one.jsonl", usageLine("r5", minutes(-40), 20).substr(0, 60)); }},
+        {"the line completed",
+         [&] {
+             append("a/one.jsonl", usageLine("r5", minutes(-40), 20).substr(60) + usageLine("r6", minutes(-30), 5));
+         }},
+        {"a snapshot growing in a later file", [&] { append("b/two.jsonl", usageLine("r1", minutes(-10), 900)); }},
+        {"a copy arriving in an earlier new file",
+         [&] { append("a/0-first.jsonl", usageLine("r3", minutes(-5), 75, "/nonexistent/other", "HEAD")); }},
+        {"an older turn naming no branch",
+         [&] { append("b/two.jsonl", usageLine("r7", minutes(-600), 1, "/nonexistent/web", "")); }},
+        {"a truncation", [&] { rewrite("a/one.jsonl", usageLine("r2", minutes(-200), 50)); }},
+        {"a rewrite of equal size",
+         [&] {
+             const std::string old = usageLine("r2", minutes(-200), 50);
+             rewrite("a/one.jsonl.tmp", usageLine("r8", minutes(-200), 51));
+             fs::rename(log("a/one.jsonl.tmp"), log("a/one.jsonl"));
+             ASSERT_EQ(fs::file_size(log("a/one.jsonl")), old.size());
+         }},
+        {"a deletion", [&] { fs::remove(log("a/0-first.jsonl")); }},
+        {"midnight passing", [&] { now = test::dateAt("2026-03-11T00:00:30Z"); }},
+        {"a day later, an append", [&] { append("b/two.jsonl", usageLine("r9", minutes(-0.2), 3)); }},
+        {"the window moving past the first turns",
+         [&] {
+             now = now.addingTimeInterval(30 * 86400.0 - 3600);
+             append("b/two.jsonl", usageLine("r10", minutes(-1), 4));
+         }},
+    };
+    ClaudeCodeLogScanner kept;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        now = now.addingTimeInterval(ClaudeCodeLogScanner::minimumInterval);
+        step.change();
+        const auto summary = kept.summary(environment(), now);
+        const auto projects = kept.projects(environment(), now);
+        ClaudeCodeLogScanner fresh;
+        EXPECT_EQ(summary, fresh.summary(environment(), now));
+        EXPECT_EQ(projects, fresh.projects(environment(), now));
+        EXPECT_TRUE(summary);
+    }
+}
+
+TEST_F(ClaudeCodeIncrementalScan, givesTheSameTotalsOnOneThreadAndOnFour) {
+    // Enough bytes across enough logs that four threads share the reading.
+    const std::string filler = R"({"type":"user","message":{"content":")" + std::string(4000, 'x') + "\"}}\n";
+    for (int file = 0; file < 12; ++file) {
+        std::string bytes;
+        for (int line = 0; line < 150; ++line) {
+            const std::string id = "f" + std::to_string(file % 7) + "-" + std::to_string(line);
+            bytes += filler + usageLine(id, minutes(-line * 7.0 - file), line + file,
+                                        file % 2 ? "/nonexistent/app" : "/nonexistent/web", file % 3 ? "main" : "dev",
+                                        file % 4 ? "claude-opus-4-6" : "claude-sonnet-4-5");
+        }
+        append("p/" + std::to_string(file) + ".jsonl", bytes);
+    }
+    ClaudeCodeLogScanner one;
+    one.setReadThreads(1);
+    ClaudeCodeLogScanner four;
+    four.setReadThreads(4);
+    const auto summary = one.summary(environment(), now);
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary, four.summary(environment(), now));
+    EXPECT_EQ(one.projects(environment(), now), four.projects(environment(), now));
+    EXPECT_EQ(one.lastScanStatistics().bytesRead, four.lastScanStatistics().bytesRead);
+}
+
+} // namespace
+} // namespace tw
