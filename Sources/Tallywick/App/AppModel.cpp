@@ -2,6 +2,7 @@
 // loop and publishing are in AppModelLoop.cpp, the actions in AppModelActions.cpp.
 #include "App/AppModel.hpp"
 
+#include "App/AppModelViews.hpp"
 #include "App/SleepWakeMonitor.hpp"
 #include "App/TimerScheduler.hpp"
 #include "App/WidgetCenter.hpp"
@@ -22,8 +23,6 @@
 #include "Support/Diagnostics/UpdateCheck.hpp"
 #include "UserDefaults/UserDefaults.hpp"
 #include "WidgetSnapshotStore.hpp"
-
-#include <cmath>
 
 namespace tw {
 
@@ -111,52 +110,19 @@ void AppModel::setActiveTag(std::optional<std::string> tag) {
 // --- Derived views -------------------------------------------------------------------------------
 
 std::vector<AccountState> AppModel::menuBarStates() const {
-    std::vector<AccountState> enabled;
-    for (const AccountState& state : states_) {
-        if (state.account.enabled) {
-            enabled.push_back(state);
-        }
-    }
-    return enabled;
+    return AppModelViews::menuBar(states_);
 }
 
 std::vector<AccountState> AppModel::filtered(const std::vector<AccountState>& states) const {
-    if (!activeTag_) {
-        return states;
-    }
-    std::vector<AccountState> tagged;
-    for (const AccountState& state : states) {
-        if (state.account.hasTag(*activeTag_)) {
-            tagged.push_back(state);
-        }
-    }
-    return tagged;
+    return AppModelViews::filtered(states, activeTag_);
 }
 
 bool AppModel::isStale(const AccountState& state) const {
-    return state.isStale(now(), config_.display.staleAfter);
+    return AppModelViews::isStale(state, now(), config_.display.staleAfter);
 }
 
 std::optional<AccountState> AppModel::mostUrgentState() const {
-    const std::vector<AccountState> candidates = menuBarStates();
-    std::optional<AccountState> choice;
-    double choicePercent = 0;
-    for (const AccountState& state : candidates) {
-        if (!state.snapshot || !state.snapshot->limit || !(*state.snapshot->limit > 0)) {
-            continue;
-        }
-        double percent = state.snapshot->used / *state.snapshot->limit * 100;
-        percent = std::isnan(percent) ? 0 : std::clamp(percent, 0.0, 100.0);
-        // Of equal shares the earliest account keeps the place.
-        if (!choice || percent > choicePercent) {
-            choice = state;
-            choicePercent = percent;
-        }
-    }
-    if (!choice && !candidates.empty()) {
-        return candidates.front();
-    }
-    return choice;
+    return AppModelViews::mostUrgent(menuBarStates());
 }
 
 DateInterval AppModel::spendWindowInterval() const {
