@@ -173,4 +173,14 @@ std::size_t ModelBench::requestsTo(std::string_view urlPrefix) const {
     return n;
 }
 
+void ModelBench::serveUsage(double amount) {
+    if (!usage_) {
+        usage_ = std::make_shared<std::atomic<double>>(amount);
+        http->always(coordinator::usageURL, Reply::handler([figure = usage_](const HTTPRequest& request) {
+                         return coordinator::used(figure->load()).answer(request);
+                     }));
+    }
+    usage_->store(amount);
+}
+
 } // namespace tw::test

@@ -102,9 +102,12 @@ struct ModelBench {
     Date now() const { return scheduler->now(); }
     AccountConfig add(ProviderID provider, std::string label, std::optional<std::string> secret, bool enabled = true);
     std::size_t requestsTo(std::string_view urlPrefix) const;
+    // Every usage request from now on reads `amount` of 100 used (a later call changes the figure).
+    void serveUsage(double amount);
 
 private:
     std::shared_ptr<UsageCoordinator> makeCoordinator();
+    std::shared_ptr<std::atomic<double>> usage_;
 };
 
 } // namespace tw::test
