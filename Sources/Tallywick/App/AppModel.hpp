@@ -294,6 +294,7 @@ private:
     std::optional<DisplaySettings> sampleDisplayOverride_;
     Date updateCheckedAt_ = Date::distantPast();
     bool observingSleep_ = false;
+    bool stopped_ = false;
 
     // Later results win: only the newest reload publishes, and only the newest window pick is saved.
     Generation reloads_;

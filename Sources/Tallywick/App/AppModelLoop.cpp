@@ -47,6 +47,7 @@ struct Round {
 // --- Start and stop ------------------------------------------------------------------------------
 
 void AppModel::start() {
+    stopped_ = false;
     reload([this] {
         std::shared_ptr<NotificationPresenter> notifier = services_.notifier;
         inBackground<bool>(
@@ -66,6 +67,7 @@ void AppModel::start() {
 }
 
 void AppModel::stop() {
+    stopped_ = true;
     cancelTick();
     if (refreshTask_) {
         refreshTask_->cancelled = true;
@@ -85,6 +87,10 @@ void AppModel::cancelTick() {
 
 void AppModel::startTicking() {
     cancelTick();
+    // A start sequence or a wake that finishes after stop() brings no loop back.
+    if (stopped_) {
+        return;
+    }
     tickTask_ = std::make_shared<Ticket>();
     tick(tickTask_);
 }

@@ -3,6 +3,7 @@
 #include "App/AppModel.hpp"
 
 #include "TallywickTests/App/ModelBench.hpp"
+#include "TallywickTests/App/PrivateBus.hpp"
 
 #include <gtest/gtest.h>
 
@@ -222,6 +223,51 @@ TEST(AppModelRefresh, theStoredSampleModeHoldsFromTheStartAndTheScreenshotModeIs
     EXPECT_TRUE(model.config().display.mergeIcons);
     EXPECT_EQ(model.config().display.spendWindow, SpendWindow::week());
     EXPECT_EQ(model.spendWindowTitle(), "7d");
+}
+
+TEST(AppModelRefresh, theSamplerReadsEveryTwoSecondsUntilStoppedAndAFailedReadingShowsNone) {
+    ModelBench bench;
+    auto services = bench.services();
+    std::vector<std::optional<ProcessMetrics>> readings = {ProcessMetrics{1000, 1.5, 4}, std::nullopt,
+                                                           ProcessMetrics{2000, 3, 5}};
+    std::size_t taken = 0;
+    services.sampleMetrics = [&](Date) {
+        return taken < readings.size() ? readings[taken++] : ProcessMetrics{9, 9, 9};
+    };
+    AppModel& model = bench.make(std::move(services));
+
+    model.startSamplingMetrics();
+    model.startSamplingMetrics(); // already running: no second sampler
+    EXPECT_EQ(model.selfMetrics(), readings[0]);
+    bench.advance(1.9);
+    EXPECT_EQ(taken, 1u);
+    bench.advance(0.1);
+    EXPECT_FALSE(model.selfMetrics());
+    bench.advance(2);
+    EXPECT_EQ(model.selfMetrics(), readings[2]);
+    model.stopSamplingMetrics();
+    bench.advance(10);
+    EXPECT_EQ(taken, 3u);
+}
+
+TEST(AppModelRefresh, stopEndsTheLoopAndTheRefreshUnderWayAndLeavesTheFlagAsItWas) {
+    ModelBench bench;
+    bench.add(ProviderID::poe, "Alpha", "key");
+    Gate gate;
+    bench.http->enqueueFor(usageURL, gate.reply(used(10)));
+    bench.http->always(ModelBench::updateFeed, Reply::status(404));
+    AppModel& model = bench.make();
+    RefreshFlips flips(model);
+    model.start();
+    test::waitFor([&] {
+        const std::lock_guard lock(gate.mutex);
+        return gate.entered;
+    });
+    model.stop();
+    gate.release();
+    bench.advance(3 * 1800);
+    EXPECT_EQ(flips.values, std::vector<bool>{true});
+    EXPECT_FALSE(model.lastRefreshAt());
 }
 
 } // namespace
