@@ -2,6 +2,7 @@
 // the loop's update-check spacing, the wake delay, overlapping reloads, and sample-data mode.
 #include "App/AppModel.hpp"
 
+#include "Support/Catalogue/SampleData.hpp"
 #include "TallywickTests/App/ModelBench.hpp"
 #include "TallywickTests/App/PrivateBus.hpp"
 
@@ -189,9 +190,11 @@ TEST(AppModelRefresh, sampleDataReplacesTheFiguresWithoutFetchingAndTurningItOff
     EXPECT_TRUE(model.showsSampleData());
     EXPECT_TRUE(UserDefaults(bench.dir / "defaults.ini").boolValue(AppModel::showsSampleDataKey));
     EXPECT_FALSE(model.activeTag());
-    EXPECT_TRUE(model.config().accounts.empty());
-    EXPECT_TRUE(model.config().display.showLabels);
-    EXPECT_EQ(model.config().alerts.acknowledgedDomains, std::set<std::string>{"example.com@2026-01-01"});
+    // The made-up set, with the stored display settings and dismissed domains.
+    DisplaySettings display;
+    display.showLabels = true;
+    EXPECT_EQ(model.config(), SampleData::config(display, {"example.com@2026-01-01"}));
+    EXPECT_EQ(model.states(), SampleData::states(bench.now()));
 
     RefreshFlips flips(model);
     model.refresh(true);
