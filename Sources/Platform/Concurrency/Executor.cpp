@@ -1,11 +1,14 @@
-// Workers wait on one queue; the shared pool is a function-local static with four threads.
+// Workers wait on one queue; the shared pool has four threads and lasts as long as the process.
 #include "Concurrency/Executor.hpp"
 
 namespace tw {
 
 Executor& Executor::shared() {
-    static Executor pool(4);
-    return pool;
+    // Never destroyed: its workers live until the process ends. Joining them during the program's exit
+    // would race the other exit-time cleanups, among them the crypto library's, which then no longer
+    // frees the per-thread state of workers that used it.
+    static Executor* const pool = new Executor(4);
+    return *pool;
 }
 
 Executor::Executor(std::size_t threadCount) {

@@ -17,7 +17,7 @@ namespace tw {
 
 class Executor {
 public:
-    // The process-wide pool of four threads.
+    // The process-wide pool of four threads; it is never destroyed.
     static Executor& shared();
 
     explicit Executor(std::size_t threadCount);
