@@ -1,0 +1,45 @@
+// The tab names the screenshot environment and the tab bar rely on: exact, case-sensitive parsing.
+#include "Support/Popover/AccountTab.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace tw {
+namespace {
+
+TEST(AccountTab, ParsesOnlyTheExactRawValue) {
+    struct Case {
+        std::string_view raw;
+        std::optional<AccountTab> expected;
+    };
+    const Case cases[] = {
+        {"overview", AccountTab::overview},
+        {"activity", AccountTab::activity},
+        {"mrr", AccountTab::mrr},
+        {"projects", AccountTab::projects},
+        {"MRR", std::nullopt},
+        {"Overview", std::nullopt},
+        {" mrr", std::nullopt},
+        {"mrr ", std::nullopt},
+        {"domains", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fromRaw<AccountTab>(c.raw), c.expected) << '"' << c.raw << '"';
+    }
+}
+
+TEST(AccountTab, ListsTheTabsInOfferingOrderWithTheirTitles) {
+    std::vector<std::string_view> titles;
+    for (AccountTab tab : allCases<AccountTab>()) {
+        titles.push_back(title(tab));
+        EXPECT_EQ(fromRaw<AccountTab>(rawValue(tab)), tab);
+    }
+    EXPECT_EQ(titles, (std::vector<std::string_view>{"Overview", "Activity", "MRR", "Projects"}));
+}
+
+} // namespace
+} // namespace tw
