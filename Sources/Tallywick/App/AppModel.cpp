@@ -107,6 +107,17 @@ void AppModel::setActiveTag(std::optional<std::string> tag) {
     assign(activeTag_, std::move(tag), &AppModel::activeTagChanged);
 }
 
+void AppModel::showPreview(Preview preview) {
+    assign(config_, std::move(preview.config), &AppModel::configChanged);
+    assign(states_, std::move(preview.states), &AppModel::statesChanged);
+    assign(isRefreshing_, preview.isRefreshing, &AppModel::isRefreshingChanged);
+    assign(isChangingWindow_, preview.isChangingWindow, &AppModel::isChangingWindowChanged);
+    assign(lastRefreshAt_, std::move(preview.lastRefreshAt), &AppModel::lastRefreshAtChanged);
+    assign(availableUpdate_, std::move(preview.availableUpdate), &AppModel::availableUpdateChanged);
+    assign(actionError_, std::move(preview.actionError), &AppModel::actionErrorChanged);
+    assign(activeTag_, std::move(preview.activeTag), &AppModel::activeTagChanged);
+}
+
 // --- Derived views -------------------------------------------------------------------------------
 
 std::vector<AccountState> AppModel::menuBarStates() const {

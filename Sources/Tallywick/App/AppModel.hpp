@@ -176,6 +176,20 @@ public:
     // The loop's sleep for the coordinator's answer: never below 30 s.
     static double loopSleep(double coordinatorDelay);
 
+    // Fixture values for the design gallery and view tests: published as a reload would publish
+    // them, with the flags a view reacts to. Reads and writes no store.
+    struct Preview {
+        AppConfig config;
+        std::vector<AccountState> states;
+        bool isRefreshing = false;
+        bool isChangingWindow = false;
+        std::optional<Date> lastRefreshAt;
+        std::optional<AvailableUpdate> availableUpdate;
+        std::optional<std::string> actionError;
+        std::optional<std::string> activeTag;
+    };
+    void showPreview(Preview preview);
+
     // --- Sample data ---
     void setShowsSampleData(bool on, std::function<void()> done = {});
     void showSampleDataForSnapshot();

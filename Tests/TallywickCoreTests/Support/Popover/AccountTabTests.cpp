@@ -1,5 +1,6 @@
 // The tab names the screenshot environment and the tab bar rely on: exact, case-sensitive parsing.
 #include "Support/Popover/AccountTab.hpp"
+#include "Support/Popover/PopoverStart.hpp"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,31 @@ TEST(AccountTab, ListsTheTabsInOfferingOrderWithTheirTitles) {
         EXPECT_EQ(fromRaw<AccountTab>(rawValue(tab)), tab);
     }
     EXPECT_EQ(titles, (std::vector<std::string_view>{"Overview", "Activity", "MRR", "Projects"}));
+}
+
+TEST(PopoverStart, OnlyASnapshotTakesTheTabOrTheBoardFromTheEnvironment) {
+    struct Case {
+        bool snapshotting;
+        std::optional<std::string_view> variable;
+        PopoverStart expected;
+    };
+    const Case cases[] = {
+        {true, "projects", {AccountTab::projects, false}},
+        {true, "mrr", {AccountTab::mrr, false}},
+        {true, "domains", {std::nullopt, true}},
+        {true, "Domains", {}},
+        {true, "MRR", {}},
+        {true, "", {}},
+        {true, std::nullopt, {}},
+        {false, "projects", {}},
+        {false, "domains", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(popoverStart(c.snapshotting, c.variable), c.expected)
+            << c.snapshotting << " " << c.variable.value_or("(unset)");
+    }
+    EXPECT_EQ(popoverStart(true, Environment{{"TALLYWICK_SNAPSHOT_TAB", "activity"}}).tab, AccountTab::activity);
+    EXPECT_EQ(popoverStart(true, Environment{}), PopoverStart{});
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #ifndef Q_MOC_RUN
 #include "Foundation/UUID.hpp"
 #include "Support/Popover/AccountTab.hpp"
+#include "Support/Popover/PopoverStart.hpp"
 #endif
 
 #include <functional>

@@ -1,0 +1,27 @@
+// The first-run walkthrough: a greeting, the side of the ledger to start with, a first account added
+// without leaving it, and a last page pointing to the widget and to tags. The application shows it in
+// its own window and calls `onFinish` when the user completes or skips it.
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+namespace tw {
+
+class AppModel;
+
+class OnboardingView : public QWidget {
+    Q_OBJECT
+
+public:
+    OnboardingView(AppModel& model, std::function<void()> onFinish, QWidget* parent = nullptr);
+    ~OnboardingView() override;
+
+private:
+    struct Parts;
+    AppModel& model_;
+    std::function<void()> onFinish_;
+};
+
+} // namespace tw
