@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,6 +56,11 @@ MagnificGrant grant() {
     return g;
 }
 
+std::string fileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 TEST(AppModelActions, accountChangesRefuseInSampleModeAndTouchNothing) {
     using Action = std::function<void(AppModel&, const AccountConfig&)>;
     const std::vector<std::pair<const char*, Action>> actions = {
@@ -77,11 +85,12 @@ TEST(AppModelActions, accountChangesRefuseInSampleModeAndTouchNothing) {
         };
         AppModel& model = bench.make(std::move(services));
         const auto itemsBefore = bench.keychain->items();
+        const std::string fileBefore = fileBytes(bench.dir / "config.json");
+        ASSERT_FALSE(fileBefore.empty());
         action(model, alpha);
         bench.settle();
         EXPECT_EQ(model.actionError(), std::string(AppModel::sampleDataRefusal));
-        EXPECT_EQ(bench.configStore->load().accounts.size(), 2u);
-        EXPECT_EQ(bench.configStore->load().accounts[0].label, "Alpha");
+        EXPECT_EQ(fileBytes(bench.dir / "config.json"), fileBefore);
         EXPECT_EQ(bench.keychain->items(), itemsBefore);
         EXPECT_FALSE(signedIn);
         EXPECT_EQ(bench.http->requestCount(), 0u);
