@@ -52,6 +52,8 @@ SideChoice::SideChoice(const std::string& symbol, std::function<QColor(const QPa
     for (QWidget* label : {static_cast<QWidget*>(heading), static_cast<QWidget*>(line)}) {
         // The card takes every click, wherever it lands.
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // Inside a button a label would take the button's text role; it keeps its own colour.
+        label->setForegroundRole(QPalette::WindowText);
         texts->addWidget(label);
     }
     row->addLayout(texts, 1);
