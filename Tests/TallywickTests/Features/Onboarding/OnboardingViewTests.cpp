@@ -55,10 +55,10 @@ protected:
     QPushButton* back() const { return view_->findChild<QPushButton*>(QStringLiteral("onboardingBack")); }
     ProgressDots* dots() const { return view_->findChild<ProgressDots*>(QStringLiteral("onboardingDots")); }
     PageStage* stage() const { return view_->findChild<PageStage*>(QStringLiteral("onboardingStage")); }
-    QString page() const { return stage()->current() ? stage()->current()->objectName() : QString(); }
-    QString title() const {
+    std::string page() const { return stage()->current() ? stage()->current()->objectName().toStdString() : ""; }
+    std::string title() const {
         auto* label = stage()->current()->findChild<QLabel*>(QStringLiteral("pageTitle"));
-        return label ? label->text() : QString();
+        return label ? label->text().toStdString() : "";
     }
     std::vector<SideChoice*> cards() const {
         const QList<SideChoice*> found = stage()->current()->findChildren<SideChoice*>();
@@ -97,16 +97,16 @@ TEST_F(Walkthrough, eachPageHasItsFooterAndItsButtonsLeadOnwardOrBack) {
         } else if (std::string(row.press) == "back") {
             back()->click();
         }
-        EXPECT_EQ(page(), QString::fromLatin1(row.page));
-        EXPECT_EQ(main()->text(), QString::fromLatin1(row.mainTitle));
+        EXPECT_EQ(page(), row.page);
+        EXPECT_EQ(main()->text().toStdString(), row.mainTitle);
         EXPECT_EQ(back()->isVisibleTo(view_.get()), row.backShown);
-        EXPECT_EQ(dots()->accessibleName(), QString::fromLatin1(row.spoken));
+        EXPECT_EQ(dots()->accessibleName().toStdString(), row.spoken);
     }
     EXPECT_EQ(finished_, 0);
     main()->click();
     EXPECT_EQ(finished_, 1);
     // Nothing leads from the last page back into the walkthrough.
-    EXPECT_EQ(page(), QStringLiteral("page-done"));
+    EXPECT_EQ(page(), "page-done");
 }
 
 TEST_F(Walkthrough, returnPressesTheMainButtonExceptOnTheFormPage) {
@@ -115,14 +115,14 @@ TEST_F(Walkthrough, returnPressesTheMainButtonExceptOnTheFormPage) {
     view.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
     QTest::keyClick(&view, Qt::Key_Return);
-    EXPECT_EQ(page(), QStringLiteral("page-chooseSide"));
+    EXPECT_EQ(page(), "page-chooseSide");
     QTest::keyClick(&view, Qt::Key_Enter);
-    EXPECT_EQ(page(), QStringLiteral("page-addAccount"));
+    EXPECT_EQ(page(), "page-addAccount");
     // "Skip for now" has no shortcut, also with the focus in the form's fields.
     form()->labelField()->setFocus();
     QTest::keyClick(form()->labelField(), Qt::Key_Return);
     QTest::keyClick(&view, Qt::Key_Return);
-    EXPECT_EQ(page(), QStringLiteral("page-addAccount"));
+    EXPECT_EQ(page(), "page-addAccount");
     main()->click();
     EXPECT_EQ(finished_, 0);
     QTest::keyClick(&view, Qt::Key_Return);
@@ -138,7 +138,7 @@ TEST_F(Walkthrough, aTappedCardIsChosenAtOnceAndStaysChosen) {
         EXPECT_FALSE(card->isOn());
     }
     shown[1]->click();
-    EXPECT_EQ(page(), QStringLiteral("page-chooseSide"));
+    EXPECT_EQ(page(), "page-chooseSide");
     EXPECT_EQ((std::vector<bool>{shown[0]->isOn(), shown[1]->isOn(), shown[2]->isOn()}),
               (std::vector<bool>{false, true, false}));
     EXPECT_TRUE(shown[1]->isSelectedForAccessibility());
@@ -202,8 +202,8 @@ TEST_F(Walkthrough, theLastPageSaysWhetherAccountsExist) {
         for (int press = 0; press < 3; ++press) {
             main()->click();
         }
-        EXPECT_EQ(page(), QStringLiteral("page-done"));
-        EXPECT_EQ(title(), QString::fromLatin1(row.title));
+        EXPECT_EQ(page(), "page-done");
+        EXPECT_EQ(title(), row.title);
     }
 }
 
@@ -212,11 +212,11 @@ TEST_F(Walkthrough, theLastPageFollowsAccountsThatArriveWhileItShows) {
     for (int press = 0; press < 3; ++press) {
         main()->click();
     }
-    EXPECT_EQ(title(), QStringLiteral("Ready when you are"));
+    EXPECT_EQ(title(), "Ready when you are");
     AppModel::Preview preview;
     preview.states = SampleData::states(Date::now());
     model_->showPreview(std::move(preview));
-    EXPECT_EQ(title(), QStringLiteral("You are set up"));
+    EXPECT_EQ(title(), "You are set up");
 }
 
 TEST_F(Walkthrough, underReduceMotionPagesSwapAtOnce) {
@@ -255,7 +255,7 @@ TEST_F(Walkthrough, withMotionTheNewPageSlidesInWhileTheOldOneFadesOut) {
 
     // Going back while the page still moves ends that change first.
     back()->click();
-    EXPECT_EQ(page(), QStringLiteral("page-welcome"));
+    EXPECT_EQ(page(), "page-welcome");
     stage()->finish();
     EXPECT_FALSE(stage()->isMoving());
     EXPECT_EQ(stage()->leaving(), nullptr);
