@@ -1,13 +1,17 @@
 // Scenes of the first-run walkthrough: the welcome page, the side page with a side chosen, the add
-// form filtered to that side, and the last page once accounts exist. Pages are reached by pressing
-// the footer's main button; the gallery renders with motion off, so each page is at rest.
+// form filtered to that side (and at its longest, with a key pair and an error line), and the last
+// page once accounts exist. Pages are reached by pressing the footer's main button; the gallery
+// renders with motion off, so each page is at rest.
 #include "Scenes/Scenes.hpp"
 
+#include "Features/Onboarding/AddAccountInline.hpp"
 #include "Features/Onboarding/OnboardingView.hpp"
 #include "Features/Onboarding/SideChoice.hpp"
 #include "GalleryModel.hpp"
 #include "Support/Catalogue/SampleData.hpp"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace tw::gallery {
@@ -15,9 +19,11 @@ namespace {
 
 // The walkthrough after `presses` of its main button, the side card `card` (if any) chosen on the
 // way, over a model with `states`.
-QWidget* walkthrough(int presses, int card, std::vector<AccountState> states) {
+QWidget* walkthrough(int presses, int card, std::vector<AccountState> states,
+                     std::optional<std::string> actionError = std::nullopt) {
     AppModel::Preview preview;
     preview.states = std::move(states);
+    preview.actionError = std::move(actionError);
     AppModel* model = previewModel(std::move(preview));
     auto* view = new OnboardingView(*model, [] {});
     // The model goes with the view.
@@ -47,6 +53,18 @@ void addOnboardingScenes(SceneList& list) {
     // Money coming in was chosen, so the form offers only revenue providers.
     list.add(
         "OnboardingView", "addAccount", [] { return walkthrough(2, 0, {}); }, width);
+    // The longest form: a key pair with its link, and a failure from an earlier try.
+    list.add(
+        "OnboardingView", "addAccountError",
+        [] {
+            QWidget* view = walkthrough(2, 1, {}, "The keychain is locked. Unlock it and try again.");
+            if (auto* form = view->findChild<AddAccountInline*>()) {
+                form->providerPicker()->setCurrentIndex(form->providerPicker()->findData(QStringLiteral("twilio")));
+                form->labelField()->setText(QStringLiteral("Acme support line"));
+            }
+            return view;
+        },
+        width);
     list.add(
         "OnboardingView", "done", [] { return walkthrough(3, 0, SampleData::states(galleryNow())); }, width);
 }

@@ -104,6 +104,39 @@ AddAccountInline::AddAccountInline(AppModel& model, std::optional<LedgerSide> si
     });
     stack->addWidget(label_);
 
+    stack->addWidget(buildCredentials());
+
+    error_ = new detail::TokenLabel(QString(), Tokens::Typography::caption(),
+                                    [](const QPalette&) { return Tokens::Colors::error(); });
+    error_->setWordWrap(true);
+    stack->addWidget(error_);
+
+    add_ = new OnboardingButton(QStringLiteral("Add account"), true);
+    connect(add_, &QPushButton::clicked, this, [this] { submit(); });
+    stack->addWidget(add_, 0, Qt::AlignLeft);
+    stack->addStretch(1);
+
+    connect(&model_, &AppModel::actionErrorChanged, this, [this] { showError(); });
+    showCredentials();
+    showError();
+    updateButton();
+}
+
+AddAccountInline::~AddAccountInline() = default;
+
+void AddAccountInline::setDispatch(std::shared_ptr<Dispatch> dispatch) {
+    state_->dispatch = std::move(dispatch);
+}
+
+void AddAccountInline::setOpener(std::function<bool(const URL&)> opener) {
+    state_->opener = std::move(opener);
+}
+
+bool AddAccountInline::isBusy() const {
+    return state_->busy;
+}
+
+QWidget* AddAccountInline::buildCredentials() {
     credentials_ = new QWidget;
     auto* area = new QVBoxLayout(credentials_);
     area->setContentsMargins(0, 0, 0, 0);
@@ -139,36 +172,7 @@ AddAccountInline::AddAccountInline(AppModel& model, std::optional<LedgerSide> si
     area->addWidget(plain_);
     area->addWidget(link_, 0, Qt::AlignLeft);
     area->addWidget(summary_);
-    stack->addWidget(credentials_);
-
-    error_ = new detail::TokenLabel(QString(), Tokens::Typography::caption(),
-                                    [](const QPalette&) { return Tokens::Colors::error(); });
-    error_->setWordWrap(true);
-    stack->addWidget(error_);
-
-    add_ = OnboardingButton::make(QStringLiteral("Add account"), true);
-    connect(add_, &QPushButton::clicked, this, [this] { submit(); });
-    stack->addWidget(add_, 0, Qt::AlignLeft);
-    stack->addStretch(1);
-
-    connect(&model_, &AppModel::actionErrorChanged, this, [this] { showError(); });
-    showCredentials();
-    showError();
-    updateButton();
-}
-
-AddAccountInline::~AddAccountInline() = default;
-
-void AddAccountInline::setDispatch(std::shared_ptr<Dispatch> dispatch) {
-    state_->dispatch = std::move(dispatch);
-}
-
-void AddAccountInline::setOpener(std::function<bool(const URL&)> opener) {
-    state_->opener = std::move(opener);
-}
-
-bool AddAccountInline::isBusy() const {
-    return state_->busy;
+    return credentials_;
 }
 
 void AddAccountInline::buildPicker() {

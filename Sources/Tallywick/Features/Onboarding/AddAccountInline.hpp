@@ -58,6 +58,7 @@ private:
     struct Outcome;
 
     void buildPicker();
+    QWidget* buildCredentials();
     void pickProvider(int index);
     void showCredentials();
     void showError();

@@ -105,8 +105,8 @@ struct OnboardingView::Parts {
     std::optional<LedgerSide> side;
     PageStage* stage = nullptr;
     ProgressDots* dots = nullptr;
-    QPushButton* back = nullptr;
-    QPushButton* main = nullptr;
+    OnboardingButton* back = nullptr;
+    OnboardingButton* main = nullptr;
     // The side page's cards while it is shown.
     std::vector<std::pair<QPointer<SideChoice>, LedgerSide>> cards;
     // The last page's reworded parts while it is shown.
@@ -165,7 +165,7 @@ QWidget* OnboardingView::buildFooter() {
     parts_->dots->setObjectName(QStringLiteral("onboardingDots"));
     row->addWidget(parts_->dots, 0, Qt::AlignVCenter);
     row->addStretch(1);
-    parts_->back = OnboardingButton::make(QStringLiteral("Back"), false);
+    parts_->back = new OnboardingButton(QStringLiteral("Back"), false);
     parts_->back->setObjectName(QStringLiteral("onboardingBack"));
     connect(parts_->back, &QPushButton::clicked, this, [this] {
         if (OnboardingPages::showsBack(parts_->step)) {
@@ -173,7 +173,7 @@ QWidget* OnboardingView::buildFooter() {
         }
     });
     row->addWidget(parts_->back);
-    parts_->main = OnboardingButton::make(QString(), true);
+    parts_->main = new OnboardingButton(QString(), true);
     parts_->main->setObjectName(QStringLiteral("onboardingMain"));
     connect(parts_->main, &QPushButton::clicked, this, [this] { pressMain(); });
     row->addWidget(parts_->main);
@@ -296,7 +296,7 @@ void OnboardingView::showFooter() {
     parts_->dots->setStep(parts_->step);
     parts_->back->setVisible(OnboardingPages::showsBack(parts_->step));
     parts_->main->setText(qt(button.title));
-    OnboardingButton::setProminent(*parts_->main, button.prominent);
+    parts_->main->setProminent(button.prominent);
 }
 
 void OnboardingView::showDoneWording() {
