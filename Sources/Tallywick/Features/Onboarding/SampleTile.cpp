@@ -5,6 +5,8 @@
 #include "DesignSystem/TokenLabel.hpp"
 #include "DesignSystem/Tokens.hpp"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -28,11 +30,38 @@ QFont exampleFont() {
     return font;
 }
 
+// Assistive technologies meet the tile as one text, "Money in, $9,240, Example", not as three labels.
+class SampleTileAccessible final : public QAccessibleWidget {
+public:
+    explicit SampleTileAccessible(QWidget* tile)
+        : QAccessibleWidget(tile, QAccessible::StaticText) {}
+
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+};
+
+QAccessibleInterface* tileFactory(const QString&, QObject* object) {
+    if (auto* tile = qobject_cast<SampleTile*>(object)) {
+        return new SampleTileAccessible(tile);
+    }
+    return nullptr;
+}
+
+void installFactoryOnce() {
+    static const bool installed = [] {
+        QAccessible::installFactory(tileFactory);
+        return true;
+    }();
+    (void)installed;
+}
+
 } // namespace
 
 SampleTile::SampleTile(const std::string& title, const std::string& value, std::function<QColor(const QPalette&)> tint,
                        QWidget* parent)
     : QWidget(parent) {
+    installFactoryOnce();
     auto* stack = new QVBoxLayout(this);
     const int pad = static_cast<int>(Tokens::Space::medium);
     stack->setContentsMargins(pad, pad, pad, pad);

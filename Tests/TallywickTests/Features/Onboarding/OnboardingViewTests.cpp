@@ -1,7 +1,7 @@
 // The walkthrough on screen (offscreen) over a fixture model: the footer of each page and where its
 // buttons and Return lead, the side cards, the form offered for the chosen side and started afresh
 // after "Back", the last page's wording (also when accounts arrive while it shows), and the page
-// change with and without Reduce Motion.
+// change with and without Reduce Motion, and what assistive technologies read.
 #include "Features/Onboarding/OnboardingView.hpp"
 
 #include "App/AppModel.hpp"
@@ -10,12 +10,14 @@
 #include "Features/Onboarding/AddAccountInline.hpp"
 #include "Features/Onboarding/PageStage.hpp"
 #include "Features/Onboarding/ProgressDots.hpp"
+#include "Features/Onboarding/SampleTile.hpp"
 #include "Features/Onboarding/SideChoice.hpp"
 #include "Providers/ProviderManifest.hpp"
 #include "Support/Catalogue/SampleData.hpp"
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -217,6 +219,18 @@ TEST_F(Walkthrough, theLastPageFollowsAccountsThatArriveWhileItShows) {
     preview.states = SampleData::states(Date::now());
     model_->showPreview(std::move(preview));
     EXPECT_EQ(title(), "You are set up");
+}
+
+TEST_F(Walkthrough, eachSampleTileReadsAsOneElementMarkedAsAnExample) {
+    open();
+    std::vector<std::string> spoken;
+    for (SampleTile* tile : stage()->current()->findChildren<SampleTile*>()) {
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(tile);
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->childCount(), 0);
+        spoken.push_back(element->text(QAccessible::Name).toStdString());
+    }
+    EXPECT_EQ(spoken, (std::vector<std::string>{"Money in, $9,240, Example", "Money out, $318, Example"}));
 }
 
 TEST_F(Walkthrough, underReduceMotionPagesSwapAtOnce) {
