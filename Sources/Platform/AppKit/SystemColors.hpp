@@ -7,8 +7,10 @@
 namespace tw {
 
 struct SystemColors {
-    // The system orange: a little lighter in dark appearance so it keeps its contrast.
+    // The system orange, blue and purple: a little lighter in dark appearance so they keep their contrast.
     static QColor orange(const QPalette& palette);
+    static QColor blue(const QPalette& palette);
+    static QColor purple(const QPalette& palette);
 };
 
 } // namespace tw

@@ -37,6 +37,7 @@ const char* const viewSymbols[] = {
     "chevron.down",
     "chevron.left",
     "chevron.right",
+    "circle",
     "clock",
     "doc.on.doc",
     "ellipsis.circle",

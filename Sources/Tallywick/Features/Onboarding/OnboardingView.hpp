@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace tw {
 
@@ -20,8 +21,22 @@ public:
 
 private:
     struct Parts;
+
+    QWidget* buildFooter();
+    QWidget* buildPage(int step);
+    QWidget* welcomePage();
+    QWidget* chooseSidePage();
+    QWidget* addAccountPage();
+    QWidget* donePage();
+    void goTo(int step);
+    void pressMain();
+    void pressReturn();
+    void showFooter();
+    void showDoneWording();
+
     AppModel& model_;
     std::function<void()> onFinish_;
+    std::unique_ptr<Parts> parts_;
 };
 
 } // namespace tw

@@ -1,0 +1,122 @@
+// The compact add form's rules.
+#include "Features/Onboarding/AddAccountInlineRules.hpp"
+
+#include "Foundation/Text.hpp"
+
+#include <algorithm>
+
+namespace tw {
+
+namespace {
+
+std::string nameOf(const ProviderDescriptor* descriptor) {
+    return descriptor != nullptr ? descriptor->displayName : std::string();
+}
+
+bool hasKeyInput(const CredentialKind& kind) {
+    return kind.needsSecret();
+}
+
+} // namespace
+
+std::vector<const ProviderDescriptor*> AddAccountInlineRules::choices(const std::vector<ProviderDescriptor>& catalogue,
+                                                                      std::optional<LedgerSide> side) {
+    std::vector<const ProviderDescriptor*> offered;
+    for (const ProviderDescriptor& descriptor : catalogue) {
+        if (!side || descriptor.ledgerSide == *side) {
+            offered.push_back(&descriptor);
+        }
+    }
+    std::stable_sort(offered.begin(), offered.end(), [](const ProviderDescriptor* a, const ProviderDescriptor* b) {
+        return Text::localizedCaseInsensitiveCompare(a->displayName, b->displayName) < 0;
+    });
+    return offered;
+}
+
+void AddAccountInlineRules::firstShow(Form& form, const std::vector<const ProviderDescriptor*>& choices,
+                                      const Lookup& lookup) {
+    const bool offered = std::any_of(choices.begin(), choices.end(), [&](const ProviderDescriptor* descriptor) {
+        return descriptor->id == form.providerID;
+    });
+    if (!choices.empty() && !offered) {
+        form.providerID = choices.front()->id;
+    }
+    form.label = nameOf(lookup(form.providerID));
+}
+
+void AddAccountInlineRules::selectProvider(Form& form, ProviderID next, const Lookup& lookup) {
+    if (next == form.providerID) {
+        return;
+    }
+    const std::string previousName = nameOf(lookup(form.providerID));
+    const ProviderDescriptor* descriptor = lookup(next);
+    form.providerID = next;
+    if (form.label.empty() || form.label == previousName) {
+        form.label = nameOf(descriptor);
+    }
+    form.secondary.clear();
+    if (descriptor == nullptr || !hasKeyInput(descriptor->credentialKind)) {
+        form.secret.clear();
+    }
+}
+
+std::optional<URL> AddAccountInlineRules::keyLink(const CredentialField& field) {
+    if (!field.obtainURL) {
+        return std::nullopt;
+    }
+    std::optional<URL> url = URL::make(*field.obtainURL);
+    // The opener takes only https pages with a host; a link it would refuse is not offered at all.
+    if (!url || !url->scheme() || Text::asciiLowercased(*url->scheme()) != "https" || !url->host() ||
+        url->host()->empty()) {
+        return std::nullopt;
+    }
+    return url;
+}
+
+std::optional<AddAccountInlineRules::CredentialArea>
+AddAccountInlineRules::credentialArea(const ProviderDescriptor* descriptor) {
+    if (descriptor == nullptr) {
+        return std::nullopt;
+    }
+    const CredentialKind& kind = descriptor->credentialKind;
+    CredentialArea area;
+    if (!hasKeyInput(kind)) {
+        area.summary = kind.summary().value_or("");
+        return area;
+    }
+    const CredentialField primary = kind.primaryField().value_or(CredentialField{});
+    area.inputs = kind.isApiKeyPair() ? CredentialArea::Inputs::secretAndPlain : CredentialArea::Inputs::secret;
+    area.secretPlaceholder = primary.placeholder;
+    if (const std::optional<CredentialField> secondary = kind.secondaryField()) {
+        area.plainPlaceholder = secondary->placeholder;
+    }
+    area.link = keyLink(primary);
+    return area;
+}
+
+bool AddAccountInlineRules::canSubmit(const Form& form, const ProviderDescriptor* descriptor) {
+    if (Text::trimmedWhitespaces(form.label).empty() || descriptor == nullptr) {
+        return false;
+    }
+    return descriptor->credentialKind.isSatisfied(form.secret, form.secondary);
+}
+
+std::optional<AddAccountInlineRules::AddArguments>
+AddAccountInlineRules::arguments(const Form& form, const ProviderDescriptor* descriptor) {
+    if (descriptor == nullptr) {
+        return std::nullopt;
+    }
+    const CredentialKind& kind = descriptor->credentialKind;
+    AddArguments arguments;
+    arguments.providerID = form.providerID;
+    arguments.label = form.label;
+    if (!kind.isLocalProbe() && !kind.isOauthConnect()) {
+        arguments.secret = form.secret;
+    }
+    if (kind.isApiKeyPair()) {
+        arguments.secondarySecret = form.secondary;
+    }
+    return arguments;
+}
+
+} // namespace tw

@@ -1,0 +1,74 @@
+// The decisions of the walkthrough's compact add-account form, without a display: which providers it
+// offers for a side and in which order, the provider and label it opens on, what a change of
+// provider does to the typed values, which inputs and link a provider's credential kind shows, when
+// "Add account" is enabled, and exactly what reaches the coordinator's add.
+#pragma once
+
+#include "Foundation/URL.hpp"
+#include "Providers/LedgerSide.hpp"
+#include "Providers/ProviderDescriptor.hpp"
+#include "Providers/ProviderID.hpp"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tw {
+
+struct AddAccountInlineRules {
+    // What the user has chosen and typed.
+    struct Form {
+        ProviderID providerID = ProviderID::elevenlabs;
+        std::string label;
+        std::string secret;
+        std::string secondary;
+        bool operator==(const Form&) const = default;
+    };
+
+    // The descriptor of a provider in this build, or null (the manifest's look-up in the form).
+    using Lookup = std::function<const ProviderDescriptor*(ProviderID)>;
+
+    // What the credential area under the label shows for a provider.
+    struct CredentialArea {
+        enum class Inputs { none, secret, secretAndPlain };
+        Inputs inputs = Inputs::none;
+        std::string secretPlaceholder;
+        std::string plainPlaceholder;
+        // "Where to find this key": only an address the browser opener accepts.
+        std::optional<URL> link;
+        // For providers without a key: the sentence saying how they connect.
+        std::optional<std::string> summary;
+    };
+
+    // The values handed to the coordinator's add.
+    struct AddArguments {
+        ProviderID providerID{};
+        std::string label;
+        std::optional<std::string> secret;
+        std::optional<std::string> secondarySecret;
+        bool operator==(const AddArguments&) const = default;
+    };
+
+    // The catalogue's providers of `side` (every provider without a side), in display-name order
+    // of the user's language ignoring case; equal names keep their catalogue order.
+    static std::vector<const ProviderDescriptor*> choices(const std::vector<ProviderDescriptor>& catalogue,
+                                                          std::optional<LedgerSide> side);
+    // The form's first showing: a provider that is not offered gives way to the first one that is,
+    // and the label becomes the provider's name.
+    static void firstShow(Form& form, const std::vector<const ProviderDescriptor*>& choices, const Lookup& lookup);
+    // The user picked `next`: a label that is empty or still the previous provider's name follows
+    // the new name, a label the user typed stays. The second value is emptied, and a key the new
+    // provider has no input for is emptied too, so no value typed for one provider reaches another
+    // unseen.
+    static void selectProvider(Form& form, ProviderID next, const Lookup& lookup);
+    // None without a descriptor.
+    static std::optional<CredentialArea> credentialArea(const ProviderDescriptor* descriptor);
+    static std::optional<URL> keyLink(const CredentialField& field);
+    static bool canSubmit(const Form& form, const ProviderDescriptor* descriptor);
+    // None without a descriptor. The label goes as typed; no key for providers that need none; a
+    // second value, empty or not, only for key pairs.
+    static std::optional<AddArguments> arguments(const Form& form, const ProviderDescriptor* descriptor);
+};
+
+} // namespace tw

@@ -1,0 +1,34 @@
+// The feature line's layout: the symbol at 18 px in a 22 px column, title over caption.
+#include "Features/Onboarding/FeatureLine.hpp"
+
+#include "DesignSystem/TokenLabel.hpp"
+#include "DesignSystem/Tokens.hpp"
+#include "Features/Onboarding/SymbolMark.hpp"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace tw {
+
+FeatureLine::FeatureLine(const std::string& symbol, std::function<QColor(const QPalette&)> tint,
+                         const std::string& title, const std::string& detail, QWidget* parent)
+    : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(static_cast<int>(Tokens::Space::medium));
+    row->addWidget(new SymbolMark(symbol, 18, std::move(tint), 22), 0, Qt::AlignTop);
+
+    auto* texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(1);
+    texts->addWidget(
+        new detail::TokenLabel(QString::fromStdString(title), Tokens::Typography::title(), Tokens::Colors::primary));
+    auto* line = new detail::TokenLabel(QString::fromStdString(detail), Tokens::Typography::caption(),
+                                        Tokens::Colors::secondaryText);
+    line->setWordWrap(true);
+    texts->addWidget(line);
+    row->addLayout(texts, 1);
+    setAccessibleName(QString::fromStdString(title + ", " + detail));
+}
+
+} // namespace tw

@@ -1,0 +1,296 @@
+// The compact add form's rules on a small catalogue: side filtering and the name order (case and
+// equal names), the provider and label it opens on, what a provider change does to each typed value,
+// when "Add account" is enabled per credential kind, exactly what reaches the coordinator's add, and
+// which key links are offered. Two cases read the real catalogue for the default provider.
+#include "Features/Onboarding/AddAccountInlineRules.hpp"
+
+#include "Providers/ProviderManifest.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tw {
+
+inline void PrintTo(const AddAccountInlineRules::AddArguments& a, std::ostream* out) {
+    *out << rawValue(a.providerID) << " \"" << a.label << "\" secret=" << (a.secret ? "\"" + *a.secret + "\"" : "none")
+         << " second=" << (a.secondarySecret ? "\"" + *a.secondarySecret + "\"" : "none");
+}
+
+namespace {
+
+using Rules = AddAccountInlineRules;
+using Inputs = Rules::CredentialArea::Inputs;
+
+CredentialField field(std::string placeholder, std::optional<std::string> url = std::nullopt) {
+    CredentialField f;
+    f.title = "Key";
+    f.placeholder = std::move(placeholder);
+    f.obtainURL = std::move(url);
+    return f;
+}
+
+ProviderDescriptor provider(ProviderID id, std::string name, LedgerSide side, CredentialKind kind) {
+    ProviderDescriptor d;
+    d.id = id;
+    d.displayName = std::move(name);
+    d.ledgerSide = side;
+    d.credentialKind = std::move(kind);
+    return d;
+}
+
+// Catalogue order on purpose unlike name order; two revenue providers share a name that differs
+// only in case, so the stable order shows.
+struct Catalogue {
+    std::vector<ProviderDescriptor> all = {
+        provider(ProviderID::stripe, "stripe", LedgerSide::revenue,
+                 CredentialKind::apiKey(field("sk_live_…", "https://dashboard.example.com/keys"))),
+        provider(ProviderID::elevenlabs, "ElevenLabs", LedgerSide::cost, CredentialKind::apiKey(field("xi-…"))),
+        provider(ProviderID::polar, "Polar", LedgerSide::revenue, CredentialKind::apiKey(field("polar_…"))),
+        provider(ProviderID::paddle, "Stripe", LedgerSide::revenue,
+                 CredentialKind::apiKeyPair(field("Vendor"), field("Secret"), true)),
+        provider(ProviderID::plausible, "Plausible", LedgerSide::traffic,
+                 CredentialKind::apiKeyPair(field("Key"), field("Site"), false)),
+        provider(ProviderID::claudeCode, "Claude Code", LedgerSide::cost,
+                 CredentialKind::localProbe("Reads the logs on this computer.")),
+        provider(ProviderID::magnific, "Magnific", LedgerSide::cost,
+                 CredentialKind::apiKeyWithOptionalConnect(field("mg-…"), "Sign in for more.", "more")),
+        provider(ProviderID::godaddy, "GoDaddy", LedgerSide::domains, CredentialKind::oauthConnect("Sign in.")),
+        provider(ProviderID::mixpanel, "mixpanel", LedgerSide::traffic, CredentialKind::apiKey(field("amp"))),
+    };
+
+    Rules::Lookup lookup() const {
+        return [this](ProviderID id) -> const ProviderDescriptor* {
+            for (const ProviderDescriptor& d : all) {
+                if (d.id == id) {
+                    return &d;
+                }
+            }
+            return nullptr;
+        };
+    }
+    const ProviderDescriptor* operator[](ProviderID id) const { return lookup()(id); }
+};
+
+std::vector<ProviderID> ids(const std::vector<const ProviderDescriptor*>& list) {
+    std::vector<ProviderID> out;
+    for (const ProviderDescriptor* d : list) {
+        out.push_back(d->id);
+    }
+    return out;
+}
+
+TEST(AddAccountInlineRules, offersTheSidesProvidersInNameOrderKeepingEqualNamesInCatalogueOrder) {
+    const Catalogue c;
+    // "stripe" and "Stripe" compare equal ignoring case: catalogue order decides.
+    EXPECT_EQ(ids(Rules::choices(c.all, LedgerSide::revenue)),
+              (std::vector<ProviderID>{ProviderID::polar, ProviderID::stripe, ProviderID::paddle}));
+    // Lower case sorts among upper case, not after it.
+    EXPECT_EQ(ids(Rules::choices(c.all, LedgerSide::traffic)),
+              (std::vector<ProviderID>{ProviderID::mixpanel, ProviderID::plausible}));
+    EXPECT_EQ(ids(Rules::choices(c.all, LedgerSide::domains)), (std::vector<ProviderID>{ProviderID::godaddy}));
+    EXPECT_EQ(Rules::choices(c.all, std::nullopt).size(), c.all.size());
+    EXPECT_EQ(ids(Rules::choices(c.all, std::nullopt)).front(), ProviderID::claudeCode);
+    EXPECT_TRUE(Rules::choices({}, LedgerSide::cost).empty());
+}
+
+TEST(AddAccountInlineRules, opensOnTheDefaultProviderWhenOfferedElseOnTheFirstChoice) {
+    const Catalogue c;
+    struct Row {
+        std::optional<LedgerSide> side;
+        ProviderID opens;
+        const char* label;
+    };
+    const std::vector<Row> rows = {
+        {std::nullopt, ProviderID::elevenlabs, "ElevenLabs"},
+        {LedgerSide::cost, ProviderID::elevenlabs, "ElevenLabs"},
+        {LedgerSide::revenue, ProviderID::polar, "Polar"},
+        {LedgerSide::traffic, ProviderID::mixpanel, "mixpanel"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        Rules::Form form;
+        Rules::firstShow(form, Rules::choices(c.all, row.side), c.lookup());
+        EXPECT_EQ(form.providerID, row.opens);
+        EXPECT_EQ(form.label, row.label);
+    }
+    // Nothing offered: the default stays, named when this build knows it, else unnamed.
+    Rules::Form empty;
+    Rules::firstShow(empty, {}, c.lookup());
+    EXPECT_EQ(empty.providerID, ProviderID::elevenlabs);
+    EXPECT_EQ(empty.label, "ElevenLabs");
+    Rules::Form unknown;
+    Rules::firstShow(unknown, {}, [](ProviderID) -> const ProviderDescriptor* { return nullptr; });
+    EXPECT_EQ(unknown.label, "");
+}
+
+TEST(AddAccountInlineRules, theRealCatalogueOpensOnItsFirstProviderPerSide) {
+    const Rules::Lookup manifest = [](ProviderID id) { return ProviderManifest::descriptor(id); };
+    Rules::Form anySide;
+    Rules::firstShow(anySide, Rules::choices(ProviderManifest::all(), std::nullopt), manifest);
+    EXPECT_EQ(anySide.providerID, ProviderID::elevenlabs);
+    EXPECT_EQ(anySide.label, ProviderManifest::descriptor(ProviderID::elevenlabs)->displayName);
+
+    const auto revenue = Rules::choices(ProviderManifest::all(), LedgerSide::revenue);
+    ASSERT_FALSE(revenue.empty());
+    for (const ProviderDescriptor* d : revenue) {
+        EXPECT_EQ(d->ledgerSide, LedgerSide::revenue) << d->displayName;
+    }
+    Rules::Form sales;
+    Rules::firstShow(sales, revenue, manifest);
+    EXPECT_EQ(sales.providerID, revenue.front()->id);
+    EXPECT_EQ(sales.label, revenue.front()->displayName);
+}
+
+TEST(AddAccountInlineRules, aProviderChangeRenamesUntouchedLabelsAndEmptiesValuesMeantForAnother) {
+    const Catalogue c;
+    struct Row {
+        const char* name;
+        Rules::Form before;
+        ProviderID next;
+        Rules::Form after;
+    };
+    using ID = ProviderID;
+    const std::vector<Row> rows = {
+        {"label still the old name follows",
+         {ID::polar, "Polar", "key", "second"},
+         ID::stripe,
+         {ID::stripe, "stripe", "key", ""}},
+        {"empty label follows", {ID::polar, "", "key", ""}, ID::paddle, {ID::paddle, "Stripe", "key", ""}},
+        {"typed label stays", {ID::polar, "Acme shop", "key", "x"}, ID::stripe, {ID::stripe, "Acme shop", "key", ""}},
+        // Equal ignoring case is not the same name: the label is the user's now.
+        {"only exact equality counts", {ID::polar, "polar", "key", ""}, ID::stripe, {ID::stripe, "polar", "key", ""}},
+        {"pair to pair empties the second value",
+         {ID::paddle, "Stripe", "vendor", "secret"},
+         ID::plausible,
+         {ID::plausible, "Plausible", "vendor", ""}},
+        // The key input goes away, so the key goes too: it can never be sent to a later provider unseen.
+        {"to a provider without key",
+         {ID::polar, "Polar", "key", ""},
+         ID::claudeCode,
+         {ID::claudeCode, "Claude Code", "", ""}},
+        {"to browser sign-in", {ID::polar, "Polar", "key", ""}, ID::godaddy, {ID::godaddy, "GoDaddy", "", ""}},
+        {"same provider changes nothing", {ID::polar, "", "key", "x"}, ID::polar, {ID::polar, "", "key", "x"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Rules::Form form = row.before;
+        Rules::selectProvider(form, row.next, c.lookup());
+        EXPECT_EQ(form, row.after);
+    }
+    Rules::Form form{ID::polar, "Polar", "key", "x"};
+    Rules::selectProvider(form, ID::whop, c.lookup());
+    EXPECT_EQ(form, (Rules::Form{ID::whop, "", "", ""}));
+}
+
+TEST(AddAccountInlineRules, addIsEnabledByLabelAndCredentialKind) {
+    const Catalogue c;
+    struct Row {
+        ProviderID provider;
+        const char* label;
+        const char* secret;
+        const char* secondary;
+        bool enabled;
+    };
+    using ID = ProviderID;
+    const std::vector<Row> rows = {
+        {ID::polar, "Shop", "key", "", true},
+        {ID::polar, "Shop", "", "", false},
+        {ID::polar, "Shop", " \t\n", "", false},
+        {ID::polar, "   ", "key", "", false},
+        {ID::polar, "\t ", "key", "", false},
+        // Only spaces and tabs are trimmed from a label; a line break is content.
+        {ID::polar, "\n", "key", "", true},
+        {ID::magnific, "Studio", "key", "", true},
+        {ID::magnific, "Studio", "", "", false},
+        {ID::paddle, "Pair", "vendor", "secret", true},
+        {ID::paddle, "Pair", "vendor", "", false},
+        {ID::paddle, "Pair", "", "secret", false},
+        {ID::plausible, "Either", "key", "", true},
+        {ID::plausible, "Either", "", "site", true},
+        {ID::plausible, "Either", "", " ", false},
+        {ID::claudeCode, "Local", "", "", true},
+        {ID::godaddy, "Sign in", "", "", true},
+        {ID::claudeCode, " ", "", "", false},
+        {ID::whop, "Unknown", "key", "", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(rawValue(row.provider)) + " \"" + row.label + "\"");
+        const Rules::Form form{row.provider, row.label, row.secret, row.secondary};
+        EXPECT_EQ(Rules::canSubmit(form, c[row.provider]), row.enabled);
+    }
+}
+
+TEST(AddAccountInlineRules, theAddReceivesTheLabelAsTypedAndOnlyTheValuesItsKindUses) {
+    const Catalogue c;
+    using ID = ProviderID;
+    using Args = Rules::AddArguments;
+    struct Row {
+        Rules::Form form;
+        std::optional<Args> expected;
+    };
+    const std::vector<Row> rows = {
+        {{ID::polar, "  Shop ", "key", "left over"}, Args{ID::polar, "  Shop ", "key", std::nullopt}},
+        {{ID::magnific, "Studio", "mg", "x"}, Args{ID::magnific, "Studio", "mg", std::nullopt}},
+        {{ID::paddle, "Pair", "vendor", "secret"}, Args{ID::paddle, "Pair", "vendor", "secret"}},
+        // An empty second value of a pair still goes, as the empty text.
+        {{ID::plausible, "Either", "key", ""}, Args{ID::plausible, "Either", "key", ""}},
+        {{ID::claudeCode, "Local", "typed earlier", "x"}, Args{ID::claudeCode, "Local", std::nullopt, std::nullopt}},
+        {{ID::godaddy, "Sign in", "typed earlier", ""}, Args{ID::godaddy, "Sign in", std::nullopt, std::nullopt}},
+        {{ID::whop, "Unknown", "key", ""}, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(rawValue(row.form.providerID));
+        EXPECT_EQ(Rules::arguments(row.form, c[row.form.providerID]), row.expected);
+    }
+}
+
+TEST(AddAccountInlineRules, theCredentialAreaFollowsTheKindAndOffersOnlyOpenableLinks) {
+    const Catalogue c;
+    EXPECT_EQ(Rules::credentialArea(nullptr), std::nullopt);
+
+    const auto key = Rules::credentialArea(c[ProviderID::stripe]);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->inputs, Inputs::secret);
+    EXPECT_EQ(key->secretPlaceholder, "sk_live_…");
+    ASSERT_TRUE(key->link);
+    EXPECT_EQ(key->link->absoluteString(), "https://dashboard.example.com/keys");
+    EXPECT_EQ(key->summary, std::nullopt);
+
+    const auto pair = Rules::credentialArea(c[ProviderID::paddle]);
+    ASSERT_TRUE(pair);
+    EXPECT_EQ(pair->inputs, Inputs::secretAndPlain);
+    EXPECT_EQ(pair->secretPlaceholder, "Vendor");
+    EXPECT_EQ(pair->plainPlaceholder, "Secret");
+    EXPECT_EQ(pair->link, std::nullopt);
+
+    EXPECT_EQ(Rules::credentialArea(c[ProviderID::magnific])->inputs, Inputs::secret);
+    for (const ProviderID id : {ProviderID::claudeCode, ProviderID::godaddy}) {
+        const auto none = Rules::credentialArea(c[id]);
+        ASSERT_TRUE(none);
+        EXPECT_EQ(none->inputs, Inputs::none);
+        EXPECT_EQ(none->summary, c[id]->credentialKind.summary());
+        EXPECT_EQ(none->link, std::nullopt);
+    }
+
+    const std::map<std::string, bool> links = {
+        {"https://console.example.com/api-keys", true},
+        {"HTTPS://console.example.com/", true},
+        {"http://console.example.com/keys", false},
+        {"javascript:alert(1)", false},
+        {"file:///etc/passwd", false},
+        {"https:///no-host", false},
+        {"https://exa mple.com", false},
+        {"", false},
+    };
+    for (const auto& [url, offered] : links) {
+        SCOPED_TRACE(url);
+        EXPECT_EQ(Rules::keyLink(field("", url)).has_value(), offered);
+    }
+    EXPECT_EQ(Rules::keyLink(field("")), std::nullopt);
+}
+
+} // namespace
+} // namespace tw

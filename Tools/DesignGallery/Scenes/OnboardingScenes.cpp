@@ -1,0 +1,72 @@
+// Scenes of the first-run walkthrough: the welcome page, the side page with a side chosen, the add
+// form filtered to that side (and at its longest, with a key pair and an error line), and the last
+// page once accounts exist. Pages are reached by pressing the footer's main button; the gallery
+// renders with motion off, so each page is at rest.
+#include "Scenes/Scenes.hpp"
+
+#include "Features/Onboarding/AddAccountInline.hpp"
+#include "Features/Onboarding/OnboardingView.hpp"
+#include "Features/Onboarding/SideChoice.hpp"
+#include "GalleryModel.hpp"
+#include "Support/Catalogue/SampleData.hpp"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace tw::gallery {
+namespace {
+
+// The walkthrough after `presses` of its main button, the side card `card` (if any) chosen on the
+// way, over a model with `states`.
+QWidget* walkthrough(int presses, int card, std::vector<AccountState> states,
+                     std::optional<std::string> actionError = std::nullopt) {
+    AppModel::Preview preview;
+    preview.states = std::move(states);
+    preview.actionError = std::move(actionError);
+    AppModel* model = previewModel(std::move(preview));
+    auto* view = new OnboardingView(*model, [] {});
+    // The model goes with the view.
+    model->setParent(view);
+    auto* main = view->findChild<QPushButton*>(QStringLiteral("onboardingMain"));
+    for (int press = 0; press < presses; ++press) {
+        main->click();
+        // Now on the side page: choose before going on.
+        if (press == 0 && card >= 0) {
+            const QList<SideChoice*> cards = view->findChildren<SideChoice*>();
+            if (card < cards.size()) {
+                cards[card]->click();
+            }
+        }
+    }
+    return view;
+}
+
+} // namespace
+
+void addOnboardingScenes(SceneList& list) {
+    constexpr int width = 520;
+    list.add(
+        "OnboardingView", "welcome", [] { return walkthrough(0, -1, {}); }, width);
+    list.add(
+        "OnboardingView", "chooseSide", [] { return walkthrough(1, 1, {}); }, width);
+    // Money coming in was chosen, so the form offers only revenue providers.
+    list.add(
+        "OnboardingView", "addAccount", [] { return walkthrough(2, 0, {}); }, width);
+    // The longest form: a key pair with its link, and a failure from an earlier try.
+    list.add(
+        "OnboardingView", "addAccountError",
+        [] {
+            QWidget* view = walkthrough(2, 1, {}, "The keychain is locked. Unlock it and try again.");
+            if (auto* form = view->findChild<AddAccountInline*>()) {
+                form->providerPicker()->setCurrentIndex(form->providerPicker()->findData(QStringLiteral("twilio")));
+                form->labelField()->setText(QStringLiteral("Acme support line"));
+            }
+            return view;
+        },
+        width);
+    list.add(
+        "OnboardingView", "done", [] { return walkthrough(3, 0, SampleData::states(galleryNow())); }, width);
+}
+
+} // namespace tw::gallery
