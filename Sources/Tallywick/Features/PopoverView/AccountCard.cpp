@@ -332,6 +332,11 @@ void AccountCard::setInputs(Inputs inputs) {
     bindExtraWindows();
     bindSpendPanel();
     bindNotices();
+    // Containers cache their children's sizes until told; rows that came or went must reach the
+    // popover's height at once.
+    titleLayout_->parentWidget()->updateGeometry();
+    extraBox_->updateGeometry();
+    updateGeometry();
 }
 
 void AccountCard::bindTitleRow() {

@@ -2,6 +2,7 @@
 // figures roll instead of being rebuilt, and a pressed row is never deleted under its own click.
 #include "Features/PopoverView/SpendPanel.hpp"
 
+#include "AppKit/Appearance.hpp"
 #include "DesignSystem/CostSparkline.hpp"
 #include "DesignSystem/LoadingRedaction.hpp"
 #include "DesignSystem/MetricCell.hpp"
@@ -16,6 +17,7 @@
 #include "SFSymbols/SymbolTable.hpp"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -68,6 +70,40 @@ protected:
     }
 };
 
+// The peak label over the chart's corner, on a soft patch of the ground so a tall bar under it
+// never makes it unreadable.
+class ChartLabel : public detail::TokenLabel {
+public:
+    ChartLabel()
+        : TokenLabel(QString(), Tokens::Typography::caption(), Tokens::Colors::tertiaryText) {
+        setContentsMargins(4, 0, 4, 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (!LoadingRedaction::appliesTo(this)) {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            const QColor ground = parentWidget() != nullptr ? parentWidget()->palette().color(QPalette::Window)
+                                                            : palette().color(QPalette::Window);
+            detail::Shapes::fill(painter, rect(), 4, Tokens::Colors::withOpacity(ground, 0.85));
+        }
+        TokenLabel::paintEvent(event);
+    }
+};
+
+// A very dark brand colour vanishes on a dark ground; lift it toward white there, keeping its hue.
+QColor readableAccent(const QColor& accent, const QPalette& palette) {
+    if (!Appearance::isDark(palette) || accent.lightnessF() >= 0.3) {
+        return accent;
+    }
+    const QColor light = Tokens::Colors::primary(palette);
+    const float mix = 0.55f;
+    return QColor::fromRgbF(accent.redF() * (1 - mix) + light.redF() * mix,
+                            accent.greenF() * (1 - mix) + light.greenF() * mix,
+                            accent.blueF() * (1 - mix) + light.blueF() * mix, accent.alphaF());
+}
+
 } // namespace
 
 class SpendPanel::MetricRowButton : public QAbstractButton {
@@ -119,7 +155,7 @@ protected:
         const bool redacted = LoadingRedaction::appliesTo(this);
         double x = content.left();
         if (row_.chartable && !redacted) {
-            const QColor ink = row_.charted ? accent_ : Tokens::Colors::tertiaryText(pal);
+            const QColor ink = row_.charted ? readableAccent(accent_, pal) : Tokens::Colors::tertiaryText(pal);
             const QImage image = SymbolTable::image(row_.charted ? "chart.bar.fill" : "chart.bar", symbolPointSize, ink,
                                                     SymbolWeight::regular, devicePixelRatioF());
             const QSizeF size = image.deviceIndependentSize();
@@ -185,7 +221,7 @@ SpendPanel::SpendPanel(Inputs inputs, QWidget* parent)
     chartBox_ = new QWidget;
     chartLayout_ = new QGridLayout(chartBox_);
     chartLayout_->setContentsMargins(0, 0, 0, 0);
-    chartLabel_ = new detail::TokenLabel(QString(), Tokens::Typography::caption(), Tokens::Colors::tertiaryText);
+    chartLabel_ = new ChartLabel;
     stack->addWidget(chartBox_);
 
     breakdownHeader_ =
@@ -291,6 +327,8 @@ void SpendPanel::rebuildCells() {
         cellRows_->addWidget(line);
     }
     shownCells_ = model_.cellRows;
+    // Containers cache their children's sizes until told; a rebuilt shape must reach the card at once.
+    cellsBox_->updateGeometry();
 }
 
 void SpendPanel::rebuildChart() {
@@ -304,8 +342,8 @@ void SpendPanel::rebuildChart() {
     }
     // The sparkline takes its series when it is built, so a new series is a new sparkline.
     delete sparkline_;
-    sparkline_ =
-        new CostSparkline(model_.chart->daily, chartHeight, inputs_.accent, model_.chart->unit, model_.chart->currency);
+    sparkline_ = new CostSparkline(model_.chart->daily, chartHeight, readableAccent(inputs_.accent, palette()),
+                                   model_.chart->unit, model_.chart->currency);
     chartLayout_->addWidget(sparkline_, 0, 0);
     chartLayout_->addWidget(chartLabel_, 0, 0, Qt::AlignTop | Qt::AlignRight);
     chartLabel_->raise();
@@ -333,6 +371,16 @@ void SpendPanel::rebuildRows() {
         breakdown_->layout()->addWidget(button);
         connect(button, &QAbstractButton::clicked, this, [this, button] { press(button->row().id); });
         rows_.push_back(button);
+    }
+    breakdown_->updateGeometry();
+}
+
+void SpendPanel::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && sparkline_ != nullptr) {
+        // The sparkline keeps the colour it was built with; an appearance change needs a new one.
+        shownChart_.reset();
+        rebuildChart();
     }
 }
 

@@ -60,6 +60,9 @@ public:
     std::vector<QAbstractButton*> metricButtons() const;
     std::vector<MetricCell*> cells() const { return cells_; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     class MetricRowButton;
 
