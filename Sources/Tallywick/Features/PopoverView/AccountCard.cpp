@@ -202,8 +202,11 @@ private:
         const int h = height();
         const int button = button_->isHidden() ? 0 : buttonSide();
         const int room = std::max(0, width() - (button > 0 ? button + spacing : 0));
-        const int labelWidth = std::min(room, static_cast<int>(std::ceil(label_->naturalWidth())));
+        const int natural = static_cast<int>(std::ceil(label_->naturalWidth()));
+        const int labelWidth = std::min(room, natural);
         label_->setGeometry(0, 0, labelWidth, h);
+        // A label cut short keeps its whole text one hover away.
+        label_->setToolTip(labelWidth < natural ? CardSymbol::plainToolTip(label_->text().toStdString()) : QString());
         int x = labelWidth;
         if (!name_->isHidden()) {
             const int left = room - labelWidth - spacing;

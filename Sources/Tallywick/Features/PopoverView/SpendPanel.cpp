@@ -2,7 +2,9 @@
 // figures roll instead of being rebuilt, and a pressed row is never deleted under its own click.
 #include "Features/PopoverView/SpendPanel.hpp"
 
+#include "AppKit/AccessibilitySettings.hpp"
 #include "AppKit/Appearance.hpp"
+#include "DesignSystem/Animator.hpp"
 #include "DesignSystem/CostSparkline.hpp"
 #include "DesignSystem/LoadingRedaction.hpp"
 #include "DesignSystem/MetricCell.hpp"
@@ -19,11 +21,14 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tw {
@@ -190,7 +195,8 @@ private:
 
 SpendPanel::SpendPanel(Inputs inputs, QWidget* parent)
     : QWidget(parent)
-    , inputs_(std::move(inputs)) {
+    , inputs_(std::move(inputs))
+    , chartFade_(new detail::Animator(this)) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(static_cast<int>(Tokens::Space::small));
@@ -348,6 +354,35 @@ void SpendPanel::rebuildChart() {
     chartLayout_->addWidget(chartLabel_, 0, 0, Qt::AlignTop | Qt::AlignRight);
     chartLabel_->raise();
     shownChart_ = model_.chart;
+    if (fadeNextChart_) {
+        fadeNextChart_ = false;
+        fadeIn(sparkline_);
+    }
+}
+
+void SpendPanel::fadeIn(CostSparkline* chart) {
+    // A chosen series fades in with the number motion; under Reduce Motion it simply appears.
+    auto* effect = new QGraphicsOpacityEffect(chart);
+    effect->setOpacity(0);
+    chart->setGraphicsEffect(effect);
+    QPointer<CostSparkline> target = chart;
+    chartFade_->run(Tokens::Motion::respecting(AccessibilitySettings::reduceMotion(), Tokens::Motion::number()),
+                    [target](double progress) {
+                        if (!target) {
+                            return;
+                        }
+                        if (progress >= 1.0) {
+                            target->setGraphicsEffect(nullptr);
+                            return;
+                        }
+                        if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(target->graphicsEffect())) {
+                            fade->setOpacity(std::clamp(progress, 0.0, 1.0));
+                        }
+                    });
+}
+
+bool SpendPanel::isChartFading() const {
+    return chartFade_->isRunning();
 }
 
 void SpendPanel::rebuildRows() {
@@ -387,7 +422,9 @@ void SpendPanel::changeEvent(QEvent* event) {
 void SpendPanel::press(const std::string& id) {
     for (const auto& row : model_.metricRows) {
         if (row.id == id) {
-            chartedMetricID_ = SpendPanelModel::toggled(chartedMetricID_, row);
+            const auto next = SpendPanelModel::toggled(chartedMetricID_, row);
+            fadeNextChart_ = next != chartedMetricID_;
+            chartedMetricID_ = next;
             break;
         }
     }

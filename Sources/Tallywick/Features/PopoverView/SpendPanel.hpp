@@ -31,8 +31,9 @@ class MetricCell;
 class WindowPill;
 
 namespace detail {
+class Animator;
 class TokenLabel;
-}
+} // namespace detail
 
 class SpendPanel : public QWidget {
     Q_OBJECT
@@ -59,6 +60,8 @@ public:
     CostSparkline* sparkline() const { return sparkline_; }
     std::vector<QAbstractButton*> metricButtons() const;
     std::vector<MetricCell*> cells() const { return cells_; }
+    // A newly charted series is fading in.
+    bool isChartFading() const;
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -71,10 +74,13 @@ private:
     void rebuildChart();
     void rebuildRows();
     void press(const std::string& id);
+    void fadeIn(CostSparkline* chart);
 
     Inputs inputs_;
     SpendPanelModel model_;
     std::optional<std::string> chartedMetricID_;
+    bool fadeNextChart_ = false;
+    detail::Animator* chartFade_;
 
     QWidget* pillRow_ = nullptr;
     WindowPill* pill_ = nullptr;

@@ -138,6 +138,22 @@ TEST(SpendPanel, theChartedMetricSurvivesARefreshThatDropsIt) {
     EXPECT_EQ(panel.chartedMetricID(), std::nullopt);
 }
 
+TEST(SpendPanel, aChosenSeriesFadesInUnlessMotionIsReduced) {
+    for (const bool reduce : {false, true}) {
+        ReduceMotion motion(reduce);
+        SpendPanel panel(panelInputs(ordersSummary(true)));
+        EXPECT_FALSE(panel.isChartFading());
+        rowFor(panel, "orders")->click();
+        EXPECT_EQ(panel.isChartFading(), !reduce) << (reduce ? "Reduce Motion on" : "Reduce Motion off");
+        // A refresh that changes no choice starts nothing.
+        panel.setInputs(panelInputs(ordersSummary(true)));
+        panel.setInputs(panelInputs(ordersSummary(false)));
+        if (reduce) {
+            EXPECT_FALSE(panel.isChartFading());
+        }
+    }
+}
+
 TEST(SpendPanel, updatesInPlaceAndOffersThePillOnlyWithACallback) {
     int picks = 0;
     SpendPanel::Inputs inputs = panelInputs(summaryOver({1, 2, 3}));
