@@ -17,8 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace tw {
 namespace {
@@ -254,6 +256,39 @@ TEST(AccountCard, keepsItsPartsAcrossUpdatesAndDimsTheSpendPanelDuringAWindowCha
     EXPECT_EQ(card.spendPanel(), nullptr);
     EXPECT_EQ(card.activityRow(), nullptr);
     EXPECT_EQ(card.extraWindowRows(), (std::vector<ExtraWindowRow*>{rows[1]}));
+}
+
+TEST(AccountCard, itsHeightIsRightBeforeAnyEventRuns) {
+    // The popover sizes itself from the content's height as soon as the card is built or updated;
+    // a height that settles only after queued layout events would clip the card until a redraw.
+    Clock::ScopedOverride clock(test::cardNow());
+    Calls calls;
+    AccountState full = costAccount();
+    full.snapshot->extraWindows = {{"weekly", "Weekly", 70, 100.0, UsageUnit::percent, std::nullopt}};
+    full.snapshot->spendSummary = ordersSummary(true);
+    const auto settled = [](QWidget& host) {
+        host.show();
+        QApplication::processEvents();
+        host.layout()->activate();
+        return host.sizeHint().height();
+    };
+    for (const bool built : {true, false}) {
+        SCOPED_TRACE(built ? "built with every row" : "rows arriving in an update");
+        QWidget host;
+        auto* layout = new QVBoxLayout(&host);
+        auto* card = new AccountCard(cardInputs(built ? full : costAccount(), calls));
+        layout->addWidget(card);
+        if (!built) {
+            EXPECT_EQ(host.sizeHint().height(), settled(host));
+            card->setInputs(cardInputs(full, calls));
+        }
+        const int first = host.sizeHint().height();
+        EXPECT_EQ(first, settled(host));
+        card->setInputs(cardInputs(costAccount(), calls));
+        const int shrunk = host.sizeHint().height();
+        EXPECT_LT(shrunk, first - 150);
+        EXPECT_EQ(shrunk, settled(host));
+    }
 }
 
 TEST(AccountCard, stalePillAndHeadlineFollowTheReading) {
