@@ -64,6 +64,7 @@ QWidget* stage(AccountCard* card) {
 
 AccountState creditPool() {
     AccountState state = sampleState("ElevenLabs");
+    state.descriptor.dashboardURL = "https://elevenlabs.io/app/usage";
     UsageSnapshot& snapshot = *state.snapshot;
     snapshot.unit = UsageUnit::credits;
     snapshot.used = 81200;
