@@ -14,6 +14,7 @@ SceneList allScenes() {
     addDesignSystemScenes(list);
     addSpendWindowScenes(list);
     addOnboardingScenes(list);
+    addAccountCardScenes(list);
     return list;
 }
 

@@ -8,5 +8,6 @@ namespace tw::gallery {
 void addDesignSystemScenes(SceneList& list);
 void addSpendWindowScenes(SceneList& list);
 void addOnboardingScenes(SceneList& list);
+void addAccountCardScenes(SceneList& list);
 
 } // namespace tw::gallery
