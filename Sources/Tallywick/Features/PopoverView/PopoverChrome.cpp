@@ -5,13 +5,61 @@
 #include "DesignSystem/Tokens.hpp"
 #include "SFSymbols/SymbolTable.hpp"
 
+#include "DesignSystem/LoadingRedaction.hpp"
+
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QScrollArea>
 
 #include <cmath>
 #include <utility>
 
 namespace tw::detail {
+
+ElidedLabel::ElidedLabel(const QString& text, const QFont& font, ColorRole color, QWidget* parent)
+    : TokenLabel(text, font, std::move(color), parent) {
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+QSize ElidedLabel::minimumSizeHint() const {
+    return {0, TokenLabel::minimumSizeHint().height()};
+}
+
+void ElidedLabel::paintEvent(QPaintEvent* event) {
+    if (LoadingRedaction::appliesTo(this)) {
+        TokenLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(palette().color(QPalette::WindowText));
+    const QRect area = contentsRect();
+    painter.drawText(area, static_cast<int>(alignment()) | Qt::TextSingleLine,
+                     QFontMetrics(font()).elidedText(text(), Qt::ElideRight, area.width()));
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event) {
+    TokenLabel::resizeEvent(event);
+    updateToolTip();
+}
+
+void ElidedLabel::updateToolTip() {
+    const bool cut = QFontMetrics(font()).horizontalAdvance(text()) > contentsRect().width();
+    setToolTip(cut ? text() : QString());
+}
+
+void useSlimScrollBars(QScrollArea& area) {
+    if (area.widget() != nullptr) {
+        area.widget()->setObjectName(QStringLiteral("scrolled"));
+    }
+    area.setStyleSheet(QStringLiteral(
+        "QScrollArea, QScrollArea > QWidget#qt_scrollarea_viewport, QScrollArea > QWidget > QWidget#scrolled"
+        " { background: transparent; }"
+        "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px 2px 0; }"
+        "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 110); border-radius: 3px; min-height: 28px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+}
 
 TextButton::TextButton(const QString& title, QWidget* parent)
     : QPushButton(title, parent) {

@@ -2,6 +2,8 @@
 // borderless symbol button, the account-count capsule and a small spinning progress mark.
 #pragma once
 
+#include "DesignSystem/TokenLabel.hpp"
+
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QTimer>
@@ -9,7 +11,29 @@
 
 #include <string>
 
+class QScrollArea;
+
 namespace tw::detail {
+
+// A one-line token label that cuts its text short with an ellipsis instead of clipping it, and may
+// be squeezed to nothing by its row; the whole text is its tooltip while it is cut.
+class ElidedLabel final : public TokenLabel {
+    Q_OBJECT
+
+public:
+    ElidedLabel(const QString& text, const QFont& font, ColorRole color, QWidget* parent = nullptr);
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void updateToolTip();
+};
+
+// Thin scroll bars without arrows that stand back from the content, as in the popover's lists.
+void useSlimScrollBars(QScrollArea& area);
 
 // A borderless push button: its title in the caption font and the accent colour, no bezel.
 class TextButton final : public QPushButton {

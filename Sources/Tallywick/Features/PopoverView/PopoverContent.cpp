@@ -8,6 +8,7 @@
 #include "DesignSystem/Shapes.hpp"
 #include "DesignSystem/TokenLabel.hpp"
 #include "DesignSystem/Tokens.hpp"
+#include "Features/PopoverView/PopoverChrome.hpp"
 #include "Features/PopoverView/PopoverShellRules.hpp"
 #include "Features/RevenueViews/AccountTabAvailability.hpp"
 #include "Features/RevenueViews/AccountTabs.hpp"
@@ -46,16 +47,16 @@ public:
         setAccessibleName(qt(title));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(8, 6, 8, 6);
+        // The right margin keeps the text clear of the chevron.
+        row->setContentsMargins(8, 6, 26, 6);
         row->setSpacing(8);
         row->addWidget(new ProviderDot(accentHex, std::move(providerID), 14), 0, Qt::AlignVCenter);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
-        auto* titleLabel = new detail::TokenLabel(qt(title), Tokens::Typography::body(), Tokens::Colors::primary);
+        auto* titleLabel = new detail::ElidedLabel(qt(title), Tokens::Typography::body(), Tokens::Colors::primary);
         auto* captionLabel =
-            new detail::TokenLabel(qt(caption), Tokens::Typography::caption(), Tokens::Colors::secondaryText);
+            new detail::ElidedLabel(qt(caption), Tokens::Typography::caption(), Tokens::Colors::secondaryText);
         for (QLabel* label : {static_cast<QLabel*>(titleLabel), static_cast<QLabel*>(captionLabel)}) {
-            label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
             texts->addWidget(label);
         }
@@ -89,7 +90,22 @@ std::string caption(const AccountState& state) {
     if (state.errorMessage) {
         return *state.errorMessage;
     }
-    return state.descriptor.displayName;
+    std::string side;
+    switch (state.descriptor.ledgerSide) {
+    case LedgerSide::cost:
+        side = "Costs";
+        break;
+    case LedgerSide::revenue:
+        side = "Money in";
+        break;
+    case LedgerSide::traffic:
+        side = "Traffic";
+        break;
+    case LedgerSide::domains:
+        side = "Domains";
+        break;
+    }
+    return state.descriptor.displayName == state.account.label ? side : state.descriptor.displayName + " · " + side;
 }
 
 } // namespace

@@ -99,7 +99,7 @@ PopoverView::PopoverView(AppModel& model, std::optional<UUID> initialSelection, 
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
     padded_->setAutoFillBackground(false);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    detail::useSlimScrollBars(*scroll_);
     rows->addWidget(scroll_, 1);
     rows->addWidget(divider(0.5));
     rows->addWidget(buildFooter());
@@ -123,10 +123,9 @@ QWidget* PopoverView::buildHeader() {
     back_ = new detail::SymbolButton("chevron.left", 11, QStringLiteral("Back to the overview"));
     back_->setObjectName(QStringLiteral("back"));
     connect(back_, &QAbstractButton::clicked, this, [this] { navigate(std::nullopt); });
-    title_ = new detail::TokenLabel(QString(), Tokens::Typography::title(), Tokens::Colors::primary);
-    title_->setObjectName(QStringLiteral("title"));
     // One line, cut short at the end, so a long account name never widens the popover.
-    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    title_ = new detail::ElidedLabel(QString(), Tokens::Typography::title(), Tokens::Colors::primary);
+    title_->setObjectName(QStringLiteral("title"));
     badge_ = new detail::CountBadge;
     badge_->setObjectName(QStringLiteral("countBadge"));
     spinner_ = new detail::Spinner;
@@ -148,9 +147,8 @@ QWidget* PopoverView::buildFooter() {
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(8);
-    updated_ = new detail::TokenLabel(QString(), Tokens::Typography::caption(), Tokens::Colors::tertiaryText);
+    updated_ = new detail::ElidedLabel(QString(), Tokens::Typography::caption(), Tokens::Colors::tertiaryText);
     updated_->setObjectName(QStringLiteral("updated"));
-    updated_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(updated_, 1);
     auto* settings = new detail::TextButton(QStringLiteral("Settings"));
     settings->setObjectName(QStringLiteral("settings"));
@@ -216,7 +214,6 @@ void PopoverView::refreshHeader(long long count) {
     const auto header = PopoverShellRules::header(navigation, detail, count);
     back_->setVisible(header.showsBack);
     title_->setText(qt(header.title));
-    title_->setToolTip(header.showsBack ? qt(header.title) : QString());
     badge_->setVisible(header.badge.has_value());
     if (header.badge) {
         badge_->setCount(*header.badge);
@@ -258,8 +255,9 @@ void PopoverView::refreshBody(long long count) {
             },
             empty->symbol);
         empty_->setObjectName(QStringLiteral("emptyState"));
+        // Centred in the space between the bars, at its own height.
         auto* rows = static_cast<QVBoxLayout*>(scroll_->parentWidget()->layout());
-        rows->insertWidget(rows->indexOf(scroll_) + 1, empty_, 1);
+        rows->insertWidget(rows->indexOf(scroll_) + 1, empty_, 1, Qt::AlignVCenter);
         emptyKey_ = key;
     }
 }

@@ -4,6 +4,7 @@
 #include "DesignSystem/SpendWindow/PresetRow.hpp"
 #include "DesignSystem/TokenLabel.hpp"
 #include "DesignSystem/Tokens.hpp"
+#include "Features/PopoverView/PopoverChrome.hpp"
 #include "Features/PopoverView/TagFilterModel.hpp"
 
 #include <QLineEdit>
@@ -42,6 +43,10 @@ TagMoreList::TagMoreList(std::vector<std::string> tags, std::optional<std::strin
     field_->setPlaceholderText(QStringLiteral("Search tags"));
     field_->setFont(Tokens::Typography::body());
     field_->setClearButtonEnabled(true);
+    field_->setAttribute(Qt::WA_MacShowFocusRect, false);
+    // The rounded-border field of a small popover.
+    field_->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid palette(mid); border-radius: 6px;"
+                                         " padding: 3px 6px; background: palette(base); }"));
     stack->addWidget(field_);
 
     listLayout_->setContentsMargins(0, 0, 0, 0);
@@ -55,7 +60,7 @@ TagMoreList::TagMoreList(std::vector<std::string> tags, std::optional<std::strin
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    detail::useSlimScrollBars(*scroll_);
     stack->addWidget(scroll_);
 
     connect(field_, &QLineEdit::textChanged, this, [this] { showMatches(); });
