@@ -3,6 +3,8 @@
 #include "Features/PopoverView/PopoverView.hpp"
 
 #include "App/AppModel.hpp"
+#include "AppKit/AccessibilitySettings.hpp"
+#include "DesignSystem/Animator.hpp"
 #include "DesignSystem/Divider.hpp"
 #include "DesignSystem/EmptyStateView.hpp"
 #include "DesignSystem/GlassSurface.hpp"
@@ -108,6 +110,9 @@ PopoverView::PopoverView(AppModel& model, std::optional<UUID> initialSelection, 
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(new GlassSurface(VisualEffectMaterial::popover, 0, frame));
 
+    navigationMotion_ = new detail::Animator(this);
+    navigationMotion_->setObjectName(QStringLiteral("navigationMotion"));
+
     connect(&model_, &AppModel::changed, this, &PopoverView::refresh);
     connect(&model_, &AppModel::lastRefreshAtChanged, this, &PopoverView::tickFooter);
     refresh();
@@ -180,12 +185,35 @@ void PopoverView::navigate(std::optional<UUID> to) {
     tab_ = navigation.tab;
     showsDomains_ = navigation.showsDomains;
     refresh();
+    animateNavigation();
 }
 
 void PopoverView::openDomains() {
     showsDomains_ =
         PopoverShellRules::showingDomains(PopoverShellRules::Navigation{selection_, tab_, showsDomains_}).showsDomains;
     refresh();
+    animateNavigation();
+}
+
+void PopoverView::animateNavigation() {
+    const auto animation =
+        Tokens::Motion::respecting(AccessibilitySettings::reduceMotion(), Tokens::Motion::navigate());
+    if (!animation || scroll_->isHidden()) {
+        return;
+    }
+    auto* fade = new QGraphicsOpacityEffect(scroll_);
+    fade->setOpacity(0);
+    scroll_->setGraphicsEffect(fade);
+    navigationMotion_->run(animation, [this, fade = QPointer<QGraphicsOpacityEffect>(fade)](double progress) {
+        if (fade == nullptr) {
+            return;
+        }
+        fade->setOpacity(std::clamp(progress, 0.0, 1.0));
+        if (progress >= 1) {
+            // Drawn without the effect again once the content stands.
+            scroll_->setGraphicsEffect(nullptr);
+        }
+    });
 }
 
 void PopoverView::selectTab(AccountTab tab) {

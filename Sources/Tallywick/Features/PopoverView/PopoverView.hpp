@@ -33,6 +33,7 @@ class TagFilterBar;
 class UpdateBanner;
 
 namespace detail {
+class Animator;
 class CountBadge;
 class Spinner;
 class SymbolButton;
@@ -80,6 +81,8 @@ private:
     void navigate(std::optional<UUID> to);
     void openDomains();
     void selectTab(AccountTab tab);
+    // The content fades in after a navigation, unless the user asked to reduce motion.
+    void animateNavigation();
     // Binds every row to the model's values and the navigation.
     void refresh();
     void refreshHeader(long long count);
@@ -108,6 +111,7 @@ private:
     std::optional<std::string> emptyKey_;
     QLabel* updated_ = nullptr;
     QTimer* footerClock_ = nullptr;
+    detail::Animator* navigationMotion_ = nullptr;
     std::optional<std::pair<double, bool>> lastReport_;
 };
 

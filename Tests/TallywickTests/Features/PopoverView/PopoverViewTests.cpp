@@ -6,6 +6,7 @@
 #include "Features/PopoverView/PopoverView.hpp"
 
 #include "AppKit/AccessibilitySettings.hpp"
+#include "DesignSystem/Animator.hpp"
 #include "DesignSystem/EmptyStateView.hpp"
 #include "DesignSystem/SelectableButton.hpp"
 #include "DesignSystem/SpendWindow/PresetRow.hpp"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 
@@ -250,6 +252,24 @@ TEST_F(PopoverViewOnScreen, theHeaderFollowsNavigation) {
     EXPECT_TRUE(back->isVisible());
     EXPECT_FALSE(badge->isVisible());
     EXPECT_FALSE(bar->isVisible());
+}
+
+TEST_F(PopoverViewOnScreen, navigationFadesTheContentInUnlessMotionIsReduced) {
+    const auto states = taggedStates();
+    for (const bool reduce : {true, false}) {
+        SCOPED_TRACE(reduce ? "Reduce Motion" : "motion allowed");
+        AccessibilitySettings::setReduceMotionOverride(reduce);
+        auto shown = show(popoverPreview(states), states.front().id());
+        auto* scroll = shown->view->findChild<QScrollArea*>();
+        auto* motion = shown->view->findChild<detail::Animator*>(QStringLiteral("navigationMotion"));
+        ASSERT_NE(motion, nullptr);
+        QTest::mouseClick(part<QAbstractButton>(*shown->view, "back"), Qt::LeftButton);
+        EXPECT_EQ(scroll->graphicsEffect() != nullptr, !reduce);
+        EXPECT_EQ(motion->isRunning(), !reduce);
+        motion->finish();
+        EXPECT_EQ(scroll->graphicsEffect(), nullptr) << "the content stands without the fade afterwards";
+        EXPECT_FALSE(shown->view->selection()) << "the navigation itself happens at once either way";
+    }
 }
 
 TEST_F(PopoverViewOnScreen, aSelectionOutsideTheFilterShowsTheOverviewWithoutTheTagBar) {
