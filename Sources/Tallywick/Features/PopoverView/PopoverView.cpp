@@ -10,10 +10,15 @@
 #include "DesignSystem/GlassSurface.hpp"
 #include "DesignSystem/TokenLabel.hpp"
 #include "DesignSystem/Tokens.hpp"
-#include "Features/PopoverView/PopoverChrome.hpp"
+#include "Features/PopoverView/CountBadge.hpp"
+#include "Features/PopoverView/ElidedLabel.hpp"
 #include "Features/PopoverView/PopoverContent.hpp"
 #include "Features/PopoverView/PopoverShellRules.hpp"
+#include "Features/PopoverView/SlimScrollBars.hpp"
+#include "Features/PopoverView/Spinner.hpp"
+#include "Features/PopoverView/SymbolButton.hpp"
 #include "Features/PopoverView/TagFilterBar.hpp"
+#include "Features/PopoverView/TextButton.hpp"
 #include "Features/PopoverView/UpdateBanner.hpp"
 
 #include <QEvent>
@@ -101,7 +106,7 @@ PopoverView::PopoverView(AppModel& model, std::optional<UUID> initialSelection, 
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
     padded_->setAutoFillBackground(false);
-    detail::useSlimScrollBars(*scroll_);
+    detail::SlimScrollBars::apply(*scroll_);
     rows->addWidget(scroll_, 1);
     rows->addWidget(divider(0.5));
     rows->addWidget(buildFooter());

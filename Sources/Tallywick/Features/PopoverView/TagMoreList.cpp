@@ -4,7 +4,7 @@
 #include "DesignSystem/SpendWindow/PresetRow.hpp"
 #include "DesignSystem/TokenLabel.hpp"
 #include "DesignSystem/Tokens.hpp"
-#include "Features/PopoverView/PopoverChrome.hpp"
+#include "Features/PopoverView/SlimScrollBars.hpp"
 #include "Features/PopoverView/TagFilterModel.hpp"
 
 #include <QLineEdit>
@@ -60,7 +60,7 @@ TagMoreList::TagMoreList(std::vector<std::string> tags, std::optional<std::strin
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
-    detail::useSlimScrollBars(*scroll_);
+    detail::SlimScrollBars::apply(*scroll_);
     stack->addWidget(scroll_);
 
     connect(field_, &QLineEdit::textChanged, this, [this] { showMatches(); });

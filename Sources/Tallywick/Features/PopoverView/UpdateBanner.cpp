@@ -4,8 +4,8 @@
 #include "AppKit/Appearance.hpp"
 #include "DesignSystem/TokenLabel.hpp"
 #include "DesignSystem/Tokens.hpp"
-#include "Features/PopoverView/PopoverChrome.hpp"
 #include "Features/PopoverView/PopoverShellRules.hpp"
+#include "Features/PopoverView/TextButton.hpp"
 #include "OpenExternalURL.hpp"
 #include "SFSymbols/SymbolTable.hpp"
 
