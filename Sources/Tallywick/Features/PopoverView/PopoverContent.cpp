@@ -131,14 +131,17 @@ void PopoverContent::setShellState(std::optional<UUID> selection, AccountTab tab
 }
 
 void PopoverContent::rebuild() {
+    // The open account's tab bar lives on across redraws, so its marker can glide to a new tab.
+    AccountTabs* kept = tabs_;
+    tabs_ = nullptr;
     while (QLayoutItem* item = stack_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
+        if (QWidget* widget = item->widget(); widget != nullptr && widget != kept) {
             widget->hide();
             widget->deleteLater();
         }
         delete item;
     }
-    tabs_ = nullptr;
+    keptTabs_ = kept;
     const auto detail = PopoverShellRules::detailState(model_.filtered(model_.menuBarStates()), selection_);
     // The domain board wins over an open account; a registrar account opens its own board.
     if (showsDomains_ || (detail && detail->descriptor.ledgerSide == LedgerSide::domains)) {
@@ -149,6 +152,11 @@ void PopoverContent::rebuild() {
         addDetail(*detail);
     }
     stack_->addStretch(1);
+    if (keptTabs_ != nullptr) {
+        keptTabs_->hide();
+        keptTabs_->deleteLater();
+        keptTabs_ = nullptr;
+    }
 }
 
 void PopoverContent::addOverview() {
@@ -186,11 +194,18 @@ void PopoverContent::addDetail(const AccountState& state) {
     // A tab the account does not offer shows the card, and the shell keeps its choice.
     const AccountTab shown = std::find(tabs.begin(), tabs.end(), tab_) != tabs.end() ? tab_ : AccountTab::overview;
     if (tabs.size() >= 2) {
-        tabs_ = new AccountTabs(tabs, shown, [this](AccountTab tab) {
-            if (navigation_.onSelectTab) {
-                navigation_.onSelectTab(tab);
-            }
-        });
+        if (keptTabs_ != nullptr && tabsAccount_ == state.id()) {
+            tabs_ = std::exchange(keptTabs_, nullptr);
+            tabs_->setTabs(tabs);
+            tabs_->setSelection(shown);
+        } else {
+            tabs_ = new AccountTabs(tabs, shown, [this](AccountTab tab) {
+                if (navigation_.onSelectTab) {
+                    navigation_.onSelectTab(tab);
+                }
+            });
+        }
+        tabsAccount_ = state.id();
         stack_->addWidget(tabs_);
         stack_->addSpacing(10);
     }

@@ -56,6 +56,9 @@ private:
     bool showsDomains_ = false;
     QVBoxLayout* stack_;
     AccountTabs* tabs_ = nullptr;
+    // Between taking the rows down and putting them up again: the bar that may be reused.
+    AccountTabs* keptTabs_ = nullptr;
+    std::optional<UUID> tabsAccount_;
 };
 
 } // namespace tw

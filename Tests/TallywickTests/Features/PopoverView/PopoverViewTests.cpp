@@ -11,11 +11,13 @@
 #include "DesignSystem/SelectableButton.hpp"
 #include "DesignSystem/SpendWindow/PresetRow.hpp"
 #include "Features/PopoverView/CountBadge.hpp"
+#include "Features/PopoverView/PopoverContent.hpp"
 #include "Features/PopoverView/SegmentTrack.hpp"
 #include "Features/PopoverView/TagFilterBar.hpp"
 #include "Features/PopoverView/TagMoreList.hpp"
 #include "Features/PopoverView/TextButton.hpp"
 #include "Features/PopoverView/UpdateBanner.hpp"
+#include "Features/RevenueViews/AccountTabs.hpp"
 #include "Foundation/Clock.hpp"
 #include "TallywickTests/Features/PopoverView/PopoverFixtures.hpp"
 
@@ -271,6 +273,33 @@ TEST_F(PopoverViewOnScreen, navigationFadesTheContentInUnlessMotionIsReduced) {
         EXPECT_EQ(scroll->graphicsEffect(), nullptr) << "the content stands without the fade afterwards";
         EXPECT_FALSE(shown->view->selection()) << "the navigation itself happens at once either way";
     }
+}
+
+TEST_F(PopoverViewOnScreen, theTabBarWritesTheShellsTabAndAnOfferThatGoesShowsTheCard) {
+    auto states = taggedStates();
+    UsageSnapshot snapshot;
+    snapshot.projects = std::vector<ProjectUsage>{ProjectUsage{}};
+    states.front().snapshot = snapshot;
+    auto preview = popoverPreview(states);
+    auto shown = show(preview, states.front().id());
+    auto* content = shown->view->findChild<PopoverContent*>();
+    ASSERT_NE(content->tabBar(), nullptr) << "the card and the projects";
+    const auto& segments = content->tabBar()->track().segments();
+    ASSERT_EQ(segments.size(), 2U);
+    AccountTabs* bar = content->tabBar();
+    QTest::mouseClick(segments[1], Qt::LeftButton);
+    EXPECT_EQ(shown->view->tab(), AccountTab::projects);
+    EXPECT_EQ(content->tabBar(), bar) << "the same bar, so its marker can glide";
+    EXPECT_EQ(bar->selection(), AccountTab::projects);
+
+    // A refresh drops the projects: the card alone, no bar, and the shell's tab stays as it was.
+    preview.states.front().snapshot = UsageSnapshot{};
+    shown->model->showPreview(preview);
+    EXPECT_EQ(content->tabBar(), nullptr);
+    EXPECT_EQ(shown->view->tab(), AccountTab::projects);
+    // Back to the overview and into any account: the card first.
+    QTest::mouseClick(part<QAbstractButton>(*shown->view, "back"), Qt::LeftButton);
+    EXPECT_EQ(shown->view->tab(), AccountTab::overview);
 }
 
 TEST_F(PopoverViewOnScreen, aSelectionOutsideTheFilterShowsTheOverviewWithoutTheTagBar) {
