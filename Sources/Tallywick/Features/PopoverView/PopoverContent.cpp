@@ -124,6 +124,10 @@ PopoverContent::PopoverContent(AppModel& model, Navigation navigation, QWidget* 
 }
 
 void PopoverContent::setShellState(std::optional<UUID> selection, AccountTab tab, bool showsDomains) {
+    // The model's own changes reach the content directly; only a new navigation redraws it here.
+    if (selection == selection_ && tab == tab_ && showsDomains == showsDomains_) {
+        return;
+    }
     selection_ = std::move(selection);
     tab_ = tab;
     showsDomains_ = showsDomains;
@@ -152,6 +156,13 @@ void PopoverContent::rebuild() {
         addDetail(*detail);
     }
     stack_->addStretch(1);
+    // Shown now rather than on the next turn of the event loop, so the popover measures the new
+    // rows at once.
+    for (int i = 0; i < stack_->count(); ++i) {
+        if (QWidget* widget = stack_->itemAt(i)->widget()) {
+            widget->show();
+        }
+    }
     if (keptTabs_ != nullptr) {
         keptTabs_->hide();
         keptTabs_->deleteLater();

@@ -193,11 +193,19 @@ TEST_F(PopoverViewOnScreen, theHeightReportIsTheNaturalContentHeight) {
     settle();
     EXPECT_EQ(tall->reports.size(), before);
 
-    // Opening an account: a new height, and no tag bar.
-    const UUID alpha = low->model->states().front().id();
-    auto detail = show(popoverPreview(taggedStates()), alpha, 300);
+    // Opening on an account: its own height, and no tag bar. Going back reports the overview's
+    // height straight away, never a passing one measured before the new rows were in place.
+    const auto states = taggedStates();
+    auto detail = show(popoverPreview(states), states.front().id(), 300);
     ASSERT_FALSE(detail->reports.empty());
     EXPECT_FALSE(detail->reports.back().second);
+    const size_t opened = detail->reports.size();
+    QTest::mouseClick(part<QAbstractButton>(*detail->view, "back"), Qt::LeftButton);
+    settle();
+    ASSERT_GT(detail->reports.size(), opened);
+    for (size_t i = opened; i < detail->reports.size(); ++i) {
+        EXPECT_EQ(detail->reports[i], low->reports.back());
+    }
 
     // An empty state measures nothing; without a filter its button opens the settings.
     auto empty = show(popoverPreview({}));
@@ -207,8 +215,9 @@ TEST_F(PopoverViewOnScreen, theHeightReportIsTheNaturalContentHeight) {
     EXPECT_EQ(connect->button()->text(), "Add an account");
     QTest::mouseClick(connect->button(), Qt::LeftButton);
     EXPECT_EQ(empty->settingsOpened, 1);
+    // Opening never sent a passing, wrong height the host would have resized to.
     for (const auto& report : low->reports) {
-        EXPECT_GT(report.first, 0);
+        EXPECT_EQ(report, low->reports.back());
     }
 }
 
