@@ -19,6 +19,7 @@
 #include "Features/PopoverView/UpdateBanner.hpp"
 #include "Features/RevenueViews/AccountTabs.hpp"
 #include "Foundation/Clock.hpp"
+#include "TallywickTests/App/ModelBench.hpp"
 #include "TallywickTests/Features/PopoverView/PopoverFixtures.hpp"
 
 #include <gtest/gtest.h>
@@ -365,6 +366,30 @@ TEST_F(PopoverViewOnScreen, refreshFlagAndFooter) {
     EXPECT_EQ(updated->text(), "Updated 5m ago");
     view.hide();
     EXPECT_FALSE(footerClock->isActive());
+}
+
+TEST_F(PopoverViewOnScreen, theRefreshButtonStartsAUserRefreshOfTheRealModel) {
+    test::ModelBench bench;
+    bench.add(ProviderID::poe, "Alpha", "key");
+    bench.http->always(test::coordinator::usageURL, test::coordinator::used(10));
+    AppModel& model = bench.make();
+    bench.settle();
+    PopoverView view(model, std::nullopt, {});
+    view.resize(360, 400);
+    view.show();
+    auto* refresh = part<QAbstractButton>(view, "refresh");
+    ASSERT_TRUE(refresh->isEnabled());
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    EXPECT_TRUE(model.isRefreshing());
+    EXPECT_TRUE(part(view, "spinner")->isVisible());
+    EXPECT_FALSE(refresh->isEnabled()) << "one refresh at a time from here";
+    bench.settle();
+    EXPECT_FALSE(model.isRefreshing());
+    EXPECT_FALSE(part(view, "spinner")->isVisible());
+    EXPECT_TRUE(refresh->isEnabled());
+    EXPECT_EQ(model.lastRefreshAt(), bench.now());
+    EXPECT_TRUE(part<QLabel>(view, "updated")->text().startsWith("Updated ")) << "at once, not on the next tick";
+    EXPECT_GE(bench.requestsTo(test::coordinator::usageURL), 1U);
 }
 
 TEST_F(PopoverViewOnScreen, theUpdateBannerOpensOnlyItsHTTPSAddress) {
