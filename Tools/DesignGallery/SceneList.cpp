@@ -15,6 +15,7 @@ SceneList allScenes() {
     addSpendWindowScenes(list);
     addOnboardingScenes(list);
     addAccountCardScenes(list);
+    addPopoverScenes(list);
     return list;
 }
 

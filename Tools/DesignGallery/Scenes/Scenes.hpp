@@ -9,5 +9,6 @@ void addDesignSystemScenes(SceneList& list);
 void addSpendWindowScenes(SceneList& list);
 void addOnboardingScenes(SceneList& list);
 void addAccountCardScenes(SceneList& list);
+void addPopoverScenes(SceneList& list);
 
 } // namespace tw::gallery

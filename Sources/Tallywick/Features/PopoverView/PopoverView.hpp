@@ -13,12 +13,32 @@
 #include "Support/Popover/PopoverStart.hpp"
 #endif
 
+#include <QPointer>
+
 #include <functional>
 #include <optional>
+#include <string>
+#include <utility>
+
+class QLabel;
+class QScrollArea;
+class QTimer;
 
 namespace tw {
 
 class AppModel;
+class EmptyStateView;
+class PopoverContent;
+class TagFilterBar;
+class UpdateBanner;
+
+namespace detail {
+class Animator;
+class CountBadge;
+class Spinner;
+class SymbolButton;
+class TextButton;
+} // namespace detail
 
 class PopoverView : public QWidget {
     Q_OBJECT
@@ -34,10 +54,8 @@ public:
     };
 
     // Screenshot start values: only the creator sets them, and only while snapshotting.
-    struct StartValues {
-        std::optional<AccountTab> tab;
-        bool showsDomains = false;
-    };
+    // (The screenshot helper's own record, so its result is handed over as it is.)
+    using StartValues = PopoverStart;
 
     PopoverView(AppModel& model, std::optional<UUID> initialSelection, Callbacks callbacks, StartValues start = {},
                 QWidget* parent = nullptr);
@@ -47,12 +65,54 @@ public:
     AccountTab tab() const noexcept { return tab_; }
     bool showsDomains() const noexcept { return showsDomains_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private Q_SLOTS:
+    // The footer clock's tick: the "Updated" line measured from now.
+    void tickFooter();
+
 private:
+    QWidget* buildHeader();
+    QWidget* buildFooter();
+    void navigate(std::optional<UUID> to);
+    void openDomains();
+    void selectTab(AccountTab tab);
+    // The content fades in after a navigation, unless the user asked to reduce motion.
+    void animateNavigation();
+    // Binds every row to the model's values and the navigation.
+    void refresh();
+    void refreshHeader(long long count);
+    void refreshBody(long long count);
+    void reportHeight();
+
     AppModel& model_;
     Callbacks callbacks_;
     std::optional<UUID> selection_;
     AccountTab tab_ = AccountTab::overview;
     bool showsDomains_ = false;
+
+    detail::SymbolButton* back_ = nullptr;
+    QLabel* title_ = nullptr;
+    detail::CountBadge* badge_ = nullptr;
+    detail::Spinner* spinner_ = nullptr;
+    detail::SymbolButton* refreshButton_ = nullptr;
+    UpdateBanner* banner_ = nullptr;
+    QWidget* bannerDivider_ = nullptr;
+    TagFilterBar* tagBar_ = nullptr;
+    QWidget* tagDivider_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* padded_ = nullptr;
+    PopoverContent* content_ = nullptr;
+    QPointer<EmptyStateView> empty_;
+    std::optional<std::string> emptyKey_;
+    QLabel* updated_ = nullptr;
+    QTimer* footerClock_ = nullptr;
+    detail::Animator* navigationMotion_ = nullptr;
+    std::optional<std::pair<double, bool>> lastReport_;
 };
 
 } // namespace tw
