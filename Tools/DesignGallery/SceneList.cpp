@@ -13,6 +13,8 @@ SceneList allScenes() {
     SceneList list;
     addDesignSystemScenes(list);
     addSpendWindowScenes(list);
+    addRevenueScenes(list);
+    addProjectsScenes(list);
     return list;
 }
 

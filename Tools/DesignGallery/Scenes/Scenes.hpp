@@ -7,5 +7,7 @@ namespace tw::gallery {
 
 void addDesignSystemScenes(SceneList& list);
 void addSpendWindowScenes(SceneList& list);
+void addRevenueScenes(SceneList& list);
+void addProjectsScenes(SceneList& list);
 
 } // namespace tw::gallery

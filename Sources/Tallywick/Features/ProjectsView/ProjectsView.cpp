@@ -17,6 +17,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -229,6 +230,10 @@ void ProjectsView::refreshRows(Date now) {
         rows_[index]->setProject(ranked_[index], sort_, now);
         rules_[index]->setHidden(index == 0);
     }
+    // The wrapper around the card may have measured it before these rows came; tell it at once
+    // rather than at the next turn of the event loop, so a height asked for now is already right.
+    list_->layout()->activate();
+    list_->updateGeometry();
 }
 
 std::vector<const ProjectRow*> ProjectsView::visibleRows() const {

@@ -85,6 +85,8 @@ void RevenueFeed::rebuild() {
         rules_[index]->setHidden(!dividers[index]);
     }
     note_->setHidden(!entries_.empty());
+    // A parent that measured the feed before these rows came learns of the new height at once.
+    updateGeometry();
 }
 
 } // namespace tw
