@@ -13,14 +13,21 @@
 #include "Features/ProjectsView/ProjectRow.hpp"
 #include "Features/ProjectsView/ProjectsViewModel.hpp"
 #include "Foundation/Calendar.hpp"
+#include "SFSymbols/SymbolTable.hpp"
 #include "UserDefaults/UserDefaults.hpp"
 
-#include <QComboBox>
+#include <QAbstractButton>
+#include <QActionGroup>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLayout>
+#include <QMenu>
 #include <QPainter>
-#include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tw {
 
@@ -43,6 +50,79 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), Tokens::Colors::withOpacity(Tokens::Colors::separator(palette()), 0.5));
+    }
+};
+
+// A borderless button: its title in the accent colour, nothing around it.
+class TextButton final : public QAbstractButton {
+public:
+    explicit TextButton(QWidget* parent)
+        : QAbstractButton(parent) {
+        setFont(Tokens::Typography::caption());
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override {
+        const QFontMetricsF metrics(font());
+        return QSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))),
+                     static_cast<int>(std::ceil(metrics.height())));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QColor ink = palette().color(QPalette::Highlight);
+        if (isDown()) {
+            ink = Tokens::Colors::withOpacity(ink, 0.6);
+        }
+        painter.setPen(ink);
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+    }
+};
+
+// The sort picker's face: the chosen title and a small chevron, no frame until the pointer is over it.
+class SortButton final : public QToolButton {
+public:
+    explicit SortButton(QWidget* parent)
+        : QToolButton(parent) {
+        setFont(Tokens::Typography::caption());
+        setPopupMode(QToolButton::InstantPopup);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override {
+        const QFontMetricsF metrics(font());
+        const double chevron = SymbolTable::boxSize(font().pixelSize() - 2);
+        return QSize(static_cast<int>(std::ceil(6 + metrics.horizontalAdvance(text()) + 4 + chevron + 6)),
+                     static_cast<int>(std::ceil(metrics.height() + 6)));
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPalette& p = palette();
+        if (underMouse() || isDown()) {
+            detail::Shapes::fill(painter, QRectF(rect()), 5,
+                                 Tokens::Colors::withOpacity(Tokens::Colors::primary(p), 0.08));
+        }
+        const QColor ink = Tokens::Colors::secondaryText(p);
+        painter.setPen(ink);
+        painter.setFont(font());
+        const QFontMetricsF metrics(font());
+        const QRectF textRect(6, 0, metrics.horizontalAdvance(text()) + 1, height());
+        painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+        const double size = font().pixelSize() - 2;
+        const double box = SymbolTable::boxSize(size);
+        const QImage chevron = SymbolTable::image("chevron.down", size, ink, SymbolWeight::semibold,
+                                                  painter.device()->devicePixelRatioF());
+        if (!chevron.isNull()) {
+            painter.drawImage(QRectF(textRect.right() + 3, (height() - box) / 2, box, box), chevron);
+        }
     }
 };
 
@@ -93,17 +173,14 @@ ProjectsView::ProjectsView(AppModel& model, std::vector<ProjectUsage> projects, 
     headerLoading_ = loading(header_, false);
     headerRow->addWidget(headerLoading_, 0, Qt::AlignVCenter);
     headerRow->addStretch(1);
-    sortMenu_ = new QComboBox(this);
-    sortMenu_->setAccessibleName(text(ProjectsViewModel::sortLabel));
+    sortButton_ = new SortButton(this);
+    sortButton_->setAccessibleName(text(ProjectsViewModel::sortLabel));
+    sortMenu_ = new QMenu(sortButton_);
     sortMenu_->setFont(Tokens::Typography::caption());
-    sortMenu_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    sortMenu_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(sortMenu_, &QComboBox::activated, this, [this](int index) {
-        if (index >= 0 && static_cast<size_t>(index) < offered_.size()) {
-            pickSort(offered_[static_cast<size_t>(index)]);
-        }
-    });
-    headerRow->addWidget(sortMenu_, 0, Qt::AlignVCenter);
+    sortButton_->setMenu(sortMenu_);
+    sortChoices_ = new QActionGroup(sortMenu_);
+    sortChoices_->setExclusive(true);
+    headerRow->addWidget(sortButton_, 0, Qt::AlignVCenter);
     column->addLayout(headerRow);
 
     emptyNote_ = new detail::TokenLabel(text(ProjectsViewModel::emptyNote), Tokens::Typography::caption(),
@@ -117,11 +194,8 @@ ProjectsView::ProjectsView(AppModel& model, std::vector<ProjectUsage> projects, 
     listLoading_ = loading(list_, false);
     column->addWidget(listLoading_);
 
-    toggle_ = new QPushButton(this);
-    toggle_->setFlat(true);
-    toggle_->setFont(Tokens::Typography::caption());
-    toggle_->setCursor(Qt::PointingHandCursor);
-    connect(toggle_, &QPushButton::clicked, this, &ProjectsView::toggleShowsAll);
+    toggle_ = new TextButton(this);
+    connect(toggle_, &QAbstractButton::clicked, this, &ProjectsView::toggleShowsAll);
     column->addWidget(toggle_, 0, Qt::AlignLeft);
 
     auto* footnote = new detail::TokenLabel(text(ProjectsViewModel::footnote), Tokens::Typography::caption(),
@@ -184,15 +258,7 @@ void ProjectsView::refresh() {
     header_->setText(QString::fromStdString(ProjectsViewModel::header(ranked_.size(), model_.spendWindowTitle())));
     headerLoading_->setLoading(changing);
 
-    {
-        const QSignalBlocker quiet(sortMenu_);
-        sortMenu_->clear();
-        for (const ProjectUsage::Sort sort : offered_) {
-            sortMenu_->addItem(text(title(sort)));
-        }
-        const auto at = std::find(offered_.begin(), offered_.end(), sort_);
-        sortMenu_->setCurrentIndex(static_cast<int>(at - offered_.begin()));
-    }
+    refreshSortMenu();
 
     emptyNote_->setHidden(!ranked_.empty());
     listLoading_->setHidden(ranked_.empty());
@@ -202,6 +268,24 @@ void ProjectsView::refresh() {
     const auto toggle = ProjectsViewModel::toggleTitle(ranked_.size(), showsAll_);
     toggle_->setText(toggle ? QString::fromStdString(*toggle) : QString());
     toggle_->setHidden(!toggle);
+}
+
+void ProjectsView::refreshSortMenu() {
+    // The menu is rebuilt while it is closed only; its items change with the offered sorts.
+    for (QAction* action : sortChoices_->actions()) {
+        sortChoices_->removeAction(action);
+        sortMenu_->removeAction(action);
+        action->deleteLater();
+    }
+    for (const ProjectUsage::Sort sort : offered_) {
+        QAction* item = sortMenu_->addAction(text(title(sort)));
+        item->setCheckable(true);
+        item->setChecked(sort == sort_);
+        sortChoices_->addAction(item);
+        connect(item, &QAction::triggered, this, [this, sort] { pickSort(sort); });
+    }
+    sortButton_->setText(text(title(sort_)));
+    sortButton_->updateGeometry();
 }
 
 void ProjectsView::refreshRows(Date now) {

@@ -17,8 +17,10 @@
 #include <string>
 #include <vector>
 
-class QComboBox;
-class QPushButton;
+class QAbstractButton;
+class QActionGroup;
+class QMenu;
+class QToolButton;
 class QVBoxLayout;
 
 namespace tw {
@@ -63,7 +65,9 @@ public:
     // Empty while the toggle is hidden.
     QString toggleTitle() const;
     bool showsEmptyNote() const;
-    const QComboBox& sortMenu() const { return *sortMenu_; }
+    // The sort menu's button (titled with the sort in force) and its items, one per offered sort.
+    const QToolButton& sortButton() const { return *sortButton_; }
+    QMenu& sortMenu() const { return *sortMenu_; }
     const LoadingRedaction& headerRedaction() const { return *headerLoading_; }
     const LoadingRedaction& listRedaction() const { return *listLoading_; }
     WindowSegments& segments() const { return *segments_; }
@@ -72,6 +76,7 @@ private:
     class ListCard;
     std::optional<std::string> storedSort() const;
     void refresh();
+    void refreshSortMenu();
     void refreshRows(Date now);
 
     AppModel& model_;
@@ -89,11 +94,13 @@ private:
     WindowSegments* segments_;
     detail::TokenLabel* header_;
     LoadingRedaction* headerLoading_;
-    QComboBox* sortMenu_;
+    QToolButton* sortButton_;
+    QMenu* sortMenu_;
+    QActionGroup* sortChoices_;
     detail::TokenLabel* emptyNote_;
     ListCard* list_;
     LoadingRedaction* listLoading_;
-    QPushButton* toggle_;
+    QAbstractButton* toggle_;
     std::vector<ProjectRow*> rows_;
     std::vector<QWidget*> rules_;
 };

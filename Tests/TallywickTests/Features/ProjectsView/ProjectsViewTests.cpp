@@ -15,10 +15,10 @@
 
 #include <QAction>
 #include <QClipboard>
-#include <QComboBox>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -80,12 +80,22 @@ std::vector<std::string> names(const ProjectsView& view) {
     return out;
 }
 
-std::vector<QString> menuItems(const QComboBox& menu) {
+// The sort menu's items, the checked one marked with a "*".
+std::vector<QString> menuItems(const ProjectsView& view) {
     std::vector<QString> out;
-    for (int index = 0; index < menu.count(); ++index) {
-        out.push_back(menu.itemText(index));
+    for (const QAction* action : view.sortMenu().actions()) {
+        out.push_back(action->text() + (action->isChecked() ? QStringLiteral("*") : QString()));
     }
     return out;
+}
+
+QAction* menuItem(const ProjectsView& view, const QString& title) {
+    for (QAction* action : view.sortMenu().actions()) {
+        if (action->text() == title) {
+            return action;
+        }
+    }
+    return nullptr;
 }
 
 TEST(ProjectsView, storedSortIsReadButNeverWrittenBack) {
@@ -93,16 +103,18 @@ TEST(ProjectsView, storedSortIsReadButNeverWrittenBack) {
     bench.defaults->setString("projectsSort", "cost");
     auto view = bench.view({project("/r/a", 100), project("/r/b", 300)});
     EXPECT_EQ(view->offeredSorts(), (std::vector<Sort>{Sort::tokens, Sort::sessions, Sort::recent}));
-    EXPECT_EQ(menuItems(view->sortMenu()),
-              (std::vector<QString>{QStringLiteral("Tokens"), QStringLiteral("Sessions"), QStringLiteral("Recent")}));
-    EXPECT_EQ(view->sortMenu().currentText(), QStringLiteral("Tokens"));
+    EXPECT_EQ(menuItems(*view),
+              (std::vector<QString>{QStringLiteral("Tokens*"), QStringLiteral("Sessions"), QStringLiteral("Recent")}));
+    EXPECT_EQ(view->sortButton().text(), QStringLiteral("Tokens"));
+    EXPECT_EQ(view->sortButton().accessibleName(), QStringLiteral("Sort by"));
     EXPECT_EQ(names(*view), (std::vector<std::string>{"b", "a"}));
     EXPECT_EQ(bench.defaults->stringValue("projectsSort"), "cost");
 
     // Priced data brings the stored sort back into force.
     view->setProjects({project("/r/a", 100, 9.0), project("/r/b", 300, 1.0)});
     EXPECT_EQ(view->sortInForce(), Sort::cost);
-    EXPECT_EQ(view->sortMenu().currentText(), QStringLiteral("Cost"));
+    EXPECT_EQ(menuItems(*view), (std::vector<QString>{QStringLiteral("Cost*"), QStringLiteral("Tokens"),
+                                                      QStringLiteral("Sessions"), QStringLiteral("Recent")}));
     EXPECT_EQ(names(*view), (std::vector<std::string>{"a", "b"}));
 
     bench.defaults->setString("projectsSort", "size");
@@ -117,10 +129,14 @@ TEST(ProjectsView, pickingASortStoresItAndRewritesTheRows) {
     ProjectsBench bench;
     auto view = bench.view({project("/r/a", 100, 2.0), project("/r/b", 300, 1.0)});
     EXPECT_EQ(view->sortInForce(), Sort::cost);
-    view->pickSort(Sort::sessions);
+    QAction* sessions = menuItem(*view, QStringLiteral("Sessions"));
+    ASSERT_NE(sessions, nullptr);
+    sessions->trigger();
     EXPECT_EQ(bench.defaults->stringValue("projectsSort"), "sessions");
     EXPECT_EQ(UserDefaults(bench.dir / "defaults.ini").stringValue("projectsSort"), "sessions");
-    EXPECT_EQ(view->sortMenu().currentText(), QStringLiteral("Sessions"));
+    EXPECT_EQ(view->sortButton().text(), QStringLiteral("Sessions"));
+    EXPECT_EQ(menuItems(*view), (std::vector<QString>{QStringLiteral("Cost"), QStringLiteral("Tokens"),
+                                                      QStringLiteral("Sessions*"), QStringLiteral("Recent")}));
     for (const ProjectRow* row : view->visibleRows()) {
         EXPECT_EQ(row->texts().headline, "1");
         EXPECT_EQ(row->texts().detail.find("session"), std::string::npos) << row->texts().detail;
