@@ -8,6 +8,7 @@
 #include "DesignSystem/LoadingRedaction.hpp"
 #include "DesignSystem/Shapes.hpp"
 #include "DesignSystem/SpendWindow/WindowSegments.hpp"
+#include "DesignSystem/SpendWindow/WindowSegmentsModel.hpp"
 #include "DesignSystem/TokenLabel.hpp"
 #include "DesignSystem/Tokens.hpp"
 #include "Features/ProjectsView/ProjectRow.hpp"
@@ -217,7 +218,6 @@ void ProjectsView::setProjects(std::vector<ProjectUsage> projects) {
 
 void ProjectsView::setClock(std::function<Date()> clock) {
     clock_ = std::move(clock);
-    segments_->setPresets(SpendWindow::presets(clock_(), Calendar::tallywick()));
     refresh();
 }
 
@@ -253,6 +253,10 @@ void ProjectsView::refresh() {
     sort_ = ProjectsViewModel::sortInForce(storedSort(), offered_);
     ranked_ = ProjectUsage::ranked(projects_, model_.spendWindowInterval(), sort_, Calendar::tallywick());
 
+    // Yesterday's preset names a date, so a new day brings new presets.
+    if (auto presets = SpendWindow::presets(now, Calendar::tallywick()); presets != segments_->model().presets()) {
+        segments_->setPresets(std::move(presets));
+    }
     segments_->setCurrent(model_.config().display.spendWindow);
     const bool changing = model_.isChangingWindow();
     header_->setText(QString::fromStdString(ProjectsViewModel::header(ranked_.size(), model_.spendWindowTitle())));

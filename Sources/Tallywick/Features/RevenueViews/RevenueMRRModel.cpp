@@ -5,6 +5,8 @@
 #include "Foundation/NumberText.hpp"
 #include "Support/Model/Formatting.hpp"
 
+#include <algorithm>
+
 namespace tw {
 
 RevenueMRRModel::Card RevenueMRRModel::mrrCard(const RevenueBoard& board) {
@@ -39,6 +41,13 @@ std::string RevenueMRRModel::movementDetail(const RevenueBoard& board, std::stri
     }
     return Formatting::amount(*board.newMRR, board.currency) + " new \u00B7 " +
            Formatting::amount(*board.churnedMRR, board.currency) + " churned \u00B7 " + std::string(windowTitle);
+}
+
+double RevenueMRRModel::valueScale(double naturalWidth, double available) {
+    if (!(naturalWidth > available) || !(naturalWidth > 0)) {
+        return 1;
+    }
+    return std::clamp(available / naturalWidth, smallestValueScale, 1.0);
 }
 
 bool RevenueMRRModel::isSubscriptionKind(RecentActivity::Kind kind) {

@@ -33,6 +33,10 @@ struct RevenueMRRModel {
     static Card netNewCard(const RevenueBoard& board, std::string_view windowTitle);
     // "<new> new · <churned> churned · <window>", or "Not reported" when either figure is absent.
     static std::string movementDetail(const RevenueBoard& board, std::string_view windowTitle);
+    // A card value too wide for `available` shrinks, but never below 70 % of its size; beyond that
+    // it is cut. The factor to draw a value of `naturalWidth` at.
+    static constexpr double smallestValueScale = 0.7;
+    static double valueScale(double naturalWidth, double available);
     // New subscriptions, trials started and converted, cancellations and renewals.
     static bool isSubscriptionKind(RecentActivity::Kind kind);
     // The feed's subscription events, in the feed's order.

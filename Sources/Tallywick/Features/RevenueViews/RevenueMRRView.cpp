@@ -43,7 +43,6 @@ QFont detailFont() {
 class CardValue final : public QWidget {
 public:
     static constexpr double fullSize = 20;
-    static constexpr double smallestScale = 0.7;
 
     explicit CardValue(QWidget* parent)
         : QWidget(parent) {
@@ -62,12 +61,8 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(revenueTintColor(tint_, palette()));
-        double size = fullSize;
-        double wanted = detail::MonospacedDigits::width(valueFont(size), value_);
-        if (wanted > width() && wanted > 0) {
-            size = std::max(fullSize * smallestScale, std::floor(fullSize * width() / wanted));
-        }
-        const QFont font = valueFont(size);
+        const double wanted = detail::MonospacedDigits::width(valueFont(fullSize), value_);
+        const QFont font = valueFont(std::floor(fullSize * RevenueMRRModel::valueScale(wanted, width())));
         const QFontMetricsF metrics(font);
         QString shown = value_;
         if (detail::MonospacedDigits::width(font, shown) > width()) {

@@ -5,12 +5,15 @@
 #include "App/TimerScheduler.hpp"
 #include "Config/SpendWindow.hpp"
 #include "DesignSystem/LoadingRedaction.hpp"
+#include "DesignSystem/SelectableButton.hpp"
+#include "DesignSystem/SpendWindow/WindowSegments.hpp"
 #include "Features/ProjectsView/ProjectRow.hpp"
 #include "Features/ProjectsView/ProjectsView.hpp"
 #include "Foundation/Calendar.hpp"
 #include "Foundation/TimeZone.hpp"
 #include "Support/TempDirectory.hpp"
 #include "Support/TestDates.hpp"
+#include "TallywickTests/App/ModelBench.hpp"
 #include "UserDefaults/UserDefaults.hpp"
 
 #include <QAction>
@@ -231,6 +234,36 @@ TEST(ProjectsView, headerAndListShowAsPlaceholdersWhileTheWindowChanges) {
     auto settled = calm.view({project("/r/a", 100)});
     EXPECT_FALSE(settled->headerRedaction().isLoading());
     EXPECT_FALSE(settled->listRedaction().isLoading());
+}
+
+TEST(ProjectsView, aWindowPickedHereGoesToTheModelAndTheListWaitsForIt) {
+    TimeZone::ScopedOverride zone("Europe/London");
+    test::ModelBench bench;
+    AppModel& model = bench.make();
+    model.reload();
+    bench.settle();
+    ASSERT_EQ(model.config().display.spendWindow, SpendWindow::month());
+    // Work yesterday only: inside the month, outside today.
+    ProjectUsage yesterday = project("/r/yesterday", 100, std::nullopt, "2025-06-01T18:00:00+01:00");
+    yesterday.days.front().day = test::dateAt("2025-06-01T00:00:00+01:00");
+    ProjectsView view(model, {yesterday});
+    view.setClock([&bench] { return bench.now(); });
+    EXPECT_EQ(view.headerText(), QStringLiteral("1 folder \u00B7 30d"));
+
+    bench.dispatch->hold(true);
+    view.segments().segments().front()->click();
+    bench.settle();
+    EXPECT_TRUE(model.isChangingWindow());
+    EXPECT_TRUE(view.headerRedaction().isLoading());
+    EXPECT_TRUE(view.listRedaction().isLoading());
+
+    bench.dispatch->hold(false);
+    bench.dispatch->releaseHeld();
+    bench.settle();
+    EXPECT_EQ(model.config().display.spendWindow, SpendWindow::today());
+    EXPECT_FALSE(view.headerRedaction().isLoading());
+    EXPECT_EQ(view.headerText(), QStringLiteral("0 folders \u00B7 Today"));
+    EXPECT_TRUE(view.showsEmptyNote());
 }
 
 TEST(ProjectsView, rowMenuRevealsAndCopiesExactlyThePath) {

@@ -56,6 +56,21 @@ TEST(RevenueMRRModel, netNewCardSignsTheDifference) {
     }
 }
 
+TEST(RevenueMRRModel, aWideValueShrinksToSeventyPercentAndNoFurther) {
+    struct Case {
+        double natural;
+        double available;
+        double scale;
+    };
+    const Case cases[] = {
+        {100, 150, 1}, {100, 100, 1}, {100, 80, 0.8}, {100, 70, 0.7}, {100, 40, 0.7}, {0, 0, 1}, {100, -5, 0.7},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(RevenueMRRModel::valueScale(c.natural, c.available), c.scale)
+            << c.natural << " in " << c.available;
+    }
+}
+
 TEST(RevenueMRRModel, subscriptionFeedKeepsOnlyTheFiveSubscriptionKindsInOrder) {
     const Kind kinds[] = {Kind::payment,       Kind::newSubscription, Kind::refund, Kind::trialStarted,
                           Kind::dispute,       Kind::trialConverted,  Kind::payout, Kind::canceled,
