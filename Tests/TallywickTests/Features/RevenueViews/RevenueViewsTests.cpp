@@ -90,6 +90,14 @@ TEST(HourlyChart, readsTheHourWhenShownAndEveryFiveMinutesWhileShown) {
 
     chart.hide();
     EXPECT_FALSE(chart.isTicking());
+
+    // Inside a tab that closes with the popover.
+    QWidget popover;
+    auto* inside = new HourlyChart(std::vector<double>(24, 1.0), &popover);
+    popover.show();
+    EXPECT_TRUE(inside->isTicking());
+    popover.hide();
+    EXPECT_FALSE(inside->isTicking());
 }
 
 TEST(RevenueFeed, rowsAreRefilledByPositionAndRepeatedIdsAllShow) {
