@@ -93,9 +93,9 @@ public:
         detail_ = new detail::TokenLabel(QString(), detailFont(), Tokens::Colors::tertiaryText);
         detail_->setWordWrap(true);
         detail_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        detail_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        // Two lines at most; the card keeps room for both so neighbouring cards stay level.
-        detail_->setFixedHeight(static_cast<int>(std::ceil(2 * QFontMetricsF(detailFont()).lineSpacing())));
+        detail_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        // Two lines at most; the row gives both cards the taller one's height.
+        detail_->setMaximumHeight(static_cast<int>(std::ceil(2 * QFontMetricsF(detailFont()).lineSpacing())));
         column->addWidget(title_);
         column->addWidget(value_);
         column->addWidget(detail_);
