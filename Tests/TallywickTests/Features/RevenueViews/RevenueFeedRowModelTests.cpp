@@ -3,6 +3,7 @@
 // an amount of 0 shows nothing. The feed's dividers follow every row whose id differs from the last.
 #include "Features/RevenueViews/RevenueFeedModel.hpp"
 #include "Features/RevenueViews/RevenueFeedRowModel.hpp"
+#include "SFSymbols/SymbolTable.hpp"
 #include "Support/TestDates.hpp"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,8 @@ TEST(RevenueFeedRowModel, everyKindHasItsSymbolAndTint) {
     for (const Case& c : cases) {
         EXPECT_EQ(RevenueFeedRowModel::symbol(c.kind), c.symbol);
         EXPECT_EQ(RevenueFeedRowModel::tint(c.kind), c.tint) << c.symbol;
+        // A name without a drawing would leave the row's icon blank.
+        EXPECT_TRUE(SymbolTable::contains(c.symbol)) << c.symbol;
     }
 }
 
@@ -83,6 +86,12 @@ TEST(RevenueFeedRowModel, linesKeepTheirShapeWhateverTheyHold) {
     EXPECT_EQ(texts.time, "3h 5m ago");
     EXPECT_EQ(RevenueFeedRowModel::texts(entry("evt_2", Kind::payment, 49, std::nullopt, ""), now).detail,
               " \u00B7 Shop");
+}
+
+TEST(RevenueFeedRowModel, changeArrowsAndTheSortChevronHaveDrawings) {
+    for (const char* name : {"arrow.up.right", "arrow.down.right", "chevron.down"}) {
+        EXPECT_TRUE(SymbolTable::contains(name)) << name;
+    }
 }
 
 TEST(RevenueFeedModel, dividersFollowRowsWhoseIdDiffersFromTheLast) {
