@@ -16,6 +16,8 @@ SceneList allScenes() {
     addOnboardingScenes(list);
     addAccountCardScenes(list);
     addPopoverScenes(list);
+    addRevenueScenes(list);
+    addProjectsScenes(list);
     return list;
 }
 

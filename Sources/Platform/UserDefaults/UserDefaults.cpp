@@ -94,6 +94,15 @@ std::optional<double> UserDefaults::doubleValue(std::string_view key) const {
     return number;
 }
 
+std::optional<std::string> UserDefaults::stringValue(std::string_view key) const {
+    const QVariant value = settings_->value(keyText(key));
+    // The INI form reads a text with unquoted commas as a list, which is no single string.
+    if (!value.isValid() || value.userType() == QMetaType::QStringList) {
+        return std::nullopt;
+    }
+    return value.toString().toStdString();
+}
+
 void UserDefaults::set(std::string_view key, bool value) {
     settings_->setValue(keyText(key), value);
     flush();
@@ -101,6 +110,11 @@ void UserDefaults::set(std::string_view key, bool value) {
 
 void UserDefaults::set(std::string_view key, double value) {
     settings_->setValue(keyText(key), value);
+    flush();
+}
+
+void UserDefaults::setString(std::string_view key, std::string_view value) {
+    settings_->setValue(keyText(key), QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
     flush();
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tw {
@@ -32,11 +33,15 @@ public:
     // `fallback` when the key is absent or holds something that is not a Boolean.
     bool boolValue(std::string_view key, bool fallback = false) const;
     std::optional<double> doubleValue(std::string_view key) const;
+    // Absent when the key is absent or holds a list.
+    std::optional<std::string> stringValue(std::string_view key) const;
 
     // Each write reaches the file before it returns; a file that cannot be written keeps the value
     // for this run only.
     void set(std::string_view key, bool value);
     void set(std::string_view key, double value);
+    // Named apart from set(): a string literal would otherwise pick the Boolean overload.
+    void setString(std::string_view key, std::string_view value);
     void remove(std::string_view key);
 
     const std::optional<std::filesystem::path>& fileURL() const noexcept { return fileURL_; }

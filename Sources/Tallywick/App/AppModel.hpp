@@ -160,6 +160,8 @@ public:
     UsageCoordinator& coordinator() const { return *services_.coordinator; }
     const KeychainAPI& keychain() const { return *services_.keychain; }
     const LoggerAPI& logger() const { return *services_.logger; }
+    // The interface choices store; null for a model without one (previews).
+    UserDefaults* defaults() const { return services_.defaults.get(); }
     // Set by the application delegate; the settings' advanced pane calls them.
     std::function<void()> onShowOnboarding = [] {};
     std::function<void()> onReset = [] {};

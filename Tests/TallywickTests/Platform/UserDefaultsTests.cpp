@@ -36,5 +36,26 @@ TEST(UserDefaults, valuesLastInAPrivateFileAndOddValuesReadAsTheFallback) {
     EXPECT_FALSE(odd.doubleValue("absent"));
 }
 
+TEST(UserDefaults, stringsLastAndAreNeverReadFromOtherShapes) {
+    test::TempDirectory dir;
+    const auto file = dir / "defaults.ini";
+    {
+        UserDefaults defaults(file);
+        EXPECT_FALSE(defaults.stringValue("projectsSort"));
+        defaults.setString("projectsSort", "sessions");
+        defaults.setString("spaced", "a, b = c; d");
+    }
+    UserDefaults again(file);
+    EXPECT_EQ(again.stringValue("projectsSort"), "sessions");
+    EXPECT_EQ(again.stringValue("spaced"), "a, b = c; d");
+    // A string written by name is no Boolean.
+    EXPECT_TRUE(again.boolValue("projectsSort", true));
+
+    dir.write("hand.ini", "[General]\nprojectsSort=cost, tokens\nplain=recent\n");
+    UserDefaults hand(dir / "hand.ini");
+    EXPECT_FALSE(hand.stringValue("projectsSort"));
+    EXPECT_EQ(hand.stringValue("plain"), "recent");
+}
+
 } // namespace
 } // namespace tw

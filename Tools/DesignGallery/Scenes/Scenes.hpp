@@ -10,5 +10,7 @@ void addSpendWindowScenes(SceneList& list);
 void addOnboardingScenes(SceneList& list);
 void addAccountCardScenes(SceneList& list);
 void addPopoverScenes(SceneList& list);
+void addRevenueScenes(SceneList& list);
+void addProjectsScenes(SceneList& list);
 
 } // namespace tw::gallery

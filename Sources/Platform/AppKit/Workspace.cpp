@@ -1,0 +1,87 @@
+// The file manager's ShowItems call, made without waiting, and the directory-only fallback.
+#include "AppKit/Workspace.hpp"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDesktopServices>
+#include <QUrl>
+
+#include <system_error>
+
+namespace tw {
+
+namespace {
+
+bool isAbsolute(const std::string& path) {
+    return !path.empty() && path.front() == '/' && path.find('\0') == std::string::npos;
+}
+
+void openWithDesktop(const std::filesystem::path& directory) {
+    // Qt hands a local folder to the desktop's folder handler without a shell.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(directory.string())));
+}
+
+} // namespace
+
+Workspace::Workspace()
+    : Workspace(QDBusConnection::sessionBus(), &openWithDesktop) {}
+
+Workspace::Workspace(QDBusConnection connection, DirectoryOpener openDirectory)
+    : connection_(std::move(connection))
+    , openDirectory_(std::move(openDirectory)) {}
+
+QString Workspace::fileURI(const std::string& path) {
+    if (!isAbsolute(path)) {
+        return {};
+    }
+    return QString::fromUtf8(QUrl::fromLocalFile(QString::fromStdString(path)).toEncoded());
+}
+
+Workspace::Outcome Workspace::openIfDirectory(const std::string& path, const DirectoryOpener& opener) {
+    if (!isAbsolute(path)) {
+        return Outcome::refused;
+    }
+    std::error_code error;
+    // The opener gets the directory itself, with every link resolved, so what it opens is what
+    // was checked.
+    const std::filesystem::path resolved = std::filesystem::canonical(path, error);
+    if (error || !std::filesystem::is_directory(resolved, error) || error || !opener) {
+        return Outcome::notOpened;
+    }
+    opener(resolved);
+    return Outcome::openedDirectory;
+}
+
+void Workspace::activateFileViewerSelecting(const std::string& path, std::function<void(Outcome)> done) const {
+    auto finish = [done = std::move(done)](Outcome outcome) {
+        if (done) {
+            done(outcome);
+        }
+    };
+    const QString uri = fileURI(path);
+    if (uri.isEmpty()) {
+        finish(Outcome::refused);
+        return;
+    }
+    if (!connection_.isConnected()) {
+        finish(openIfDirectory(path, openDirectory_));
+        return;
+    }
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QString::fromLatin1(fileManagerService), QString::fromLatin1(fileManagerPath),
+                                       QString::fromLatin1(fileManagerInterface), QStringLiteral("ShowItems"));
+    call << QStringList{uri} << QString();
+    auto* watcher = new QDBusPendingCallWatcher(connection_.asyncCall(call, callTimeout));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [path, opener = openDirectory_, finish = std::move(finish)](QDBusPendingCallWatcher* call) {
+                         call->deleteLater();
+                         if (!call->isError()) {
+                             finish(Outcome::shown);
+                             return;
+                         }
+                         finish(openIfDirectory(path, opener));
+                     });
+}
+
+} // namespace tw

@@ -1,0 +1,29 @@
+// A one-line token label that never asks for more width than its layout can give: when the text
+// does not fit it is cut with an ellipsis at the end (or in the middle, for paths) instead of
+// widening the view. Inside a loading redaction it draws the same placeholder as every label.
+#pragma once
+
+#include "DesignSystem/TokenLabel.hpp"
+
+namespace tw::detail {
+
+class ElidedLabel : public TokenLabel {
+    Q_OBJECT
+
+public:
+    ElidedLabel(const QString& text, const QFont& font, ColorRole color, Qt::TextElideMode mode = Qt::ElideRight,
+                QWidget* parent = nullptr);
+
+    // The text as drawn at the label's present width.
+    QString shownText() const;
+
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Qt::TextElideMode mode_;
+};
+
+} // namespace tw::detail
