@@ -34,10 +34,28 @@ void ElidedLabel::paintEvent(QPaintEvent* event) {
         TokenLabel::paintEvent(event);
         return;
     }
+    // The text may have changed since the last resize.
+    updateToolTip();
     QPainter painter(this);
     painter.setFont(font());
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(contentsRect(), static_cast<int>(alignment()) | Qt::TextSingleLine, shownText());
+}
+
+void ElidedLabel::setToolTipWhenCut(bool on) {
+    toolTipWhenCut_ = on;
+    updateToolTip();
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event) {
+    TokenLabel::resizeEvent(event);
+    updateToolTip();
+}
+
+void ElidedLabel::updateToolTip() {
+    if (toolTipWhenCut_) {
+        setToolTip(shownText() != text() ? text() : QString());
+    }
 }
 
 } // namespace tw::detail

@@ -8,7 +8,7 @@
 #include "DesignSystem/Shapes.hpp"
 #include "DesignSystem/TokenLabel.hpp"
 #include "DesignSystem/Tokens.hpp"
-#include "Features/PopoverView/ElidedLabel.hpp"
+#include "DesignSystem/ElidedLabel.hpp"
 #include "Features/PopoverView/PopoverShellRules.hpp"
 #include "Features/RevenueViews/AccountTabAvailability.hpp"
 #include "Features/RevenueViews/AccountTabs.hpp"

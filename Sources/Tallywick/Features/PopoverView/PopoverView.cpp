@@ -6,12 +6,12 @@
 #include "AppKit/AccessibilitySettings.hpp"
 #include "DesignSystem/Animator.hpp"
 #include "DesignSystem/Divider.hpp"
+#include "DesignSystem/ElidedLabel.hpp"
 #include "DesignSystem/EmptyStateView.hpp"
 #include "DesignSystem/GlassSurface.hpp"
 #include "DesignSystem/TokenLabel.hpp"
 #include "DesignSystem/Tokens.hpp"
 #include "Features/PopoverView/CountBadge.hpp"
-#include "Features/PopoverView/ElidedLabel.hpp"
 #include "Features/PopoverView/PopoverContent.hpp"
 #include "Features/PopoverView/PopoverShellRules.hpp"
 #include "Features/PopoverView/SlimScrollBars.hpp"
@@ -134,7 +134,9 @@ QWidget* PopoverView::buildHeader() {
     back_->setObjectName(QStringLiteral("back"));
     connect(back_, &QAbstractButton::clicked, this, [this] { navigate(std::nullopt); });
     // One line, cut short at the end, so a long account name never widens the popover.
-    title_ = new detail::ElidedLabel(QString(), Tokens::Typography::title(), Tokens::Colors::primary);
+    auto* titleLabel = new detail::ElidedLabel(QString(), Tokens::Typography::title(), Tokens::Colors::primary);
+    titleLabel->setToolTipWhenCut(true);
+    title_ = titleLabel;
     title_->setObjectName(QStringLiteral("title"));
     badge_ = new detail::CountBadge;
     badge_->setObjectName(QStringLiteral("countBadge"));
@@ -157,7 +159,9 @@ QWidget* PopoverView::buildFooter() {
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(8);
-    updated_ = new detail::ElidedLabel(QString(), Tokens::Typography::caption(), Tokens::Colors::tertiaryText);
+    auto* updatedLabel = new detail::ElidedLabel(QString(), Tokens::Typography::caption(), Tokens::Colors::tertiaryText);
+    updatedLabel->setToolTipWhenCut(true);
+    updated_ = updatedLabel;
     updated_->setObjectName(QStringLiteral("updated"));
     row->addWidget(updated_, 1);
     auto* settings = new detail::TextButton(QStringLiteral("Settings"));
