@@ -3,7 +3,6 @@
 #include "Features/DomainsView/DomainRow.hpp"
 
 #include "DesignSystem/LoadingRedaction.hpp"
-#include "DesignSystem/MonospacedDigits.hpp"
 #include "DesignSystem/Tokens.hpp"
 #include "Features/DomainsView/DomainColors.hpp"
 #include "Foundation/Calendar.hpp"
@@ -16,6 +15,7 @@
 #include <QHelpEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QStaticText>
 #include <QToolTip>
 
 #include <algorithm>
@@ -71,6 +71,53 @@ double lineHeight(const QFont& font) {
     return QFontMetricsF(font).height();
 }
 
+QStaticText staticText(const QString& text, const QFont& font) {
+    QStaticText prepared(text);
+    // Domain names and labels come from registrars and users: never markup.
+    prepared.setTextFormat(Qt::PlainText);
+    prepared.prepare(QTransform(), font);
+    return prepared;
+}
+
+// The days text in pieces: each digit centred in a cell as wide as the widest digit, so figures keep
+// their width from row to row; runs of other characters as they are.
+struct DaysPieces {
+    std::vector<std::pair<double, QStaticText>> pieces;
+    double width = 0;
+};
+
+DaysPieces daysPieces(const QString& text, const QFont& font) {
+    static const double digit = [&] {
+        const QFontMetricsF metrics(font);
+        double widest = 0;
+        for (char16_t c = u'0'; c <= u'9'; ++c) {
+            widest = std::max(widest, metrics.horizontalAdvance(QChar(c)));
+        }
+        return widest;
+    }();
+    const QFontMetricsF metrics(font);
+    DaysPieces out;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text.at(i).isDigit() && text.at(i).unicode() < 128) {
+            const QString one(text.at(i));
+            out.pieces.emplace_back(out.width + (digit - metrics.horizontalAdvance(one)) / 2, staticText(one, font));
+            out.width += digit;
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && !(text.at(end).isDigit() && text.at(end).unicode() < 128)) {
+            ++end;
+        }
+        const QString run = text.mid(i, end - i);
+        out.pieces.emplace_back(out.width, staticText(run, font));
+        out.width += metrics.horizontalAdvance(run);
+        i = end;
+    }
+    return out;
+}
+
 } // namespace
 
 struct DomainRow::Parts {
@@ -84,6 +131,13 @@ struct DomainRow::Geometry {
     std::optional<QRectF> toggle;
     std::optional<QRectF> renew;
     QRectF days;
+};
+
+struct DomainRow::Layout {
+    Geometry geometry;
+    QStaticText name;
+    std::optional<QStaticText> registrar;
+    DaysPieces days;
 };
 
 DomainRow::DomainRow(const DomainBoard::Entry& entry, bool showsRegistrar, bool isAcknowledged,
@@ -118,7 +172,8 @@ void DomainRow::set(const DomainBoard::Entry& entry, std::optional<int64_t> days
         spoken += QStringLiteral(", ") + QString::fromStdString(*model_.registrar);
     }
     setAccessibleName(spoken);
-    parts_->toggle->setGeometry(geometry().toggle.value_or(QRectF()).toRect());
+    invalidate();
+    parts_->toggle->setGeometry(layout().geometry.toggle.value_or(QRectF()).toRect());
     update();
 }
 
@@ -139,15 +194,24 @@ QAbstractButton* DomainRow::toggleButton() const {
     return parts_->toggle;
 }
 
-DomainRow::Geometry DomainRow::geometry() const {
-    Geometry g;
+void DomainRow::invalidate() {
+    layout_.reset();
+}
+
+const DomainRow::Layout& DomainRow::layout() const {
+    if (layout_) {
+        return *layout_;
+    }
+    auto built = std::make_unique<Layout>();
+    Geometry& g = built->geometry;
     const QRectF box = QRectF(rect()).adjusted(0, verticalPadding, 0, -verticalPadding);
     const double middle = box.center().y();
+    const QFont& body = Tokens::Typography::body();
     const QFont& caption = Tokens::Typography::caption();
-    const double daysWidth = detail::MonospacedDigits::width(caption, QString::fromStdString(model_.daysText));
+    built->days = daysPieces(QString::fromStdString(model_.daysText), caption);
     const double captionHeight = lineHeight(caption);
-    double right = box.right() - daysWidth;
-    g.days = QRectF(right, middle - captionHeight / 2, daysWidth, captionHeight);
+    double right = box.right() - built->days.width;
+    g.days = QRectF(right, middle - captionHeight / 2, built->days.width, captionHeight);
     if (model_.showsAutoRenew) {
         const double side = SymbolTable::boxSize(renewSize);
         right -= spacing + side;
@@ -159,46 +223,49 @@ DomainRow::Geometry DomainRow::geometry() const {
         g.toggle = QRectF(std::round(right), std::round(middle - side / 2), side, side);
     }
     const double nameRight = std::max(box.left(), right - 2 * spacing - minimumGap);
-    const double nameHeight = lineHeight(Tokens::Typography::body());
+    const double nameHeight = lineHeight(body);
     double columnHeight = nameHeight;
     if (model_.registrar) {
         columnHeight += nameToRegistrar + captionHeight;
     }
     const double top = middle - columnHeight / 2;
     g.name = QRectF(box.left(), top, nameRight - box.left(), nameHeight);
+    built->name = staticText(
+        QFontMetricsF(body).elidedText(QString::fromStdString(model_.name), Qt::ElideMiddle, g.name.width()), body);
     if (model_.registrar) {
         g.registrar = QRectF(box.left(), top + nameHeight + nameToRegistrar, nameRight - box.left(), captionHeight);
+        built->registrar = staticText(QFontMetricsF(caption).elidedText(QString::fromStdString(*model_.registrar),
+                                                                        Qt::ElideRight, g.registrar->width()),
+                                      caption);
     }
-    return g;
+    layout_ = std::move(built);
+    return *layout_;
 }
 
 void DomainRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setOpacity(model_.opacity);
-    const Geometry g = geometry();
+    const Layout& l = layout();
+    const Geometry& g = l.geometry;
     const QPalette& p = palette();
     const QFont& body = Tokens::Typography::body();
     const QFont& caption = Tokens::Typography::caption();
-    const QString name = QString::fromStdString(model_.name);
-    const QString days = QString::fromStdString(model_.daysText);
     if (LoadingRedaction::appliesTo(this)) {
-        LoadingRedaction::paintPlaceholder(painter, g.name, body, name, Qt::AlignLeft, false,
-                                           Tokens::Colors::primary(p));
-        LoadingRedaction::paintPlaceholder(painter, g.days, caption, days, Qt::AlignRight, false,
-                                           Tokens::Colors::secondaryText(p));
+        LoadingRedaction::paintPlaceholder(painter, g.name, body, QString::fromStdString(model_.name), Qt::AlignLeft,
+                                           false, Tokens::Colors::primary(p));
+        LoadingRedaction::paintPlaceholder(painter, g.days, caption, QString::fromStdString(model_.daysText),
+                                           Qt::AlignRight, false, Tokens::Colors::secondaryText(p));
         return;
     }
 
     painter.setFont(body);
     painter.setPen(Tokens::Colors::primary(p));
-    painter.drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     QFontMetricsF(body).elidedText(name, Qt::ElideMiddle, g.name.width()));
-    if (g.registrar) {
-        painter.setFont(caption);
+    painter.drawStaticText(QPointF(g.name.left(), g.name.center().y() - l.name.size().height() / 2), l.name);
+    painter.setFont(caption);
+    if (g.registrar && l.registrar) {
         painter.setPen(Tokens::Colors::tertiaryText(p));
-        painter.drawText(*g.registrar, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         QFontMetricsF(caption).elidedText(QString::fromStdString(*model_.registrar), Qt::ElideRight,
-                                                           g.registrar->width()));
+        painter.drawStaticText(
+            QPointF(g.registrar->left(), g.registrar->center().y() - l.registrar->size().height() / 2), *l.registrar);
     }
     if (g.renew) {
         const QImage mark =
@@ -209,14 +276,15 @@ void DomainRow::paintEvent(QPaintEvent*) {
                           mark);
     }
     painter.setPen(detail::domainColor(model_.daysColor, p));
-    const QFontMetricsF metrics(caption);
-    const QPointF baseline(g.days.left(), g.days.center().y() + (metrics.ascent() - metrics.descent()) / 2);
-    detail::MonospacedDigits::draw(painter, baseline, caption, days);
+    for (const auto& [x, piece] : l.days.pieces) {
+        painter.drawStaticText(QPointF(g.days.left() + x, g.days.center().y() - piece.size().height() / 2), piece);
+    }
 }
 
 void DomainRow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    parts_->toggle->setGeometry(geometry().toggle.value_or(QRectF()).toRect());
+    invalidate();
+    parts_->toggle->setGeometry(layout().geometry.toggle.value_or(QRectF()).toRect());
 }
 
 void DomainRow::setHovering(bool hovering) {
@@ -224,7 +292,8 @@ void DomainRow::setHovering(bool hovering) {
         return;
     }
     hovering_ = hovering;
-    parts_->toggle->setGeometry(geometry().toggle.value_or(QRectF()).toRect());
+    invalidate();
+    parts_->toggle->setGeometry(layout().geometry.toggle.value_or(QRectF()).toRect());
     parts_->toggle->setVisible(hovering);
     update();
 }
@@ -265,7 +334,7 @@ void DomainRow::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 QString DomainRow::toolTipAt(QPoint point) const {
-    const Geometry g = geometry();
+    const Geometry& g = layout().geometry;
     if (g.days.adjusted(-2, -2, 2, 2).contains(point)) {
         return QString::fromStdString(detail::DomainRowModel::daysTooltip(domain_));
     }

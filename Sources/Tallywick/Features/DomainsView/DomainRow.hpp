@@ -56,7 +56,10 @@ protected:
 
 private:
     struct Geometry;
-    Geometry geometry() const;
+    struct Layout;
+    // Worked out once per entry, width and hover change, so that painting only draws prepared text.
+    const Layout& layout() const;
+    void invalidate();
     void setHovering(bool hovering);
     void toggle() const;
 
@@ -66,6 +69,7 @@ private:
     bool hovering_ = false;
     struct Parts;
     std::unique_ptr<Parts> parts_;
+    mutable std::unique_ptr<Layout> layout_;
 };
 
 } // namespace tw

@@ -194,6 +194,8 @@ namespace {
 QWidget* section(const QString& name, QWidget* header, DomainList* list) {
     auto* box = new QWidget;
     box->setObjectName(name);
+    // A section is as tall as its content; spare height goes below the stack.
+    box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(sectionSpacing);
@@ -351,6 +353,9 @@ void DomainsView::apply() {
 
     p.noMatch->setVisible(lists.noMatchText.has_value());
     p.noMatch->setText(QString::fromStdString(lists.noMatchText.value_or(std::string())));
+    // The natural height changed: tell whoever holds the board (a scroll area shrinks its content only
+    // when asked), not just the sections.
+    updateGeometry();
 }
 
 } // namespace tw

@@ -128,11 +128,15 @@ TEST(DomainsView, buildsOnlyTheRowsOnScreen) {
         EXPECT_EQ(row->y(), index * later->rowHeight()) << row->model().name;
     }
 
-    // Typing narrows the list; the rows built follow.
+    // Typing narrows the list; the rows built follow, and the board shrinks in its scroll area
+    // rather than leaving the few rows left far below an empty stretch.
     board.view->filterField()->setText(QStringLiteral("site123"));
     QApplication::processEvents();
     EXPECT_EQ(later->rowCount(), 10u);
     EXPECT_EQ(builtNames(later).size(), 10u);
+    EXPECT_EQ(board.area->verticalScrollBar()->maximum(), 0);
+    EXPECT_LE(board.view->height(), board.area->viewport()->height());
+    EXPECT_LT(later->mapTo(board.area->viewport(), QPoint()).y(), 400);
 }
 
 TEST(DomainsView, acknowledgesFromTheHoverButtonAndTheContextMenu) {
