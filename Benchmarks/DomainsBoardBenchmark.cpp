@@ -13,7 +13,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QImage>
 #include <QLineEdit>
 #include <QScrollArea>
 
@@ -21,6 +20,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -36,6 +36,9 @@ QApplication& application() {
     static char* argv[] = {name, nullptr};
     static std::unique_ptr<QApplication> app = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        // The platform paints a window as soon as it is asked to, not a few milliseconds later, so
+        // running the event loop once lays out and paints.
+        qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
         return std::make_unique<QApplication>(argc, argv);
     }();
     return *app;
@@ -98,14 +101,12 @@ protected:
     }
 };
 
-// The board in a scroll area of the popover's size on the offscreen platform. paint() runs the event
-// loop (layout among it) and then paints the whole window into an image, so every run paints at
-// least once whatever the platform's own update timing.
+// The board in a scroll area of the popover's size on the offscreen platform, painted into the
+// window's backing store as on screen: paint() runs the event loop, which lays out and paints.
 struct OpenBoard {
     std::unique_ptr<QScrollArea> area = std::make_unique<QScrollArea>();
     DomainsView* view = nullptr;
     PaintCounter counter;
-    QImage image{360, 760, QImage::Format_ARGB32_Premultiplied};
 
     OpenBoard() {
         view = new DomainsView(
@@ -117,22 +118,13 @@ struct OpenBoard {
         area->setWidget(view);
         area->resize(360, 760);
         area->show();
-        // The window is exposed once the platform's events are handled; only then does it paint.
-        QApplication::processEvents();
         paint();
     }
 
-    void paint() {
-        QApplication::processEvents();
-        area->render(&image);
-    }
+    void paint() { QApplication::processEvents(); }
 
-    // True when the lists painted since the last call.
-    bool painted() {
-        const bool any = counter.paints > 0;
-        counter.paints = 0;
-        return any;
-    }
+    // How often the lists painted since the last call.
+    int painted() { return std::exchange(counter.paints, 0); }
 };
 
 void openBoard(benchmark::State& state) {
@@ -168,9 +160,12 @@ void filterKeystroke(benchmark::State& state) {
         field->setText(longer ? QStringLiteral("brand12") : QStringLiteral("brand1"));
         board.paint();
     }
-    if (!board.painted()) {
+    const int paints = board.painted();
+    if (paints == 0) {
         state.SkipWithError("the keystrokes painted nothing");
     }
+    // Each list on screen paints once per keystroke: more would mean the platform painted as well.
+    state.counters["listPaints"] = benchmark::Counter(paints, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(filterKeystroke)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -187,9 +182,12 @@ void filterKeystrokeEverything(benchmark::State& state) {
         field->setText(longer ? QStringLiteral("registrar") : QStringLiteral("registra"));
         board.paint();
     }
-    if (!board.painted()) {
+    const int paints = board.painted();
+    if (paints == 0) {
         state.SkipWithError("the keystrokes painted nothing");
     }
+    // Each list on screen paints once per keystroke: more would mean the platform painted as well.
+    state.counters["listPaints"] = benchmark::Counter(paints, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(filterKeystrokeEverything)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -2,9 +2,11 @@
 #include "Features/DomainsView/DomainList.hpp"
 
 #include "DesignSystem/GlassCard.hpp"
+#include "DesignSystem/Tokens.hpp"
 #include "Features/DomainsView/DomainRow.hpp"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -13,7 +15,7 @@ namespace tw::detail {
 namespace {
 
 // Rows built beyond each edge of the visible part, so a small scroll shows rows that exist already.
-constexpr int overscanRows = 4;
+constexpr int overscanRows = 2;
 
 } // namespace
 
@@ -56,13 +58,23 @@ std::vector<DomainRow*> DomainList::builtRows() const {
     return rows;
 }
 
-void DomainList::paintEvent(QPaintEvent*) {
+void DomainList::paintEvent(QPaintEvent* event) {
     if (rows_.empty()) {
         return;
     }
+    // A long list's card is far taller than the screen, and rasterising its whole rounded outline on
+    // every paint would cost more than the rows. The card is drawn over the painted band only, grown
+    // by more than a corner so the band's own ends (and their false corners) fall outside the clip.
+    const QRect painted = event->rect() & exposedRect();
+    if (painted.isEmpty()) {
+        return;
+    }
+    const int margin = static_cast<int>(Tokens::Radius::card) + 2;
+    const QRect band = rect() & QRect(0, painted.top() - margin, width(), painted.height() + 2 * margin);
     QPainter painter(this);
+    painter.setClipRect(painted);
     painter.setRenderHint(QPainter::Antialiasing);
-    glassCard(painter, rect(), palette());
+    glassCard(painter, band, palette());
 }
 
 QRect DomainList::exposedRect() const {

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace tw {
 namespace {
@@ -86,6 +87,16 @@ struct DaysPieces {
     double width = 0;
 };
 
+// The few words and digits of days texts, prepared once: rows reuse them instead of shaping anew.
+const QStaticText& preparedPiece(const QString& text, const QFont& font) {
+    static std::map<QString, QStaticText> prepared;
+    auto found = prepared.find(text);
+    if (found == prepared.end()) {
+        found = prepared.emplace(text, staticText(text, font)).first;
+    }
+    return found->second;
+}
+
 DaysPieces daysPieces(const QString& text, const QFont& font) {
     static const double digit = [&] {
         const QFontMetricsF metrics(font);
@@ -95,13 +106,13 @@ DaysPieces daysPieces(const QString& text, const QFont& font) {
         }
         return widest;
     }();
-    const QFontMetricsF metrics(font);
     DaysPieces out;
     qsizetype i = 0;
     while (i < text.size()) {
         if (text.at(i).isDigit() && text.at(i).unicode() < 128) {
             const QString one(text.at(i));
-            out.pieces.emplace_back(out.width + (digit - metrics.horizontalAdvance(one)) / 2, staticText(one, font));
+            const QStaticText& piece = preparedPiece(one, font);
+            out.pieces.emplace_back(out.width + (digit - piece.size().width()) / 2, piece);
             out.width += digit;
             ++i;
             continue;
@@ -110,9 +121,9 @@ DaysPieces daysPieces(const QString& text, const QFont& font) {
         while (end < text.size() && !(text.at(end).isDigit() && text.at(end).unicode() < 128)) {
             ++end;
         }
-        const QString run = text.mid(i, end - i);
-        out.pieces.emplace_back(out.width, staticText(run, font));
-        out.width += metrics.horizontalAdvance(run);
+        const QStaticText& piece = preparedPiece(text.mid(i, end - i), font);
+        out.pieces.emplace_back(out.width, piece);
+        out.width += piece.size().width();
         i = end;
     }
     return out;
@@ -173,7 +184,10 @@ void DomainRow::set(const DomainBoard::Entry& entry, std::optional<int64_t> days
     }
     setAccessibleName(spoken);
     invalidate();
-    parts_->toggle->setGeometry(layout().geometry.toggle.value_or(QRectF()).toRect());
+    // Rows built beyond the visible edge may never paint; their layout waits for a paint or a hover.
+    if (hovering_) {
+        parts_->toggle->setGeometry(layout().geometry.toggle.value_or(QRectF()).toRect());
+    }
     update();
 }
 
@@ -284,7 +298,9 @@ void DomainRow::paintEvent(QPaintEvent*) {
 void DomainRow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     invalidate();
-    parts_->toggle->setGeometry(layout().geometry.toggle.value_or(QRectF()).toRect());
+    if (hovering_) {
+        parts_->toggle->setGeometry(layout().geometry.toggle.value_or(QRectF()).toRect());
+    }
 }
 
 void DomainRow::setHovering(bool hovering) {

@@ -353,8 +353,15 @@ void DomainsView::apply() {
 
     p.noMatch->setVisible(lists.noMatchText.has_value());
     p.noMatch->setText(QString::fromStdString(lists.noMatchText.value_or(std::string())));
-    // The natural height changed: tell whoever holds the board (a scroll area shrinks its content only
-    // when asked), not just the sections.
+    // The natural height changed. The sections and the stack are laid out again now rather than
+    // through a chain of posted requests, which can leave the board a keystroke behind; then whoever
+    // holds the board (a scroll area shrinks its content only when asked) learns the new height.
+    for (QWidget* part : {p.dueSection, p.laterSection, p.acknowledgedSection}) {
+        part->layout()->invalidate();
+        part->layout()->activate();
+    }
+    layout()->invalidate();
+    layout()->activate();
     updateGeometry();
 }
 

@@ -137,6 +137,15 @@ TEST(DomainsView, buildsOnlyTheRowsOnScreen) {
     EXPECT_EQ(board.area->verticalScrollBar()->maximum(), 0);
     EXPECT_LE(board.view->height(), board.area->viewport()->height());
     EXPECT_LT(later->mapTo(board.area->viewport(), QPoint()).y(), 400);
+
+    // Narrowing step by step, each keystroke shrinks the board again.
+    for (const char* query : {"site1", "site12", "site1", "site123"}) {
+        board.view->filterField()->setText(QString::fromLatin1(query));
+        QApplication::processEvents();
+        EXPECT_EQ(board.view->height(), std::max(board.view->sizeHint().height(), board.area->viewport()->height()))
+            << query;
+        EXPECT_LT(later->mapTo(board.area->viewport(), QPoint()).y(), 400) << query;
+    }
 }
 
 TEST(DomainsView, acknowledgesFromTheHoverButtonAndTheContextMenu) {
