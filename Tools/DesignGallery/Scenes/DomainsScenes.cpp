@@ -1,5 +1,5 @@
 // Scenes of the domain views: the board with its field, both sections and the acknowledged domains
-// folded; registrar problems above the lists; a query that finds nothing; a portfolio of 5,000
+// folded, then unfolded; registrar problems above the lists; a query that finds nothing; a portfolio of 5,000
 // domains in a scroll area; and the overview's domains row with a date, a key to fix and no dates.
 // Every scene is built on Thursday 18 September 2025 at noon in London.
 #include "Scenes/Scenes.hpp"
@@ -104,6 +104,16 @@ QWidget* scrolled(QWidget* content, int height) {
 void boards(SceneList& list) {
     list.add(
         "DomainsView", "board", [] { return pinned([] { return board(DomainBoard(portfolio(), acknowledged())); }); },
+        boardWidth);
+    list.add(
+        "DomainsView", "acknowledgedOpen",
+        [] {
+            return pinned([] {
+                auto* view = board(DomainBoard(portfolio(), acknowledged()));
+                view->toggleAcknowledged();
+                return view;
+            });
+        },
         boardWidth);
     list.add(
         "DomainsView", "problems",

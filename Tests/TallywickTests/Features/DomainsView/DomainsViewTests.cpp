@@ -148,6 +148,14 @@ TEST(DomainsView, buildsOnlyTheRowsOnScreen) {
     }
 }
 
+TEST(DomainsView, showsADomainListedTwiceAsTwoRows) {
+    // Rows are keyed by account and name; a registrar repeating a domain must not lose a row.
+    Board board(boardOf({registrar(1, "Main", std::vector{domainIn("twice.io", 3), domainIn("twice.io", 3)})}));
+    const auto rows = board.list("dueList")->builtRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_NE(rows[0]->y(), rows[1]->y());
+}
+
 TEST(DomainsView, acknowledgesFromTheHoverButtonAndTheContextMenu) {
     const auto quiet = domainIn("quiet.io", 3);
     Board board(
