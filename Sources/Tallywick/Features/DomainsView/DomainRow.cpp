@@ -80,6 +80,25 @@ QStaticText staticText(const QString& text, const QFont& font) {
     return prepared;
 }
 
+// `text` prepared to fit `width`, cut with `mode` only when it does not: most names fit, and measuring
+// the prepared text spares a second shaping. Shared labels may come from a cache of the ones that fit.
+QStaticText fitted(const QString& text, const QFont& font, Qt::TextElideMode mode, double width, bool shared) {
+    static std::map<QString, QStaticText> labels;
+    if (shared) {
+        if (const auto found = labels.find(text); found != labels.end() && found->second.size().width() <= width) {
+            return found->second;
+        }
+    }
+    QStaticText whole = staticText(text, font);
+    if (whole.size().width() <= width) {
+        if (shared && labels.size() < 256) {
+            labels.emplace(text, whole);
+        }
+        return whole;
+    }
+    return staticText(QFontMetricsF(font).elidedText(text, mode, width), font);
+}
+
 // The days text in pieces: each digit centred in a cell as wide as the widest digit, so figures keep
 // their width from row to row; runs of other characters as they are.
 struct DaysPieces {
@@ -244,13 +263,12 @@ const DomainRow::Layout& DomainRow::layout() const {
     }
     const double top = middle - columnHeight / 2;
     g.name = QRectF(box.left(), top, nameRight - box.left(), nameHeight);
-    built->name = staticText(
-        QFontMetricsF(body).elidedText(QString::fromStdString(model_.name), Qt::ElideMiddle, g.name.width()), body);
+    built->name = fitted(QString::fromStdString(model_.name), body, Qt::ElideMiddle, g.name.width(), false);
     if (model_.registrar) {
         g.registrar = QRectF(box.left(), top + nameHeight + nameToRegistrar, nameRight - box.left(), captionHeight);
-        built->registrar = staticText(QFontMetricsF(caption).elidedText(QString::fromStdString(*model_.registrar),
-                                                                        Qt::ElideRight, g.registrar->width()),
-                                      caption);
+        // A handful of registrar labels repeat down the whole board.
+        built->registrar =
+            fitted(QString::fromStdString(*model_.registrar), caption, Qt::ElideRight, g.registrar->width(), true);
     }
     layout_ = std::move(built);
     return *layout_;
