@@ -18,6 +18,7 @@ SceneList allScenes() {
     addPopoverScenes(list);
     addRevenueScenes(list);
     addProjectsScenes(list);
+    addDomainsScenes(list);
     return list;
 }
 

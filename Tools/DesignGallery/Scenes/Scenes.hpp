@@ -12,5 +12,6 @@ void addAccountCardScenes(SceneList& list);
 void addPopoverScenes(SceneList& list);
 void addRevenueScenes(SceneList& list);
 void addProjectsScenes(SceneList& list);
+void addDomainsScenes(SceneList& list);
 
 } // namespace tw::gallery

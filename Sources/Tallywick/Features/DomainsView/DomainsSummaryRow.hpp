@@ -10,8 +10,15 @@
 #endif
 
 #include <functional>
+#include <memory>
+
+class QAbstractButton;
 
 namespace tw {
+
+namespace detail {
+struct DomainsSummary;
+}
 
 class DomainsSummaryRow : public QWidget {
     Q_OBJECT
@@ -23,10 +30,16 @@ public:
     // A republished board updates the row in place.
     void setBoard(DomainBoard board);
 
+    // The texts and badge colour shown now, and the button that opens the board.
+    const detail::DomainsSummary& summary() const;
+    QAbstractButton* button() const;
+
 private:
     struct Parts;
     DomainBoard board_;
     std::function<void()> action_;
+    std::unique_ptr<detail::DomainsSummary> summary_;
+    std::unique_ptr<Parts> parts_;
 };
 
 } // namespace tw

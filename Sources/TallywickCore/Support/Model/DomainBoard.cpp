@@ -23,6 +23,9 @@ DomainBoard::DomainBoard(std::span<const AccountState> states, const std::set<st
             unavailable.push_back(state);
             continue;
         }
+        if (state.errorMessage) {
+            failing.push_back(state);
+        }
         for (const DomainRecord& record : *state.snapshot->domains) {
             all.push_back(
                 Entry{record, state.id(), state.account.label, state.descriptor.id, state.descriptor.accentHex});
@@ -33,6 +36,11 @@ DomainBoard::DomainBoard(std::span<const AccountState> states, const std::set<st
         (acknowledgedKeys.contains(entry.domain.acknowledgementKey()) ? acknowledged : entries)
             .push_back(std::move(entry));
     }
+}
+
+bool DomainBoard::needsUserAction() const {
+    const auto needs = [](const AccountState& state) { return state.needsUserAction; };
+    return std::ranges::any_of(unavailable, needs) || std::ranges::any_of(failing, needs);
 }
 
 std::vector<DomainBoard::Entry> DomainBoard::due(Date now) const {

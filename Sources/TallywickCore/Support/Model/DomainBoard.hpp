@@ -1,6 +1,7 @@
 // The domain view's board: every domain of every registrar account in one order (soonest expiry
 // first, undated last), split into the domains still to act on and those the user acknowledged,
-// the registrar accounts that have nothing to show, and the question of which are due.
+// the registrar accounts that have nothing to show or whose last refresh failed, and the question
+// of which are due.
 #pragma once
 
 #include "Foundation/Date.hpp"
@@ -46,12 +47,19 @@ struct DomainBoard {
     std::vector<Entry> acknowledged;
     // Registrar accounts without a domain list to show (no reading, or a reading without domains).
     std::vector<AccountState> unavailable;
+    // Registrar accounts whose last refresh failed while an earlier domain list is still kept: their
+    // domains stay in the lists above, and the failure must still reach the user.
+    std::vector<AccountState> failing;
 
     DomainBoard() = default;
     // Only accounts on the domains side of the ledger take part, in the given order.
     DomainBoard(std::span<const AccountState> states, const std::set<std::string>& acknowledgedKeys);
 
-    bool isEmpty() const { return entries.empty() && acknowledged.empty() && unavailable.empty(); }
+    bool isEmpty() const { return entries.empty() && acknowledged.empty() && unavailable.empty() && failing.empty(); }
+
+    // Whether an unavailable or failing registrar account waits for the user to act (a missing,
+    // rejected or under-privileged key).
+    bool needsUserAction() const;
 
     // The unacknowledged entries, in order, with at most `dueDays` days left on the shared calendar
     // (expired ones included); an undated domain is never due.

@@ -3,8 +3,8 @@
 
 #include "Foundation/Calendar.hpp"
 #include "Foundation/TimeZone.hpp"
-#include "Support/TestDates.hpp"
 #include "Support/Model/UsageSnapshot.hpp"
+#include "Support/TestDates.hpp"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +143,45 @@ TEST(DomainBoard, gathersRegistrarAccountsOnlyAndSplitsAcknowledgedDomains) {
     const DomainBoard renewed(states, {DomainRecord("old.dev", march5, false).acknowledgementKey()});
     EXPECT_TRUE(renewed.acknowledged.empty());
     EXPECT_EQ(renewed.entries.size(), 3u);
+}
+
+AccountState failed(AccountState s, const char* message, bool needsUserAction) {
+    s.errorMessage = message;
+    s.needsUserAction = needsUserAction;
+    return s;
+}
+
+TEST(DomainBoard, keepsFailingRegistrarsWithTheirKeptDomains) {
+    const Date march1 = dateAt("2026-03-01T00:00:00Z");
+    const UUID third = *UUID::fromString("cccccccc-0000-4000-8000-000000000003");
+    const std::vector<AccountState> states = {
+        failed(state(first, "Rejected", LedgerSide::domains, std::vector{DomainRecord("kept.dev", march1, false)}),
+               "The key was rejected.", true),
+        failed(state(second, "Limited", LedgerSide::domains, std::vector<DomainRecord>{}), "Rate limited.", false),
+        state(third, "Fine", LedgerSide::domains, std::vector{DomainRecord("fine.dev", march1, false)}),
+        // A failure of another side is not the board's business.
+        failed(state(third, "Sales", LedgerSide::revenue, std::vector{DomainRecord("s.dev", march1, false)}), "x",
+               true),
+    };
+    const DomainBoard board(states, {});
+    // The failing account's domains stay listed; only the failures are noted beside them.
+    EXPECT_EQ(board.entries.size(), 2u);
+    ASSERT_EQ(board.failing.size(), 2u);
+    EXPECT_EQ(board.failing[0].account.label, "Rejected");
+    EXPECT_EQ(board.failing[1].account.label, "Limited");
+    EXPECT_TRUE(board.unavailable.empty());
+    EXPECT_TRUE(board.needsUserAction());
+
+    // A failing account with an empty kept list still keeps the board from being empty.
+    const DomainBoard onlyFailure(std::vector{states[1]}, {});
+    EXPECT_FALSE(onlyFailure.isEmpty());
+    EXPECT_FALSE(onlyFailure.needsUserAction());
+
+    // Waiting for the user counts from an unavailable account too.
+    const DomainBoard unavailable(
+        std::vector{failed(state(first, "No list", LedgerSide::domains, std::nullopt), "Missing key.", true)}, {});
+    EXPECT_TRUE(unavailable.failing.empty());
+    EXPECT_TRUE(unavailable.needsUserAction());
 }
 
 TEST(DomainBoard, isEmptyWithoutRegistrarAccounts) {
