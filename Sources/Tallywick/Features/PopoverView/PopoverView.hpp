@@ -34,10 +34,8 @@ public:
     };
 
     // Screenshot start values: only the creator sets them, and only while snapshotting.
-    struct StartValues {
-        std::optional<AccountTab> tab;
-        bool showsDomains = false;
-    };
+    // (The screenshot helper's own record, so its result is handed over as it is.)
+    using StartValues = PopoverStart;
 
     PopoverView(AppModel& model, std::optional<UUID> initialSelection, Callbacks callbacks, StartValues start = {},
                 QWidget* parent = nullptr);
