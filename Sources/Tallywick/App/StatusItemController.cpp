@@ -107,6 +107,15 @@ void StatusItemController::rebuildIfNeeded() {
         }
     }
     updateTitles();
+    // Shown once drawn, so the tray never gets an item without a picture.
+    if (hasTray()) {
+        for (auto& [id, item] : items_) {
+            item->show();
+        }
+        if (mergedItem_) {
+            mergedItem_->show();
+        }
+    }
     if (wasShown) {
         openPopover(std::nullopt);
     }
@@ -120,9 +129,6 @@ QSystemTrayIcon* StatusItemController::makeItem(const std::optional<UUID>& accou
     connect(item, &QSystemTrayIcon::activated, this, [this, item](QSystemTrayIcon::ActivationReason reason) {
         statusItemClicked(item, reason, QGuiApplication::queryKeyboardModifiers());
     });
-    if (hasTray()) {
-        item->show();
-    }
     return item;
 }
 
