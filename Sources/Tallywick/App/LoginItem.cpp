@@ -67,6 +67,7 @@ std::optional<std::string> LoginItem::apply(bool enabled, const std::optional<st
     }
     try {
         const std::string text = entryText(executable);
+        createPrivateDirectories(entry->parent_path());
         writeAtomically(*entry, text, 0600);
     } catch (const std::exception& failure) {
         return std::string(failure.what());

@@ -37,7 +37,7 @@ SingleInstance::Claim SingleInstance::claim(const QString& url) {
     QDBusMessage call = QDBusMessage::createMethodCall(service, QString::fromLatin1(objectPath),
                                                        QString::fromLatin1(interfaceName), QStringLiteral("Open"));
     call << url;
-    const QDBusMessage answer = bus_.call(call, QDBus::Block, 5000);
+    const QDBusMessage answer = bus_.call(call, QDBus::BlockWithGui, 5000);
     // The holder did not answer (hung or just gone): run alone rather than not at all.
     return answer.type() == QDBusMessage::ReplyMessage ? Claim::forwarded : Claim::alone;
 }
