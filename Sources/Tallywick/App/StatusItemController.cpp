@@ -78,7 +78,7 @@ void StatusItemController::start() {
     connect(&model_, &AppModel::statesChanged, this, follow, Qt::QueuedConnection);
     connect(&model_, &AppModel::configChanged, this, follow, Qt::QueuedConnection);
     if (!hasTray()) {
-        model_.logger().log(LogLevel::error, "statusitem", "no system tray: the popover opens in a window of its own");
+        model_.logger().warning("statusitem", "no system tray: the popover opens in a window of its own");
         togglePopover(nullptr, std::nullopt);
     }
 }
@@ -116,6 +116,8 @@ void StatusItemController::rebuildIfNeeded() {
             mergedItem_->show();
         }
     }
+    model_.logger().debug("statusitem", "items " + std::to_string(mergedItem_ ? 1 : items_.size()) +
+                                            (mergedItem_ ? ", merged" : ", one per account"));
     if (wasShown) {
         openPopover(std::nullopt);
     }

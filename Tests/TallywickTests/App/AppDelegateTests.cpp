@@ -7,6 +7,7 @@
 #include "UserDefaults/UserDefaults.hpp"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -229,6 +230,29 @@ TEST(AppDelegate, PhotographsThePopoverOnTheNamedAccount) {
     launch.pass(1.7);
     EXPECT_EQ(launch.terminations, 1);
     EXPECT_TRUE(std::filesystem::exists(shot));
+}
+
+TEST(AppDelegate, TheRecapWithAVideoWritesThePosterAndThePictureThenQuitsOnce) {
+    Launch launch;
+    launch.bench.defaults->set(AppDelegate::didOnboardKey, true);
+    const std::filesystem::path video = launch.bench.dir / "recap.mp4";
+    const std::string shot = (launch.bench.dir / "recap.png").string();
+    AppDelegate& delegate = launch.start({{"TALLYWICK_SNAPSHOT", shot},
+                                          {"TALLYWICK_SNAPSHOT_TARGET", "wrapped"},
+                                          {"TALLYWICK_WRAPPED_VIDEO", video.string()},
+                                          {"TALLYWICK_SNAPSHOT_SCALE", "1"}});
+    EXPECT_TRUE(launch.bench.model->showsSampleData()) << "the recap always shows sample data";
+    ASSERT_NE(delegate.wrappedWindow(), nullptr);
+    launch.pass(1.9);
+    EXPECT_EQ(launch.terminations, 0);
+    launch.pass(0.2);
+    EXPECT_EQ(launch.terminations, 1);
+    // The video's extension stays in front of the poster's.
+    EXPECT_TRUE(std::filesystem::exists(video.string() + ".png"));
+    const QImage picture(QString::fromStdString(shot));
+    EXPECT_EQ(picture.size(), delegate.wrappedWindow()->size()) << "scale 1: one pixel per point";
+    launch.pass(600);
+    EXPECT_EQ(launch.terminations, 1) << "the fallback deadline does not quit a second time";
 }
 
 } // namespace
