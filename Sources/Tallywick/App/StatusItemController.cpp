@@ -79,7 +79,9 @@ void StatusItemController::start() {
     connect(&model_, &AppModel::configChanged, this, follow, Qt::QueuedConnection);
     if (!hasTray()) {
         model_.logger().warning("statusitem", "no system tray: the popover opens in a window of its own");
-        togglePopover(nullptr, std::nullopt);
+        // Opened like any requested opening, so it starts from whatever the launch set up meanwhile
+        // (sample data, the first reload).
+        openPopover(std::nullopt);
     }
 }
 

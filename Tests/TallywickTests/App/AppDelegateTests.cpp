@@ -27,6 +27,7 @@ struct Launch {
     ShellRecord record;
     std::vector<std::filesystem::path> restarts;
     int terminations = 0;
+    bool tray = true;
     std::unique_ptr<AppDelegate> delegate;
 
     // The update check of a started model finds nothing newer.
@@ -40,7 +41,7 @@ struct Launch {
         s.widgetExecutable = bench.dir / "TallywickWidget";
         s.restartWidget = [this](const std::filesystem::path& p) { restarts.push_back(p); };
         s.terminate = [this] { ++terminations; };
-        s.statusItems = test::shellServices(bench, record, true);
+        s.statusItems = test::shellServices(bench, record, tray);
         s.statusItems.environment = s.environment;
         return s;
     }
@@ -197,20 +198,27 @@ TEST(AppDelegate, RestartsTheWidgetOnceAfterItsExecutableChanged) {
 }
 
 TEST(AppDelegate, TheDemoSnapshotNeverStartsTheModel) {
-    Launch launch;
-    launch.bench.defaults->set(AppDelegate::didOnboardKey, true);
-    launch.bench.add(ProviderID::poe, "Alpha", "key");
-    launch.bench.serveUsage(10);
-    const std::string shot = (launch.bench.dir / "shot.png").string();
-    AppDelegate& delegate = launch.start({{"TALLYWICK_DEMO", "1"}, {"TALLYWICK_SNAPSHOT", shot}});
-    launch.pass(2.4);
-    EXPECT_TRUE(launch.bench.model->showsSampleData());
-    EXPECT_EQ(launch.bench.requestsTo("https://"), 0u) << "no refresh and no update check";
-    EXPECT_NE(delegate.settingsWindow(), nullptr);
-    EXPECT_EQ(launch.terminations, 0);
-    launch.pass(0.2);
-    EXPECT_EQ(launch.terminations, 1);
-    EXPECT_TRUE(std::filesystem::exists(shot));
+    for (const bool tray : {true, false}) {
+        SCOPED_TRACE(tray ? "with a tray" : "without a tray");
+        Launch launch;
+        launch.tray = tray;
+        launch.bench.defaults->set(AppDelegate::didOnboardKey, true);
+        launch.bench.add(ProviderID::poe, "Alpha", "key");
+        launch.bench.serveUsage(10);
+        const std::string shot = (launch.bench.dir / "shot.png").string();
+        AppDelegate& delegate = launch.start({{"TALLYWICK_DEMO", "1"}, {"TALLYWICK_SNAPSHOT", shot}});
+        launch.pass(2.4);
+        EXPECT_TRUE(launch.bench.model->showsSampleData());
+        EXPECT_EQ(launch.bench.requestsTo("https://"), 0u) << "no refresh and no update check";
+        EXPECT_NE(delegate.settingsWindow(), nullptr);
+        EXPECT_EQ(launch.terminations, 0);
+        launch.pass(0.2);
+        EXPECT_EQ(launch.terminations, 1);
+        EXPECT_TRUE(std::filesystem::exists(shot));
+        if (QWidget* window = delegate.statusItems().popoverWindow()) {
+            window->hide();
+        }
+    }
 }
 
 TEST(AppDelegate, PhotographsThePopoverOnTheNamedAccount) {

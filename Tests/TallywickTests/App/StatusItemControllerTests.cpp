@@ -217,6 +217,7 @@ TEST(StatusItemController, WithoutATrayKeepsThePopoverInAWindowOfItsOwn) {
     AppModel& model = test::threeAccounts(bench);
     StatusItemController controller(model, test::shellServices(bench, record, false));
     controller.start();
+    pass(bench, 0.31);
     ASSERT_TRUE(controller.isPopoverShown()) << "shown at launch";
     QWidget* window = controller.popoverWindow();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Tallywick"));
