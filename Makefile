@@ -1,10 +1,11 @@
 # The two commands: `make test` (install what is missing, build with sanitizers, run every test and
-# every fuzz target for a few seconds) and, once the application exists, `make run`.
+# every fuzz target for a few seconds) and `make run` (install what is missing, build and start the
+# program; without a desktop, run it as `xvfb-run -a make run`).
 # `make fuzz FUZZ_SECONDS=N` runs each fuzz target for N seconds.
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps configure build test bench tsan fuzz fuzz-build clean
+.PHONY: deps configure build test run bench tsan fuzz fuzz-build clean
 
 deps:
 	@scripts/install-deps
@@ -19,6 +20,16 @@ build: configure
 test: build fuzz-build
 	ctest --preset dev -j $(JOBS)
 	Fuzz/run-fuzzers build/fuzz 5 $(JOBS)
+
+# The program needs a display: a desktop session, or a virtual one from xvfb-run. Asked first, so
+# that nothing is installed or built for a start that cannot show anything.
+run:
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+		echo "make run: no display. Start it on a virtual one with: xvfb-run -a make run" >&2; exit 1; fi
+	@scripts/install-deps
+	cmake --preset dev
+	cmake --build --preset dev -j $(JOBS) --target Tallywick
+	build/dev/Sources/Tallywick
 
 fuzz-build: deps
 	cmake --preset fuzz

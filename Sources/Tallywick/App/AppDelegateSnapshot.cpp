@@ -1,0 +1,91 @@
+// The screenshot automation: open the asked window, wait the fixed time, photograph it and end.
+#include "App/AppDelegate.hpp"
+#include "App/AppModel.hpp"
+#include "App/WindowSnapshot.hpp"
+#include "Features/Wrapped/WrappedExporter.hpp"
+#include "Features/Wrapped/WrappedRecap.hpp"
+#include "Foundation/FileManager.hpp"
+
+#include <QWidget>
+
+namespace tw {
+
+void AppDelegate::startSnapshot(const SnapshotPlan& plan) {
+    QPointer<AppDelegate> self(this);
+    const auto at = [this, self](double seconds, std::function<void(AppDelegate&)> step) {
+        services_.scheduler->schedule(seconds, [self, step = std::move(step)] {
+            if (self) {
+                step(*self);
+            }
+        });
+    };
+    using Target = SnapshotPlan::Target;
+    switch (plan.target) {
+    case Target::onboarding:
+        showOnboarding();
+        at(plan.captureAt(), [plan](AppDelegate& d) { d.captureAndQuit(d.onboardingWindow_, plan); });
+        break;
+    case Target::wrapped:
+        model_.showSampleDataForSnapshot();
+        showWrapped();
+        if (plan.videoPath) {
+            at(SnapshotPlan::videoAt, [plan](AppDelegate& d) { d.snapshotVideoStep(plan); });
+        }
+        at(plan.captureAt(), [plan](AppDelegate& d) { d.captureAndQuit(d.wrappedWindow_, plan); });
+        break;
+    case Target::popover:
+        at(SnapshotPlan::popoverOpenAt, [plan](AppDelegate& d) { d.snapshotPopoverStep(plan); });
+        at(plan.captureAt(), [plan](AppDelegate& d) {
+            d.captureAndQuit(d.statusItems().isPopoverShown() ? d.statusItems().popoverWindow() : nullptr, plan);
+        });
+        break;
+    case Target::settings:
+        showSettings();
+        at(plan.captureAt(), [plan](AppDelegate& d) { d.captureAndQuit(d.settingsWindow_, plan); });
+        break;
+    }
+}
+
+void AppDelegate::snapshotPopoverStep(const SnapshotPlan& plan) {
+    const std::optional<UUID> focus = SnapshotPlan::focus(plan.label, model_.states());
+    model_.setActiveTag(plan.tag);
+    statusItems().openPopover(focus);
+}
+
+void AppDelegate::snapshotVideoStep(const SnapshotPlan& plan) {
+    const WrappedRecap recap(model_.states(), model_.spendWindowInterval(), model_.spendWindowTitle(),
+                             Calendar::tallywick());
+    const std::string video = plan.videoPath.value_or("");
+    try {
+        WrappedExporter::exportVideo(recap, video, true);
+    } catch (const std::exception&) {
+        // The poster and the picture are still made.
+    }
+    if (const std::optional<QByteArray> poster = WrappedExporter::posterPNG(recap)) {
+        try {
+            writeAtomically(video + ".png", std::string_view(poster->constData(), static_cast<size_t>(poster->size())),
+                            0600);
+        } catch (const std::exception&) {
+        }
+    }
+    captureAndQuit(wrappedWindow_, plan);
+}
+
+void AppDelegate::captureAndQuit(QWidget* window, const SnapshotPlan& plan) {
+    // The recap with a video captures early; its fallback deadline must not write a second time.
+    if (captured_) {
+        return;
+    }
+    captured_ = true;
+    writeSnapshot(window, plan.path, plan.includesFrame());
+    services_.terminate();
+}
+
+void AppDelegate::writeSnapshot(QWidget* window, const std::string& path, bool /*includeFrame*/) {
+    // The frame belongs to the window manager and cannot be drawn from here: every picture is the
+    // window's own area.
+    const double scale = SnapshotPlan::scale(value(services_.environment, "TALLYWICK_SNAPSHOT_SCALE"));
+    WindowSnapshot::write(window, path, scale, model_.logger());
+}
+
+} // namespace tw

@@ -1,0 +1,71 @@
+// What the tray shows for the accounts: whether one item per account or one merged item, the key
+// that says when the items must be made again, each item's text, symbol, tint and tooltip. Colours
+// are named, not drawn: the tray controller maps them to the palette.
+#pragma once
+
+#include "Config/DisplaySettings.hpp"
+#include "Foundation/Date.hpp"
+#include "Support/Model/AccountState.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tw {
+
+enum class StatusTint : uint8_t { none, orange, red };
+
+struct StatusItemPresentation {
+    // The symbol of the merged item when nothing better is known.
+    static constexpr std::string_view defaultGauge = "gauge.with.dots.needle.33percent";
+    // Appended to the text of an account whose reading is stale.
+    static constexpr std::string_view staleDot = "\u00B7";
+
+    // Merge flag, style, label flag and the enabled accounts' ids in order, joined by "|": a change
+    // to any of them changes the set of items.
+    static std::string layoutKey(const DisplaySettings& display, const std::vector<AccountState>& menuBarStates);
+    // One merged item when asked for, and always when no account is enabled.
+    static bool isMerged(const DisplaySettings& display, const std::vector<AccountState>& menuBarStates);
+
+    // An account item's text: its status text, with the stale dot when it is stale and not empty.
+    static std::string accountText(const AccountState& state, const DisplaySettings& display, bool isStale);
+
+    // The merged item's text: the leader's status text and, when asked, "+" and the number of the others.
+    static std::string mergedTitle(const std::optional<AccountState>& leader, std::size_t accountCount,
+                                   const DisplaySettings& display);
+    // The merged item's symbol; empty means the text alone.
+    static std::string mergedSymbol(DisplaySettings::MergedIcon icon, const std::optional<AccountState>& leader,
+                                    bool hasText);
+
+    static StatusTint tint(const AccountState& state);
+    static StatusTint tintIfEnabled(const DisplaySettings& display, const std::optional<AccountState>& state);
+
+    // "<label> (<provider>): " and the parts that apply: share used, amount left, next reset.
+    static std::string tooltip(const AccountState& state, Date now);
+    // Every account's tooltip, one per line; empty without accounts.
+    static std::string tooltip(const std::vector<AccountState>& menuBarStates, Date now);
+};
+
+// Where the tray image's parts go, in device-independent pixels from the top left: the symbol at the
+// left edge, centred; the text 3 px after it with its capitals centred on the image's middle.
+struct StatusImageLayout {
+    static constexpr double height = 22;
+    static constexpr double gap = 3;
+    static constexpr double symbolPointSize = 13;
+    static constexpr double fontPixelSize = 11.5;
+
+    double width = 0;
+    double symbolY = 0;
+    double textX = 0;
+    double baselineY = 0;
+
+    bool operator==(const StatusImageLayout&) const = default;
+
+    // `textWidth` absent for no text; a symbol size of 0 for the text alone.
+    static StatusImageLayout make(double symbolWidth, double symbolHeight, std::optional<double> textWidth,
+                                  double capHeight);
+};
+
+} // namespace tw
