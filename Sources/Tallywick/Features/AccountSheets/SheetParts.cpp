@@ -1,0 +1,121 @@
+// The account sheets' shared pieces.
+#include "Features/AccountSheets/SheetParts.hpp"
+
+#include "DesignSystem/GlassSurface.hpp"
+#include "DesignSystem/TokenLabel.hpp"
+#include "DesignSystem/Tokens.hpp"
+#include "Foundation/URL.hpp"
+#include "OpenExternalURL.hpp"
+#include "SFSymbols/SymbolTable.hpp"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+namespace tw::detail {
+
+QColor warningOrange() {
+    return QColor(0xff, 0x95, 0x00);
+}
+
+TokenLabel* headline(const QString& text) {
+    return new TokenLabel(text, Tokens::Typography::title(), Tokens::Colors::primary);
+}
+
+TokenLabel* caption(const QString& text, std::function<QColor(const QPalette&)> color, bool wraps) {
+    auto* label = new TokenLabel(text, Tokens::Typography::caption(), std::move(color));
+    label->setWordWrap(wraps);
+    return label;
+}
+
+SymbolLine::SymbolLine(std::string symbol, QColor color, const QString& text, QWidget* parent)
+    : QWidget(parent)
+    , symbol_(std::move(symbol))
+    , color_(color)
+    , icon_(new QLabel)
+    , label_(new TokenLabel(text, Tokens::Typography::caption(), [this](const QPalette&) { return color_; })) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(static_cast<int>(Tokens::Space::tight));
+    row->addWidget(icon_, 0, Qt::AlignTop);
+    label_->setWordWrap(true);
+    label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    row->addWidget(label_, 1);
+    paintSymbol();
+}
+
+void SymbolLine::set(std::string symbol, QColor color, const QString& text) {
+    symbol_ = std::move(symbol);
+    color_ = color;
+    label_->setText(text);
+    label_->setColorRole([this](const QPalette&) { return color_; });
+    paintSymbol();
+}
+
+QString SymbolLine::text() const {
+    return label_->text();
+}
+
+void SymbolLine::paintSymbol() {
+    const double size = Tokens::Typography::caption().pixelSize();
+    const double ratio = devicePixelRatioF() > 1 ? devicePixelRatioF() : 2.0;
+    QImage image = SymbolTable::image(symbol_, size, color_, SymbolWeight::regular, ratio);
+    icon_->setPixmap(QPixmap::fromImage(std::move(image)));
+    // Sits on the first line of the text beside it.
+    icon_->setContentsMargins(0, 1, 0, 0);
+}
+
+QPushButton* linkButton(const QString& title, std::string url) {
+    auto* button = new QPushButton(title);
+    button->setFlat(true);
+    button->setAutoDefault(false);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(Tokens::Typography::caption());
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: palette(highlight); "
+                                         "text-align: left; } QPushButton:hover { text-decoration: underline; }"));
+    QObject::connect(button, &QPushButton::clicked, button, [url = std::move(url)] {
+        if (const std::optional<URL> address = URL::make(url)) {
+            openExternalURL(*address);
+        }
+    });
+    return button;
+}
+
+QLineEdit* plainInput(const QString& placeholder) {
+    auto* input = new QLineEdit;
+    input->setPlaceholderText(placeholder);
+    input->setFont(Tokens::Typography::body());
+    input->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+    return input;
+}
+
+QPushButton* sheetButton(const QString& title, bool prominent) {
+    auto* button = new QPushButton(title);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    if (prominent) {
+        button->setStyleSheet(QStringLiteral(
+            "QPushButton { background: palette(highlight); color: palette(highlighted-text); border: none; "
+            "border-radius: 5px; padding: 4px 14px; font-weight: 600; } "
+            "QPushButton:disabled { background: palette(mid); color: palette(window); }"));
+    }
+    return button;
+}
+
+QVBoxLayout* sheetLayout(QWidget* sheet, double width, double padding, double spacing) {
+    auto* outer = new QVBoxLayout(sheet);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    auto* body = new QWidget;
+    body->setFixedWidth(static_cast<int>(width));
+    auto* layout = new QVBoxLayout(body);
+    const int edge = static_cast<int>(padding);
+    layout->setContentsMargins(edge, edge, edge, edge);
+    layout->setSpacing(static_cast<int>(spacing));
+    outer->addWidget(new GlassSurface(VisualEffectMaterial::windowBackground, 0, body));
+    return layout;
+}
+
+} // namespace tw::detail
