@@ -51,14 +51,14 @@ AppConfig tagged(const AccountConfig& edited) {
 }
 
 AccountState shopState() {
-    const ProviderDescriptor& descriptor = *ProviderManifest::descriptor(ProviderID::woocommerce);
+    const ProviderDescriptor& descriptor = *ProviderManifest::descriptor(ProviderID::shopify);
     AccountState state;
     state.descriptor = ProviderDescriptorSummary(descriptor);
     state.account.providerID = descriptor.id;
     state.account.label = "Acme Shop";
     state.account.clientGroup = "Acme";
     state.account.tags = {"Acme", "Retail"};
-    state.account.overrides = {{*descriptor.hostFromOverrideKey, "shop.acme.example"}};
+    state.account.overrides = {{*descriptor.hostFromOverrideKey, "acme-retail.myshopify.com"}};
     return state;
 }
 
@@ -80,8 +80,8 @@ FetchOutcome testedOutcome() {
     snapshot.unit = UsageUnit::usd;
     outcome.snapshot = snapshot;
     outcome.attempts = {
-        {"woocommerce.reports", false, "The store answered 404: the reports endpoint is switched off."},
-        {"woocommerce.orders", true, std::nullopt},
+        {"shopify.reports", false, "Shopify key lacks a required permission: read_reports"},
+        {"shopify.orders", true, std::nullopt},
     };
     return outcome;
 }
@@ -126,7 +126,7 @@ void editSheets(SceneList& list) {
         "EditAccountSheet", "results",
         [] {
             return editSheet(shopState(), [](EditAccountSheet& sheet, AppModel&) {
-                sheet.secondInput()->setText(QStringLiteral("Shop.Acme-Retail.example "));
+                sheet.secondInput()->setText(QStringLiteral("Acme-Outlet.myshopify.com "));
                 sheet.showOutcome(testedOutcome());
             });
         },
@@ -135,10 +135,11 @@ void editSheets(SceneList& list) {
         "EditAccountSheet", "error",
         [] {
             return editSheet(shopState(), [](EditAccountSheet& sheet, AppModel& model) {
-                sheet.secretInput()->setText(QStringLiteral("ck_live_replacement"));
+                sheet.secretInput()->setText(QStringLiteral("shpat_replacement"));
                 FetchOutcome failed;
-                failed.error = std::make_shared<const ProviderError>(ProviderError::invalidCredentials("WooCommerce"));
-                failed.attempts = {{"woocommerce.reports", false, "WooCommerce rejected this key."}};
+                failed.error = std::make_shared<const ProviderError>(ProviderError::invalidCredentials("Shopify"));
+                failed.attempts = {{"shopify.reports", false,
+                                    "Shopify rejected this key. It may have been revoked or pasted incompletely."}};
                 sheet.showOutcome(failed);
                 model.setActionError(std::string("The keychain is locked, so the new key was not saved."));
             });

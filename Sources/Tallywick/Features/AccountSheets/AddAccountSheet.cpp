@@ -136,7 +136,6 @@ void AddAccountSheet::selectProvider(ProviderID id) {
     labelInput_->setText(qtText(form_.label));
     rebuildCredentials();
     refresh();
-    adjustSize();
 }
 
 void AddAccountSheet::refresh() {
@@ -162,6 +161,7 @@ void AddAccountSheet::refresh() {
                      success ? Tokens::Colors::success() : Tokens::Colors::error(), qtText(testResult_->text));
     }
     result_->setVisible(testResult_.has_value());
+    detail::fitToContent(this);
 }
 
 void AddAccountSheet::showTestResult(const AppModel::ConnectionTest& result) {

@@ -89,6 +89,7 @@ void BackupSheet::refresh() {
     problem_->setText(shows ? qtText(*problem) : QString());
     problem_->setVisible(shows);
     primary_->setEnabled(!problem);
+    detail::fitToContent(this);
 }
 
 QString BackupSheet::problemText() const {

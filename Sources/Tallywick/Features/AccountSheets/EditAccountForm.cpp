@@ -2,6 +2,7 @@
 #include "Features/AccountSheets/EditAccountForm.hpp"
 
 #include "Foundation/Text.hpp"
+#include "Providers/UsageFetcher.hpp"
 
 #include <algorithm>
 
@@ -74,17 +75,29 @@ void EditAccountForm::apply(AccountConfig& account, const ProviderDescriptor* de
     account.enabled = enabled;
     account.alertsEnabled = alertsEnabled;
     account.countsInTotals = countsInTotals;
-    if (descriptor && descriptor->hostFromOverrideKey) {
+    if (descriptor && descriptor->hostFromOverrideKey && !hostFieldHoldsSecret(account, descriptor)) {
         account.overrides[*descriptor->hostFromOverrideKey] = hostOverride;
     }
 }
 
-std::vector<EditAccountForm::KeyWrite> EditAccountForm::keyWrites() const {
+bool EditAccountForm::hostFieldHoldsSecret(const AccountConfig& stored, const ProviderDescriptor* descriptor) const {
+    if (!descriptor || !descriptor->hostFromOverrideKey || hostOverride.empty() ||
+        UsageFetcher::hostComponent(hostOverride)) {
+        return false;
+    }
+    const auto found = stored.overrides.find(*descriptor->hostFromOverrideKey);
+    return found == stored.overrides.end() || found->second != hostOverride;
+}
+
+std::vector<EditAccountForm::KeyWrite> EditAccountForm::keyWrites(const AccountConfig& stored,
+                                                                  const ProviderDescriptor* descriptor) const {
     std::vector<KeyWrite> writes;
     if (!Text::trimmedWhitespaces(secret).empty()) {
         writes.push_back({secret, false});
     }
-    if (!Text::trimmedWhitespaces(secondarySecret).empty()) {
+    if (hostFieldHoldsSecret(stored, descriptor)) {
+        writes.push_back({hostOverride, true});
+    } else if (!Text::trimmedWhitespaces(secondarySecret).empty()) {
         writes.push_back({secondarySecret, true});
     }
     return writes;

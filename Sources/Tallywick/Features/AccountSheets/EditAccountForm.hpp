@@ -53,8 +53,12 @@ struct EditAccountForm {
     // none), the tags and switches, and the typed host under the provider's key. Nothing else.
     void apply(AccountConfig& account, const ProviderDescriptor* descriptor) const;
     // A key field that is blank (or only spaces and tabs) keeps the stored key; a filled one is
-    // stored exactly as typed.
-    std::vector<KeyWrite> keyWrites() const;
+    // stored exactly as typed. A host field that holds a secret instead of a host becomes a key write.
+    std::vector<KeyWrite> keyWrites(const AccountConfig& stored, const ProviderDescriptor* descriptor) const;
+    // Some providers keep their host apart from two keys, so the field that edits the host carries the
+    // second key's title and a user may paste that key into it. Such a value (changed, not empty and
+    // naming no host) goes to the keychain as the second key, never into the configuration in clear.
+    bool hostFieldHoldsSecret(const AccountConfig& stored, const ProviderDescriptor* descriptor) const;
 
     static bool showsCredentialBlock(const ProviderDescriptor* descriptor);
     static SecondField secondField(const ProviderDescriptor* descriptor);

@@ -219,15 +219,13 @@ void EditAccountSheet::buildSignIn(QVBoxLayout* body) {
 }
 
 void EditAccountSheet::buildButtons(QVBoxLayout* body) {
+    auto* footer = new QVBoxLayout;
+    footer->setSpacing(static_cast<int>(Tokens::Space::tight));
     auto* buttons = new QHBoxLayout;
     testButton_ = detail::sheetButton(QStringLiteral("Test connection"));
     testButton_->setToolTip(QStringLiteral("Runs the real call and shows what came back"));
     connect(testButton_, &QPushButton::clicked, this, &EditAccountSheet::test);
     buttons->addWidget(testButton_);
-    auto* keychain =
-        detail::caption(qtText("Keychain: " + state_.account.keychainReference()), Tokens::Colors::tertiaryText, false);
-    keychain->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    buttons->addWidget(keychain, 0, Qt::AlignVCenter);
     buttons->addStretch(1);
     auto* cancel = detail::sheetButton(QStringLiteral("Cancel"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -237,7 +235,14 @@ void EditAccountSheet::buildButtons(QVBoxLayout* body) {
     saveButton_->setDefault(true);
     connect(saveButton_, &QPushButton::clicked, this, &EditAccountSheet::save);
     buttons->addWidget(saveButton_);
-    body->addLayout(buttons);
+    footer->addLayout(buttons);
+    // The item name is longer than the row has room for beside the buttons, so it gets a line of its
+    // own under them, whole and selectable.
+    auto* keychain =
+        detail::caption(qtText("Keychain: " + state_.account.keychainReference()), Tokens::Colors::tertiaryText, false);
+    keychain->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    footer->addWidget(keychain);
+    body->addLayout(footer);
 }
 
 QLineEdit* EditAccountSheet::secretInput() const {
@@ -275,7 +280,7 @@ void EditAccountSheet::refreshTestSection() {
     testSection_->show(detail::ConnectionTestLines::make(
         testing_, outcome_, descriptor_, state_.descriptor.displayName, form_.hostOverride,
         [this](const UsageSnapshot& snapshot) { return AppModel::describeSnapshot(snapshot, descriptor_); }));
-    adjustSize();
+    detail::fitToContent(this);
 }
 
 void EditAccountSheet::showOutcome(std::optional<FetchOutcome> outcome) {
@@ -373,7 +378,7 @@ void EditAccountSheet::save() {
     auto run = std::make_shared<SaveRun>();
     run->model = &model_;
     run->accountID = state_.account.id;
-    run->writes = edit.keyWrites();
+    run->writes = edit.keyWrites(state_.account, descriptor);
     run->done = [self = QPointer<EditAccountSheet>(this)](const std::optional<std::string>& failure) {
         if (!self) {
             return;

@@ -104,18 +104,56 @@ QPushButton* sheetButton(const QString& title, bool prominent) {
     return button;
 }
 
+namespace {
+
+// Nested layouts settle one event at a time; the sheet hears last, once everything inside is measured,
+// and only then is its height known.
+class ContentFit final : public QObject {
+public:
+    explicit ContentFit(QWidget* sheet)
+        : QObject(sheet) {
+        sheet->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) {
+            fitToContent(static_cast<QWidget*>(watched));
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 QVBoxLayout* sheetLayout(QWidget* sheet, double width, double padding, double spacing) {
+    new ContentFit(sheet);
     auto* outer = new QVBoxLayout(sheet);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
+    // A fixed width and a height that follows the content's height for that width, so wrapped lines
+    // are measured at the width they are drawn at.
+    sheet->setFixedWidth(static_cast<int>(width));
     auto* body = new QWidget;
-    body->setFixedWidth(static_cast<int>(width));
     auto* layout = new QVBoxLayout(body);
     const int edge = static_cast<int>(padding);
     layout->setContentsMargins(edge, edge, edge, edge);
     layout->setSpacing(static_cast<int>(spacing));
     outer->addWidget(new GlassSurface(VisualEffectMaterial::windowBackground, 0, body));
     return layout;
+}
+
+void fitToContent(QWidget* sheet) {
+    QLayout* layout = sheet->layout();
+    if (!layout) {
+        return;
+    }
+    // Sizes are only right once the style has seen every child.
+    sheet->ensurePolished();
+    const int width = sheet->width();
+    const int height =
+        layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+    sheet->setMinimumHeight(height);
+    sheet->resize(width, height);
 }
 
 } // namespace tw::detail

@@ -63,5 +63,8 @@ QPushButton* sheetButton(const QString& title, bool prominent = false);
 // The sheet's body: a column `width` wide (its height follows the content) on the window-background
 // surface, with `padding` on every edge; the sheet takes the body's size.
 QVBoxLayout* sheetLayout(QWidget* sheet, double width, double padding, double spacing);
+// Makes the sheet exactly as tall as its content at its width; called after the content changes, so
+// wrapped lines and rows that come and go are never squeezed.
+void fitToContent(QWidget* sheet);
 
 } // namespace tw::detail

@@ -111,7 +111,37 @@ TEST(EditAccountForm, blankKeyFieldsKeepTheStoredKeys) {
         EditAccountForm form;
         form.secret = c.secret;
         form.secondarySecret = c.second;
-        EXPECT_EQ(form.keyWrites(), c.writes);
+        EXPECT_EQ(form.keyWrites(AccountConfig{}, nullptr), c.writes);
+    }
+}
+
+TEST(EditAccountForm, aKeyPastedIntoTheHostFieldGoesToTheKeychainNotTheConfiguration) {
+    using Write = EditAccountForm::KeyWrite;
+    const ProviderDescriptor hosted = pair(true, "store");
+    struct Case {
+        const char* typed;
+        const char* storedHost;
+        std::vector<Write> writes;
+    };
+    const Case cases[] = {
+        {"shop2.example.com", "shop.example.com", {}},
+        {" Shop.Example.com ", "shop.example.com", {}},
+        {"", "shop.example.com", {}},
+        // A stored value that names no host is written back as it is, like any unchanged field.
+        {"localhost", "localhost", {}},
+        {"cs_0123456789abcdef", "shop.example.com", {{"cs_0123456789abcdef", true}}},
+        {"localhost", "shop.example.com", {{"localhost", true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        AccountConfig stored;
+        stored.overrides = {{"store", c.storedHost}};
+        EditAccountForm form = EditAccountForm::load(stored, &hosted);
+        form.hostOverride = c.typed;
+        EXPECT_EQ(form.keyWrites(stored, &hosted), c.writes);
+        AccountConfig saved = stored;
+        form.apply(saved, &hosted);
+        EXPECT_EQ(saved.overrides.at("store"), c.writes.empty() ? std::string(c.typed) : std::string(c.storedHost));
     }
 }
 
