@@ -23,6 +23,8 @@ namespace {
 QLineEdit* secureInput(const QString& prompt) {
     QLineEdit* input = detail::plainInput(prompt);
     input->setEchoMode(QLineEdit::Password);
+    // A bullet of the text's own size, as the key fields show it.
+    input->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"));
     return input;
 }
 

@@ -77,9 +77,9 @@ void CredentialBlock::addKindLines(const ProviderDescriptor& descriptor) {
     if (kind.isApiKeyWithOptionalConnect()) {
         auto* row = new QHBoxLayout;
         row->setSpacing(static_cast<int>(Tokens::Space::small));
-        auto* sparkles = new detail::SymbolLine("sparkles", Tokens::Colors::tertiaryText(palette()));
-        sparkles->setFixedWidth(14);
-        row->addWidget(sparkles, 0, Qt::AlignTop);
+        row->addWidget(detail::symbolIcon("sparkles", Tokens::Typography::caption().pixelSize(),
+                                          Tokens::Colors::tertiaryText(palette())),
+                       0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
         texts->addWidget(detail::caption(qtText(kind.summary().value_or("")), Tokens::Colors::secondaryText));

@@ -60,11 +60,21 @@ QString SymbolLine::text() const {
 
 void SymbolLine::paintSymbol() {
     const double size = Tokens::Typography::caption().pixelSize();
-    const double ratio = devicePixelRatioF() > 1 ? devicePixelRatioF() : 2.0;
-    QImage image = SymbolTable::image(symbol_, size, color_, SymbolWeight::regular, ratio);
-    icon_->setPixmap(QPixmap::fromImage(std::move(image)));
-    // Sits on the first line of the text beside it.
-    icon_->setContentsMargins(0, 1, 0, 0);
+    icon_->setPixmap(QPixmap::fromImage(SymbolTable::image(symbol_, size, color_, SymbolWeight::regular, 2.0)));
+    // A square box on the first line of the text beside it, never stretched by a taller text.
+    const int box = static_cast<int>(SymbolTable::boxSize(size)) + 1;
+    icon_->setFixedSize(box, box + 1);
+    icon_->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+}
+
+QLabel* symbolIcon(std::string_view symbol, double pointSize, const QColor& color) {
+    auto* icon = new QLabel;
+    QImage image = SymbolTable::image(symbol, pointSize, color, SymbolWeight::regular, 2.0);
+    icon->setPixmap(QPixmap::fromImage(std::move(image)));
+    icon->setFixedSize(static_cast<int>(SymbolTable::boxSize(pointSize)) + 1,
+                       static_cast<int>(SymbolTable::boxSize(pointSize)) + 2);
+    icon->setAlignment(Qt::AlignCenter);
+    return icon;
 }
 
 QPushButton* linkButton(const QString& title, std::string url) {
@@ -96,10 +106,16 @@ QPushButton* sheetButton(const QString& title, bool prominent) {
     button->setAutoDefault(false);
     button->setDefault(false);
     if (prominent) {
-        button->setStyleSheet(QStringLiteral(
-            "QPushButton { background: palette(highlight); color: palette(highlighted-text); border: none; "
-            "border-radius: 5px; padding: 4px 14px; font-weight: 600; } "
-            "QPushButton:disabled { background: palette(mid); color: palette(window); }"));
+        // A disabled prominent button keeps its accent, faded, so it still reads as the main action.
+        const QColor accent = button->palette().color(QPalette::Highlight);
+        const QString faded =
+            QStringLiteral("rgba(%1, %2, %3, 0.35)").arg(accent.red()).arg(accent.green()).arg(accent.blue());
+        button->setStyleSheet(
+            QStringLiteral(
+                "QPushButton { background: palette(highlight); color: palette(highlighted-text); border: none; "
+                "border-radius: 5px; padding: 4px 14px; font-weight: 600; } "
+                "QPushButton:disabled { background: %1; color: rgba(255, 255, 255, 0.7); }")
+                .arg(faded));
     }
     return button;
 }

@@ -51,6 +51,9 @@ private:
     TokenLabel* label_;
 };
 
+// A symbol alone, drawn sharp at `pointSize` beside text of that size.
+QLabel* symbolIcon(std::string_view symbol, double pointSize, const QColor& color);
+
 // A flat text button in the accent colour that opens `url` in the browser (https only).
 QPushButton* linkButton(const QString& title, std::string url);
 
