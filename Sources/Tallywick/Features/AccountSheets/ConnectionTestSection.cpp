@@ -40,6 +40,8 @@ void ConnectionTestSection::show(const detail::ConnectionTestLines& lines) {
     lines_ = lines;
     while (QLayoutItem* item = stack_->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
+            // Hidden at once: until it is deleted it would still be drawn where it was.
+            widget->hide();
             widget->deleteLater();
         }
         delete item;
