@@ -48,8 +48,9 @@ AddAccountForm AddAccountForm::start(std::optional<ProviderID> initial, const Ca
 
 void AddAccountForm::changeProvider(ProviderID id, const Catalogue& catalogue) {
     providerID = id;
-    const bool isProviderName = std::any_of(catalogue.begin(), catalogue.end(),
-                                            [this](const ProviderDescriptor& d) { return d.displayName == label; });
+    const bool isProviderName = std::any_of(catalogue.begin(), catalogue.end(), [this](const ProviderDescriptor& d) {
+        return Text::equalsNFC(d.displayName, label);
+    });
     const ProviderDescriptor* found = descriptor(id, catalogue);
     if (label.empty() || isProviderName) {
         label = found ? found->displayName : std::string();

@@ -50,7 +50,7 @@ bool EditAccountForm::canAddTag() const {
 }
 
 void EditAccountForm::removeTag(const std::string& tag) {
-    std::erase(tags, tag);
+    std::erase_if(tags, [&tag](const std::string& entry) { return Text::equalsNFC(entry, tag); });
 }
 
 std::vector<std::string> EditAccountForm::suggestedTags(const AppConfig& config) const {

@@ -169,6 +169,10 @@ TEST(EditAccountForm, tagsAreAddedTrimmedOnceInAnyCaseAndRemovedByExactSpelling)
     form.tags = {"Work", "work", "Work"};
     form.removeTag("Work");
     EXPECT_EQ(form.tags, Strings{"work"});
+    // Exact means the same text, whichever Unicode form it was typed in.
+    form.tags = {"Caf\u00e9", "Cafe\u0301", "CAF\u00c9"};
+    form.removeTag("Caf\u00e9");
+    EXPECT_EQ(form.tags, Strings{"CAF\u00c9"});
 }
 
 TEST(EditAccountForm, suggestionsAreOtherConfiguredTagsNotCarriedInAnyCase) {
