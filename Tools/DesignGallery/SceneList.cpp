@@ -19,6 +19,7 @@ SceneList allScenes() {
     addRevenueScenes(list);
     addProjectsScenes(list);
     addDomainsScenes(list);
+    addAccountSheetScenes(list);
     return list;
 }
 

@@ -228,6 +228,11 @@ public:
     void storedValue(const UUID& accountID, bool secondary,
                      std::function<void(const std::optional<std::string>&)> done);
     static std::string describeSnapshot(const UsageSnapshot& snapshot, const ProviderDescriptor* descriptor);
+    // For coordinator calls the model has no action of its own for (a sheet's connection test, key
+    // hints, adding an account): runs `work` with the coordinator and the keychain off the GUI thread
+    // like the model's own actions, then `then` on the GUI thread unless the model is gone. `work`
+    // must not throw. A preview model has no services, so nothing runs and `then` is never called.
+    void runInBackground(std::function<void(UsageCoordinator&, const KeychainAPI&)> work, std::function<void()> then);
     void exportBackup(std::string passphrase, std::filesystem::path to, std::function<void(const std::string&)> done);
     void exportDiagnosticReport(std::function<void(const ExportOutcome&)> done);
 

@@ -312,6 +312,25 @@ std::string AppModel::describeSnapshot(const UsageSnapshot& snapshot, const Prov
     return "Connected to " + (descriptor ? descriptor->displayName : std::string("the provider")) + ".";
 }
 
+void AppModel::runInBackground(std::function<void(UsageCoordinator&, const KeychainAPI&)> work,
+                               std::function<void()> then) {
+    if (!services_.coordinator || !services_.keychain || !services_.dispatch) {
+        return;
+    }
+    std::shared_ptr<UsageCoordinator> coordinator = services_.coordinator;
+    std::shared_ptr<const KeychainAPI> keychain = services_.keychain;
+    inBackground<bool>(
+        [coordinator, keychain, work = std::move(work)] {
+            work(*coordinator, *keychain);
+            return true;
+        },
+        [then = std::move(then)](Attempt<bool>) {
+            if (then) {
+                then();
+            }
+        });
+}
+
 // --- Backup --------------------------------------------------------------------------------------
 
 void AppModel::exportBackup(std::string passphrase, std::filesystem::path to,

@@ -51,13 +51,21 @@ void CountingDispatch::run(std::function<void()> work, bool serial) {
     Dispatch::run(std::move(work), serial);
 }
 
+void CountingDispatch::post(std::function<void()> continuation) {
+    ++posted_;
+    Dispatch::deliver([counter = postedCount_, continuation = std::move(continuation)] {
+        continuation();
+        --*counter;
+    });
+}
+
 void CountingDispatch::deliver(std::function<void()> continuation) {
     {
         const std::lock_guard lock(mutex_);
         if (holding_) {
             held_.push_back(std::move(continuation));
         } else {
-            Dispatch::deliver(std::move(continuation));
+            post(std::move(continuation));
         }
     }
     --pending_;
@@ -71,7 +79,7 @@ void CountingDispatch::hold(bool on) {
 void CountingDispatch::releaseHeld() {
     const std::lock_guard lock(mutex_);
     for (auto& continuation : held_) {
-        Dispatch::deliver(std::move(continuation));
+        post(std::move(continuation));
     }
     held_.clear();
 }

@@ -54,14 +54,20 @@ public:
     void run(std::function<void()> work, bool serial) override;
     void deliver(std::function<void()> continuation) override;
 
-    int pending() const { return pending_.load(); }
+    // Work still running, plus results posted to the GUI thread that have not run there yet (a result
+    // that starts new work and sees it finish within one pass would otherwise look like the end).
+    int pending() const { return pending_.load() + posted_.load(); }
     // While on, results are kept back instead of reaching the GUI thread.
     void hold(bool on);
     void releaseHeld();
     std::size_t heldCount() const;
 
 private:
+    void post(std::function<void()> continuation);
+
     std::atomic<int> pending_{0};
+    std::shared_ptr<std::atomic<int>> postedCount_ = std::make_shared<std::atomic<int>>(0);
+    std::atomic<int>& posted_ = *postedCount_;
     mutable std::mutex mutex_;
     bool holding_ = false;
     std::vector<std::function<void()>> held_;

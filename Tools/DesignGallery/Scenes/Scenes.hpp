@@ -13,5 +13,6 @@ void addPopoverScenes(SceneList& list);
 void addRevenueScenes(SceneList& list);
 void addProjectsScenes(SceneList& list);
 void addDomainsScenes(SceneList& list);
+void addAccountSheetScenes(SceneList& list);
 
 } // namespace tw::gallery

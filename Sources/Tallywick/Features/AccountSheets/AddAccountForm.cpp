@@ -1,0 +1,145 @@
+// The add-account sheet's rules.
+#include "Features/AccountSheets/AddAccountForm.hpp"
+
+#include "Foundation/Text.hpp"
+#include "Foundation/URL.hpp"
+
+#include <algorithm>
+
+namespace tw::detail {
+
+namespace {
+
+// Only an address the https-only opener would open is offered as a link at all.
+std::optional<std::string> linkable(const std::optional<std::string>& text) {
+    if (!text) {
+        return std::nullopt;
+    }
+    const std::optional<URL> url = URL::make(*text);
+    if (!url || url->scheme() != std::optional<std::string>("https") || !url->host()) {
+        return std::nullopt;
+    }
+    return *text;
+}
+
+bool showsSecondField(const CredentialKind& kind) {
+    return kind.isApiKeyPair();
+}
+
+bool showsFirstField(const CredentialKind& kind) {
+    return kind.isApiKey() || kind.isApiKeyPair() || kind.isApiKeyWithOptionalConnect();
+}
+
+} // namespace
+
+const ProviderDescriptor* AddAccountForm::descriptor(ProviderID id, const Catalogue& catalogue) {
+    const auto found =
+        std::find_if(catalogue.begin(), catalogue.end(), [id](const ProviderDescriptor& d) { return d.id == id; });
+    return found == catalogue.end() ? nullptr : &*found;
+}
+
+AddAccountForm AddAccountForm::start(std::optional<ProviderID> initial, const Catalogue& catalogue) {
+    AddAccountForm form;
+    form.providerID = initial ? *initial : catalogue.empty() ? ProviderID::elevenlabs : catalogue.front().id;
+    const ProviderDescriptor* found = descriptor(form.providerID, catalogue);
+    form.label = found ? found->displayName : std::string();
+    return form;
+}
+
+void AddAccountForm::changeProvider(ProviderID id, const Catalogue& catalogue) {
+    providerID = id;
+    const bool isProviderName = std::any_of(catalogue.begin(), catalogue.end(), [this](const ProviderDescriptor& d) {
+        return Text::equalsNFC(d.displayName, label);
+    });
+    const ProviderDescriptor* found = descriptor(id, catalogue);
+    if (label.empty() || isProviderName) {
+        label = found ? found->displayName : std::string();
+    }
+    if (!found || !showsFirstField(found->credentialKind)) {
+        secret.clear();
+    }
+    if (!found || !showsSecondField(found->credentialKind)) {
+        secondarySecret.clear();
+    }
+}
+
+bool AddAccountForm::canSubmit(const Catalogue& catalogue) const {
+    if (Text::trimmedWhitespaces(label).empty()) {
+        return false;
+    }
+    const ProviderDescriptor* found = descriptor(providerID, catalogue);
+    return found && found->credentialKind.isSatisfied(secret, secondarySecret);
+}
+
+std::optional<AddAccountForm::Arguments> AddAccountForm::arguments(const Catalogue& catalogue) const {
+    const ProviderDescriptor* found = descriptor(providerID, catalogue);
+    if (!found) {
+        return std::nullopt;
+    }
+    const CredentialKind& kind = found->credentialKind;
+    Arguments arguments{providerID, label, std::nullopt, std::nullopt};
+    if (!kind.isLocalProbe() && !kind.isOauthConnect()) {
+        arguments.secret = secret;
+    }
+    // Only a pair has a second input; whatever else is in that state was never on screen.
+    if (kind.isApiKeyPair() && !secondarySecret.empty()) {
+        arguments.secondarySecret = secondarySecret;
+    }
+    return arguments;
+}
+
+std::optional<std::string> AddAccountForm::complaint(const Catalogue& catalogue) const {
+    const ProviderDescriptor* found = descriptor(providerID, catalogue);
+    if (!found || !found->credentialComplaint) {
+        return std::nullopt;
+    }
+    return (*found->credentialComplaint)(secret);
+}
+
+std::string AddAccountForm::fieldTitle(const CredentialKind& kind, const CredentialField& field) {
+    if (field.optional && !kind.eitherFieldSuffices()) {
+        return field.title + " (optional)";
+    }
+    return field.title;
+}
+
+std::string AddAccountForm::setupGuideURL(ProviderID id) {
+    return std::string(docsSite) + "/docs/" + std::string(rawValue(id));
+}
+
+std::vector<AddAccountForm::Field> AddAccountForm::fields(const ProviderDescriptor& descriptor) {
+    const CredentialKind& kind = descriptor.credentialKind;
+    std::vector<Field> fields;
+    if (!showsFirstField(kind)) {
+        return fields;
+    }
+    const CredentialField primary = *kind.primaryField();
+    fields.push_back(Field{primary, Field::Binding::secret, fieldTitle(kind, primary), true,
+                           linkable(primary.obtainURL), linkable(setupGuideURL(descriptor.id))});
+    if (showsSecondField(kind)) {
+        const CredentialField second = *kind.secondaryField();
+        fields.push_back(Field{second, Field::Binding::secondarySecret, fieldTitle(kind, second),
+                               !kind.secondaryIsPublic(), linkable(second.obtainURL), std::nullopt});
+    }
+    return fields;
+}
+
+std::string AddAccountForm::primaryTitle(const ProviderDescriptor* descriptor) {
+    return descriptor && descriptor->credentialKind.isOauthConnect() ? "Connect…" : "Add";
+}
+
+std::optional<std::string> AddAccountForm::noteLine(const CredentialKind& kind) {
+    if (kind.isApiKeyPair() && kind.eitherFieldSuffices()) {
+        return std::string(eitherKeyNote);
+    }
+    if (kind.isLocalProbe() || kind.isOauthConnect()) {
+        return kind.summary();
+    }
+    return std::nullopt;
+}
+
+std::string AddAccountForm::connectAddsLine(const std::string& adds) {
+    return "Adds " + adds + ". You can do this later from the account's Fix button.";
+}
+
+} // namespace tw::detail

@@ -1,0 +1,79 @@
+// The add-account sheet's decisions without a display: the starting provider and label, the label
+// that follows the provider, the credential fields each kind shows, when the form may be tested or
+// submitted, and exactly which values reach the coordinator's add.
+#pragma once
+
+#include "Providers/CredentialField.hpp"
+#include "Providers/ProviderDescriptor.hpp"
+#include "Providers/ProviderID.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tw::detail {
+
+struct AddAccountForm {
+    // One input of the credential block, in the order shown.
+    struct Field {
+        enum class Binding { secret, secondarySecret };
+        CredentialField field;
+        Binding binding = Binding::secret;
+        // The title with " (optional)" where it applies.
+        std::string title;
+        // A masked input; false for a second value that is an identifier and shown in the clear.
+        bool isSecret = true;
+        // "Where to find this": the field's own page, when it is a usable address.
+        std::optional<std::string> obtainURL;
+        // "Setup guide": only under the first field.
+        std::optional<std::string> setupGuideURL;
+    };
+
+    // What the coordinator's add receives.
+    struct Arguments {
+        ProviderID providerID{};
+        std::string label;
+        std::optional<std::string> secret;
+        std::optional<std::string> secondarySecret;
+        bool operator==(const Arguments&) const = default;
+    };
+
+    ProviderID providerID{};
+    std::string label;
+    std::string secret;
+    std::string secondarySecret;
+
+    // The catalogue the picker lists, in its fixed order (the provider manifest in the application).
+    using Catalogue = std::vector<ProviderDescriptor>;
+
+    // The given provider, else the catalogue's first, else ElevenLabs; labelled with its name.
+    static AddAccountForm start(std::optional<ProviderID> initial, const Catalogue& catalogue);
+    static const ProviderDescriptor* descriptor(ProviderID id, const Catalogue& catalogue);
+
+    // A label that is empty or still some provider's name follows the new provider; a typed one
+    // stays. Inputs the new provider does not show are emptied, so a key typed for one provider
+    // never travels to another one unseen.
+    void changeProvider(ProviderID id, const Catalogue& catalogue);
+
+    bool canSubmit(const Catalogue& catalogue) const;
+    // Absent when the provider has no descriptor (nothing is added then).
+    std::optional<Arguments> arguments(const Catalogue& catalogue) const;
+    // The warning for the primary value as typed, when the provider has one.
+    std::optional<std::string> complaint(const Catalogue& catalogue) const;
+
+    static std::vector<Field> fields(const ProviderDescriptor& descriptor);
+    static std::string fieldTitle(const CredentialKind& kind, const CredentialField& field);
+    // The maker's page for the provider: "/docs/" and the provider's id.
+    static std::string setupGuideURL(ProviderID id);
+    // "Connect…" for a provider signed in through the browser, "Add" otherwise.
+    static std::string primaryTitle(const ProviderDescriptor* descriptor);
+    // The extra line under the block: the either-key note, or what a local or browser provider reads.
+    static std::optional<std::string> noteLine(const CredentialKind& kind);
+    static std::string connectAddsLine(const std::string& adds);
+
+    static constexpr std::string_view eitherKeyNote =
+        "Either key on its own is enough. Paste both to see both numbers.";
+    static constexpr std::string_view docsSite = "https://tallywick.orvane.com";
+};
+
+} // namespace tw::detail

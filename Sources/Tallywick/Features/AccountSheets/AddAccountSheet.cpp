@@ -1,0 +1,244 @@
+// The add-account sheet.
+#include "Features/AccountSheets/AddAccountSheet.hpp"
+
+#include "DesignSystem/LabelledField.hpp"
+#include "DesignSystem/TokenLabel.hpp"
+#include "DesignSystem/Tokens.hpp"
+#include "Features/AccountSheets/CredentialBlock.hpp"
+#include "Features/AccountSheets/SheetParts.hpp"
+#include "Foundation/RawEnum.hpp"
+#include "Providers/ProviderManifest.hpp"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace tw {
+
+using detail::qtText;
+
+AddAccountSheet::AddAccountSheet(AppModel& model, std::optional<ProviderID> initialProvider, QWidget* parent)
+    : AddAccountSheet(model, initialProvider, ProviderManifest::all(), parent) {}
+
+AddAccountSheet::AddAccountSheet(AppModel& model, std::optional<ProviderID> initialProvider,
+                                 detail::AddAccountForm::Catalogue catalogue, QWidget* parent)
+    : QDialog(parent)
+    , model_(model)
+    , catalogue_(std::move(catalogue))
+    , form_(detail::AddAccountForm::start(initialProvider, catalogue_)) {
+    setWindowTitle(QStringLiteral("Add an account"));
+    if (parent) {
+        setWindowModality(Qt::WindowModal);
+    }
+    build();
+    rebuildCredentials();
+    connect(&model_, &AppModel::actionErrorChanged, this, &AddAccountSheet::refresh);
+    refresh();
+}
+
+const ProviderDescriptor* AddAccountSheet::descriptor() const {
+    return detail::AddAccountForm::descriptor(form_.providerID, catalogue_);
+}
+
+void AddAccountSheet::build() {
+    QVBoxLayout* body = detail::sheetLayout(this, 440, Tokens::Space::xLarge, Tokens::Space::large);
+    body->addWidget(detail::headline(QStringLiteral("Add an account")));
+
+    picker_ = new QComboBox;
+    for (const ProviderDescriptor& entry : catalogue_) {
+        picker_->addItem(qtText(entry.displayName), qtText(rawValue(entry.id)));
+    }
+    if (const int index = picker_->findData(qtText(rawValue(form_.providerID))); index >= 0) {
+        picker_->setCurrentIndex(index);
+    }
+    connect(picker_, &QComboBox::activated, this, [this](int index) {
+        if (const std::optional<ProviderID> id =
+                fromRaw<ProviderID>(picker_->itemData(index).toString().toStdString())) {
+            selectProvider(*id);
+        }
+    });
+    body->addWidget(new LabelledField("Provider", std::nullopt, picker_));
+
+    labelInput_ = detail::plainInput(QStringLiteral("Acme Corp"));
+    labelInput_->setText(qtText(form_.label));
+    connect(labelInput_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        form_.label = text.toStdString();
+        refresh();
+    });
+    body->addWidget(new LabelledField(
+        "Label", std::string("Name it after the client. This is what the menu bar shows."), labelInput_));
+
+    credentialSlot_ = new QVBoxLayout;
+    credentialSlot_->setSpacing(static_cast<int>(Tokens::Space::large));
+    body->addLayout(credentialSlot_);
+    caveat_ = detail::caption({}, Tokens::Colors::tertiaryText);
+    body->addWidget(caveat_);
+    actionError_ = detail::caption({}, [](const QPalette&) { return Tokens::Colors::error(); });
+    body->addWidget(actionError_);
+    complaint_ = new detail::SymbolLine("exclamationmark.triangle.fill", detail::warningOrange());
+    body->addWidget(complaint_);
+    result_ = new detail::SymbolLine("checkmark.circle.fill", Tokens::Colors::success());
+    body->addWidget(result_);
+
+    auto* buttons = new QHBoxLayout;
+    testButton_ = detail::sheetButton(QStringLiteral("Test connection"));
+    testButton_->setToolTip(QStringLiteral("Tries the credentials without saving anything"));
+    connect(testButton_, &QPushButton::clicked, this, &AddAccountSheet::test);
+    buttons->addWidget(testButton_);
+    buttons->addStretch(1);
+    auto* cancel = detail::sheetButton(QStringLiteral("Cancel"));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(cancel);
+    primaryButton_ = detail::sheetButton(QStringLiteral("Add"), true);
+    // Return presses the primary button; Escape cancels through the dialog itself.
+    primaryButton_->setDefault(true);
+    connect(primaryButton_, &QPushButton::clicked, this, &AddAccountSheet::submit);
+    buttons->addWidget(primaryButton_);
+    body->addLayout(buttons);
+}
+
+void AddAccountSheet::rebuildCredentials() {
+    if (block_) {
+        block_->hide();
+        block_->deleteLater();
+        block_ = nullptr;
+    }
+    const ProviderDescriptor* found = descriptor();
+    if (found) {
+        block_ = new CredentialBlock(*found);
+        block_->setValues(form_.secret, form_.secondarySecret);
+        connect(block_, &CredentialBlock::secretEdited, this, [this](const QString& text) {
+            form_.secret = text.toStdString();
+            refresh();
+        });
+        connect(block_, &CredentialBlock::secondarySecretEdited, this, [this](const QString& text) {
+            form_.secondarySecret = text.toStdString();
+            refresh();
+        });
+        credentialSlot_->addWidget(block_);
+    }
+    caveat_->setText(found && found->caveat ? qtText(*found->caveat) : QString());
+    caveat_->setVisible(found && found->caveat);
+}
+
+void AddAccountSheet::selectProvider(ProviderID id) {
+    if (id == form_.providerID) {
+        return;
+    }
+    form_.changeProvider(id, catalogue_);
+    if (const int index = picker_->findData(qtText(rawValue(id))); index >= 0) {
+        picker_->setCurrentIndex(index);
+    }
+    labelInput_->setText(qtText(form_.label));
+    rebuildCredentials();
+    refresh();
+}
+
+void AddAccountSheet::refresh() {
+    const ProviderDescriptor* found = descriptor();
+    const bool enabled = !busy_ && !testing_ && form_.canSubmit(catalogue_);
+    testButton_->setText(testing_ ? QStringLiteral("Testing…") : QStringLiteral("Test connection"));
+    testButton_->setEnabled(enabled);
+    primaryButton_->setText(qtText(detail::AddAccountForm::primaryTitle(found)));
+    primaryButton_->setEnabled(enabled);
+
+    const std::optional<std::string>& error = model_.actionError();
+    actionError_->setText(error ? qtText(*error) : QString());
+    actionError_->setVisible(error.has_value());
+
+    const std::optional<std::string> complaint = form_.complaint(catalogue_);
+    complaint_->set("exclamationmark.triangle.fill", detail::warningOrange(),
+                    complaint ? qtText(*complaint) : QString());
+    complaint_->setVisible(complaint.has_value());
+
+    if (testResult_) {
+        const bool success = testResult_->kind == AppModel::ConnectionTest::Kind::success;
+        result_->set(success ? "checkmark.circle.fill" : "xmark.circle.fill",
+                     success ? Tokens::Colors::success() : Tokens::Colors::error(), qtText(testResult_->text));
+    }
+    result_->setVisible(testResult_.has_value());
+    detail::fitToContent(this);
+}
+
+void AddAccountSheet::showTestResult(const AppModel::ConnectionTest& result) {
+    testResult_ = result;
+    refresh();
+}
+
+void AddAccountSheet::test() {
+    const std::optional<detail::AddAccountForm::Arguments> arguments = form_.arguments(catalogue_);
+    if (!arguments || busy_ || testing_) {
+        return;
+    }
+    testing_ = true;
+    testResult_.reset();
+    refresh();
+    model_.testConnection(arguments->providerID, arguments->secret.value_or(""),
+                          arguments->secondarySecret.value_or(""),
+                          [self = QPointer<AddAccountSheet>(this)](const AppModel::ConnectionTest& result) {
+                              if (!self) {
+                                  return;
+                              }
+                              self->testResult_ = result;
+                              self->testing_ = false;
+                              self->refresh();
+                          });
+}
+
+void AddAccountSheet::submit() {
+    const std::optional<detail::AddAccountForm::Arguments> arguments = form_.arguments(catalogue_);
+    if (!arguments || busy_ || testing_ || !form_.canSubmit(catalogue_)) {
+        return;
+    }
+    if (model_.showsSampleData()) {
+        model_.setActionError(std::string(AppModel::sampleDataRefusal));
+        return;
+    }
+    busy_ = true;
+    refresh();
+    struct Outcome {
+        std::optional<AccountConfig> account;
+        std::optional<std::string> error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    QPointer<AppModel> model(&model_);
+    QPointer<AddAccountSheet> self(this);
+    model_.runInBackground(
+        [arguments = *arguments, outcome](UsageCoordinator& coordinator, const KeychainAPI& keychain) {
+            try {
+                outcome->account = coordinator.addAccount(arguments.providerID, arguments.label, arguments.secret,
+                                                          arguments.secondarySecret, keychain);
+            } catch (const std::exception& error) {
+                outcome->error = detail::redactedText(error);
+            }
+        },
+        [model, self, outcome] {
+            // The model is here whenever this runs; the sheet may have been closed meanwhile.
+            if (!outcome->account) {
+                model->setActionError(outcome->error.value_or("The account could not be added."));
+                if (self) {
+                    self->busy_ = false;
+                    self->refresh();
+                }
+                return;
+            }
+            const UUID id = outcome->account->id;
+            model->reload([model, self, id] {
+                if (!model) {
+                    return;
+                }
+                model->refreshAccount(id);
+                model->setActionError(std::nullopt);
+                if (self) {
+                    self->busy_ = false;
+                    self->accept();
+                }
+            });
+        });
+}
+
+} // namespace tw

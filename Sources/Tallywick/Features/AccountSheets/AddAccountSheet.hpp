@@ -1,0 +1,84 @@
+// The sheet in which the user adds one account: picks any provider, names the account, types its
+// credentials, may try them without saving, and adds the account through the coordinator. It writes
+// nothing itself; a sheet closed while its add runs lets the add finish and is not touched again.
+#pragma once
+
+#include "App/AppModel.hpp"
+
+#include <QDialog>
+#include <QPointer>
+
+#include <optional>
+
+#ifndef Q_MOC_RUN
+#include "Features/AccountSheets/AddAccountForm.hpp"
+#endif
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace tw {
+
+class CredentialBlock;
+
+namespace detail {
+class SymbolLine;
+class TokenLabel;
+} // namespace detail
+
+class AddAccountSheet : public QDialog {
+    Q_OBJECT
+
+public:
+    // Window-modal over `parent` when there is one. Lists the provider manifest.
+    AddAccountSheet(AppModel& model, std::optional<ProviderID> initialProvider, QWidget* parent = nullptr);
+    // For previews and tests: lists `catalogue` instead of the provider manifest.
+    AddAccountSheet(AppModel& model, std::optional<ProviderID> initialProvider,
+                    detail::AddAccountForm::Catalogue catalogue, QWidget* parent = nullptr);
+
+    const detail::AddAccountForm& form() const { return form_; }
+    bool isBusy() const { return busy_; }
+    bool isTesting() const { return testing_; }
+
+    // The controls, for tests.
+    QComboBox* providerPicker() const { return picker_; }
+    QLineEdit* labelInput() const { return labelInput_; }
+    CredentialBlock* credentialBlock() const { return block_; }
+    QPushButton* testButton() const { return testButton_; }
+    QPushButton* primaryButton() const { return primaryButton_; }
+
+    // Shows a test result as if a test had just ended (previews).
+    void showTestResult(const AppModel::ConnectionTest& result);
+
+    void selectProvider(ProviderID id);
+    void test();
+    void submit();
+
+private:
+    void build();
+    void rebuildCredentials();
+    void refresh();
+    const ProviderDescriptor* descriptor() const;
+
+    AppModel& model_;
+    detail::AddAccountForm::Catalogue catalogue_;
+    detail::AddAccountForm form_;
+    bool busy_ = false;
+    bool testing_ = false;
+    std::optional<AppModel::ConnectionTest> testResult_;
+
+    QComboBox* picker_ = nullptr;
+    QLineEdit* labelInput_ = nullptr;
+    QVBoxLayout* credentialSlot_ = nullptr;
+    CredentialBlock* block_ = nullptr;
+    detail::TokenLabel* caveat_ = nullptr;
+    detail::TokenLabel* actionError_ = nullptr;
+    detail::SymbolLine* complaint_ = nullptr;
+    detail::SymbolLine* result_ = nullptr;
+    QPushButton* testButton_ = nullptr;
+    QPushButton* primaryButton_ = nullptr;
+};
+
+} // namespace tw

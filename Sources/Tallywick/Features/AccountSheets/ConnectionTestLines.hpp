@@ -1,0 +1,38 @@
+// What the edit sheet's test section shows, without a display: nothing before a test, a progress
+// line while it runs, then the verdict, one row per strategy tried and the endpoint lines with the
+// typed host applied.
+#pragma once
+
+#include "Providers/FetchOutcome.hpp"
+#include "Providers/ProviderDescriptor.hpp"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tw::detail {
+
+struct ConnectionTestLines {
+    struct Verdict {
+        bool success = false;
+        std::string text;
+        bool operator==(const Verdict&) const = default;
+    };
+
+    bool visible = false;
+    // "Calling <provider>…" while the test runs.
+    std::optional<std::string> progress;
+    std::optional<Verdict> verdict;
+    std::vector<FetchOutcome::Attempt> attempts;
+    std::vector<std::string> endpoints;
+
+    // `describe` words a fetched snapshot (the model's success sentence).
+    static ConnectionTestLines make(bool testing, const std::optional<FetchOutcome>& outcome,
+                                    const ProviderDescriptor* descriptor, std::string_view displayName,
+                                    std::string_view hostOverride,
+                                    const std::function<std::string(const UsageSnapshot&)>& describe);
+};
+
+} // namespace tw::detail

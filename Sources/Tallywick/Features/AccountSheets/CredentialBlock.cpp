@@ -1,0 +1,107 @@
+// The credential inputs of the add-account sheet.
+#include "Features/AccountSheets/CredentialBlock.hpp"
+
+#include "DesignSystem/LabelledField.hpp"
+#include "DesignSystem/RevealableSecretField.hpp"
+#include "DesignSystem/TokenLabel.hpp"
+#include "DesignSystem/Tokens.hpp"
+#include "Features/AccountSheets/SheetParts.hpp"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace tw {
+
+using detail::qtText;
+
+CredentialBlock::CredentialBlock(const ProviderDescriptor& descriptor, QWidget* parent)
+    : QWidget(parent) {
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(static_cast<int>(Tokens::Space::large));
+    for (const detail::AddAccountForm::Field& field : detail::AddAccountForm::fields(descriptor)) {
+        stack->addWidget(fieldWidget(field));
+    }
+    addKindLines(descriptor);
+}
+
+QWidget* CredentialBlock::fieldWidget(const detail::AddAccountForm::Field& field) {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(static_cast<int>(Tokens::Space::tight));
+
+    QLineEdit* input = nullptr;
+    if (field.isSecret) {
+        auto* secret = new RevealableSecretField(qtText(field.field.placeholder));
+        input = secret->field();
+        column->addWidget(secret);
+    } else {
+        input = detail::plainInput(qtText(field.field.placeholder));
+        column->addWidget(input);
+    }
+    const bool secondary = field.binding == detail::AddAccountForm::Field::Binding::secondarySecret;
+    (secondary ? secondary_ : primary_) = input;
+    connect(input, &QLineEdit::textChanged, this,
+            secondary ? &CredentialBlock::secondarySecretEdited : &CredentialBlock::secretEdited);
+
+    if (field.obtainURL || field.setupGuideURL) {
+        auto* links = new QHBoxLayout;
+        links->setSpacing(static_cast<int>(Tokens::Space::medium));
+        if (field.obtainURL) {
+            links->addWidget(detail::linkButton(QStringLiteral("Where to find this"), *field.obtainURL));
+        }
+        if (field.setupGuideURL) {
+            links->addWidget(detail::linkButton(QStringLiteral("Setup guide"), *field.setupGuideURL));
+        }
+        links->addStretch(1);
+        column->addLayout(links);
+    }
+    const std::optional<std::string> help =
+        field.field.help.empty() ? std::nullopt : std::optional<std::string>(field.field.help);
+    return new LabelledField(field.title, help, content);
+}
+
+void CredentialBlock::addKindLines(const ProviderDescriptor& descriptor) {
+    auto* stack = static_cast<QVBoxLayout*>(layout());
+    const CredentialKind& kind = descriptor.credentialKind;
+    if (const std::optional<std::string> note = detail::AddAccountForm::noteLine(kind)) {
+        auto* line = new detail::TokenLabel(
+            qtText(*note), kind.isApiKeyPair() ? Tokens::Typography::caption() : Tokens::Typography::body(),
+            Tokens::Colors::secondaryText);
+        line->setWordWrap(true);
+        stack->addWidget(line);
+    }
+    if (kind.isApiKeyWithOptionalConnect()) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(static_cast<int>(Tokens::Space::small));
+        row->addWidget(detail::symbolIcon("sparkles", Tokens::Typography::caption().pixelSize(),
+                                          Tokens::Colors::tertiaryText(palette())),
+                       0, Qt::AlignTop);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(1);
+        texts->addWidget(detail::caption(qtText(kind.summary().value_or("")), Tokens::Colors::secondaryText));
+        texts->addWidget(
+            detail::caption(qtText(detail::AddAccountForm::connectAddsLine(kind.connectAdds().value_or(""))),
+                            Tokens::Colors::tertiaryText));
+        row->addLayout(texts, 1);
+        stack->addLayout(row);
+    }
+}
+
+void CredentialBlock::setValues(const std::string& secret, const std::string& secondarySecret) {
+    if (primary_) {
+        primary_->setText(qtText(secret));
+    }
+    if (secondary_) {
+        secondary_->setText(qtText(secondarySecret));
+    }
+}
+
+QLineEdit* CredentialBlock::input(bool secondary) const {
+    return secondary ? secondary_ : primary_;
+}
+
+} // namespace tw

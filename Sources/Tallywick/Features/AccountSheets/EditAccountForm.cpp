@@ -1,0 +1,131 @@
+// The edit-account sheet's rules.
+#include "Features/AccountSheets/EditAccountForm.hpp"
+
+#include "Foundation/Text.hpp"
+#include "Providers/UsageFetcher.hpp"
+
+#include <algorithm>
+
+namespace tw::detail {
+
+namespace {
+
+bool containsIgnoringCase(const std::vector<std::string>& list, std::string_view tag) {
+    return std::any_of(list.begin(), list.end(),
+                       [tag](const std::string& entry) { return Text::caseInsensitiveEquals(entry, tag); });
+}
+
+} // namespace
+
+EditAccountForm EditAccountForm::load(const AccountConfig& account, const ProviderDescriptor* descriptor) {
+    EditAccountForm form;
+    form.label = account.label;
+    form.clientGroup = account.clientGroup.value_or("");
+    form.tags = account.tags;
+    form.enabled = account.enabled;
+    form.alertsEnabled = account.alertsEnabled;
+    form.countsInTotals = account.countsInTotals;
+    if (descriptor && descriptor->hostFromOverrideKey) {
+        const auto found = account.overrides.find(*descriptor->hostFromOverrideKey);
+        if (found != account.overrides.end()) {
+            form.hostOverride = found->second;
+        }
+    }
+    return form;
+}
+
+void EditAccountForm::addTag() {
+    const std::optional<std::string> normalized = AccountConfig::normalizeTag(newTag);
+    if (!normalized) {
+        return;
+    }
+    if (!containsIgnoringCase(tags, *normalized)) {
+        tags.push_back(*normalized);
+    }
+    newTag.clear();
+}
+
+bool EditAccountForm::canAddTag() const {
+    return AccountConfig::normalizeTag(newTag).has_value();
+}
+
+void EditAccountForm::removeTag(const std::string& tag) {
+    std::erase_if(tags, [&tag](const std::string& entry) { return Text::equalsNFC(entry, tag); });
+}
+
+std::vector<std::string> EditAccountForm::suggestedTags(const AppConfig& config) const {
+    std::vector<std::string> suggestions;
+    for (const std::string& tag : config.allTags()) {
+        if (!containsIgnoringCase(tags, tag)) {
+            suggestions.push_back(tag);
+        }
+    }
+    return suggestions;
+}
+
+bool EditAccountForm::canSave(bool busy) const {
+    return !busy && !Text::trimmedWhitespaces(label).empty();
+}
+
+void EditAccountForm::apply(AccountConfig& account, const ProviderDescriptor* descriptor) const {
+    account.label = Text::trimmed(label);
+    const std::string group = Text::trimmed(clientGroup);
+    account.clientGroup = group.empty() ? std::nullopt : std::optional<std::string>(group);
+    account.tags = tags;
+    account.enabled = enabled;
+    account.alertsEnabled = alertsEnabled;
+    account.countsInTotals = countsInTotals;
+    if (descriptor && descriptor->hostFromOverrideKey && !hostFieldHoldsSecret(account, descriptor)) {
+        account.overrides[*descriptor->hostFromOverrideKey] = hostOverride;
+    }
+}
+
+bool EditAccountForm::hostFieldHoldsSecret(const AccountConfig& stored, const ProviderDescriptor* descriptor) const {
+    if (!descriptor || !descriptor->hostFromOverrideKey || hostOverride.empty() ||
+        UsageFetcher::hostComponent(hostOverride)) {
+        return false;
+    }
+    const auto found = stored.overrides.find(*descriptor->hostFromOverrideKey);
+    return found == stored.overrides.end() || found->second != hostOverride;
+}
+
+std::vector<EditAccountForm::KeyWrite> EditAccountForm::keyWrites(const AccountConfig& stored,
+                                                                  const ProviderDescriptor* descriptor) const {
+    std::vector<KeyWrite> writes;
+    if (!Text::trimmedWhitespaces(secret).empty()) {
+        writes.push_back({secret, false});
+    }
+    if (hostFieldHoldsSecret(stored, descriptor)) {
+        writes.push_back({hostOverride, true});
+    } else if (!Text::trimmedWhitespaces(secondarySecret).empty()) {
+        writes.push_back({secondarySecret, true});
+    }
+    return writes;
+}
+
+bool EditAccountForm::showsCredentialBlock(const ProviderDescriptor* descriptor) {
+    if (!descriptor) {
+        return false;
+    }
+    const CredentialKind& kind = descriptor->credentialKind;
+    return kind.isApiKey() || kind.isApiKeyPair() || kind.isApiKeyWithOptionalConnect();
+}
+
+EditAccountForm::SecondField EditAccountForm::secondField(const ProviderDescriptor* descriptor) {
+    if (!descriptor || !descriptor->credentialKind.isApiKeyPair()) {
+        return SecondField::none;
+    }
+    if (descriptor->hostFromOverrideKey) {
+        return SecondField::host;
+    }
+    return descriptor->credentialKind.bothRequired() ? SecondField::identifier : SecondField::secret;
+}
+
+std::string EditAccountForm::hintText(const std::optional<std::string>& hint) {
+    if (!hint) {
+        return "Leave blank to keep the stored value";
+    }
+    return "Saved: ••••" + *hint + ". Leave blank to keep it";
+}
+
+} // namespace tw::detail

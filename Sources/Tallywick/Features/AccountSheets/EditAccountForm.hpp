@@ -1,0 +1,73 @@
+// The edit-account sheet's decisions without a display: the values it starts from, the tag editor,
+// which second field a key pair shows, the key placeholders, when "Save" is enabled, and exactly what
+// a save writes to the account and to its keys.
+#pragma once
+
+#include "Config/AccountConfig.hpp"
+#include "Config/AppConfig.hpp"
+#include "Providers/ProviderDescriptor.hpp"
+#include "Support/Model/AccountState.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tw::detail {
+
+struct EditAccountForm {
+    // What the second input of a key pair edits.
+    enum class SecondField { none, host, identifier, secret };
+
+    // One key write of a save, in order.
+    struct KeyWrite {
+        std::string secret;
+        bool secondary = false;
+        bool operator==(const KeyWrite&) const = default;
+    };
+
+    std::string label;
+    std::string clientGroup;
+    std::vector<std::string> tags;
+    std::string newTag;
+    bool enabled = true;
+    bool alertsEnabled = true;
+    bool countsInTotals = true;
+    std::string secret;
+    std::string secondarySecret;
+    std::string hostOverride;
+
+    // The stored values of the account; the host of a provider that talks to the user's own server.
+    static EditAccountForm load(const AccountConfig& account, const ProviderDescriptor* descriptor);
+
+    // Adds the typed tag, trimmed, unless the list has it in any letter case; the input is emptied
+    // either way. A blank input stays as it is.
+    void addTag();
+    bool canAddTag() const;
+    // Removes every entry spelled exactly so.
+    void removeTag(const std::string& tag);
+    // Every configured tag the list does not carry in any letter case, in the configuration's order.
+    std::vector<std::string> suggestedTags(const AppConfig& config) const;
+
+    bool canSave(bool busy) const;
+    // The edit a save applies to the stored account: trimmed label and group (an empty group is
+    // none), the tags and switches, and the typed host under the provider's key. Nothing else.
+    void apply(AccountConfig& account, const ProviderDescriptor* descriptor) const;
+    // A key field that is blank (or only spaces and tabs) keeps the stored key; a filled one is
+    // stored exactly as typed. A host field that holds a secret instead of a host becomes a key write.
+    std::vector<KeyWrite> keyWrites(const AccountConfig& stored, const ProviderDescriptor* descriptor) const;
+    // Some providers keep their host apart from two keys, so the field that edits the host carries the
+    // second key's title and a user may paste that key into it. Such a value (changed, not empty and
+    // naming no host) goes to the keychain as the second key, never into the configuration in clear.
+    bool hostFieldHoldsSecret(const AccountConfig& stored, const ProviderDescriptor* descriptor) const;
+
+    static bool showsCredentialBlock(const ProviderDescriptor* descriptor);
+    static SecondField secondField(const ProviderDescriptor* descriptor);
+    // The placeholder of a key field for the stored key's hint.
+    static std::string hintText(const std::optional<std::string>& hint);
+
+    static constexpr std::string_view countsNote =
+        "Turn off for a flat subscription such as Claude Max. The row still shows what the usage would cost "
+        "at API prices; it stays out of Money out and net.";
+};
+
+} // namespace tw::detail

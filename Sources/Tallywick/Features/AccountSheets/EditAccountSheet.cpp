@@ -1,0 +1,401 @@
+// The edit-account sheet: its fields, key replacement, browser sign-in and save.
+#include "Features/AccountSheets/EditAccountSheet.hpp"
+
+#include "DesignSystem/Divider.hpp"
+#include "DesignSystem/LabelledField.hpp"
+#include "DesignSystem/ProviderDot.hpp"
+#include "DesignSystem/RevealableSecretField.hpp"
+#include "DesignSystem/TokenLabel.hpp"
+#include "DesignSystem/Tokens.hpp"
+#include "Features/AccountSheets/ConnectionTestSection.hpp"
+#include "Features/AccountSheets/SheetParts.hpp"
+#include "Features/AccountSheets/TagEditor.hpp"
+#include "Foundation/Clock.hpp"
+#include "Providers/ProviderManifest.hpp"
+#include "Support/Engine/ConnectionTestPlan.hpp"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace tw {
+
+using detail::qtText;
+
+namespace {
+
+// One save: the account edit, then each key write in turn. It belongs to no widget, so closing the
+// sheet never stops a write; only the model's own lifetime ends it. The first failure is kept, since
+// a later key write that succeeds clears the model's sentence again.
+struct SaveRun : std::enable_shared_from_this<SaveRun> {
+    QPointer<AppModel> model;
+    UUID accountID;
+    std::vector<detail::EditAccountForm::KeyWrite> writes;
+    std::size_t next = 0;
+    std::optional<std::string> failure;
+    std::function<void(const std::optional<std::string>&)> done;
+
+    void step() {
+        if (!model) {
+            return;
+        }
+        if (!failure && model->actionError()) {
+            failure = model->actionError();
+        }
+        if (next == writes.size()) {
+            if (failure) {
+                model->setActionError(failure);
+            }
+            done(failure);
+            return;
+        }
+        const detail::EditAccountForm::KeyWrite write = writes[next++];
+        model->updateSecret(accountID, write.secret, write.secondary, [self = shared_from_this()] { self->step(); });
+    }
+};
+
+QCheckBox* toggle(const QString& title, bool on) {
+    auto* box = new QCheckBox(title);
+    box->setFont(Tokens::Typography::body());
+    box->setChecked(on);
+    return box;
+}
+
+} // namespace
+
+EditAccountSheet::EditAccountSheet(AppModel& model, AccountState state, QWidget* parent)
+    : QDialog(parent)
+    , model_(model)
+    , state_(std::move(state))
+    , descriptor_(ProviderManifest::descriptor(state_.account.providerID))
+    , form_(detail::EditAccountForm::load(state_.account, descriptor_)) {
+    setWindowTitle(qtText("Edit " + state_.account.label));
+    if (parent) {
+        setWindowModality(Qt::WindowModal);
+    }
+    build();
+    connect(&model_, &AppModel::actionErrorChanged, this, &EditAccountSheet::refresh);
+    connect(&model_, &AppModel::configChanged, this, [this] { tags_->refresh(); });
+    model_.setActionError(std::nullopt);
+    refresh();
+    loadHints();
+}
+
+void EditAccountSheet::build() {
+    QVBoxLayout* body = detail::sheetLayout(this, 460, Tokens::Space::xLarge, Tokens::Space::large);
+    buildHeader(body);
+
+    labelInput_ = detail::plainInput(QStringLiteral("Acme Corp"));
+    labelInput_->setText(qtText(form_.label));
+    connect(labelInput_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        form_.label = text.toStdString();
+        refresh();
+    });
+    body->addWidget(
+        new LabelledField("Label", std::string("What the menu bar and notifications call this account."), labelInput_));
+
+    groupInput_ = detail::plainInput(QStringLiteral("Acme"));
+    groupInput_->setText(qtText(form_.clientGroup));
+    connect(groupInput_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { form_.clientGroup = text.toStdString(); });
+    body->addWidget(new LabelledField("Client group (optional)",
+                                      std::string("Accounts sharing a group can be totalled together."), groupInput_));
+
+    tags_ = new TagEditor(form_, [this] { return model_.config(); });
+    body->addWidget(new LabelledField(
+        "Tags", std::string("Used to filter the popover and Settings. An account can carry several."), tags_));
+
+    buildSwitches(body);
+    buildCredentials(body);
+    buildSignIn(body);
+
+    actionError_ = detail::caption({}, [](const QPalette&) { return Tokens::Colors::error(); });
+    body->addWidget(actionError_);
+    testSection_ = new ConnectionTestSection;
+    body->addWidget(testSection_);
+    buildButtons(body);
+}
+
+void EditAccountSheet::buildHeader(QVBoxLayout* body) {
+    auto* header = new QHBoxLayout;
+    header->setSpacing(static_cast<int>(Tokens::Space::small));
+    header->addWidget(new ProviderDot(state_.descriptor.accentHex, std::string(rawValue(state_.descriptor.id)), 10), 0,
+                      Qt::AlignVCenter);
+    auto* title = detail::headline(qtText("Edit " + state_.account.label));
+    title->setWordWrap(false);
+    header->addWidget(title, 0, Qt::AlignVCenter);
+    header->addStretch(1);
+    header->addWidget(detail::caption(qtText(state_.descriptor.displayName), Tokens::Colors::tertiaryText, false), 0,
+                      Qt::AlignVCenter);
+    body->addLayout(header);
+}
+
+void EditAccountSheet::buildSwitches(QVBoxLayout* body) {
+    auto* shown = toggle(QStringLiteral("Show in the menu bar"), form_.enabled);
+    connect(shown, &QCheckBox::toggled, this, [this](bool on) { form_.enabled = on; });
+    body->addWidget(shown);
+    auto* alerts = toggle(QStringLiteral("Send alerts for this account"), form_.alertsEnabled);
+    connect(alerts, &QCheckBox::toggled, this, [this](bool on) { form_.alertsEnabled = on; });
+    body->addWidget(alerts);
+    if (state_.descriptor.ledgerSide != LedgerSide::cost) {
+        return;
+    }
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    countsToggle_ = toggle(QStringLiteral("Count in Money out"), form_.countsInTotals);
+    connect(countsToggle_, &QCheckBox::toggled, this, [this](bool on) { form_.countsInTotals = on; });
+    column->addWidget(countsToggle_);
+    column->addWidget(detail::caption(qtText(detail::EditAccountForm::countsNote), Tokens::Colors::tertiaryText));
+    body->addLayout(column);
+}
+
+void EditAccountSheet::buildCredentials(QVBoxLayout* body) {
+    if (!detail::EditAccountForm::showsCredentialBlock(descriptor_)) {
+        return;
+    }
+    const CredentialKind& kind = descriptor_->credentialKind;
+    body->addWidget(new detail::Divider(Qt::Horizontal));
+    body->addWidget(new detail::TokenLabel(QStringLiteral("Replace credentials"), Tokens::Typography::captionStrong(),
+                                           Tokens::Colors::secondaryText));
+    const CredentialField primary = *kind.primaryField();
+    secretField_ = new RevealableSecretField(qtText(detail::EditAccountForm::hintText(secretHint_)));
+    connect(secretField_, &RevealableSecretField::textChanged, this, [this](const QString& text) {
+        form_.secret = text.toStdString();
+        refresh();
+    });
+    body->addWidget(new LabelledField(primary.title, std::nullopt, secretField_));
+
+    const detail::EditAccountForm::SecondField second = detail::EditAccountForm::secondField(descriptor_);
+    if (second != detail::EditAccountForm::SecondField::none) {
+        const CredentialField field = *kind.secondaryField();
+        QWidget* content = nullptr;
+        std::optional<std::string> help;
+        if (second == detail::EditAccountForm::SecondField::secret) {
+            secondSecretField_ = new RevealableSecretField(qtText(detail::EditAccountForm::hintText(secondaryHint_)));
+            secondInput_ = secondSecretField_->field();
+            content = secondSecretField_;
+        } else {
+            secondInput_ = detail::plainInput(qtText(field.placeholder));
+            content = secondInput_;
+        }
+        if (second == detail::EditAccountForm::SecondField::host) {
+            help = field.help;
+            secondInput_->setText(qtText(form_.hostOverride));
+        }
+        connect(secondInput_, &QLineEdit::textChanged, this, [this, second](const QString& text) {
+            (second == detail::EditAccountForm::SecondField::host ? form_.hostOverride : form_.secondarySecret) =
+                text.toStdString();
+            refreshTestSection();
+        });
+        body->addWidget(new LabelledField(field.title, help, content));
+    }
+    complaint_ = new detail::SymbolLine("exclamationmark.triangle.fill", detail::warningOrange());
+    body->addWidget(complaint_);
+}
+
+void EditAccountSheet::buildSignIn(QVBoxLayout* body) {
+    if (!descriptor_ || !descriptor_->credentialKind.isApiKeyWithOptionalConnect()) {
+        return;
+    }
+    auto* row = new QHBoxLayout;
+    row->setSpacing(static_cast<int>(Tokens::Space::small));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    texts->addWidget(new detail::TokenLabel(QStringLiteral("Browser sign-in"), Tokens::Typography::captionStrong(),
+                                            Tokens::Colors::primary));
+    texts->addWidget(detail::caption(qtText("Adds " + descriptor_->credentialKind.connectAdds().value_or("") + "."),
+                                     Tokens::Colors::tertiaryText));
+    row->addLayout(texts, 1);
+    row->addSpacing(static_cast<int>(Tokens::Space::small));
+    connectButton_ = detail::sheetButton(QStringLiteral("Connect…"));
+    connectButton_->setFont(Tokens::Typography::caption());
+    connect(connectButton_, &QPushButton::clicked, this, &EditAccountSheet::signIn);
+    row->addWidget(connectButton_, 0, Qt::AlignTop);
+    body->addLayout(row);
+}
+
+void EditAccountSheet::buildButtons(QVBoxLayout* body) {
+    auto* footer = new QVBoxLayout;
+    footer->setSpacing(static_cast<int>(Tokens::Space::tight));
+    auto* buttons = new QHBoxLayout;
+    testButton_ = detail::sheetButton(QStringLiteral("Test connection"));
+    testButton_->setToolTip(QStringLiteral("Runs the real call and shows what came back"));
+    connect(testButton_, &QPushButton::clicked, this, &EditAccountSheet::test);
+    buttons->addWidget(testButton_);
+    buttons->addStretch(1);
+    auto* cancel = detail::sheetButton(QStringLiteral("Cancel"));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(cancel);
+    saveButton_ = detail::sheetButton(QStringLiteral("Save"), true);
+    // Return saves, except in the tag input, which keeps Return for itself.
+    saveButton_->setDefault(true);
+    connect(saveButton_, &QPushButton::clicked, this, &EditAccountSheet::save);
+    buttons->addWidget(saveButton_);
+    footer->addLayout(buttons);
+    // The item name is longer than the row has room for beside the buttons, so it gets a line of its
+    // own under them, whole and selectable.
+    auto* keychain =
+        detail::caption(qtText("Keychain: " + state_.account.keychainReference()), Tokens::Colors::tertiaryText, false);
+    keychain->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    footer->addWidget(keychain);
+    body->addLayout(footer);
+}
+
+QLineEdit* EditAccountSheet::secretInput() const {
+    return secretField_ ? secretField_->field() : nullptr;
+}
+
+void EditAccountSheet::refresh() {
+    saveButton_->setEnabled(form_.canSave(busy_));
+    testButton_->setEnabled(!busy_ && !testing_);
+    testButton_->setText(testing_ ? QStringLiteral("Testing…") : QStringLiteral("Test connection"));
+    if (connectButton_) {
+        connectButton_->setEnabled(!busy_);
+    }
+    if (complaint_) {
+        std::optional<std::string> text;
+        if (descriptor_->credentialComplaint) {
+            text = (*descriptor_->credentialComplaint)(form_.secret);
+        }
+        complaint_->set("exclamationmark.triangle.fill", detail::warningOrange(), text ? qtText(*text) : QString());
+        complaint_->setVisible(text.has_value());
+    }
+    if (secretField_) {
+        secretField_->field()->setPlaceholderText(qtText(detail::EditAccountForm::hintText(secretHint_)));
+    }
+    if (secondSecretField_) {
+        secondSecretField_->field()->setPlaceholderText(qtText(detail::EditAccountForm::hintText(secondaryHint_)));
+    }
+    const std::optional<std::string>& error = model_.actionError();
+    actionError_->setText(error ? qtText(*error) : QString());
+    actionError_->setVisible(error.has_value());
+    refreshTestSection();
+}
+
+void EditAccountSheet::refreshTestSection() {
+    testSection_->show(detail::ConnectionTestLines::make(
+        testing_, outcome_, descriptor_, state_.descriptor.displayName, form_.hostOverride,
+        [this](const UsageSnapshot& snapshot) { return AppModel::describeSnapshot(snapshot, descriptor_); }));
+    detail::fitToContent(this);
+}
+
+void EditAccountSheet::showOutcome(std::optional<FetchOutcome> outcome) {
+    outcome_ = std::move(outcome);
+    testing_ = false;
+    refresh();
+}
+
+void EditAccountSheet::loadHints() {
+    struct Hints {
+        std::optional<std::string> primary;
+        std::optional<std::string> secondary;
+    };
+    auto hints = std::make_shared<Hints>();
+    const UUID id = state_.account.id;
+    const bool identifierPair =
+        detail::EditAccountForm::secondField(descriptor_) == detail::EditAccountForm::SecondField::identifier;
+    QPointer<AppModel> model(&model_);
+    model_.runInBackground(
+        [hints, id](UsageCoordinator& coordinator, const KeychainAPI& keychain) {
+            hints->primary = coordinator.storedSecretHint(id, false, keychain);
+            hints->secondary = coordinator.storedSecretHint(id, true, keychain);
+        },
+        [self = QPointer<EditAccountSheet>(this), model, hints, id, identifierPair] {
+            if (!self) {
+                return;
+            }
+            self->secretHint_ = hints->primary;
+            self->secondaryHint_ = hints->secondary;
+            self->refresh();
+            if (!identifierPair || !model) {
+                return;
+            }
+            // The identifier is shown in the clear, so it arrives filled in; whatever was typed
+            // meanwhile is replaced when the read returns.
+            model->storedValue(id, true, [self](const std::optional<std::string>& value) {
+                if (self && self->secondInput_) {
+                    self->form_.secondarySecret = value.value_or("");
+                    self->secondInput_->setText(qtText(self->form_.secondarySecret));
+                }
+            });
+        });
+}
+
+void EditAccountSheet::test() {
+    if (busy_ || testing_) {
+        return;
+    }
+    testing_ = true;
+    outcome_.reset();
+    refresh();
+    const std::optional<detail::ConnectionTestPlan> plan = detail::ConnectionTestPlan::make(
+        state_.account, descriptor_, form_.secret, form_.secondarySecret, form_.hostOverride);
+    if (!plan) {
+        testing_ = false;
+        refresh();
+        return;
+    }
+    auto result = std::make_shared<std::optional<FetchOutcome>>();
+    model_.runInBackground([plan = *plan, result, id = state_.account.id,
+                            now = Clock::now()](UsageCoordinator& coordinator,
+                                                const KeychainAPI&) { *result = plan.run(coordinator, id, now); },
+                           [self = QPointer<EditAccountSheet>(this), result] {
+                               // A test still running when the sheet closed ends without a trace.
+                               if (self) {
+                                   self->outcome_ = std::move(*result);
+                                   self->testing_ = false;
+                                   self->refresh();
+                               }
+                           });
+}
+
+void EditAccountSheet::signIn() {
+    if (busy_) {
+        return;
+    }
+    busy_ = true;
+    refresh();
+    model_.connectMagnific(state_.account.id, [self = QPointer<EditAccountSheet>(this)](bool) {
+        if (self) {
+            self->busy_ = false;
+            self->accept();
+        }
+    });
+}
+
+void EditAccountSheet::save() {
+    if (!form_.canSave(busy_)) {
+        return;
+    }
+    busy_ = true;
+    refresh();
+    const detail::EditAccountForm edit = form_;
+    const ProviderDescriptor* descriptor = descriptor_;
+    auto run = std::make_shared<SaveRun>();
+    run->model = &model_;
+    run->accountID = state_.account.id;
+    run->writes = edit.keyWrites(state_.account, descriptor);
+    run->done = [self = QPointer<EditAccountSheet>(this)](const std::optional<std::string>& failure) {
+        if (!self) {
+            return;
+        }
+        self->busy_ = false;
+        if (failure) {
+            // Never shown as success: the sheet stays with everything typed and the sentence.
+            self->refresh();
+            return;
+        }
+        self->accept();
+    };
+    // A failure of this save is told apart from an older sentence by clearing it first.
+    model_.setActionError(std::nullopt);
+    model_.updateAccount(
+        state_.account.id, [edit, descriptor](AccountConfig& account) { edit.apply(account, descriptor); },
+        [run] { run->step(); });
+}
+
+} // namespace tw

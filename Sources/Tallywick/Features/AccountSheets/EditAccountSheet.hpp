@@ -1,0 +1,107 @@
+// The sheet in which the user changes one configured account: label, client group, tags, the three
+// switches, the host of a provider that talks to the user's own server, and replacement keys (a blank
+// key field keeps the stored key), with a connection test that shows strategy by strategy what came
+// back. It writes nothing itself. A save that fails keeps the sheet open with its sentence; a sheet
+// closed while its save runs lets every write finish and is not touched again.
+#pragma once
+
+#include "App/AppModel.hpp"
+
+#include <QDialog>
+#include <QPointer>
+
+#include <optional>
+
+#ifndef Q_MOC_RUN
+#include "Features/AccountSheets/EditAccountForm.hpp"
+#include "Providers/FetchOutcome.hpp"
+#include "Support/Model/AccountState.hpp"
+#endif
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace tw {
+
+class ConnectionTestSection;
+class RevealableSecretField;
+class TagEditor;
+
+namespace detail {
+class SymbolLine;
+class TokenLabel;
+} // namespace detail
+
+class EditAccountSheet : public QDialog {
+    Q_OBJECT
+
+public:
+    // Window-modal over `parent` when there is one. Loads the account's values, clears the model's
+    // last action error and starts reading the stored keys' hints.
+    EditAccountSheet(AppModel& model, AccountState state, QWidget* parent = nullptr);
+
+    const detail::EditAccountForm& form() const { return form_; }
+    bool isBusy() const { return busy_; }
+    bool isTesting() const { return testing_; }
+    const std::optional<std::string>& secretHint() const { return secretHint_; }
+    const std::optional<std::string>& secondaryHint() const { return secondaryHint_; }
+
+    // The controls, for tests.
+    QLineEdit* labelInput() const { return labelInput_; }
+    QLineEdit* groupInput() const { return groupInput_; }
+    TagEditor* tagEditor() const { return tags_; }
+    QLineEdit* secretInput() const;
+    // The second field of a key pair (host, identifier or second key); null when there is none.
+    QLineEdit* secondInput() const { return secondInput_; }
+    QCheckBox* countsToggle() const { return countsToggle_; }
+    QPushButton* testButton() const { return testButton_; }
+    QPushButton* saveButton() const { return saveButton_; }
+    QPushButton* connectButton() const { return connectButton_; }
+    ConnectionTestSection* testSection() const { return testSection_; }
+
+    // Shows a test outcome as if a test had just ended (previews).
+    void showOutcome(std::optional<FetchOutcome> outcome);
+
+    void test();
+    void save();
+
+private:
+    void build();
+    void buildHeader(QVBoxLayout* body);
+    void buildSwitches(QVBoxLayout* body);
+    void buildCredentials(QVBoxLayout* body);
+    void buildSignIn(QVBoxLayout* body);
+    void buildButtons(QVBoxLayout* body);
+    void loadHints();
+    void signIn();
+    void refresh();
+    void refreshTestSection();
+
+    AppModel& model_;
+    AccountState state_;
+    const ProviderDescriptor* descriptor_;
+    detail::EditAccountForm form_;
+    std::optional<std::string> secretHint_;
+    std::optional<std::string> secondaryHint_;
+    bool busy_ = false;
+    bool testing_ = false;
+    std::optional<FetchOutcome> outcome_;
+
+    QLineEdit* labelInput_ = nullptr;
+    QLineEdit* groupInput_ = nullptr;
+    TagEditor* tags_ = nullptr;
+    QCheckBox* countsToggle_ = nullptr;
+    RevealableSecretField* secretField_ = nullptr;
+    RevealableSecretField* secondSecretField_ = nullptr;
+    QLineEdit* secondInput_ = nullptr;
+    detail::SymbolLine* complaint_ = nullptr;
+    QPushButton* connectButton_ = nullptr;
+    detail::TokenLabel* actionError_ = nullptr;
+    ConnectionTestSection* testSection_ = nullptr;
+    QPushButton* testButton_ = nullptr;
+    QPushButton* saveButton_ = nullptr;
+};
+
+} // namespace tw

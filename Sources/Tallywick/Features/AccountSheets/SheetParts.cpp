@@ -1,0 +1,175 @@
+// The account sheets' shared pieces.
+#include "Features/AccountSheets/SheetParts.hpp"
+
+#include "DesignSystem/GlassSurface.hpp"
+#include "DesignSystem/TokenLabel.hpp"
+#include "DesignSystem/Tokens.hpp"
+#include "Foundation/URL.hpp"
+#include "OpenExternalURL.hpp"
+#include "SFSymbols/SymbolTable.hpp"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+namespace tw::detail {
+
+QColor warningOrange() {
+    return QColor(0xff, 0x95, 0x00);
+}
+
+TokenLabel* headline(const QString& text) {
+    return new TokenLabel(text, Tokens::Typography::title(), Tokens::Colors::primary);
+}
+
+TokenLabel* caption(const QString& text, std::function<QColor(const QPalette&)> color, bool wraps) {
+    auto* label = new TokenLabel(text, Tokens::Typography::caption(), std::move(color));
+    label->setWordWrap(wraps);
+    return label;
+}
+
+SymbolLine::SymbolLine(std::string symbol, QColor color, const QString& text, QWidget* parent)
+    : QWidget(parent)
+    , symbol_(std::move(symbol))
+    , color_(color)
+    , icon_(new QLabel)
+    , label_(new TokenLabel(text, Tokens::Typography::caption(), [this](const QPalette&) { return color_; })) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(static_cast<int>(Tokens::Space::tight));
+    row->addWidget(icon_, 0, Qt::AlignTop);
+    label_->setWordWrap(true);
+    label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    row->addWidget(label_, 1);
+    paintSymbol();
+}
+
+void SymbolLine::set(std::string symbol, QColor color, const QString& text) {
+    symbol_ = std::move(symbol);
+    color_ = color;
+    label_->setText(text);
+    label_->setColorRole([this](const QPalette&) { return color_; });
+    paintSymbol();
+}
+
+QString SymbolLine::text() const {
+    return label_->text();
+}
+
+void SymbolLine::paintSymbol() {
+    const double size = Tokens::Typography::caption().pixelSize();
+    icon_->setPixmap(QPixmap::fromImage(SymbolTable::image(symbol_, size, color_, SymbolWeight::regular, 2.0)));
+    // A square box on the first line of the text beside it, never stretched by a taller text.
+    const int box = static_cast<int>(SymbolTable::boxSize(size)) + 1;
+    icon_->setFixedSize(box, box + 1);
+    icon_->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+}
+
+QLabel* symbolIcon(std::string_view symbol, double pointSize, const QColor& color) {
+    auto* icon = new QLabel;
+    QImage image = SymbolTable::image(symbol, pointSize, color, SymbolWeight::regular, 2.0);
+    icon->setPixmap(QPixmap::fromImage(std::move(image)));
+    icon->setFixedSize(static_cast<int>(SymbolTable::boxSize(pointSize)) + 1,
+                       static_cast<int>(SymbolTable::boxSize(pointSize)) + 2);
+    icon->setAlignment(Qt::AlignCenter);
+    return icon;
+}
+
+QPushButton* linkButton(const QString& title, std::string url) {
+    auto* button = new QPushButton(title);
+    button->setFlat(true);
+    button->setAutoDefault(false);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(Tokens::Typography::caption());
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: palette(highlight); "
+                                         "text-align: left; } QPushButton:hover { text-decoration: underline; }"));
+    QObject::connect(button, &QPushButton::clicked, button, [url = std::move(url)] {
+        if (const std::optional<URL> address = URL::make(url)) {
+            openExternalURL(*address);
+        }
+    });
+    return button;
+}
+
+QLineEdit* plainInput(const QString& placeholder) {
+    auto* input = new QLineEdit;
+    input->setPlaceholderText(placeholder);
+    input->setFont(Tokens::Typography::body());
+    input->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+    return input;
+}
+
+QPushButton* sheetButton(const QString& title, bool prominent) {
+    auto* button = new QPushButton(title);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    if (prominent) {
+        // A disabled prominent button keeps its accent, faded, so it still reads as the main action.
+        const QColor accent = button->palette().color(QPalette::Highlight);
+        const QString faded =
+            QStringLiteral("rgba(%1, %2, %3, 0.35)").arg(accent.red()).arg(accent.green()).arg(accent.blue());
+        button->setStyleSheet(
+            QStringLiteral(
+                "QPushButton { background: palette(highlight); color: palette(highlighted-text); border: none; "
+                "border-radius: 5px; padding: 4px 14px; font-weight: 600; } "
+                "QPushButton:disabled { background: %1; color: rgba(255, 255, 255, 0.7); }")
+                .arg(faded));
+    }
+    return button;
+}
+
+namespace {
+
+// Nested layouts settle one event at a time; the sheet hears last, once everything inside is measured,
+// and only then is its height known.
+class ContentFit final : public QObject {
+public:
+    explicit ContentFit(QWidget* sheet)
+        : QObject(sheet) {
+        sheet->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) {
+            fitToContent(static_cast<QWidget*>(watched));
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+QVBoxLayout* sheetLayout(QWidget* sheet, double width, double padding, double spacing) {
+    new ContentFit(sheet);
+    auto* outer = new QVBoxLayout(sheet);
+    outer->setContentsMargins(0, 0, 0, 0);
+    // A fixed width and a height that follows the content's height for that width, so wrapped lines
+    // are measured at the width they are drawn at.
+    sheet->setFixedWidth(static_cast<int>(width));
+    auto* body = new QWidget;
+    auto* layout = new QVBoxLayout(body);
+    const int edge = static_cast<int>(padding);
+    layout->setContentsMargins(edge, edge, edge, edge);
+    layout->setSpacing(static_cast<int>(spacing));
+    outer->addWidget(new GlassSurface(VisualEffectMaterial::windowBackground, 0, body));
+    return layout;
+}
+
+void fitToContent(QWidget* sheet) {
+    QLayout* layout = sheet->layout();
+    if (!layout) {
+        return;
+    }
+    // Sizes are only right once the style has seen every child.
+    sheet->ensurePolished();
+    const int width = sheet->width();
+    const int height =
+        layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+    sheet->setMinimumHeight(height);
+    sheet->resize(width, height);
+}
+
+} // namespace tw::detail

@@ -1,0 +1,73 @@
+// Small pieces the account sheets are built from, so the three sheets (and the onboarding form, if it
+// wants them) look alike: headline, caption lines, a symbol beside wrapping text, link buttons that
+// open only https addresses, plain text inputs, and the sheet's background.
+#pragma once
+
+#include <QColor>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace tw::detail {
+
+class TokenLabel;
+
+inline QString qtText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The platform's orange, used for warnings about a typed key.
+QColor warningOrange();
+
+// A plain-text label in the headline font (the title of a sheet).
+TokenLabel* headline(const QString& text);
+// A caption in a token colour; wraps when asked.
+TokenLabel* caption(const QString& text, std::function<QColor(const QPalette&)> color, bool wraps = true);
+
+// A symbol beside a wrapping caption, both in one colour; the text can be changed later.
+class SymbolLine : public QWidget {
+    Q_OBJECT
+
+public:
+    SymbolLine(std::string symbol, QColor color, const QString& text = {}, QWidget* parent = nullptr);
+    void set(std::string symbol, QColor color, const QString& text);
+    QString text() const;
+    std::string symbol() const { return symbol_; }
+
+private:
+    void paintSymbol();
+
+    std::string symbol_;
+    QColor color_;
+    QLabel* icon_;
+    TokenLabel* label_;
+};
+
+// A symbol alone, drawn sharp at `pointSize` beside text of that size.
+QLabel* symbolIcon(std::string_view symbol, double pointSize, const QColor& color);
+
+// A flat text button in the accent colour that opens `url` in the browser (https only).
+QPushButton* linkButton(const QString& title, std::string url);
+
+// A rounded-border text input in the body font, no autocompletion.
+QLineEdit* plainInput(const QString& placeholder);
+
+// A push button that Return never presses: dialogs make every button auto-default otherwise.
+QPushButton* sheetButton(const QString& title, bool prominent = false);
+
+// The sheet's body: a column `width` wide (its height follows the content) on the window-background
+// surface, with `padding` on every edge; the sheet takes the body's size.
+QVBoxLayout* sheetLayout(QWidget* sheet, double width, double padding, double spacing);
+// Makes the sheet exactly as tall as its content at its width; called after the content changes, so
+// wrapped lines and rows that come and go are never squeezed.
+void fitToContent(QWidget* sheet);
+
+} // namespace tw::detail

@@ -1,0 +1,60 @@
+// The choice between diagnosis and probe, and the endpoint preview with the typed host.
+#include "Support/Engine/ConnectionTestPlan.hpp"
+
+#include "Foundation/URLComponents.hpp"
+#include "Providers/UsageFetcher.hpp"
+#include "Support/Engine/UsageCoordinator.hpp"
+
+namespace tw::detail {
+
+std::optional<ConnectionTestPlan> ConnectionTestPlan::make(const AccountConfig& account,
+                                                           const ProviderDescriptor* descriptor,
+                                                           std::string_view secret, std::string_view secondarySecret,
+                                                           std::string_view hostOverride) {
+    if (!descriptor) {
+        return std::nullopt;
+    }
+    ConnectionTestPlan plan;
+    plan.overrides = account.overrides;
+    if (descriptor->hostFromOverrideKey) {
+        plan.overrides[*descriptor->hostFromOverrideKey] = std::string(hostOverride);
+    }
+    if (!secret.empty()) {
+        plan.secret = std::string(secret);
+    }
+    if (!secondarySecret.empty()) {
+        plan.secondarySecret = std::string(secondarySecret);
+    }
+    const bool unchanged = !plan.secret && !plan.secondarySecret && plan.overrides == account.overrides;
+    plan.kind = unchanged ? Kind::diagnose : Kind::probe;
+    if (unchanged) {
+        plan.overrides.clear();
+    }
+    return plan;
+}
+
+std::optional<FetchOutcome> ConnectionTestPlan::run(UsageCoordinator& coordinator, const UUID& accountID,
+                                                    Date now) const {
+    if (kind == Kind::diagnose) {
+        // The user pressed the button, so the keychain may ask for access.
+        return coordinator.diagnose(accountID, true, now);
+    }
+    return coordinator.probe(accountID, secret, secondarySecret, overrides, now);
+}
+
+std::string ConnectionTestPlan::resolvedEndpoint(const EndpointDoc& endpoint, const ProviderDescriptor& descriptor,
+                                                 std::string_view hostOverride) {
+    if (!descriptor.hostFromOverrideKey) {
+        return endpoint.display();
+    }
+    const std::optional<std::string> host = UsageFetcher::hostComponent(hostOverride);
+    std::optional<URLComponents> components = URLComponents::make(endpoint.url);
+    if (host && components) {
+        components->host = *host;
+        const std::optional<std::string> rebuilt = components->string();
+        return endpoint.method + " " + rebuilt.value_or(endpoint.url);
+    }
+    return endpoint.method + " " + endpoint.url + std::string(unresolvedSuffix);
+}
+
+} // namespace tw::detail

@@ -1,0 +1,214 @@
+// The add-account form's rules over the five credential kinds: when it may be submitted, the label
+// that follows the provider, the titles and links of the fields, and exactly what reaches the add,
+// including after a switch to another provider.
+#include "Features/AccountSheets/AddAccountForm.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace tw {
+namespace {
+
+using detail::AddAccountForm;
+
+CredentialField input(std::string title, bool optional = false, std::optional<std::string> obtain = std::nullopt) {
+    return CredentialField{std::move(title), "", "", std::move(obtain), optional, {}};
+}
+
+ProviderDescriptor provider(ProviderID id, std::string name, CredentialKind kind) {
+    ProviderDescriptor descriptor;
+    descriptor.id = id;
+    descriptor.displayName = std::move(name);
+    descriptor.credentialKind = std::move(kind);
+    return descriptor;
+}
+
+// One provider per kind, in picker order.
+const AddAccountForm::Catalogue& catalogue() {
+    static const AddAccountForm::Catalogue list{
+        provider(ProviderID::deepgram, "Keyed",
+                 CredentialKind::apiKey(input("API key", false, "https://keys.example.com"))),
+        provider(ProviderID::twilio, "Either",
+                 CredentialKind::apiKeyPair(input("Key", true), input("Token", true), false)),
+        provider(ProviderID::mixpanel, "Both",
+                 CredentialKind::apiKeyPair(input("Secret"), input("Project ID", true, "javascript:alert(1)"), true)),
+        provider(ProviderID::claudeCode, "Local", CredentialKind::localProbe("Reads local logs.")),
+        provider(ProviderID::heygen, "Browser", CredentialKind::oauthConnect("Sign in with the browser.")),
+        provider(ProviderID::magnific, "Optional connect",
+                 CredentialKind::apiKeyWithOptionalConnect(input("API key"), "Connect for more.", "daily usage")),
+    };
+    return list;
+}
+
+AddAccountForm formFor(ProviderID id, std::string label, std::string secret, std::string second) {
+    AddAccountForm form = AddAccountForm::start(id, catalogue());
+    form.label = std::move(label);
+    form.secret = std::move(secret);
+    form.secondarySecret = std::move(second);
+    return form;
+}
+
+TEST(AddAccountForm, startsOnTheGivenOrFirstProviderWithItsName) {
+    const AddAccountForm first = AddAccountForm::start(std::nullopt, catalogue());
+    EXPECT_EQ(first.providerID, ProviderID::deepgram);
+    EXPECT_EQ(first.label, "Keyed");
+    const AddAccountForm given = AddAccountForm::start(ProviderID::claudeCode, catalogue());
+    EXPECT_EQ(given.label, "Local");
+    const AddAccountForm empty = AddAccountForm::start(std::nullopt, {});
+    EXPECT_EQ(empty.providerID, ProviderID::elevenlabs);
+    EXPECT_EQ(empty.label, "");
+    EXPECT_FALSE(empty.canSubmit({}));
+    EXPECT_FALSE(empty.arguments({}));
+}
+
+TEST(AddAccountForm, submitIsEnabledByLabelAndTheKindsRule) {
+    struct Case {
+        ProviderID id;
+        const char* label;
+        const char* secret;
+        const char* second;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {ProviderID::deepgram, "Acme", "sk-1", "", true},
+        {ProviderID::deepgram, "Acme", "", "", false},
+        {ProviderID::deepgram, "Acme", " \t", "", false},
+        {ProviderID::deepgram, " \t ", "sk-1", "", false},
+        {ProviderID::deepgram, "", "sk-1", "", false},
+        {ProviderID::twilio, "Acme", "key", "", true},
+        {ProviderID::twilio, "Acme", "", "token", true},
+        {ProviderID::twilio, "Acme", "", "", false},
+        {ProviderID::mixpanel, "Acme", "secret", "", false},
+        {ProviderID::mixpanel, "Acme", "", "12345", false},
+        {ProviderID::mixpanel, "Acme", "secret", "12345", true},
+        {ProviderID::claudeCode, "Acme", "", "", true},
+        {ProviderID::claudeCode, "  ", "", "", false},
+        {ProviderID::heygen, "Acme", "", "", true},
+        {ProviderID::magnific, "Acme", "", "", false},
+        {ProviderID::magnific, "Acme", "mg-1", "", true},
+        // A provider the catalogue does not know can never be submitted.
+        {ProviderID::elevenlabs, "Acme", "key", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(rawValue(c.id)) + " label='" + c.label + "' secret='" + c.secret + "' second='" +
+                     c.second + "'");
+        AddAccountForm form = formFor(c.id, c.label, c.secret, c.second);
+        form.providerID = c.id;
+        EXPECT_EQ(form.canSubmit(catalogue()), c.enabled);
+    }
+}
+
+TEST(AddAccountForm, labelFollowsTheProviderUntilTheUserNamesIt) {
+    struct Case {
+        const char* label;
+        ProviderID to;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"", ProviderID::twilio, "Either"},
+        {"Keyed", ProviderID::twilio, "Either"},
+        {"Local", ProviderID::twilio, "Either"},
+        {"Acme Corp", ProviderID::twilio, "Acme Corp"},
+        // Only an exact name follows.
+        {"keyed", ProviderID::twilio, "keyed"},
+        {"Keyed ", ProviderID::twilio, "Keyed "},
+        {"Keyed", ProviderID::elevenlabs, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        AddAccountForm form = formFor(ProviderID::deepgram, c.label, "", "");
+        form.changeProvider(c.to, catalogue());
+        EXPECT_EQ(form.providerID, c.to);
+        EXPECT_EQ(form.label, c.expected);
+    }
+}
+
+TEST(AddAccountForm, argumentsCarryOnlyWhatTheKindShows) {
+    using Args = AddAccountForm::Arguments;
+    struct Case {
+        ProviderID id;
+        const char* secret;
+        const char* second;
+        Args expected;
+    };
+    const Case cases[] = {
+        {ProviderID::deepgram, "sk-1 ", "stale", {ProviderID::deepgram, "Acme ", "sk-1 ", std::nullopt}},
+        {ProviderID::twilio, "key", "", {ProviderID::twilio, "Acme ", "key", std::nullopt}},
+        {ProviderID::twilio, "", "  ", {ProviderID::twilio, "Acme ", "", "  "}},
+        {ProviderID::mixpanel, "secret", "123", {ProviderID::mixpanel, "Acme ", "secret", "123"}},
+        {ProviderID::claudeCode, "typed", "typed", {ProviderID::claudeCode, "Acme ", std::nullopt, std::nullopt}},
+        {ProviderID::heygen, "typed", "", {ProviderID::heygen, "Acme ", std::nullopt, std::nullopt}},
+        {ProviderID::magnific, "mg-1", "grant", {ProviderID::magnific, "Acme ", "mg-1", std::nullopt}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(rawValue(c.id)));
+        AddAccountForm form = formFor(c.id, "Acme ", c.secret, c.second);
+        EXPECT_EQ(form.arguments(catalogue()), std::optional<Args>(c.expected));
+    }
+}
+
+TEST(AddAccountForm, switchingProviderDropsValuesTheNewProviderDoesNotShow) {
+    // A second value typed for a pair never travels to a single-key provider.
+    AddAccountForm form = formFor(ProviderID::twilio, "Client", "key-for-pair", "token-for-pair");
+    form.changeProvider(ProviderID::deepgram, catalogue());
+    EXPECT_EQ(form.secondarySecret, "");
+    EXPECT_EQ(form.arguments(catalogue()),
+              std::optional<AddAccountForm::Arguments>({ProviderID::deepgram, "Client", "key-for-pair", std::nullopt}));
+    // Back to the pair: the dropped value does not come back.
+    form.changeProvider(ProviderID::twilio, catalogue());
+    EXPECT_EQ(form.arguments(catalogue())->secondarySecret, std::nullopt);
+    // A provider without inputs drops both.
+    form.secret = "key";
+    form.secondarySecret = "token";
+    form.changeProvider(ProviderID::claudeCode, catalogue());
+    EXPECT_EQ(form.secret, "");
+    EXPECT_EQ(form.secondarySecret, "");
+}
+
+TEST(AddAccountForm, fieldTitlesLinksAndButtons) {
+    const auto fields = [](ProviderID id) {
+        return AddAccountForm::fields(*AddAccountForm::descriptor(id, catalogue()));
+    };
+
+    const auto keyed = fields(ProviderID::deepgram);
+    ASSERT_EQ(keyed.size(), 1u);
+    EXPECT_EQ(keyed[0].title, "API key");
+    EXPECT_EQ(keyed[0].obtainURL, std::optional<std::string>("https://keys.example.com"));
+    EXPECT_EQ(keyed[0].setupGuideURL, std::optional<std::string>("https://tallywick.orvane.com/docs/deepgram"));
+
+    // Either key suffices: no " (optional)" though both are marked optional; both masked.
+    const auto either = fields(ProviderID::twilio);
+    ASSERT_EQ(either.size(), 2u);
+    EXPECT_EQ(either[0].title, "Key");
+    EXPECT_EQ(either[1].title, "Token");
+    EXPECT_TRUE(either[1].isSecret);
+    EXPECT_FALSE(either[1].setupGuideURL);
+
+    // Both required: the identifier is plain, its optional flag shows, a non-https page is no link.
+    const auto both = fields(ProviderID::mixpanel);
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[1].title, "Project ID (optional)");
+    EXPECT_FALSE(both[1].isSecret);
+    EXPECT_FALSE(both[1].obtainURL);
+
+    EXPECT_TRUE(fields(ProviderID::claudeCode).empty());
+    EXPECT_TRUE(fields(ProviderID::heygen).empty());
+    EXPECT_EQ(fields(ProviderID::magnific).size(), 1u);
+
+    const auto descriptor = [](ProviderID id) { return AddAccountForm::descriptor(id, catalogue()); };
+    EXPECT_EQ(AddAccountForm::primaryTitle(descriptor(ProviderID::heygen)), "Connect…");
+    EXPECT_EQ(AddAccountForm::primaryTitle(descriptor(ProviderID::claudeCode)), "Add");
+    EXPECT_EQ(AddAccountForm::primaryTitle(nullptr), "Add");
+    EXPECT_EQ(AddAccountForm::noteLine(descriptor(ProviderID::twilio)->credentialKind),
+              std::optional<std::string>("Either key on its own is enough. Paste both to see both numbers."));
+    EXPECT_EQ(AddAccountForm::noteLine(descriptor(ProviderID::mixpanel)->credentialKind), std::nullopt);
+    EXPECT_EQ(AddAccountForm::noteLine(descriptor(ProviderID::claudeCode)->credentialKind),
+              std::optional<std::string>("Reads local logs."));
+    EXPECT_EQ(AddAccountForm::connectAddsLine("daily usage"),
+              "Adds daily usage. You can do this later from the account's Fix button.");
+}
+
+} // namespace
+} // namespace tw

@@ -1,0 +1,73 @@
+// What the edit sheet's test section shows before, during and after a test.
+#include "Features/AccountSheets/ConnectionTestLines.hpp"
+
+#include "Providers/ProviderError.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tw {
+namespace {
+
+using detail::ConnectionTestLines;
+
+std::string describe(const UsageSnapshot& snapshot) {
+    return snapshot.used > 0 ? "Used some" : "Used none";
+}
+
+FetchOutcome outcome(bool withSnapshot, std::shared_ptr<const Error> error) {
+    FetchOutcome result;
+    if (withSnapshot) {
+        UsageSnapshot snapshot;
+        snapshot.used = 12;
+        result.snapshot = snapshot;
+    }
+    result.error = std::move(error);
+    result.attempts = {{"shop.first", false, "401 from the shop"}, {"shop.second", withSnapshot, std::nullopt}};
+    return result;
+}
+
+TEST(ConnectionTestLines, sectionByPhase) {
+    ProviderDescriptor hosted;
+    hosted.hostFromOverrideKey = "store";
+    hosted.endpoints = {{"GET", "https://your-store.example/report", "Sales"}};
+    const auto failure = std::make_shared<const ProviderError>(
+        ProviderError::apiError("Shop", 401, "key sk-abcdefghijklmnop1234 refused"));
+
+    const auto idle = ConnectionTestLines::make(false, std::nullopt, &hosted, "Shop", "", describe);
+    EXPECT_FALSE(idle.visible);
+
+    const auto running = ConnectionTestLines::make(true, std::nullopt, &hosted, "Shop", "a.example.com", describe);
+    EXPECT_TRUE(running.visible);
+    EXPECT_EQ(running.progress, std::optional<std::string>("Calling Shop…"));
+    EXPECT_FALSE(running.verdict);
+    EXPECT_EQ(running.endpoints, std::vector<std::string>{"GET https://a.example.com/report"});
+
+    // A snapshot wins over an earlier failed strategy, which keeps its own row.
+    const auto success = ConnectionTestLines::make(false, outcome(true, nullptr), &hosted, "Shop", "", describe);
+    ASSERT_TRUE(success.verdict);
+    EXPECT_EQ(*success.verdict, (ConnectionTestLines::Verdict{true, "Used some"}));
+    ASSERT_EQ(success.attempts.size(), 2u);
+    EXPECT_EQ(success.attempts[0].message, std::optional<std::string>("401 from the shop"));
+    EXPECT_EQ(success.endpoints,
+              std::vector<std::string>{"GET https://your-store.example/report  (address not set yet)"});
+
+    const auto failed = ConnectionTestLines::make(false, outcome(false, failure), nullptr, "Shop", "", describe);
+    ASSERT_TRUE(failed.verdict);
+    EXPECT_FALSE(failed.verdict->success);
+    // The error is shown redacted: the key in its text never reaches the sheet.
+    EXPECT_EQ(failed.verdict->text.find("sk-abcdefghijklmnop1234"), std::string::npos);
+    EXPECT_NE(failed.verdict->text.find("Shop returned HTTP 401"), std::string::npos);
+    EXPECT_TRUE(failed.endpoints.empty());
+
+    const auto silent = ConnectionTestLines::make(false, outcome(false, nullptr), nullptr, "Shop", "", describe);
+    EXPECT_TRUE(silent.visible);
+    EXPECT_FALSE(silent.verdict);
+    EXPECT_EQ(silent.attempts.size(), 2u);
+}
+
+} // namespace
+} // namespace tw

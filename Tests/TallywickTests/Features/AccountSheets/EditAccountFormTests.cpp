@@ -1,0 +1,228 @@
+// The edit-account form's rules: what a save writes (trimming, an emptied group, the typed host, the
+// keys kept or replaced), the tag editor and its suggestions, the second field of a key pair and the
+// key placeholders.
+#include "Features/AccountSheets/EditAccountForm.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tw {
+namespace {
+
+using detail::EditAccountForm;
+using Strings = std::vector<std::string>;
+
+CredentialField input(std::string title) {
+    return CredentialField{std::move(title), "", "", std::nullopt, false, {}};
+}
+
+ProviderDescriptor pair(bool bothRequired, std::optional<std::string> hostKey = std::nullopt) {
+    ProviderDescriptor descriptor;
+    descriptor.credentialKind = CredentialKind::apiKeyPair(input("Key"), input("Second"), bothRequired);
+    descriptor.hostFromOverrideKey = std::move(hostKey);
+    return descriptor;
+}
+
+// One fixed account (an id and creation time are made afresh for every new record).
+const AccountConfig& storedAccount() {
+    static const AccountConfig stored = [] {
+        AccountConfig account;
+        account.label = "Acme";
+        account.clientGroup = "Clients";
+        account.tags = {"Work"};
+        account.countsInTotals = false;
+        account.overrides = {{"store", "shop.example.com"}, {"region", "eu"}};
+        account.keychainReferenceOverride = "custom.item";
+        return account;
+    }();
+    return stored;
+}
+
+TEST(EditAccountForm, saveTrimsLabelAndGroupAndTouchesNothingElse) {
+    const ProviderDescriptor hosted = pair(false, "store");
+    struct Case {
+        const char* label;
+        const char* group;
+        std::string storedLabel;
+        std::optional<std::string> storedGroup;
+    };
+    const Case cases[] = {
+        {"  Acme Corp \n", "\tBig clients ", "Acme Corp", "Big clients"},
+        {"Acme", "", "Acme", std::nullopt},
+        {"Acme", "  \n", "Acme", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EditAccountForm form = EditAccountForm::load(storedAccount(), &hosted);
+        form.label = c.label;
+        form.clientGroup = c.group;
+        form.hostOverride = " New.example.com";
+        form.enabled = false;
+        AccountConfig account = storedAccount();
+        form.apply(account, &hosted);
+        EXPECT_EQ(account.label, c.storedLabel);
+        EXPECT_EQ(account.clientGroup, c.storedGroup);
+        EXPECT_FALSE(account.enabled);
+        // The host is kept as typed, as the connection test used it; other entries stay.
+        EXPECT_EQ(account.overrides.at("store"), " New.example.com");
+        EXPECT_EQ(account.overrides.at("region"), "eu");
+        EXPECT_EQ(account.keychainReferenceOverride, std::optional<std::string>("custom.item"));
+        // A switch the sheet did not show keeps its stored value.
+        EXPECT_FALSE(account.countsInTotals);
+    }
+    // Without a host key the overrides are left alone.
+    const ProviderDescriptor plain = pair(false);
+    AccountConfig account = storedAccount();
+    EditAccountForm::load(account, &plain).apply(account, &plain);
+    EXPECT_EQ(account, storedAccount());
+    EditAccountForm::load(account, nullptr).apply(account, nullptr);
+    EXPECT_EQ(account, storedAccount());
+}
+
+TEST(EditAccountForm, saveIsEnabledByALabelThatIsNotOnlySpacesAndTabs) {
+    EditAccountForm form;
+    for (const auto& [label, busy, enabled] : std::vector<std::tuple<std::string, bool, bool>>{
+             {"Acme", false, true}, {"Acme", true, false}, {"", false, false}, {" \t ", false, false}}) {
+        SCOPED_TRACE(label);
+        form.label = label;
+        EXPECT_EQ(form.canSave(busy), enabled);
+    }
+}
+
+TEST(EditAccountForm, blankKeyFieldsKeepTheStoredKeys) {
+    using Write = EditAccountForm::KeyWrite;
+    struct Case {
+        const char* secret;
+        const char* second;
+        std::vector<Write> writes;
+    };
+    const Case cases[] = {
+        {"", "", {}},
+        {" \t", "  ", {}},
+        {" sk-new ", "", {{" sk-new ", false}}},
+        {"", "id-7", {{"id-7", true}}},
+        {"sk-new", "id-7", {{"sk-new", false}, {"id-7", true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.secret) + "|" + c.second);
+        EditAccountForm form;
+        form.secret = c.secret;
+        form.secondarySecret = c.second;
+        EXPECT_EQ(form.keyWrites(AccountConfig{}, nullptr), c.writes);
+    }
+}
+
+TEST(EditAccountForm, aKeyPastedIntoTheHostFieldGoesToTheKeychainNotTheConfiguration) {
+    using Write = EditAccountForm::KeyWrite;
+    const ProviderDescriptor hosted = pair(true, "store");
+    struct Case {
+        const char* typed;
+        const char* storedHost;
+        std::vector<Write> writes;
+    };
+    const Case cases[] = {
+        {"shop2.example.com", "shop.example.com", {}},
+        {" Shop.Example.com ", "shop.example.com", {}},
+        {"", "shop.example.com", {}},
+        // A stored value that names no host is written back as it is, like any unchanged field.
+        {"localhost", "localhost", {}},
+        {"cs_0123456789abcdef", "shop.example.com", {{"cs_0123456789abcdef", true}}},
+        {"localhost", "shop.example.com", {{"localhost", true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        AccountConfig stored;
+        stored.overrides = {{"store", c.storedHost}};
+        EditAccountForm form = EditAccountForm::load(stored, &hosted);
+        form.hostOverride = c.typed;
+        EXPECT_EQ(form.keyWrites(stored, &hosted), c.writes);
+        AccountConfig saved = stored;
+        form.apply(saved, &hosted);
+        EXPECT_EQ(saved.overrides.at("store"), c.writes.empty() ? std::string(c.typed) : std::string(c.storedHost));
+    }
+}
+
+TEST(EditAccountForm, tagsAreAddedTrimmedOnceInAnyCaseAndRemovedByExactSpelling) {
+    EditAccountForm form;
+    form.tags = {"Work", "work-2"};
+    struct Step {
+        const char* typed;
+        Strings tags;
+        const char* inputAfter;
+    };
+    const Step steps[] = {
+        {"  Client A \n", {"Work", "work-2", "Client A"}, ""},
+        {"CLIENT a", {"Work", "work-2", "Client A"}, ""},
+        {"   ", {"Work", "work-2", "Client A"}, "   "},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.typed);
+        form.newTag = step.typed;
+        form.addTag();
+        EXPECT_EQ(form.tags, step.tags);
+        EXPECT_EQ(form.newTag, step.inputAfter);
+    }
+    EXPECT_FALSE(form.canAddTag());
+    form.tags = {"Work", "work", "Work"};
+    form.removeTag("Work");
+    EXPECT_EQ(form.tags, Strings{"work"});
+    // Exact means the same text, whichever Unicode form it was typed in.
+    form.tags = {"Caf\u00e9", "Cafe\u0301", "CAF\u00c9"};
+    form.removeTag("Caf\u00e9");
+    EXPECT_EQ(form.tags, Strings{"CAF\u00c9"});
+}
+
+TEST(EditAccountForm, suggestionsAreOtherConfiguredTagsNotCarriedInAnyCase) {
+    AppConfig config;
+    AccountConfig one;
+    one.tags = {"Retainer", "Work"};
+    AccountConfig two;
+    two.tags = {"acme", "WORK"};
+    config.accounts = {one, two};
+    EditAccountForm form;
+    form.tags = {"work"};
+    const Strings all = config.allTags();
+    Strings expected;
+    for (const std::string& tag : all) {
+        if (tag != "Work" && tag != "WORK") {
+            expected.push_back(tag);
+        }
+    }
+    EXPECT_EQ(form.suggestedTags(config), expected);
+    EXPECT_EQ(expected.size(), 2u);
+    form.tags = {};
+    EXPECT_EQ(form.suggestedTags(config), all);
+}
+
+TEST(EditAccountForm, secondFieldAndPlaceholders) {
+    const ProviderDescriptor identifier = pair(true);
+    const ProviderDescriptor secondKey = pair(false);
+    const ProviderDescriptor hosted = pair(true, "store");
+    ProviderDescriptor single;
+    single.credentialKind = CredentialKind::apiKey(input("Key"));
+    ProviderDescriptor local;
+    local.credentialKind = CredentialKind::localProbe("logs");
+    using Second = EditAccountForm::SecondField;
+    EXPECT_EQ(EditAccountForm::secondField(&hosted), Second::host);
+    EXPECT_EQ(EditAccountForm::secondField(&identifier), Second::identifier);
+    EXPECT_EQ(EditAccountForm::secondField(&secondKey), Second::secret);
+    EXPECT_EQ(EditAccountForm::secondField(&single), Second::none);
+    EXPECT_EQ(EditAccountForm::secondField(nullptr), Second::none);
+    EXPECT_TRUE(EditAccountForm::showsCredentialBlock(&single));
+    EXPECT_FALSE(EditAccountForm::showsCredentialBlock(&local));
+    EXPECT_FALSE(EditAccountForm::showsCredentialBlock(nullptr));
+
+    EXPECT_EQ(EditAccountForm::hintText(std::nullopt), "Leave blank to keep the stored value");
+    EXPECT_EQ(EditAccountForm::hintText("wxyz"), "Saved: ••••wxyz. Leave blank to keep it");
+
+    // The host of a hosted provider starts from the stored overrides; absent means empty.
+    EXPECT_EQ(EditAccountForm::load(storedAccount(), &hosted).hostOverride, "shop.example.com");
+    EXPECT_EQ(EditAccountForm::load(AccountConfig{}, &hosted).hostOverride, "");
+    EXPECT_EQ(EditAccountForm::load(storedAccount(), &identifier).hostOverride, "");
+}
+
+} // namespace
+} // namespace tw

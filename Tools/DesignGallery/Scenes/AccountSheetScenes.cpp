@@ -1,0 +1,178 @@
+// Scenes of the account sheets: the add sheet for each kind of credential, the edit sheet with a
+// test's results and with a failed save, and the backup sheet in both modes.
+#include "Scenes/Scenes.hpp"
+
+#include "Features/AccountSheets/AddAccountSheet.hpp"
+#include "Features/AccountSheets/BackupSheet.hpp"
+#include "Features/AccountSheets/CredentialBlock.hpp"
+#include "Features/AccountSheets/EditAccountSheet.hpp"
+#include "GalleryModel.hpp"
+#include "Providers/ProviderError.hpp"
+#include "Providers/ProviderManifest.hpp"
+
+#include <QLineEdit>
+
+namespace tw::gallery {
+namespace {
+
+// The manifest, plus a browser-connected provider so that kind has a scene too.
+detail::AddAccountForm::Catalogue catalogueWithBrowserSignIn() {
+    detail::AddAccountForm::Catalogue catalogue = ProviderManifest::all();
+    ProviderDescriptor connected = *ProviderManifest::descriptor(ProviderID::magnific);
+    connected.credentialKind = CredentialKind::oauthConnect(
+        "Sign in with your Magnific account in the browser. The grant is kept in your keychain, never on disk.");
+    connected.caveat.reset();
+    for (ProviderDescriptor& entry : catalogue) {
+        if (entry.id == connected.id) {
+            entry = connected;
+        }
+    }
+    return catalogue;
+}
+
+QWidget* addSheet(ProviderID provider, const std::function<void(AddAccountSheet&)>& fill = {}) {
+    AppModel* model = previewModel({});
+    auto* sheet = new AddAccountSheet(*model, provider, catalogueWithBrowserSignIn());
+    model->setParent(sheet);
+    if (fill) {
+        fill(*sheet);
+    }
+    return sheet;
+}
+
+AppConfig tagged(const AccountConfig& edited) {
+    AppConfig config;
+    AccountConfig other;
+    other.label = "Acme Analytics";
+    other.providerID = ProviderID::plausible;
+    other.tags = {"Acme", "Retainer", "Europe"};
+    config.accounts = {edited, other};
+    return config;
+}
+
+AccountState shopState() {
+    const ProviderDescriptor& descriptor = *ProviderManifest::descriptor(ProviderID::shopify);
+    AccountState state;
+    state.descriptor = ProviderDescriptorSummary(descriptor);
+    state.account.providerID = descriptor.id;
+    state.account.label = "Acme Shop";
+    state.account.clientGroup = "Acme";
+    state.account.tags = {"Acme", "Retail"};
+    state.account.overrides = {{*descriptor.hostFromOverrideKey, "acme-retail.myshopify.com"}};
+    return state;
+}
+
+QWidget* editSheet(const AccountState& state, const std::function<void(EditAccountSheet&, AppModel&)>& fill) {
+    AppModel::Preview preview;
+    preview.config = tagged(state.account);
+    preview.states = {state};
+    AppModel* model = previewModel(std::move(preview));
+    auto* sheet = new EditAccountSheet(*model, state);
+    model->setParent(sheet);
+    fill(*sheet, *model);
+    return sheet;
+}
+
+FetchOutcome testedOutcome() {
+    FetchOutcome outcome;
+    UsageSnapshot snapshot;
+    snapshot.used = 1840;
+    snapshot.unit = UsageUnit::usd;
+    outcome.snapshot = snapshot;
+    outcome.attempts = {
+        {"shopify.reports", false, "Shopify key lacks a required permission: read_reports"},
+        {"shopify.orders", true, std::nullopt},
+    };
+    return outcome;
+}
+
+void addSheets(SceneList& list) {
+    list.add(
+        "AddAccountSheet", "apiKey",
+        [] {
+            return addSheet(ProviderID::deepgram, [](AddAccountSheet& sheet) {
+                sheet.credentialBlock()->input(false)->setText(QStringLiteral("dg_3f9a0c1e77b24d"));
+                sheet.showTestResult(AppModel::ConnectionTest::success("Connected. $182.40 available."));
+            });
+        },
+        440);
+    list.add(
+        "AddAccountSheet", "apiKeyPair",
+        [] {
+            return addSheet(ProviderID::twilio, [](AddAccountSheet& sheet) {
+                sheet.labelInput()->setText(QStringLiteral("Acme Support Line"));
+                sheet.showTestResult(AppModel::ConnectionTest::failure(
+                    "Twilio rejected this key. It may have been revoked or pasted incompletely."));
+            });
+        },
+        440);
+    list.add(
+        "AddAccountSheet", "localProbe", [] { return addSheet(ProviderID::claudeCode); }, 440);
+    list.add(
+        "AddAccountSheet", "oauthConnect", [] { return addSheet(ProviderID::magnific); }, 440);
+    list.add(
+        "AddAccountSheet", "apiKeyWithOptionalConnect",
+        [] {
+            AppModel* model = previewModel({});
+            auto* sheet = new AddAccountSheet(*model, ProviderID::magnific);
+            model->setParent(sheet);
+            return sheet;
+        },
+        440);
+}
+
+void editSheets(SceneList& list) {
+    list.add(
+        "EditAccountSheet", "results",
+        [] {
+            return editSheet(shopState(), [](EditAccountSheet& sheet, AppModel&) {
+                sheet.secondInput()->setText(QStringLiteral("Acme-Outlet.myshopify.com "));
+                sheet.showOutcome(testedOutcome());
+            });
+        },
+        460);
+    list.add(
+        "EditAccountSheet", "error",
+        [] {
+            return editSheet(shopState(), [](EditAccountSheet& sheet, AppModel& model) {
+                sheet.secretInput()->setText(QStringLiteral("shpat_replacement"));
+                FetchOutcome failed;
+                failed.error = std::make_shared<const ProviderError>(ProviderError::invalidCredentials("Shopify"));
+                failed.attempts = {{"shopify.reports", false,
+                                    "Shopify rejected this key. It may have been revoked or pasted incompletely."}};
+                sheet.showOutcome(failed);
+                model.setActionError(std::string("The keychain is locked, so the new key was not saved."));
+            });
+        },
+        460);
+}
+
+void backupSheets(SceneList& list) {
+    list.add(
+        "BackupSheet", "export",
+        [] {
+            auto* sheet = new BackupSheet(BackupSheet::Mode::export_, {});
+            sheet->passphraseInput()->setText(QStringLiteral("harbour lights"));
+            sheet->confirmationInput()->setText(QStringLiteral("harbour"));
+            return sheet;
+        },
+        380);
+    list.add(
+        "BackupSheet", "import",
+        [] {
+            auto* sheet = new BackupSheet(BackupSheet::Mode::import_, {});
+            sheet->passphraseInput()->setText(QStringLiteral("harbour"));
+            return sheet;
+        },
+        380);
+}
+
+} // namespace
+
+void addAccountSheetScenes(SceneList& list) {
+    addSheets(list);
+    editSheets(list);
+    backupSheets(list);
+}
+
+} // namespace tw::gallery
