@@ -93,9 +93,12 @@ TEST(AppDelegate, FinishingTheWalkthroughOpensThePopover) {
     Launch launch;
     AppDelegate& delegate = launch.start();
     ASSERT_NE(delegate.onboardingWindow(), nullptr);
-    QWidget* done = delegate.onboardingWindow()->findChild<QWidget*>(QStringLiteral("Done"));
-    ASSERT_NE(done, nullptr);
-    QMetaObject::invokeMethod(done, "click");
+    // Through the four pages with the main button: welcome, side, skip the first account, done.
+    for (int page = 0; page < 4 && delegate.onboardingWindow() != nullptr; ++page) {
+        QWidget* next = delegate.onboardingWindow()->findChild<QWidget*>(QStringLiteral("onboardingMain"));
+        ASSERT_NE(next, nullptr);
+        QMetaObject::invokeMethod(next, "click");
+    }
     EXPECT_EQ(delegate.onboardingWindow(), nullptr);
     EXPECT_TRUE(launch.bench.defaults->boolValue(AppDelegate::didOnboardKey));
     launch.pass(0.31);
