@@ -98,8 +98,9 @@ struct Portfolio {
         }
         const UsageUnit unit = side == LedgerSide::traffic ? UsageUnit::visitors : UsageUnit::usd;
         snapshot.unit = unit;
+        const double latest = daily.back().value;
         snapshot.spendSummary =
-            SpendSummary(unit, daily.back().value, 0, total, 0, seriesDays, std::nullopt, "", std::move(daily), "api",
+            SpendSummary(unit, latest, 0, total, 0, seriesDays, std::nullopt, "", std::move(daily), "api",
                          index % 5 == 0, false, false, true, index % 4 == 0 ? "EUR" : "USD", std::move(metrics));
         state.snapshot = std::move(snapshot);
         return state;
