@@ -13,6 +13,7 @@ SceneList allScenes() {
     SceneList list;
     addDesignSystemScenes(list);
     addSpendWindowScenes(list);
+    addOverviewScenes(list);
     return list;
 }
 

@@ -7,5 +7,6 @@ namespace tw::gallery {
 
 void addDesignSystemScenes(SceneList& list);
 void addSpendWindowScenes(SceneList& list);
+void addOverviewScenes(SceneList& list);
 
 } // namespace tw::gallery

@@ -97,9 +97,11 @@ AccountSummaryRow::AccountSummaryRow(const detail::AccountSummaryRowModel& texts
     liveDot_ = new LiveDot(this);
     stale_ = new detail::TokenLabel(QStringLiteral("stale"), Tokens::Typography::caption(),
                                     role(detail::OverviewColor::tertiaryText), this);
-    titleLine->addWidget(label_, 1);
+    // The marks follow the name; the name gives up width first when the line is short.
+    titleLine->addWidget(label_, 0);
     titleLine->addWidget(liveDot_, 0, Qt::AlignVCenter);
     titleLine->addWidget(stale_, 0, Qt::AlignVCenter);
+    titleLine->addStretch(1);
     lines->addLayout(titleLine);
     bar_ = new UsageBar(texts.usedPercent, texts.severity, 3, this);
     subtitle_ = new detail::ElidedLabel(qt(texts.subtitle), Tokens::Typography::caption(),
