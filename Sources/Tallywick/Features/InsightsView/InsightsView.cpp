@@ -95,6 +95,10 @@ void InsightsView::setInsights(const PortfolioInsights& insights, std::vector<de
     wordings_ = std::move(rows);
 }
 
+QColor InsightsView::spendColor() {
+    return detail::OverviewPalette::spend();
+}
+
 bool InsightsView::showsChart() const {
     return !chart_->isHidden();
 }

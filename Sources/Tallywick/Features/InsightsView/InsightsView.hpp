@@ -3,6 +3,7 @@
 // It holds no model; a new set of insights updates it in place.
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 
 #ifndef Q_MOC_RUN
@@ -29,6 +30,9 @@ public:
                  QWidget* parent = nullptr);
 
     void setInsights(const PortfolioInsights& insights, std::vector<detail::InsightWording> rows);
+
+    // The one colour of money out in these views: the chart's lower bars and a falling revenue.
+    static QColor spendColor();
 
     bool showsChart() const;
     LedgerChart& chart() const { return *chart_; }

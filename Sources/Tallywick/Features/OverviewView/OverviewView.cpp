@@ -99,7 +99,7 @@ OverviewView::OverviewView(AppModel& model, std::function<void(const UUID&)> onS
 
     listContent_ = new QWidget;
     buildList(listContent_);
-    list_ = loading(listContent_, false);
+    list_ = loading(listContent_, model_.isChangingWindow());
     list_->setParent(this);
     column->addWidget(list_);
     column->addStretch(1);
@@ -154,7 +154,8 @@ void OverviewView::buildRollup(QWidget* rollup) {
     insights_ = new InsightsView(PortfolioInsights(), {}, insightsBox);
     insightsPad->addWidget(insights_);
     groupStack->addWidget(insightsBox);
-    ledgerGroup_ = loading(group, false);
+    // Built in the model's state, so a view opened mid-change shows the placeholders at once.
+    ledgerGroup_ = loading(group, model_.isChangingWindow());
     ledgerGroup_->setParent(rollup);
     stack->addWidget(ledgerGroup_);
 }

@@ -166,10 +166,20 @@ TEST(OverviewView, aWindowChangeTurnsLedgerAndListIntoPlaceholdersButNotThePicke
     EXPECT_FALSE(LoadingRedaction::appliesTo(&view->windowPicker()));
     // The warning row stays as it is.
     EXPECT_EQ(view->badges().size(), 1u);
+    // A click through the window onto a placeholder row reaches no row.
+    view->show();
+    const auto clickRow = [&] {
+        AccountSummaryRow* row = view->rows()[0];
+        QTest::mouseClick(view->windowHandle(), Qt::LeftButton, {}, row->mapTo(view.get(), row->rect().center()));
+    };
+    clickRow();
+    EXPECT_TRUE(bench.selected.empty());
 
     bench.show({runningFull(), accountState(LedgerSide::revenue, "Shop", moneySummary(90, "USD"))}, false);
     EXPECT_FALSE(view->ledgerGroup().isLoading());
     EXPECT_FALSE(view->list().isLoading());
+    clickRow();
+    EXPECT_EQ(bench.selected.size(), 1u);
 }
 
 TEST(OverviewView, aPickGoesToTheModelReturnsAtOnceAndTheLatestWins) {
