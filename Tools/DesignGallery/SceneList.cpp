@@ -20,6 +20,7 @@ SceneList allScenes() {
     addProjectsScenes(list);
     addDomainsScenes(list);
     addAccountSheetScenes(list);
+    addOverviewScenes(list);
     return list;
 }
 

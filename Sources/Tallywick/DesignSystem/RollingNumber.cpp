@@ -50,6 +50,11 @@ void RollingNumber::setValue(const QString& value) {
     });
 }
 
+void RollingNumber::setColorRole(detail::TokenLabel::ColorRole color) {
+    color_ = std::move(color);
+    update();
+}
+
 QSize RollingNumber::sizeHint() const {
     const QFontMetricsF metrics(font_);
     const double width = std::max(detail::MonospacedDigits::width(font_, value_),

@@ -22,6 +22,8 @@ public:
                   QWidget* parent = nullptr);
 
     void setValue(const QString& value);
+    // A new colour shows at once; the digits do not roll for it.
+    void setColorRole(detail::TokenLabel::ColorRole color);
     QString value() const { return value_; }
     bool isRolling() const { return motion_.isRunning(); }
     detail::Animator& motion() { return motion_; }

@@ -14,5 +14,6 @@ void addRevenueScenes(SceneList& list);
 void addProjectsScenes(SceneList& list);
 void addDomainsScenes(SceneList& list);
 void addAccountSheetScenes(SceneList& list);
+void addOverviewScenes(SceneList& list);
 
 } // namespace tw::gallery

@@ -17,6 +17,26 @@ struct SeriesSums {
     int64_t tokens = 0;
 };
 
+// The instants from the start of a first day up to the start of the day after a last one.
+struct DayBounds {
+    Date start;
+    Date end;
+
+    // Absent where the calendar cannot place the day after `lastDay`.
+    static std::optional<DayBounds> of(const Calendar& calendar, Date firstDay, Date lastDay) {
+        const auto next = calendar.dateByAdding(Calendar::Component::day, 1, lastDay);
+        if (!next) {
+            return std::nullopt;
+        }
+        const auto end = calendar.startOfDay(*next);
+        if (!end || !(firstDay < *end)) {
+            return std::nullopt;
+        }
+        return DayBounds{firstDay, *end};
+    }
+    bool contains(Date date) const { return start <= date && date < end; }
+};
+
 SeriesSums sumsOf(std::span<const DailySpend> days) {
     SeriesSums sums;
     for (const auto& day : days) {
@@ -88,11 +108,19 @@ std::optional<SpendSummary> SpendSummary::narrowed(const DateInterval& interval,
     const auto dayOf = [&](Date date) { return calendar.startOfDay(date).value_or(date); };
     const Date firstDay = dayOf(interval.start);
     const Date lastDay = dayOf(interval.end());
+    // The day boundaries are found once: an entry lies on a kept day exactly when it falls between
+    // the start of the first day and the start of the day after the last, so no entry needs a
+    // calendar call of its own.
+    const std::optional<DayBounds> window = DayBounds::of(calendar, firstDay, lastDay);
+    const std::optional<DayBounds> today = DayBounds::of(calendar, dayOf(now), dayOf(now));
 
     std::vector<DailySpend> kept;
     for (const auto& entry : daily) {
-        const Date day = dayOf(entry.day);
-        if (firstDay <= day && day <= lastDay) {
+        const bool inside = window ? window->contains(entry.day) : [&] {
+            const Date day = dayOf(entry.day);
+            return firstDay <= day && day <= lastDay;
+        }();
+        if (inside) {
             kept.push_back(entry);
         }
     }
@@ -106,11 +134,10 @@ std::optional<SpendSummary> SpendSummary::narrowed(const DateInterval& interval,
         return std::nullopt;
     }
 
-    const Date today = dayOf(now);
     double newTodayValue = 0;
     bool keepsToday = false;
     for (const auto& entry : kept) {
-        if (dayOf(entry.day) == today) {
+        if (today ? today->contains(entry.day) : dayOf(entry.day) == dayOf(now)) {
             newTodayValue = entry.value;
             keepsToday = true;
             break;

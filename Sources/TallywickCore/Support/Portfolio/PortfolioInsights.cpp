@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <map>
 #include <optional>
 #include <utility>
 
@@ -31,9 +30,57 @@ std::optional<Date> daysFrom(const Calendar& calendar, Date day, int64_t offset)
     return dayOf(calendar, *moved);
 }
 
-void addSeries(std::map<Date, double>& perDay, const SpendSummary& summary, const Calendar& calendar) {
+// The window's days as consecutive day starts. An entry is placed on its day by comparing its date
+// with the starts, found once per window, instead of asking the calendar for each entry's day.
+class DayGrid {
+public:
+    DayGrid(const Calendar& calendar, Date firstDay, int64_t dayCount)
+        : calendar_(calendar) {
+        for (int64_t offset = 0; offset < dayCount; ++offset) {
+            if (const std::optional<Date> day = daysFrom(calendar, firstDay, offset)) {
+                starts_.push_back(*day);
+            }
+        }
+        // Without every start or the end the comparison could misplace an entry: place each one
+        // by its own day instead.
+        if (static_cast<int64_t>(starts_.size()) == dayCount) {
+            end_ = daysFrom(calendar, firstDay, dayCount);
+        }
+    }
+
+    const std::vector<Date>& starts() const { return starts_; }
+
+    // The index of the day `date` falls on, or absent outside the window.
+    std::optional<std::size_t> slot(Date date) const {
+        if (starts_.empty()) {
+            return std::nullopt;
+        }
+        if (!end_) {
+            const Date day = dayOf(calendar_, date);
+            const auto found = std::lower_bound(starts_.begin(), starts_.end(), day);
+            if (found == starts_.end() || !(*found == day)) {
+                return std::nullopt;
+            }
+            return static_cast<std::size_t>(found - starts_.begin());
+        }
+        if (!(starts_.front() <= date) || !(date < *end_)) {
+            return std::nullopt;
+        }
+        const auto after = std::upper_bound(starts_.begin(), starts_.end(), date);
+        return static_cast<std::size_t>(after - starts_.begin()) - 1;
+    }
+
+private:
+    const Calendar& calendar_;
+    std::vector<Date> starts_;
+    std::optional<Date> end_;
+};
+
+void addSeries(std::vector<double>& perDay, const SpendSummary& summary, const DayGrid& grid) {
     for (const DailySpend& entry : summary.daily) {
-        perDay[dayOf(calendar, entry.day)] += entry.value;
+        if (const std::optional<std::size_t> slot = grid.slot(entry.day)) {
+            perDay[*slot] += entry.value;
+        }
     }
 }
 
@@ -50,19 +97,20 @@ std::optional<PortfolioInsights::Insight> revenueChange(const std::vector<MoneyR
         if (daily.empty()) {
             return std::nullopt;
         }
-        Date earliest = dayOf(calendar, daily.front().day);
+        // The start of a day is never later than the day's instants, so the earliest entry gives the
+        // earliest day, and an entry is on or after a day start exactly when its own day is.
+        Date earliest = daily.front().day;
         for (const DailySpend& entry : daily) {
-            earliest = std::min(earliest, dayOf(calendar, entry.day));
+            earliest = std::min(earliest, entry.day);
         }
         // A series that does not reach back over the whole previous period cannot be compared.
-        if (earliest > *previousStart) {
+        if (dayOf(calendar, earliest) > *previousStart) {
             return std::nullopt;
         }
         for (const DailySpend& entry : daily) {
-            const Date day = dayOf(calendar, entry.day);
-            if (day >= firstDay) {
+            if (entry.day >= firstDay) {
                 current += entry.value;
-            } else if (day >= *previousStart) {
+            } else if (entry.day >= *previousStart) {
                 previous += entry.value;
             }
         }
@@ -179,24 +227,18 @@ PortfolioInsights::PortfolioInsights(std::span<const AccountState> states, const
     const std::vector<MoneyRow> earningRows = inCurrency(revenueRows);
     const std::vector<MoneyRow> spendingRows = inCurrency(costRows);
 
-    std::map<Date, double> earnedPerDay;
-    std::map<Date, double> spentPerDay;
+    const DayGrid grid(calendar, firstDay, std::max<int64_t>(dayCount, 1));
+    std::vector<double> earnedPerDay(grid.starts().size(), 0.0);
+    std::vector<double> spentPerDay(grid.starts().size(), 0.0);
     for (const MoneyRow& row : earningRows) {
-        addSeries(earnedPerDay, *row.summary, calendar);
+        addSeries(earnedPerDay, *row.summary, grid);
     }
     for (const MoneyRow& row : spendingRows) {
-        addSeries(spentPerDay, *row.summary, calendar);
+        addSeries(spentPerDay, *row.summary, grid);
     }
-    const auto valueOn = [](const std::map<Date, double>& perDay, Date day) {
-        const auto found = perDay.find(day);
-        return found == perDay.end() ? 0.0 : found->second;
-    };
-    for (int64_t offset = 0; offset < std::max<int64_t>(dayCount, 1); ++offset) {
-        const std::optional<Date> day = daysFrom(calendar, firstDay, offset);
-        if (!day) {
-            continue;
-        }
-        days.push_back({*day, valueOn(earnedPerDay, *day), valueOn(spentPerDay, *day)});
+    days.reserve(grid.starts().size());
+    for (std::size_t i = 0; i < grid.starts().size(); ++i) {
+        days.push_back({grid.starts()[i], earnedPerDay[i], spentPerDay[i]});
     }
 
     std::vector<Insight> found;

@@ -192,6 +192,26 @@ TEST_P(SpendSummaryInterval, aFullyPresentWeekAcrossTheClockChange) {
     expectCarriedOver(*narrowed, from);
 }
 
+TEST_P(SpendSummaryInterval, entriesAtTheFirstAndLastInstantOfTheirDaysStayOnThem) {
+    // Alternately at the day's first instant and one second before the next day begins, so that an
+    // entry shifted by the slightest amount would land on a neighbouring day.
+    const auto edges = series(10, [&](int i) {
+        return i % 2 == 0 ? dayStart(*calendar, now, i - 9) : dayStart(*calendar, now, i - 8).addingTimeInterval(-1);
+    });
+    const auto narrowed = summary(edges, 10, true).narrowed(window(-6, 0), *calendar, now);
+    ASSERT_TRUE(narrowed.has_value());
+    ASSERT_EQ(narrowed->daily.size(), 7u);
+    EXPECT_EQ(narrowed->daily.front().value, 4);
+    EXPECT_EQ(narrowed->windowValue, 4 + 5 + 6 + 7 + 8 + 9 + 10);
+    EXPECT_EQ(narrowed->todayValue, 10);
+    EXPECT_TRUE(narrowed->reportsToday);
+    // A window of the two days before: the last second of its last day is in, today's first is out.
+    const auto before = summary(edges, 10, true).narrowed(window(-2, -1), *calendar, now);
+    ASSERT_TRUE(before.has_value());
+    EXPECT_EQ(before->windowValue, 8 + 9);
+    EXPECT_FALSE(before->reportsToday);
+}
+
 TEST_P(SpendSummaryInterval, windowsItCannotHonour) {
     EXPECT_EQ(summary({}, 10, true).narrowed(window(-6, 0), *calendar, now), std::nullopt);
     // Days that hold no entry at all.
