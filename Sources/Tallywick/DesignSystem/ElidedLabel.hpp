@@ -6,6 +6,8 @@
 
 #include "DesignSystem/TokenLabel.hpp"
 
+#include <utility>
+
 namespace tw::detail {
 
 class ElidedLabel : public TokenLabel {
@@ -14,6 +16,8 @@ class ElidedLabel : public TokenLabel {
 public:
     ElidedLabel(const QString& text, const QFont& font, ColorRole color, Qt::TextElideMode mode = Qt::ElideRight,
                 QWidget* parent = nullptr);
+    ElidedLabel(const QString& text, const QFont& font, ColorRole color, QWidget* parent)
+        : ElidedLabel(text, font, std::move(color), Qt::ElideRight, parent) {}
 
     // The text as drawn at the label's present width.
     QString shownText() const;

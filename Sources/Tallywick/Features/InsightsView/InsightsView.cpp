@@ -3,7 +3,7 @@
 
 #include "DesignSystem/Tokens.hpp"
 #include "Features/InsightsView/LedgerChart.hpp"
-#include "Features/OverviewView/ElidedLabel.hpp"
+#include "DesignSystem/ElidedLabel.hpp"
 #include "Features/OverviewView/OverviewPalette.hpp"
 #include "SFSymbols/SymbolTable.hpp"
 

@@ -7,7 +7,7 @@
 #include "DesignSystem/Tokens.hpp"
 #include "DesignSystem/UsageBar.hpp"
 #include "Features/OverviewView/AccountSummaryRowModel.hpp"
-#include "Features/OverviewView/ElidedLabel.hpp"
+#include "DesignSystem/ElidedLabel.hpp"
 #include "Features/OverviewView/OverviewPalette.hpp"
 #include "SFSymbols/SymbolTable.hpp"
 
