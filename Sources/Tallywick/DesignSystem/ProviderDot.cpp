@@ -58,7 +58,7 @@ void ProviderDot::paintDot(QPainter& painter, const QRectF& box, uint32_t hex, c
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(Tokens::Colors::provider(hex));
+    painter.setBrush(Tokens::Colors::readableProvider(Tokens::Colors::provider(hex), palette));
     painter.drawEllipse(box);
     painter.restore();
     detail::Shapes::innerStroke(painter, box, box.width() / 2, 0.5,

@@ -136,6 +136,17 @@ QColor Tokens::Colors::provider(uint32_t hex) {
     return rgb(c.red, c.green, c.blue);
 }
 
+QColor Tokens::Colors::readableProvider(const QColor& brand, const QPalette& palette) {
+    if (!Appearance::isDark(palette) || brand.lightnessF() >= 0.3) {
+        return brand;
+    }
+    const QColor light = primary(palette);
+    const float mix = 0.55f;
+    return QColor::fromRgbF(brand.redF() * (1 - mix) + light.redF() * mix,
+                            brand.greenF() * (1 - mix) + light.greenF() * mix,
+                            brand.blueF() * (1 - mix) + light.blueF() * mix, brand.alphaF());
+}
+
 const Animation& Tokens::Motion::barChange() {
     static const Animation a = Animation::easeOut(0.25);
     return a;

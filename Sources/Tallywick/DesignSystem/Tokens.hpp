@@ -80,6 +80,9 @@ struct Tokens {
         static QColor severity(UsageSeverityToken token, const QPalette& palette);
         // An opaque colour from 0xRRGGBB; the top byte is ignored.
         static QColor provider(uint32_t hex);
+        // A brand colour as it is drawn on the palette's ground: a very dark one would vanish on a
+        // dark ground, so there it is lifted toward the text colour, keeping its hue.
+        static QColor readableProvider(const QColor& brand, const QPalette& palette);
         // `color` with its opacity multiplied by `opacity`.
         static QColor withOpacity(QColor color, double opacity);
     };

@@ -97,18 +97,6 @@ protected:
     }
 };
 
-// A very dark brand colour vanishes on a dark ground; lift it toward white there, keeping its hue.
-QColor readableAccent(const QColor& accent, const QPalette& palette) {
-    if (!Appearance::isDark(palette) || accent.lightnessF() >= 0.3) {
-        return accent;
-    }
-    const QColor light = Tokens::Colors::primary(palette);
-    const float mix = 0.55f;
-    return QColor::fromRgbF(accent.redF() * (1 - mix) + light.redF() * mix,
-                            accent.greenF() * (1 - mix) + light.greenF() * mix,
-                            accent.blueF() * (1 - mix) + light.blueF() * mix, accent.alphaF());
-}
-
 } // namespace
 
 class SpendPanel::MetricRowButton : public QAbstractButton {
@@ -160,7 +148,8 @@ protected:
         const bool redacted = LoadingRedaction::appliesTo(this);
         double x = content.left();
         if (row_.chartable && !redacted) {
-            const QColor ink = row_.charted ? readableAccent(accent_, pal) : Tokens::Colors::tertiaryText(pal);
+            const QColor ink =
+                row_.charted ? Tokens::Colors::readableProvider(accent_, pal) : Tokens::Colors::tertiaryText(pal);
             const QImage image = SymbolTable::image(row_.charted ? "chart.bar.fill" : "chart.bar", symbolPointSize, ink,
                                                     SymbolWeight::regular, devicePixelRatioF());
             const QSizeF size = image.deviceIndependentSize();
@@ -348,8 +337,9 @@ void SpendPanel::rebuildChart() {
     }
     // The sparkline takes its series when it is built, so a new series is a new sparkline.
     delete sparkline_;
-    sparkline_ = new CostSparkline(model_.chart->daily, chartHeight, readableAccent(inputs_.accent, palette()),
-                                   model_.chart->unit, model_.chart->currency);
+    sparkline_ =
+        new CostSparkline(model_.chart->daily, chartHeight, Tokens::Colors::readableProvider(inputs_.accent, palette()),
+                          model_.chart->unit, model_.chart->currency);
     chartLayout_->addWidget(sparkline_, 0, 0);
     chartLayout_->addWidget(chartLabel_, 0, 0, Qt::AlignTop | Qt::AlignRight);
     chartLabel_->raise();
