@@ -6,6 +6,8 @@
 #include "Providers/GoogleAnalytics/GoogleServiceAccount.hpp"
 #include "Providers/ProviderManifest.hpp"
 #include "Providers/UsageFetcher.hpp"
+#include "Support/DescriptorChecks.hpp"
+#include "Support/FetcherTest.hpp"
 #include "Support/InMemoryKeychain.hpp"
 #include "Support/ProviderErrorPrinter.hpp"
 #include "Support/TestDates.hpp"
@@ -114,40 +116,24 @@ TEST(AnalyticsDescriptors, asTheManifestServesThem) {
         EXPECT_EQ(d->accentHex, row.accentHex);
         EXPECT_EQ(d->symbolName, row.symbolName);
         EXPECT_EQ(d->docCheckedAt, "2026-09-28");
-        EXPECT_TRUE(d->docURL.starts_with("https://"));
-        EXPECT_TRUE(d->dashboardURL && d->dashboardURL->starts_with("https://"));
-        std::vector<std::string> endpoints;
-        for (const EndpointDoc& endpoint : d->endpoints) {
-            endpoints.push_back(endpoint.display());
-            EXPECT_FALSE(endpoint.purpose.empty());
-        }
-        EXPECT_EQ(endpoints, row.endpoints);
+        test::expectSecureLinks(*d);
+        test::expectEndpoints(*d, row.endpoints);
         EXPECT_EQ(d->caveat, row.caveat);
-        ASSERT_EQ(d->strategies.size(), 1u);
-        EXPECT_EQ(d->strategies[0]->id(), row.strategyID);
-        EXPECT_EQ(d->strategies[0]->displayName(), row.strategyName);
+        test::expectOneStrategy(*d, row.strategyID, row.strategyName);
     }
 }
 
-class AnalyticsThroughTheFetcher : public ::testing::Test {
+class AnalyticsThroughTheFetcher : public test::FetcherTest {
 protected:
-    const TimeZone::ScopedOverride zone{"UTC"};
-    std::shared_ptr<test::InMemoryKeychain> keychain = std::make_shared<test::InMemoryKeychain>();
-    std::shared_ptr<test::ScriptedHTTP> http = std::make_shared<test::ScriptedHTTP>();
-    UsageFetcher fetcher{keychain, http, std::make_shared<NullLogger>(), {}, nullptr};
-    Date now = test::dateAt("2026-09-28T12:00:00Z");
+    AnalyticsThroughTheFetcher()
+        : FetcherTest(test::dateAt("2026-09-28T12:00:00Z"), "9D2E4F6A-1B3C-4D5E-8F7A-0B1C2D3E4F5A", "Site") {}
 
+    // An account whose two keychain items hold these texts.
     AccountConfig account(ProviderID provider, std::string_view primary, std::string_view secondary) const {
-        AccountConfig config;
-        config.id = *UUID::fromString("9D2E4F6A-1B3C-4D5E-8F7A-0B1C2D3E4F5A");
-        config.providerID = provider;
-        config.label = "Site";
+        const AccountConfig config = FetcherTest::account(provider);
         keychain->store(config.keychainReference(), std::string(primary));
         keychain->store(config.secondaryKeychainReference(), std::string(secondary));
         return config;
-    }
-    FetchOutcome fetch(const AccountConfig& config) const {
-        return fetcher.fetch(config, false, RefreshReason::scheduled, std::nullopt, std::nullopt, now, 7, std::nullopt);
     }
 };
 

@@ -5,6 +5,8 @@
 #include "HostAPI/NullLogger.hpp"
 #include "Providers/ProviderManifest.hpp"
 #include "Providers/UsageFetcher.hpp"
+#include "Support/DescriptorChecks.hpp"
+#include "Support/FetcherTest.hpp"
 #include "Support/InMemoryKeychain.hpp"
 #include "Support/ProviderErrorPrinter.hpp"
 #include "Support/TestDates.hpp"
@@ -175,43 +177,24 @@ TEST(CountDescriptors, asTheManifestServesThem) {
         EXPECT_EQ(d->accentHex, row.accentHex);
         EXPECT_EQ(d->symbolName, row.symbolName);
         EXPECT_EQ(d->docCheckedAt, "2026-09-18");
-        EXPECT_TRUE(d->docURL.starts_with("https://"));
-        EXPECT_TRUE(d->dashboardURL && d->dashboardURL->starts_with("https://"));
-        std::vector<std::string> endpoints;
-        for (const EndpointDoc& endpoint : d->endpoints) {
-            endpoints.push_back(endpoint.display());
-            EXPECT_FALSE(endpoint.purpose.empty());
-        }
-        EXPECT_EQ(endpoints, row.endpoints);
+        test::expectSecureLinks(*d);
+        test::expectEndpoints(*d, row.endpoints);
         EXPECT_EQ(d->caveat, row.caveat);
-        ASSERT_EQ(d->strategies.size(), 1u);
-        EXPECT_EQ(d->strategies[0]->id(), row.strategyID);
-        EXPECT_EQ(d->strategies[0]->displayName(), row.strategyName);
+        test::expectOneStrategy(*d, row.strategyID, row.strategyName);
     }
 }
 
 // Through the fetcher: the stored keys, trimmed, reach the request, and the window is the chosen
 // number of days ending today even when the spend window names a fixed range.
-class CountsThroughTheFetcher : public ::testing::Test {
+class CountsThroughTheFetcher : public test::FetcherTest {
 protected:
-    const TimeZone::ScopedOverride zone{"UTC"};
-    std::shared_ptr<test::InMemoryKeychain> keychain = std::make_shared<test::InMemoryKeychain>();
-    std::shared_ptr<test::ScriptedHTTP> http = std::make_shared<test::ScriptedHTTP>();
-    UsageFetcher fetcher{keychain, http, std::make_shared<NullLogger>(), {}, nullptr};
-    Date now = test::dateAt("2026-09-18T12:00:00Z");
+    CountsThroughTheFetcher()
+        : FetcherTest(test::dateAt("2026-09-18T12:00:00Z"), "5C1E8B2A-3D4F-4A6B-9C8D-7E6F5A4B3C2D", "Team") {
+        spendRange = fixedRange;
+    }
+
     // A fixed range in the past, which none of these providers consults.
     DateInterval fixedRange{test::dateAt("2026-01-01T00:00:00Z"), test::dateAt("2026-01-31T23:59:59Z")};
-
-    AccountConfig account(ProviderID provider) const {
-        AccountConfig config;
-        config.id = *UUID::fromString("5C1E8B2A-3D4F-4A6B-9C8D-7E6F5A4B3C2D");
-        config.providerID = provider;
-        config.label = "Team";
-        return config;
-    }
-    FetchOutcome fetch(const AccountConfig& config) const {
-        return fetcher.fetch(config, false, RefreshReason::scheduled, std::nullopt, std::nullopt, now, 7, fixedRange);
-    }
 };
 
 TEST_F(CountsThroughTheFetcher, eachProviderOnce) {

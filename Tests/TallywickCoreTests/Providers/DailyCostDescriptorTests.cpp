@@ -4,6 +4,8 @@
 #include "HostAPI/NullLogger.hpp"
 #include "Providers/ProviderManifest.hpp"
 #include "Providers/UsageFetcher.hpp"
+#include "Support/DescriptorChecks.hpp"
+#include "Support/FetcherTest.hpp"
 #include "Support/InMemoryKeychain.hpp"
 #include "Support/TestDates.hpp"
 #include "TallywickCoreTests/Providers/DailyCostTesting.hpp"
@@ -164,43 +166,21 @@ TEST(DailyCostDescriptors, asTheManifestServesThem) {
         EXPECT_EQ(d->accentHex, row.accentHex);
         EXPECT_EQ(d->symbolName, row.symbolName);
         EXPECT_EQ(d->docCheckedAt, row.docCheckedAt);
-        EXPECT_TRUE(d->docURL.starts_with("https://"));
-        EXPECT_TRUE(d->dashboardURL && d->dashboardURL->starts_with("https://"));
-        std::vector<std::string> endpoints;
-        for (const EndpointDoc& endpoint : d->endpoints) {
-            endpoints.push_back(endpoint.display());
-            EXPECT_FALSE(endpoint.purpose.empty());
-        }
-        EXPECT_EQ(endpoints, row.endpoints);
+        test::expectSecureLinks(*d);
+        test::expectEndpoints(*d, row.endpoints);
         ASSERT_TRUE(d->caveat.has_value());
         EXPECT_TRUE(d->caveat->starts_with(row.caveatStart)) << *d->caveat;
-        ASSERT_EQ(d->strategies.size(), 1u);
-        EXPECT_EQ(d->strategies[0]->id(), row.strategyID);
-        EXPECT_EQ(d->strategies[0]->displayName(), row.strategyName);
+        test::expectOneStrategy(*d, row.strategyID, row.strategyName);
     }
     // The Datadog caveat names the default site last.
     EXPECT_TRUE(ProviderManifest::descriptor(ProviderID::datadog)->caveat->ends_with("datadoghq.com"));
 }
 
 // Both credential kinds through the fetcher: secrets come from the account's keychain items.
-class DailyCostThroughTheFetcher : public ::testing::Test {
+class DailyCostThroughTheFetcher : public test::FetcherTest {
 protected:
-    const TimeZone::ScopedOverride zone{"UTC"};
-    std::shared_ptr<test::InMemoryKeychain> keychain = std::make_shared<test::InMemoryKeychain>();
-    std::shared_ptr<test::ScriptedHTTP> http = std::make_shared<test::ScriptedHTTP>();
-    UsageFetcher fetcher{keychain, http, std::make_shared<NullLogger>(), {}, nullptr};
-    Date now = test::dateAt("2026-09-18T12:00:00Z");
-
-    AccountConfig account(ProviderID provider) const {
-        AccountConfig config;
-        config.id = *UUID::fromString("5C1E8B2A-3D4F-4A6B-9C8D-7E6F5A4B3C2D");
-        config.providerID = provider;
-        config.label = "Team";
-        return config;
-    }
-    FetchOutcome fetch(const AccountConfig& config) const {
-        return fetcher.fetch(config, false, RefreshReason::scheduled, std::nullopt, std::nullopt, now, 7, std::nullopt);
-    }
+    DailyCostThroughTheFetcher()
+        : FetcherTest(test::dateAt("2026-09-18T12:00:00Z"), "5C1E8B2A-3D4F-4A6B-9C8D-7E6F5A4B3C2D", "Team") {}
 };
 
 TEST_F(DailyCostThroughTheFetcher, oneKey) {

@@ -5,6 +5,8 @@
 #include "HostAPI/NullLogger.hpp"
 #include "Providers/ProviderManifest.hpp"
 #include "Providers/UsageFetcher.hpp"
+#include "Support/DescriptorChecks.hpp"
+#include "Support/FetcherTest.hpp"
 #include "Support/InMemoryKeychain.hpp"
 #include "Support/Model/UsageSnapshot.hpp"
 #include "Support/TestDates.hpp"
@@ -103,39 +105,17 @@ TEST(RevenueLedgerDescriptors, asTheManifestServesThem) {
         EXPECT_EQ(d->accentHex, row.accentHex);
         EXPECT_EQ(d->symbolName, row.symbolName);
         EXPECT_EQ(d->docCheckedAt, row.docCheckedAt);
-        EXPECT_TRUE(d->docURL.starts_with("https://"));
-        EXPECT_TRUE(d->dashboardURL && d->dashboardURL->starts_with("https://"));
-        std::vector<std::string> endpoints;
-        for (const EndpointDoc& endpoint : d->endpoints) {
-            endpoints.push_back(endpoint.display());
-            EXPECT_FALSE(endpoint.purpose.empty());
-        }
-        EXPECT_EQ(endpoints, row.endpoints);
+        test::expectSecureLinks(*d);
+        test::expectEndpoints(*d, row.endpoints);
         EXPECT_EQ(d->caveat, row.caveat);
-        ASSERT_EQ(d->strategies.size(), 1u);
-        EXPECT_EQ(d->strategies[0]->id(), row.strategyID);
-        EXPECT_EQ(d->strategies[0]->displayName(), row.strategyName);
+        test::expectOneStrategy(*d, row.strategyID, row.strategyName);
     }
 }
 
-class RevenueLedgersThroughTheFetcher : public ::testing::Test {
+class RevenueLedgersThroughTheFetcher : public test::FetcherTest {
 protected:
-    const TimeZone::ScopedOverride zone{"UTC"};
-    std::shared_ptr<test::InMemoryKeychain> keychain = std::make_shared<test::InMemoryKeychain>();
-    std::shared_ptr<test::ScriptedHTTP> http = std::make_shared<test::ScriptedHTTP>();
-    UsageFetcher fetcher{keychain, http, std::make_shared<NullLogger>(), {}, nullptr};
-    Date now = test::dateAt("2026-04-10T12:00:00Z");
-
-    AccountConfig account(ProviderID provider) const {
-        AccountConfig config;
-        config.id = *UUID::fromString("7B2C4D6E-8F10-4A2B-9C3D-5E6F7A8B9C0D");
-        config.providerID = provider;
-        config.label = "Shop";
-        return config;
-    }
-    FetchOutcome fetch(const AccountConfig& config) const {
-        return fetcher.fetch(config, false, RefreshReason::scheduled, std::nullopt, std::nullopt, now, 7, std::nullopt);
-    }
+    RevenueLedgersThroughTheFetcher()
+        : FetcherTest(test::dateAt("2026-04-10T12:00:00Z"), "7B2C4D6E-8F10-4A2B-9C3D-5E6F7A8B9C0D", "Shop") {}
 };
 
 TEST_F(RevenueLedgersThroughTheFetcher, eachProviderOnce) {

@@ -1,10 +1,11 @@
 // Helpers for the tests of the payment processors that read a 30-day ledger with a feed, recurring
-// revenue and a pulse: the figures of a summary by id and by day, the error a call throws, and a
-// gate that holds concurrent requests until all of them have arrived.
+// revenue and a pulse: the figures of a summary by id and by day, and a gate that holds concurrent
+// requests until all of them have arrived.
 #pragma once
 
 #include "Concurrency/Task.hpp"
 #include "Support/Model/SpendSummary.hpp"
+#include "Support/ProviderTesting.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,7 @@ namespace tw::test {
 
 // Each metric's window value by id.
 inline std::map<std::string, double> metricValues(const SpendSummary& summary) {
-    std::map<std::string, double> values;
-    for (const SpendMetric& metric : summary.metrics.value_or(std::vector<SpendMetric>{})) {
-        values[metric.id] = metric.value;
-    }
-    return values;
+    return metricValues(summary.metrics.value_or(std::vector<SpendMetric>{}));
 }
 
 // The entry of the day starting at `day`; a test failure (and the first entry) when there is none.
@@ -37,20 +34,6 @@ inline const DailySpend& dayStarting(const SpendSummary& summary, Date day) {
     ADD_FAILURE() << "no day starting at " << day.timeIntervalSince1970();
     static const DailySpend none;
     return summary.daily.empty() ? none : summary.daily.front();
-}
-
-// The E that `body` throws; absent (and a test failure) when it throws nothing or something else.
-template <class E, class Body> std::optional<E> thrownBy(Body body) {
-    try {
-        body();
-    } catch (const E& error) {
-        return error;
-    } catch (const std::exception& other) {
-        ADD_FAILURE() << "threw another error: " << other.what();
-        return std::nullopt;
-    }
-    ADD_FAILURE() << "threw nothing";
-    return std::nullopt;
 }
 
 // Holds the requests that pass it until `expected` have arrived, or until the deadline passes, so a

@@ -5,6 +5,8 @@
 #include "HostAPI/NullLogger.hpp"
 #include "Providers/ProviderManifest.hpp"
 #include "Providers/UsageFetcher.hpp"
+#include "Support/DescriptorChecks.hpp"
+#include "Support/FetcherTest.hpp"
 #include "Support/InMemoryKeychain.hpp"
 #include "Support/Model/UsageSnapshot.hpp"
 #include "Support/ProviderErrorPrinter.hpp"
@@ -142,16 +144,9 @@ TEST(SalesDescriptors, asTheManifestServesThem) {
         EXPECT_EQ(d->docCheckedAt, row.docCheckedAt);
         EXPECT_TRUE(d->docURL.starts_with("https://"));
         EXPECT_EQ(d->dashboardURL.has_value(), row.id != ProviderID::woocommerce);
-        std::vector<std::string> endpoints;
-        for (const EndpointDoc& endpoint : d->endpoints) {
-            endpoints.push_back(endpoint.display());
-            EXPECT_FALSE(endpoint.purpose.empty());
-        }
-        EXPECT_EQ(endpoints, row.endpoints);
+        test::expectEndpoints(*d, row.endpoints);
         EXPECT_EQ(d->caveat, row.caveat);
-        ASSERT_EQ(d->strategies.size(), 1u);
-        EXPECT_EQ(d->strategies[0]->id(), row.strategyID);
-        EXPECT_EQ(d->strategies[0]->displayName(), row.strategyName);
+        test::expectOneStrategy(*d, row.strategyID, row.strategyName);
     }
     // The Shopify steps name every scope the two reads need.
     const std::vector<std::string> steps =
@@ -161,25 +156,11 @@ TEST(SalesDescriptors, asTheManifestServesThem) {
 
 // Each provider once through the fetcher: keys from the account's keychain items, settings from its
 // overrides, hosts from the descriptor plus the account's own.
-class SalesThroughTheFetcher : public ::testing::Test {
+class SalesThroughTheFetcher : public test::FetcherTest {
 protected:
-    const TimeZone::ScopedOverride zone{"UTC"};
-    std::shared_ptr<test::InMemoryKeychain> keychain = std::make_shared<test::InMemoryKeychain>();
-    std::shared_ptr<test::ScriptedHTTP> http = std::make_shared<test::ScriptedHTTP>();
-    UsageFetcher fetcher{keychain, http, std::make_shared<NullLogger>(), {}, nullptr};
-    Date now = test::dateAt("2026-09-18T12:00:00Z");
+    SalesThroughTheFetcher()
+        : FetcherTest(test::dateAt("2026-09-18T12:00:00Z"), "5C1E8B2A-3D4F-4A6B-9C8D-7E6F5A4B3C2D", "Shop") {}
 
-    static AccountConfig account(ProviderID provider, std::map<std::string, std::string> overrides = {}) {
-        AccountConfig config;
-        config.id = *UUID::fromString("5C1E8B2A-3D4F-4A6B-9C8D-7E6F5A4B3C2D");
-        config.providerID = provider;
-        config.label = "Shop";
-        config.overrides = std::move(overrides);
-        return config;
-    }
-    FetchOutcome fetch(const AccountConfig& config) const {
-        return fetcher.fetch(config, false, RefreshReason::scheduled, std::nullopt, std::nullopt, now, 7, std::nullopt);
-    }
     static ProviderError errorOf(const FetchOutcome& outcome) {
         EXPECT_NE(outcome.as<ProviderError>(), nullptr);
         return outcome.as<ProviderError>() ? *outcome.as<ProviderError>() : ProviderError::notAvailable("", "");

@@ -5,6 +5,8 @@
 #include "HostAPI/NullLogger.hpp"
 #include "Providers/ProviderManifest.hpp"
 #include "Providers/UsageFetcher.hpp"
+#include "Support/DescriptorChecks.hpp"
+#include "Support/FetcherTest.hpp"
 #include "Support/InMemoryKeychain.hpp"
 #include "Support/ProviderErrorPrinter.hpp"
 #include "Support/TestDates.hpp"
@@ -151,12 +153,7 @@ TEST(TransactionListDescriptors, asTheManifestServesThem) {
         EXPECT_FALSE(field.optional);
         EXPECT_TRUE(field.obtainURL && field.obtainURL->starts_with("https://"));
         EXPECT_EQ(d->allowedHosts, row.allowedHosts);
-        std::vector<std::string> endpoints;
-        for (const EndpointDoc& endpoint : d->endpoints) {
-            endpoints.push_back(endpoint.display());
-            EXPECT_FALSE(endpoint.purpose.empty());
-        }
-        EXPECT_EQ(endpoints, row.endpoints);
+        test::expectEndpoints(*d, row.endpoints);
         EXPECT_EQ(d->minimumRefreshInterval, 900);
         EXPECT_EQ(d->reportsWindowAsRange, row.reportsWindowAsRange);
         EXPECT_FALSE(d->hostFromOverrideKey.has_value());
@@ -164,12 +161,9 @@ TEST(TransactionListDescriptors, asTheManifestServesThem) {
         EXPECT_EQ(d->accentHex, row.accentHex);
         EXPECT_EQ(d->symbolName, row.symbolName);
         EXPECT_EQ(d->docCheckedAt, row.docCheckedAt);
-        EXPECT_TRUE(d->docURL.starts_with("https://"));
-        EXPECT_TRUE(d->dashboardURL && d->dashboardURL->starts_with("https://"));
+        test::expectSecureLinks(*d);
         EXPECT_EQ(d->caveat, row.caveat);
-        ASSERT_EQ(d->strategies.size(), 1u);
-        EXPECT_EQ(d->strategies[0]->id(), row.strategyID);
-        EXPECT_EQ(d->strategies[0]->displayName(), row.strategyName);
+        test::expectOneStrategy(*d, row.strategyID, row.strategyName);
     }
     // The placeholders are a key's fixed start and an ellipsis, of the lengths the account sheet expects.
     EXPECT_EQ(ProviderManifest::descriptor(ProviderID::paddle)->credentialKind.primaryField()->placeholder.size(), 12u);
@@ -178,17 +172,10 @@ TEST(TransactionListDescriptors, asTheManifestServesThem) {
         << "54 characters, the ellipsis being three bytes";
 }
 
-class TransactionListsThroughTheFetcher : public ::testing::Test {
+class TransactionListsThroughTheFetcher : public test::FetcherTest {
 protected:
-    const TimeZone::ScopedOverride zone{"UTC"};
-    std::shared_ptr<test::InMemoryKeychain> keychain = std::make_shared<test::InMemoryKeychain>();
-    std::shared_ptr<test::ScriptedHTTP> http = std::make_shared<test::ScriptedHTTP>();
-    UsageFetcher fetcher{keychain, http, std::make_shared<NullLogger>(), {}, nullptr};
-    Date now = test::dateAt("2026-09-18T12:00:00Z");
-
-    FetchOutcome fetch(const AccountConfig& config) const {
-        return fetcher.fetch(config, false, RefreshReason::scheduled, std::nullopt, std::nullopt, now, 7, std::nullopt);
-    }
+    TransactionListsThroughTheFetcher()
+        : FetcherTest(test::dateAt("2026-09-18T12:00:00Z"), "5C1E8B2A-3D4F-4A6B-9C8D-7E6F5A4B3C2D", "Shop") {}
 };
 
 TEST_F(TransactionListsThroughTheFetcher, eachReadsItsStoredKeyAndABlankKeySendsNothing) {
@@ -215,10 +202,7 @@ TEST_F(TransactionListsThroughTheFetcher, eachReadsItsStoredKeyAndABlankKeySends
     for (const Row& row : rows) {
         const std::string name = ProviderManifest::descriptor(row.provider)->displayName;
         SCOPED_TRACE(name);
-        AccountConfig config;
-        config.id = *UUID::fromString("5C1E8B2A-3D4F-4A6B-9C8D-7E6F5A4B3C2D");
-        config.providerID = row.provider;
-        config.label = "Shop";
+        const AccountConfig config = account(row.provider);
 
         keychain->store(config.keychainReference(), " stored-key\n");
         http->enqueue(Reply::json(row.body));

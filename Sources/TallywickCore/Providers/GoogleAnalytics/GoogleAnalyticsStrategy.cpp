@@ -13,9 +13,10 @@
 #include "Providers/GoogleAnalytics/GoogleAnalyticsDescriptor.hpp"
 #include "Providers/GoogleAnalytics/GoogleServiceAccount.hpp"
 #include "Providers/ProviderError.hpp"
-#include "Providers/Shared/FiniteSnapshot.hpp"
 #include "Providers/Shared/LocalDays.hpp"
+#include "Providers/Shared/ObjectBody.hpp"
 #include "Providers/Shared/ProviderHTTP.hpp"
+#include "Providers/Shared/TrafficDays.hpp"
 #include "Support/Model/JSONNumber.hpp"
 #include "Support/Model/SpendMetric.hpp"
 #include "Support/Model/UsageSnapshot.hpp"
@@ -44,11 +45,6 @@ const std::array<const char*, 6> reportMetrics{"activeUsers",     "sessions", "s
                                                "engagedSessions", "newUsers", "averageSessionDuration"};
 
 using Figures = std::map<std::string, double>;
-
-struct Accumulated {
-    std::map<Date, double> activeUsers;
-    std::map<Date, Figures> figures;
-};
 
 bool allNumberCharacters(std::string_view text) {
     const std::u32string characters = Text::codePoints(text);
@@ -141,8 +137,8 @@ Figures rowValues(const nlohmann::json& row, const std::vector<std::string>& nam
     return values;
 }
 
-Accumulated accumulate(const nlohmann::json& report, const detail::LocalDays& days) {
-    Accumulated read;
+detail::TrafficDays accumulate(const nlohmann::json& report, const detail::LocalDays& days) {
+    detail::TrafficDays read;
     const std::vector<std::string> names = metricNames(report);
     const auto rows = report.find("rows");
     if (rows == report.end() || !rows->is_array()) {
@@ -157,13 +153,12 @@ Accumulated accumulate(const nlohmann::json& report, const detail::LocalDays& da
             continue;
         }
         Figures values = rowValues(row, names);
-        read.activeUsers[*day] += values["activeUsers"];
-        Figures& figures = read.figures[*day];
-        figures["sessions"] += values["sessions"];
-        figures["views"] += values["screenPageViews"];
-        figures["engaged_sessions"] += values["engagedSessions"];
-        figures["new_users"] += values["newUsers"];
-        figures["session_seconds"] += values["sessions"] * values["averageSessionDuration"];
+        read.addVisitors(*day, values["activeUsers"]);
+        read.addFigure(*day, "sessions", values["sessions"]);
+        read.addFigure(*day, "views", values["screenPageViews"]);
+        read.addFigure(*day, "engaged_sessions", values["engagedSessions"]);
+        read.addFigure(*day, "new_users", values["newUsers"]);
+        read.addFigure(*day, "session_seconds", values["sessions"] * values["averageSessionDuration"]);
     }
     return read;
 }
@@ -270,49 +265,17 @@ UsageSnapshot GoogleAnalyticsStrategy::fetch(const FetchContext& context) const 
     if (response.statusCode != 200) {
         throw reportFailure(response, context, account, *property);
     }
-    SpendSummary summary = summarize(response, context.now, days);
-
-    UsageSnapshot snapshot;
-    snapshot.accountID = context.accountID;
-    snapshot.providerID = ProviderID::googleAnalytics;
-    snapshot.used = summary.todayValue;
-    snapshot.unit = UsageUnit::visitors;
-    snapshot.fetchedAt = context.now;
-    snapshot.sourceLabel = id();
-    snapshot.spendSummary = std::move(summary);
-    return detail::requireFiniteSnapshot(std::move(snapshot), provider);
+    return detail::trafficSnapshot(context, ProviderID::googleAnalytics, id(), summarize(response, context.now, days),
+                                   provider);
 }
 
 SpendSummary GoogleAnalyticsStrategy::summarize(const HTTPResponse& response, Date now, int64_t days) {
-    const std::optional<JSONValue> body =
-        JSONValue::parse(std::string_view(reinterpret_cast<const char*>(response.body.data()), response.body.size()));
-    if (!body || !body->isObject()) {
-        throw ProviderError::parseFailed(provider, "the response was not a JSON object");
-    }
+    const JSONValue body = detail::objectBody(response, provider);
     const detail::LocalDays localDays;
-    const Accumulated read = accumulate(body->json(), localDays);
+    const detail::TrafficDays read = accumulate(body.json(), localDays);
     const std::vector<std::string> ids(dayMetricIDs.begin(), dayMetricIDs.end());
-    const std::map<std::string, double> zeros = SpendMetric::zeros(ids);
-
-    std::vector<DailySpend> daily;
-    double windowValue = 0;
-    for (const Date day : localDays.window(now, days)) {
-        const auto users = read.activeUsers.find(day);
-        const double value = users == read.activeUsers.end() ? 0 : users->second;
-        const auto found = read.figures.find(day);
-        Figures figures = found == read.figures.end() ? Figures{} : found->second;
-        figures.insert(zeros.begin(), zeros.end());
-        daily.push_back(DailySpend{day, value, 0, std::move(figures)});
-        windowValue += value;
-    }
-    const auto today = read.activeUsers.find(localDays.today(now));
-    const double todayValue = today == read.activeUsers.end() ? 0 : today->second;
-    std::vector<SpendMetric> metrics =
-        SpendMetric::narrow(metricTemplate(), daily, daily).value_or(std::vector<SpendMetric>{});
-    const bool reportsToday = !daily.empty();
-    return SpendSummary(UsageUnit::visitors, todayValue, 0, windowValue, 0, days, std::nullopt, "", std::move(daily),
-                        "Google Analytics Data API, daily active users", false, false, false, reportsToday, "USD",
-                        std::move(metrics));
+    return detail::trafficSummary(read.series(localDays.window(now, days), ids), read.visitors(localDays.today(now)),
+                                  days, metricTemplate(), "Google Analytics Data API, daily active users");
 }
 
 } // namespace tw

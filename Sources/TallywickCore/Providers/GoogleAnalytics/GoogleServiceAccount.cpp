@@ -10,6 +10,7 @@
 #include "Foundation/Text.hpp"
 #include "Providers/FetchContext.hpp"
 #include "Providers/ProviderError.hpp"
+#include "Providers/Shared/ObjectBody.hpp"
 #include "Providers/Shared/ProviderHTTP.hpp"
 #include "Support/Model/JSONNumber.hpp"
 
@@ -260,16 +261,12 @@ std::string GoogleServiceAccount::accessToken(const FetchContext& context, const
         }
         throw ProviderHTTP::mapStatus(provider, response, context.now);
     }
-    const std::optional<JSONValue> body =
-        JSONValue::parse(std::string_view(reinterpret_cast<const char*>(response.body.data()), response.body.size()));
-    if (!body || !body->isObject()) {
-        throw ProviderError::parseFailed(provider, "the response was not a JSON object");
-    }
-    std::optional<std::string> token = body->string("access_token");
+    const JSONValue body = detail::objectBody(response, provider);
+    std::optional<std::string> token = body.string("access_token");
     if (!token || token->empty()) {
         throw ProviderError::parseFailed(provider, "the token endpoint sent no access_token");
     }
-    const std::optional<JSONValue> expiresIn = body->value("expires_in");
+    const std::optional<JSONValue> expiresIn = body.value("expires_in");
     const Date until =
         context.now.addingTimeInterval(reuseSeconds(expiresIn ? JSONNumber::parse(expiresIn->json()) : std::nullopt));
     cache().store(key, *token, until);

@@ -9,6 +9,7 @@
 #include "Providers/Shared/BalanceJSON.hpp"
 #include "Providers/Shared/FiniteSnapshot.hpp"
 #include "Providers/Shared/Money.hpp"
+#include "Providers/Shared/ObjectBody.hpp"
 #include "Providers/Shared/ProviderHTTP.hpp"
 #include "Support/Model/JSONNumber.hpp"
 #include "Support/Model/UsageSnapshot.hpp"
@@ -59,15 +60,6 @@ struct StoreSums {
     }
 };
 
-JSONValue bodyOf(const HTTPResponse& response) {
-    std::optional<JSONValue> body =
-        JSONValue::parse(std::string_view(reinterpret_cast<const char*>(response.body.data()), response.body.size()));
-    if (!body || !body->isObject()) {
-        throw ProviderError::parseFailed(provider, "the response was not a JSON object");
-    }
-    return std::move(*body);
-}
-
 std::vector<JSONValue> storesOf(const JSONValue& body) {
     std::optional<std::vector<JSONValue>> stores = body.arrayOfObjects("data");
     if (!stores) {
@@ -113,7 +105,7 @@ std::vector<SpendMetric> LemonSqueezyStrategy::Totals::metrics() const {
 
 LemonSqueezyStrategy::Totals LemonSqueezyStrategy::totals(const HTTPResponse& response) {
     StoreSums sums;
-    sums.add(storesOf(bodyOf(response)));
+    sums.add(storesOf(detail::objectBody(response, provider)));
     return sums.totals();
 }
 
@@ -129,7 +121,7 @@ UsageSnapshot LemonSqueezyStrategy::fetch(const FetchContext& context) const {
         if (response.statusCode != 200) {
             throw ProviderHTTP::mapStatus(provider, response, context.now);
         }
-        const JSONValue body = bodyOf(response);
+        const JSONValue body = detail::objectBody(response, provider);
         const std::vector<JSONValue> stores = storesOf(body);
         read.add(stores);
         if (stores.empty() || !hasPageAfter(body, page)) {

@@ -9,6 +9,7 @@
 #include "Providers/Shared/BasicCredentials.hpp"
 #include "Providers/Shared/LocalDays.hpp"
 #include "Providers/Shared/NumericText.hpp"
+#include "Providers/Shared/ObjectBody.hpp"
 #include "Providers/Shared/ProviderHTTP.hpp"
 #include "Providers/Shared/TrafficDays.hpp"
 #include "Providers/Shared/TrimmedCredential.hpp"
@@ -147,13 +148,9 @@ std::optional<URL> MixpanelStrategy::segmentationURL(const Target& target, std::
 }
 
 std::map<Date, double> MixpanelStrategy::counts(const HTTPResponse& response) {
-    const std::optional<JSONValue> body =
-        JSONValue::parse(std::string_view(reinterpret_cast<const char*>(response.body.data()), response.body.size()));
-    if (!body || !body->isObject()) {
-        throw ProviderError::parseFailed(provider, "the response was not a JSON object");
-    }
+    const JSONValue body = detail::objectBody(response, provider);
     std::map<Date, double> byDay;
-    const std::optional<JSONValue> data = body->object("data");
+    const std::optional<JSONValue> data = body.object("data");
     const std::optional<JSONValue> values = data ? data->object("values") : std::nullopt;
     if (!values) {
         return byDay;

@@ -11,6 +11,7 @@
 #include "Providers/Shared/LabelTotals.hpp"
 #include "Providers/Shared/LocalDays.hpp"
 #include "Providers/Shared/Money.hpp"
+#include "Providers/Shared/ObjectBody.hpp"
 #include "Providers/Shared/ProviderHTTP.hpp"
 #include "Support/Model/ISO8601.hpp"
 #include "Support/Model/UsageSnapshot.hpp"
@@ -50,15 +51,6 @@ double money(const nlohmann::json& totals, std::string_view key, std::string_vie
 bool hasMorePages(const JSONValue& page) {
     const nlohmann::json* more = BalanceJSON::walk(&page.json(), {"meta", "pagination", "has_more"});
     return more && more->is_boolean() && more->get<bool>();
-}
-
-JSONValue pageBody(const HTTPResponse& response) {
-    std::optional<JSONValue> body =
-        JSONValue::parse(std::string_view(reinterpret_cast<const char*>(response.body.data()), response.body.size()));
-    if (!body || !body->isObject()) {
-        throw ProviderError::parseFailed(provider, "the response was not a JSON object");
-    }
-    return std::move(*body);
 }
 
 } // namespace
@@ -183,7 +175,7 @@ UsageSnapshot PaddleStrategy::fetch(const FetchContext& context) const {
         if (response.statusCode != 200) {
             throw ProviderHTTP::mapStatus(provider, response, context.now);
         }
-        const JSONValue body = pageBody(response);
+        const JSONValue body = detail::objectBody(response, provider);
         const std::vector<JSONValue> data = body.arrayOfObjects("data").value_or(std::vector<JSONValue>{});
         rows.insert(rows.end(), data.begin(), data.end());
         const std::optional<std::string> last = data.empty() ? std::nullopt : data.back().string("id");

@@ -8,9 +8,10 @@
 #include "Providers/FetchContext.hpp"
 #include "Providers/Plausible/PlausibleDescriptor.hpp"
 #include "Providers/ProviderError.hpp"
-#include "Providers/Shared/FiniteSnapshot.hpp"
 #include "Providers/Shared/LocalDays.hpp"
+#include "Providers/Shared/ObjectBody.hpp"
 #include "Providers/Shared/ProviderHTTP.hpp"
+#include "Providers/Shared/TrafficDays.hpp"
 #include "Support/Model/JSONNumber.hpp"
 #include "Support/Model/SpendMetric.hpp"
 #include "Support/Model/UsageSnapshot.hpp"
@@ -25,13 +26,6 @@ namespace tw {
 namespace {
 
 const std::string provider(PlausibleDescriptor::providerName);
-
-using Figures = std::map<std::string, double>;
-
-struct Accumulated {
-    std::map<Date, double> visitors;
-    std::map<Date, Figures> figures;
-};
 
 // The result rows, when "results" is an array of objects only; anything else holds no rows.
 std::vector<nlohmann::json> resultRows(const JSONValue& body) {
@@ -55,8 +49,8 @@ std::optional<Date> rowDay(const nlohmann::json& row, const detail::LocalDays& d
 }
 
 // Rows are added per day; each must carry its day and at least the five metrics asked for.
-Accumulated accumulate(const JSONValue& body, const detail::LocalDays& days) {
-    Accumulated read;
+detail::TrafficDays accumulate(const JSONValue& body, const detail::LocalDays& days) {
+    detail::TrafficDays read;
     for (const nlohmann::json& row : resultRows(body)) {
         const std::optional<Date> day = rowDay(row, days);
         const auto metrics = row.find("metrics");
@@ -68,13 +62,12 @@ Accumulated accumulate(const JSONValue& body, const detail::LocalDays& days) {
             values[i] = JSONNumber::parse((*metrics)[i]).value_or(0);
         }
         const double visits = values[2];
-        read.visitors[*day] += values[0];
-        Figures& figures = read.figures[*day];
-        figures["pageviews"] += values[1];
-        figures["visits"] += visits;
+        read.addVisitors(*day, values[0]);
+        read.addFigure(*day, "pageviews", values[1]);
+        read.addFigure(*day, "visits", visits);
         // The rate is a percentage of the day's visits; halves round away from zero.
-        figures["bounces"] += std::round(visits * (values[3] / 100));
-        figures["duration_total"] += visits * values[4];
+        read.addFigure(*day, "bounces", std::round(visits * (values[3] / 100)));
+        read.addFigure(*day, "duration_total", visits * values[4]);
     }
     return read;
 }
@@ -125,49 +118,17 @@ UsageSnapshot PlausibleStrategy::fetch(const FetchContext& context) const {
     if (response.statusCode != 200) {
         throw ProviderHTTP::mapStatus(provider, response, context.now);
     }
-    SpendSummary summary = summarize(response, days, context.now);
-
-    UsageSnapshot snapshot;
-    snapshot.accountID = context.accountID;
-    snapshot.providerID = ProviderID::plausible;
-    snapshot.used = summary.todayValue;
-    snapshot.unit = UsageUnit::visitors;
-    snapshot.fetchedAt = context.now;
-    snapshot.sourceLabel = id();
-    snapshot.spendSummary = std::move(summary);
-    return detail::requireFiniteSnapshot(std::move(snapshot), provider);
+    return detail::trafficSnapshot(context, ProviderID::plausible, id(), summarize(response, days, context.now),
+                                   provider);
 }
 
 SpendSummary PlausibleStrategy::summarize(const HTTPResponse& response, int64_t days, Date now) {
-    const std::optional<JSONValue> body =
-        JSONValue::parse(std::string_view(reinterpret_cast<const char*>(response.body.data()), response.body.size()));
-    if (!body || !body->isObject()) {
-        throw ProviderError::parseFailed(provider, "the response was not a JSON object");
-    }
+    const JSONValue body = detail::objectBody(response, provider);
     const detail::LocalDays localDays;
-    const Accumulated read = accumulate(*body, localDays);
+    const detail::TrafficDays read = accumulate(body, localDays);
     const std::vector<std::string> ids(dayFigureIDs.begin(), dayFigureIDs.end());
-    const Figures zeros = SpendMetric::zeros(ids);
-
-    std::vector<DailySpend> daily;
-    double windowValue = 0;
-    for (const Date day : localDays.window(now, days)) {
-        const auto visitors = read.visitors.find(day);
-        const double value = visitors == read.visitors.end() ? 0 : visitors->second;
-        const auto found = read.figures.find(day);
-        Figures figures = found == read.figures.end() ? Figures{} : found->second;
-        figures.insert(zeros.begin(), zeros.end());
-        daily.push_back(DailySpend{day, value, 0, std::move(figures)});
-        windowValue += value;
-    }
-    const auto today = read.visitors.find(localDays.today(now));
-    const double todayValue = today == read.visitors.end() ? 0 : today->second;
-    std::vector<SpendMetric> metrics =
-        SpendMetric::narrow(metricTemplate(), daily, daily).value_or(std::vector<SpendMetric>{});
-    const bool reportsToday = !daily.empty();
-    return SpendSummary(UsageUnit::visitors, todayValue, 0, windowValue, 0, days, std::nullopt, "", std::move(daily),
-                        "Plausible's Stats API, daily unique visitors", false, false, false, reportsToday, "USD",
-                        std::move(metrics));
+    return detail::trafficSummary(read.series(localDays.window(now, days), ids), read.visitors(localDays.today(now)),
+                                  days, metricTemplate(), "Plausible's Stats API, daily unique visitors");
 }
 
 } // namespace tw

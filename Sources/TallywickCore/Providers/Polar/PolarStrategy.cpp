@@ -12,6 +12,7 @@
 #include "Providers/Shared/FiniteSnapshot.hpp"
 #include "Providers/Shared/LocalDays.hpp"
 #include "Providers/Shared/Money.hpp"
+#include "Providers/Shared/ObjectBody.hpp"
 #include "Providers/Shared/ProviderHTTP.hpp"
 #include "Support/Model/ISO8601.hpp"
 #include "Support/Model/UsageSnapshot.hpp"
@@ -113,15 +114,11 @@ const std::vector<SpendMetric>& PolarStrategy::levels() {
 
 std::pair<SpendSummary, std::optional<double>> PolarStrategy::summarize(const HTTPResponse& response, Date now,
                                                                         const Calendar& calendar) {
-    const std::optional<JSONValue> body =
-        JSONValue::parse(std::string_view(reinterpret_cast<const char*>(response.body.data()), response.body.size()));
-    if (!body || !body->isObject()) {
-        throw ProviderError::parseFailed(provider, "the response was not a JSON object");
-    }
+    const JSONValue body = detail::objectBody(response, provider);
 
     const detail::LocalDays localDays(calendar);
     Accumulated sums;
-    for (const JSONValue& period : body->arrayOfObjects("periods").value_or(std::vector<JSONValue>{})) {
+    for (const JSONValue& period : body.arrayOfObjects("periods").value_or(std::vector<JSONValue>{})) {
         const std::optional<Date> at = ISO8601::parse(period.string("timestamp"));
         if (const std::optional<Date> day = at ? localDays.dayOf(*at) : std::nullopt) {
             addPeriod(sums, period, *day);

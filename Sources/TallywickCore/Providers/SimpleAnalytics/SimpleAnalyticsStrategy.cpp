@@ -6,6 +6,7 @@
 #include "Foundation/URLComponents.hpp"
 #include "Providers/FetchContext.hpp"
 #include "Providers/Shared/LocalDays.hpp"
+#include "Providers/Shared/ObjectBody.hpp"
 #include "Providers/Shared/ProviderHTTP.hpp"
 #include "Providers/Shared/TrafficDays.hpp"
 #include "Providers/Shared/TrimmedCredential.hpp"
@@ -81,18 +82,14 @@ std::optional<URL> SimpleAnalyticsStrategy::statsURL(std::string_view hostname, 
 }
 
 SpendSummary SimpleAnalyticsStrategy::summarize(const HTTPResponse& response, Date now, int64_t days) {
-    const std::optional<JSONValue> body =
-        JSONValue::parse(std::string_view(reinterpret_cast<const char*>(response.body.data()), response.body.size()));
-    if (!body || !body->isObject()) {
-        throw ProviderError::parseFailed(provider, "the response was not a JSON object");
-    }
+    const JSONValue body = detail::objectBody(response, provider);
     // The service answers some failures with 200 and says so in the body.
-    if (const nlohmann::json* ok = member(*body, "ok"); ok != nullptr && ok->is_boolean() && !ok->get<bool>()) {
-        throw ProviderError::apiError(provider, 200, body->string("error"));
+    if (const nlohmann::json* ok = member(body, "ok"); ok != nullptr && ok->is_boolean() && !ok->get<bool>()) {
+        throw ProviderError::apiError(provider, 200, body.string("error"));
     }
     const detail::LocalDays localDays;
     detail::TrafficDays sums;
-    for (const JSONValue& entry : body->arrayOfObjects("histogram").value_or(std::vector<JSONValue>{})) {
+    for (const JSONValue& entry : body.arrayOfObjects("histogram").value_or(std::vector<JSONValue>{})) {
         const std::optional<std::string> date = entry.string("date");
         const std::optional<Date> day =
             date ? localDays.dayFromDashedKey(Text::prefixCharacters(*date, 10)) : std::nullopt;

@@ -7,6 +7,7 @@
 #include "Providers/FetchContext.hpp"
 #include "Providers/Shared/BalanceJSON.hpp"
 #include "Providers/Shared/CurrencyBuckets.hpp"
+#include "Providers/Shared/CursorPages.hpp"
 #include "Providers/Shared/FiniteSnapshot.hpp"
 #include "Providers/Shared/LocalDays.hpp"
 #include "Providers/Shared/Money.hpp"
@@ -67,15 +68,6 @@ std::pair<std::vector<Payment>, std::string> completedPayments(const std::vector
         payments.push_back(std::move(payment));
     }
     return {std::move(payments), std::move(running)};
-}
-
-JSONValue pageBody(const HTTPResponse& response) {
-    std::optional<JSONValue> body =
-        JSONValue::parse(std::string_view(reinterpret_cast<const char*>(response.body.data()), response.body.size()));
-    if (!body || !body->isObject()) {
-        throw ProviderError::parseFailed(provider, "the response was not a JSON object");
-    }
-    return std::move(*body);
 }
 
 } // namespace
@@ -190,28 +182,13 @@ UsageSnapshot SquareStrategy::fetch(const FetchContext& context) const {
                                         {"Square-Version", std::string(SquareDescriptor::apiVersion)},
                                         {"Accept", "application/json"}};
 
-    std::vector<JSONValue> rows;
-    std::set<std::string> seen;
-    std::optional<std::string> cursor;
-    bool truncated = false;
-    for (int page = 1;; ++page) {
-        const HTTPResponse response = context.send(ProviderHTTP::get(pageURL(begin, end, cursor), headers, 15));
-        if (response.statusCode != 200) {
-            throw ProviderHTTP::mapStatus(provider, response, context.now);
-        }
-        const JSONValue body = pageBody(response);
-        const std::vector<JSONValue> data = body.arrayOfObjects("payments").value_or(std::vector<JSONValue>{});
-        rows.insert(rows.end(), data.begin(), data.end());
-        std::optional<std::string> next = body.string("cursor");
-        if (!next || next->empty() || !seen.insert(*next).second) {
-            break;
-        }
-        if (page == pageLimit) {
-            truncated = true;
-            break;
-        }
-        cursor = std::move(next);
-    }
+    detail::CursorPages pages = detail::CursorPages::read(
+        context, provider, pageLimit,
+        [&](const std::optional<std::string>& cursor) {
+            return ProviderHTTP::get(pageURL(begin, end, cursor), headers, 15);
+        },
+        "payments", [](const JSONValue& page) { return page.string("cursor"); });
+    std::vector<JSONValue>& rows = pages.rows;
     // Read newest first, summed oldest first, so that a payment without a currency takes that of
     // the payment made before it.
     std::reverse(rows.begin(), rows.end());
@@ -219,7 +196,7 @@ UsageSnapshot SquareStrategy::fetch(const FetchContext& context) const {
     UsageSnapshot snapshot;
     snapshot.accountID = context.accountID;
     snapshot.providerID = ProviderID::square;
-    snapshot.spendSummary = summarize(rows, days, context.now, calendar, truncated);
+    snapshot.spendSummary = summarize(rows, days, context.now, calendar, pages.truncated);
     snapshot.used = snapshot.spendSummary->windowValue;
     snapshot.unit = UsageUnit::usd;
     snapshot.fetchedAt = context.now;

@@ -9,9 +9,10 @@
 #include "Foundation/URLComponents.hpp"
 #include "Providers/FetchContext.hpp"
 #include "Providers/ProviderError.hpp"
-#include "Providers/Shared/FiniteSnapshot.hpp"
 #include "Providers/Shared/LocalDays.hpp"
+#include "Providers/Shared/ObjectBody.hpp"
 #include "Providers/Shared/ProviderHTTP.hpp"
+#include "Providers/Shared/TrafficDays.hpp"
 #include "Providers/Umami/UmamiDescriptor.hpp"
 #include "Support/Model/JSONNumber.hpp"
 #include "Support/Model/SpendMetric.hpp"
@@ -60,15 +61,6 @@ HTTPResponse get(const URL& url, const ProviderHTTP::Headers& headers, const Fet
         throw ProviderHTTP::mapStatus(provider, response, context.now);
     }
     return response;
-}
-
-JSONValue objectBody(const HTTPResponse& response) {
-    std::optional<JSONValue> body =
-        JSONValue::parse(std::string_view(reinterpret_cast<const char*>(response.body.data()), response.body.size()));
-    if (!body || !body->isObject()) {
-        throw ProviderError::parseFailed(provider, "the response was not a JSON object");
-    }
-    return std::move(*body);
 }
 
 // The points of one series of the page-view answer, added up per day.
@@ -139,22 +131,12 @@ UsageSnapshot UmamiStrategy::fetch(const FetchContext& context) const {
     const ProviderHTTP::Headers headers{{std::string(UmamiDescriptor::keyHeader), key}, {"Accept", "application/json"}};
     const HTTPResponse series = get(*seriesURL, headers, context);
     const HTTPResponse stats = get(*statsURL, headers, context);
-    SpendSummary summary = summarize(series, stats, context.now);
-
-    UsageSnapshot snapshot;
-    snapshot.accountID = context.accountID;
-    snapshot.providerID = ProviderID::umami;
-    snapshot.used = summary.todayValue;
-    snapshot.unit = UsageUnit::visitors;
-    snapshot.fetchedAt = context.now;
-    snapshot.sourceLabel = id();
-    snapshot.spendSummary = std::move(summary);
-    return detail::requireFiniteSnapshot(std::move(snapshot), provider);
+    return detail::trafficSnapshot(context, ProviderID::umami, id(), summarize(series, stats, context.now), provider);
 }
 
 SpendSummary UmamiStrategy::summarize(const HTTPResponse& series, const HTTPResponse& stats, Date now) {
-    const JSONValue seriesBody = objectBody(series);
-    const JSONValue statsBody = objectBody(stats);
+    const JSONValue seriesBody = detail::objectBody(series, provider);
+    const JSONValue statsBody = detail::objectBody(stats, provider);
     const detail::LocalDays localDays;
     const std::map<Date, double> sessions = byDay(seriesBody, "sessions", localDays);
     const std::map<Date, double> pageviews = byDay(seriesBody, "pageviews", localDays);

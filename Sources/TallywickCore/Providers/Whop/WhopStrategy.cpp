@@ -7,6 +7,7 @@
 #include "Providers/FetchContext.hpp"
 #include "Providers/Shared/BalanceJSON.hpp"
 #include "Providers/Shared/CurrencyBuckets.hpp"
+#include "Providers/Shared/CursorPages.hpp"
 #include "Providers/Shared/FiniteSnapshot.hpp"
 #include "Providers/Shared/LocalDays.hpp"
 #include "Providers/Shared/ProviderHTTP.hpp"
@@ -52,15 +53,6 @@ std::optional<Date> fromSeconds(double number) {
         return std::nullopt;
     }
     return Date::fromTimeIntervalSince1970(seconds);
-}
-
-JSONValue pageBody(const HTTPResponse& response) {
-    std::optional<JSONValue> body =
-        JSONValue::parse(std::string_view(reinterpret_cast<const char*>(response.body.data()), response.body.size()));
-    if (!body || !body->isObject()) {
-        throw ProviderError::parseFailed(provider, "the response was not a JSON object");
-    }
-    return std::move(*body);
 }
 
 // The cursor of the next page, when the page says there is one.
@@ -205,33 +197,17 @@ UsageSnapshot WhopStrategy::fetch(const FetchContext& context) const {
     const std::string begin = ISO8601::string(detail::LocalDays(calendar).windowStart(context.now, days));
     const ProviderHTTP::Headers headers{{"Authorization", "Bearer " + key}, {"Accept", "application/json"}};
 
-    std::vector<JSONValue> rows;
-    std::set<std::string> seen;
-    std::optional<std::string> cursor;
-    bool truncated = false;
-    for (int page = 1;; ++page) {
-        const HTTPResponse response = context.send(ProviderHTTP::get(pageURL(begin, cursor), headers, 15));
-        if (response.statusCode != 200) {
-            throw ProviderHTTP::mapStatus(provider, response, context.now);
-        }
-        const JSONValue body = pageBody(response);
-        const std::vector<JSONValue> data = body.arrayOfObjects("data").value_or(std::vector<JSONValue>{});
-        rows.insert(rows.end(), data.begin(), data.end());
-        std::optional<std::string> next = nextCursor(body);
-        if (!next || !seen.insert(*next).second) {
-            break;
-        }
-        if (page == pageLimit) {
-            truncated = true;
-            break;
-        }
-        cursor = std::move(next);
-    }
+    const detail::CursorPages pages = detail::CursorPages::read(
+        context, provider, pageLimit,
+        [&](const std::optional<std::string>& cursor) {
+            return ProviderHTTP::get(pageURL(begin, cursor), headers, 15);
+        },
+        "data", nextCursor);
 
     UsageSnapshot snapshot;
     snapshot.accountID = context.accountID;
     snapshot.providerID = ProviderID::whop;
-    snapshot.spendSummary = summarize(rows, days, context.now, calendar, truncated);
+    snapshot.spendSummary = summarize(pages.rows, days, context.now, calendar, pages.truncated);
     snapshot.used = snapshot.spendSummary->windowValue;
     snapshot.unit = UsageUnit::usd;
     snapshot.fetchedAt = context.now;

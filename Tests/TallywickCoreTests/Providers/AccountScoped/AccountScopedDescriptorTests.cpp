@@ -3,6 +3,7 @@
 #include "Providers/ProviderManifest.hpp"
 #include "Providers/UsageFetcher.hpp"
 #include "Support/CapturingLogger.hpp"
+#include "Support/DescriptorChecks.hpp"
 #include "Support/InMemoryKeychain.hpp"
 #include "Support/ScriptedHTTP.hpp"
 #include "Support/TestDates.hpp"
@@ -129,18 +130,14 @@ TEST(AccountScopedDescriptors, servedByTheManifestAsDescribed) {
         // Sentry's statistics follow the window's length, but the account is not re-fetched on a
         // window change.
         EXPECT_FALSE(d->reportsWindowAsRange);
-        ASSERT_EQ(d->strategies.size(), 1u);
-        EXPECT_EQ(d->strategies[0]->id(), row.strategyID);
-        EXPECT_EQ(d->strategies[0]->displayName(), row.strategyName);
+        test::expectOneStrategy(*d, row.strategyID, row.strategyName);
         // The documented requests go to the one allowed host, list first; every page is on https.
         ASSERT_EQ(d->endpoints.size(), row.endpointPaths.size());
         for (size_t i = 0; i < d->endpoints.size(); ++i) {
             EXPECT_EQ(d->endpoints[i].method, "GET");
             EXPECT_EQ(d->endpoints[i].url, std::string("https://") + row.host + row.endpointPaths[i]);
         }
-        EXPECT_EQ(d->docURL.rfind("https://", 0), 0u);
-        ASSERT_TRUE(d->dashboardURL.has_value());
-        EXPECT_EQ(d->dashboardURL->rfind("https://", 0), 0u);
+        test::expectSecureLinks(*d);
         ASSERT_TRUE(field->obtainURL.has_value());
         EXPECT_EQ(field->obtainURL->rfind("https://", 0), 0u);
     }

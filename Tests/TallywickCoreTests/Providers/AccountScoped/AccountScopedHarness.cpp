@@ -7,7 +7,7 @@ namespace tw::test {
 
 void expectStatusMapping(const UsageFetchStrategy& strategy, const std::function<ProviderFixture()>& makeFixture,
                          const std::vector<Reply>& before, const std::string& provider) {
-    for (const StatusRow& row : unsuccessfulStatusRows(provider, makeFixture().context.now)) {
+    for (const StatusCase& row : unsuccessfulStatusRows(provider, makeFixture().context.now)) {
         SCOPED_TRACE("request " + std::to_string(before.size() + 1) + ": " + row.name);
         ProviderFixture f = makeFixture();
         for (const Reply& reply : before) {

@@ -5,6 +5,8 @@
 #include "HostAPI/NullLogger.hpp"
 #include "Providers/ProviderManifest.hpp"
 #include "Providers/UsageFetcher.hpp"
+#include "Support/DescriptorChecks.hpp"
+#include "Support/FetcherTest.hpp"
 #include "Support/InMemoryKeychain.hpp"
 #include "Support/ProviderErrorPrinter.hpp"
 #include "Support/TestDates.hpp"
@@ -152,42 +154,20 @@ TEST(AnalyticsByTargetDescriptors, asTheManifestServesThem) {
         EXPECT_EQ(d->accentHex, row.accentHex);
         EXPECT_EQ(d->symbolName, row.symbolName);
         EXPECT_EQ(d->docCheckedAt, "2026-09-28");
-        EXPECT_TRUE(d->docURL.starts_with("https://"));
-        EXPECT_TRUE(d->dashboardURL && d->dashboardURL->starts_with("https://"));
-        std::vector<std::string> endpoints;
-        for (const EndpointDoc& endpoint : d->endpoints) {
-            endpoints.push_back(endpoint.display());
-            EXPECT_FALSE(endpoint.purpose.empty());
-        }
-        EXPECT_EQ(endpoints, row.endpoints);
+        test::expectSecureLinks(*d);
+        test::expectEndpoints(*d, row.endpoints);
         EXPECT_EQ(d->caveat, row.caveat);
-        ASSERT_EQ(d->strategies.size(), 1u);
-        EXPECT_EQ(d->strategies[0]->id(), row.strategyID);
-        EXPECT_EQ(d->strategies[0]->displayName(), row.strategyName);
+        test::expectOneStrategy(*d, row.strategyID, row.strategyName);
     }
     // The documentation page of Fathom is the reports page of its own website.
     EXPECT_TRUE(ProviderManifest::descriptor(ProviderID::fathom)->docURL.ends_with("/api/v1/reports"));
 }
 
 // Secrets come from the account's keychain items, the second one included.
-class AnalyticsByTargetThroughTheFetcher : public ::testing::Test {
+class AnalyticsByTargetThroughTheFetcher : public test::FetcherTest {
 protected:
-    const TimeZone::ScopedOverride zone{"UTC"};
-    std::shared_ptr<test::InMemoryKeychain> keychain = std::make_shared<test::InMemoryKeychain>();
-    std::shared_ptr<test::ScriptedHTTP> http = std::make_shared<test::ScriptedHTTP>();
-    UsageFetcher fetcher{keychain, http, std::make_shared<NullLogger>(), {}, nullptr};
-    Date now = test::dateAt("2026-09-28T12:00:00Z");
-
-    AccountConfig account(ProviderID provider) const {
-        AccountConfig config;
-        config.id = *UUID::fromString("7A2B9C4D-1E3F-4A5B-8C6D-9E0F1A2B3C4D");
-        config.providerID = provider;
-        config.label = "Site";
-        return config;
-    }
-    FetchOutcome fetch(const AccountConfig& config) const {
-        return fetcher.fetch(config, false, RefreshReason::scheduled, std::nullopt, std::nullopt, now, 7, std::nullopt);
-    }
+    AnalyticsByTargetThroughTheFetcher()
+        : FetcherTest(test::dateAt("2026-09-28T12:00:00Z"), "7A2B9C4D-1E3F-4A5B-8C6D-9E0F1A2B3C4D", "Site") {}
 };
 
 TEST_F(AnalyticsByTargetThroughTheFetcher, oneKey) {

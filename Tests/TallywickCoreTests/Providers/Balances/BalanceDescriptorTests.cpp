@@ -1,5 +1,6 @@
 // The credit and quota providers as the manifest serves them.
 #include "Providers/ProviderManifest.hpp"
+#include "Support/DescriptorChecks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -63,9 +64,7 @@ TEST(BalanceDescriptors, asTheManifestServesThem) {
         EXPECT_EQ(d->unit, row.unit);
         EXPECT_EQ(d->minimumRefreshInterval, row.floor);
         EXPECT_EQ(d->allowedHosts, std::vector<std::string>{row.host});
-        ASSERT_EQ(d->strategies.size(), 1u);
-        EXPECT_EQ(d->strategies[0]->id(), row.strategyID);
-        EXPECT_EQ(d->strategies[0]->displayName(), row.strategyName);
+        test::expectOneStrategy(*d, row.strategyID, row.strategyName);
 
         // What every one of them shares: one pasted key, on the cost side, read from an API, never
         // asked for a date range, with no host of the account's own.

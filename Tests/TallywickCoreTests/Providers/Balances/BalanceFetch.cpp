@@ -7,23 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 namespace tw::test {
-
-std::string providerFixture(std::string_view stem, std::string_view file) {
-    const std::filesystem::path path = std::filesystem::path(TW_FIXTURES_DIR) / "Providers" / stem / file;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        ADD_FAILURE() << "fixture missing: " << path;
-        return {};
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 NamedWindow window(std::string id, std::string title, double used, std::optional<double> limit, UsageUnit unit) {
     return NamedWindow{std::move(id), std::move(title), used, limit, unit, std::nullopt};
@@ -35,16 +19,10 @@ AccountIdentity identity(std::optional<std::string> email, std::optional<std::st
 }
 
 BalanceFetch::BalanceFetch(const ProviderDescriptor& d)
-    : descriptor(d) {
-    context.accountID = *UUID::fromString("0C6A3E52-2F41-4B7D-9E0A-5D1B8C7F6A21");
-    context.label = "Ops";
+    : descriptor(d)
     // Pasted with blanks and a line break around it.
-    context.secret = " \t" + std::string(key) + "\n ";
-    context.allowedHosts = descriptor.allowedHosts;
-    context.http = http;
-    context.now = dateAt("2026-09-16T12:00:00Z");
-    context.windowDays = 30;
-}
+    , context(fetchContext({"0C6A3E52-2F41-4B7D-9E0A-5D1B8C7F6A21", "Ops", dateAt("2026-09-16T12:00:00Z")},
+                           descriptor.allowedHosts, http, " \t" + std::string(key) + "\n ")) {}
 
 std::variant<UsageSnapshot, ProviderError> BalanceFetch::run(Reply reply) {
     http->enqueue(std::move(reply));

@@ -9,6 +9,7 @@
 #include "Providers/ProviderDescriptor.hpp"
 #include "Providers/ProviderError.hpp"
 #include "Support/Model/UsageSnapshot.hpp"
+#include "Support/ProviderTesting.hpp"
 #include "Support/ScriptedHTTP.hpp"
 
 #include <memory>
@@ -20,9 +21,6 @@
 #include <vector>
 
 namespace tw::test {
-
-// Tests/Fixtures/Providers/<stem>/<file>; fails the test when it cannot be read.
-std::string providerFixture(std::string_view stem, std::string_view file);
 
 struct BalanceCase;
 

@@ -97,7 +97,7 @@ TEST(BrevoStrategy, failuresGiveTheirOwnErrors) {
         EXPECT_EQ(test::fetchError(BrevoStrategy(), f.context),
                   ProviderError::parseFailed("Brevo", "the response was not a JSON object"));
     }
-    for (const test::StatusRow& row : test::unsuccessfulStatusRows("Brevo", fixture().context.now)) {
+    for (const test::StatusCase& row : test::unsuccessfulStatusRows("Brevo", fixture().context.now)) {
         SCOPED_TRACE(row.name);
         auto f = fixture();
         f.http->enqueue(row.reply);

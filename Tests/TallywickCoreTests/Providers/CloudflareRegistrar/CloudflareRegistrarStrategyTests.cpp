@@ -49,9 +49,9 @@ std::string registrations(int first, int count, std::optional<std::string> curso
 
 TEST(CloudflareRegistrarStrategy, looksUpTheFirstAccountAndFollowsTheCursor) {
     Fixture f;
-    f.http->enqueue(Reply::json(test::registrarPage("CloudflareRegistrar/accounts.json")));
-    f.http->enqueue(Reply::json(test::registrarPage("CloudflareRegistrar/registrations-first.json")));
-    f.http->enqueue(Reply::json(test::registrarPage("CloudflareRegistrar/registrations-last.json")));
+    f.http->enqueue(Reply::json(test::providerFixture("CloudflareRegistrar/accounts.json")));
+    f.http->enqueue(Reply::json(test::providerFixture("CloudflareRegistrar/registrations-first.json")));
+    f.http->enqueue(Reply::json(test::providerFixture("CloudflareRegistrar/registrations-last.json")));
     const UsageSnapshot snapshot = f.fetch();
 
     const auto sent = f.http->requests();
@@ -64,9 +64,9 @@ TEST(CloudflareRegistrarStrategy, looksUpTheFirstAccountAndFollowsTheCursor) {
     const std::string registrationsURL =
         "https://api.cloudflare.com/client/v4/accounts/023e105f4ecef8ad9ca31a8372d0c353/registrar/registrations";
     EXPECT_EQ(sent[1].url(), registrationsURL + "?per_page=50");
-    EXPECT_EQ(test::withoutQuery(sent[2]), registrationsURL);
+    EXPECT_EQ(test::addressOf(sent[2]), registrationsURL);
     // The cursor goes back exactly as it came, escaped as a query value.
-    EXPECT_EQ(test::queryItems(sent[2]), (std::vector<URLQueryItem>{{"per_page", "50"}, {"cursor", "Zm9v+YmFy/c2="}}));
+    EXPECT_EQ(test::queryOf(sent[2]), (std::vector<URLQueryItem>{{"per_page", "50"}, {"cursor", "Zm9v+YmFy/c2="}}));
     EXPECT_EQ(sent[2].url(), registrationsURL + "?per_page=50&cursor=Zm9v%2BYmFy%2Fc2%3D");
 
     // In page order; the element without a name is skipped, unreadable fields are absent.
@@ -108,7 +108,7 @@ TEST(CloudflareRegistrarStrategy, aPinnedAccountSkipsTheLookUpAndMustBeSafeInThe
     {
         Fixture f;
         f.pin(" \t\n");
-        f.http->enqueue(Reply::json(test::registrarPage("CloudflareRegistrar/accounts.json")));
+        f.http->enqueue(Reply::json(test::providerFixture("CloudflareRegistrar/accounts.json")));
         f.http->enqueue(Reply::json(registrations(0, 0, std::nullopt)));
         EXPECT_EQ(f.fetch().identity->organization, "Acme Studio");
         EXPECT_EQ(f.http->requests().front().url(), accountsURL);
@@ -145,7 +145,7 @@ TEST(CloudflareRegistrarStrategy, accountLookUpFailures) {
         {"result holding a non-object", R"({"success":true,"result":[{"id":"abc"},3]})", noAccount},
         {"only the first account counts", R"({"success":true,"result":[{"id":7},{"id":"abc"}]})", noAccount},
         {"first account without id", R"({"success":true,"result":[{"name":"Acme"}]})", noAccount},
-        {"refused with a message", test::registrarPage("CloudflareRegistrar/refused.json"),
+        {"refused with a message", test::providerFixture("CloudflareRegistrar/refused.json"),
          ProviderError::apiError("Cloudflare Registrar", 200, "Authentication error")},
         {"refused without errors", R"({"success":false})",
          ProviderError::apiError("Cloudflare Registrar", 200, "the request was refused")},
@@ -234,7 +234,7 @@ TEST(CloudflareRegistrarStrategy, aFailedLaterPageDropsEverythingRead) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Fixture f;
-        f.http->enqueue(Reply::json(test::registrarPage("CloudflareRegistrar/accounts.json")));
+        f.http->enqueue(Reply::json(test::providerFixture("CloudflareRegistrar/accounts.json")));
         for (int page = 1; page < row.failingPage; ++page) {
             f.http->enqueue(Reply::json(registrations(page * 100, 50, "next-" + std::to_string(page))));
         }
@@ -312,16 +312,16 @@ TEST(CloudflareRegistrarStrategy, pagingEndsWithTheCursorOrAtFortyPages) {
     // A cursor that never empties: the look-up and forty pages, each asking with the cursor
     // before it, then the records read so far.
     Fixture f;
-    f.http->enqueue(Reply::json(test::registrarPage("CloudflareRegistrar/accounts.json")));
+    f.http->enqueue(Reply::json(test::providerFixture("CloudflareRegistrar/accounts.json")));
     for (int page = 0; page < 45; ++page) {
         f.http->enqueue(Reply::json(registrations(page * 50, 50, "cursor-" + std::to_string(page))));
     }
     const UsageSnapshot snapshot = f.fetch();
     const auto sent = f.http->requests();
     ASSERT_EQ(sent.size(), 41u);
-    EXPECT_EQ(test::queryItems(sent[1]), (std::vector<URLQueryItem>{{"per_page", "50"}}));
+    EXPECT_EQ(test::queryOf(sent[1]), (std::vector<URLQueryItem>{{"per_page", "50"}}));
     for (std::size_t i = 2; i < sent.size(); ++i) {
-        EXPECT_EQ(test::queryItems(sent[i]),
+        EXPECT_EQ(test::queryOf(sent[i]),
                   (std::vector<URLQueryItem>{{"per_page", "50"}, {"cursor", "cursor-" + std::to_string(i - 2)}}));
     }
     EXPECT_EQ(snapshot.used, 2000);

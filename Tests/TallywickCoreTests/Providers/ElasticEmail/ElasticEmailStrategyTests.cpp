@@ -28,22 +28,11 @@ HTTPResponse reply(std::string_view body) {
     return HTTPResponse(200, {}, std::vector<uint8_t>(body.begin(), body.end()));
 }
 
-class ElasticEmailFetch : public ::testing::Test {
+class ElasticEmailFetch : public test::StrategyFetch<ElasticEmailStrategy> {
 protected:
-    const TimeZone::ScopedOverride zone{"Europe/Berlin"};
-    std::shared_ptr<test::ScriptedHTTP> http = std::make_shared<test::ScriptedHTTP>();
-    Date now = dateAt("2026-09-18T14:05:00+02:00");
-    FetchContext context = test::providerContext(ElasticEmailDescriptor::descriptor(), http, now, "\tee-secret \n");
-
-    void answer(Reply reply) {
-        http = std::make_shared<test::ScriptedHTTP>();
-        context.http = http;
-        http->enqueue(std::move(reply));
-    }
-    UsageSnapshot fetch() const { return ElasticEmailStrategy().fetch(context); }
-    ProviderError failure() const {
-        return test::providerErrorOf([&] { (void)fetch(); });
-    }
+    ElasticEmailFetch()
+        : StrategyFetch("Europe/Berlin", dateAt("2026-09-18T14:05:00+02:00"), ElasticEmailDescriptor::descriptor(),
+                        "\tee-secret \n") {}
 };
 
 TEST_F(ElasticEmailFetch, readsTheWindowsTotals) {

@@ -154,7 +154,7 @@ TEST(FlyIOStrategy, failuresGiveTheirOwnErrors) {
         f.http->enqueue(Reply::json(row.body));
         EXPECT_EQ(test::fetchError(FlyIOStrategy(), f.context), row.expected);
     }
-    for (const test::StatusRow& row : test::unsuccessfulStatusRows(provider, fixture().context.now)) {
+    for (const test::StatusCase& row : test::unsuccessfulStatusRows(provider, fixture().context.now)) {
         SCOPED_TRACE(row.name);
         auto f = fixture();
         f.http->enqueue(row.reply);

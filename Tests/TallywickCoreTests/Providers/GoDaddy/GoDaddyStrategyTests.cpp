@@ -49,7 +49,7 @@ TEST(GoDaddyStrategy, pagesOnFromTheLastDomainOfAFullPage) {
     Fixture f;
     // The last element of the full page is left out as gone, yet its name is still the marker.
     f.http->enqueue(Reply::json(page(0, 1000, "CANCELLED")));
-    f.http->enqueue(Reply::json(test::registrarPage("GoDaddy/domains.json")));
+    f.http->enqueue(Reply::json(test::providerFixture("GoDaddy/domains.json")));
     const UsageSnapshot snapshot = f.fetch();
 
     const auto sent = f.http->requests();
@@ -60,7 +60,7 @@ TEST(GoDaddyStrategy, pagesOnFromTheLastDomainOfAFullPage) {
     }
     EXPECT_EQ(sent[0].url(), firstPageURL);
     EXPECT_EQ(sent[1].url(), "https://api.godaddy.com/v1/domains?limit=1000&marker=d999.com");
-    EXPECT_EQ(test::queryItems(sent[1]), (std::vector<URLQueryItem>{{"limit", "1000"}, {"marker", "d999.com"}}));
+    EXPECT_EQ(test::queryOf(sent[1]), (std::vector<URLQueryItem>{{"limit", "1000"}, {"marker", "d999.com"}}));
 
     ASSERT_TRUE(snapshot.domains.has_value());
     ASSERT_EQ(snapshot.domains->size(), 999u + 4u);
@@ -180,7 +180,7 @@ TEST(GoDaddyStrategy, twentyFullPagesAreTheMost) {
     EXPECT_EQ(sent[0].url(), firstPageURL);
     for (std::size_t i = 1; i < sent.size(); ++i) {
         EXPECT_EQ(
-            test::queryItems(sent[i]),
+            test::queryOf(sent[i]),
             (std::vector<URLQueryItem>{{"limit", "1000"}, {"marker", "d" + std::to_string(i * 1000 - 1) + ".com"}}));
     }
     EXPECT_EQ(snapshot.used, 20000);
@@ -192,7 +192,7 @@ TEST(GoDaddyStrategy, aMarkerIsSentAsOneQueryValue) {
     f.http->enqueue(Reply::json(page(0, 1000, "ACTIVE", R"("x&limit=1#+é.com")")));
     f.http->enqueue(Reply::json("[]"));
     (void)f.fetch();
-    EXPECT_EQ(test::queryItems(f.http->lastRequest()),
+    EXPECT_EQ(test::queryOf(f.http->lastRequest()),
               (std::vector<URLQueryItem>{{"limit", "1000"}, {"marker", "x&limit=1#+é.com"}}));
     EXPECT_EQ(f.http->lastRequest().url(),
               "https://api.godaddy.com/v1/domains?limit=1000&marker=x%26limit%3D1%23%2B%C3%A9.com");

@@ -44,17 +44,11 @@ std::string manyEntries(const std::string& fields) {
 }
 
 // New York, late on the 9th of March local time (already the 10th in UTC).
-class GumroadFetch : public ::testing::Test {
+class GumroadFetch : public test::StrategyFetch<GumroadStrategy> {
 protected:
-    const TimeZone::ScopedOverride zone{"America/New_York"};
-    std::shared_ptr<test::ScriptedHTTP> http = std::make_shared<test::ScriptedHTTP>();
-    Date now = dateAt("2026-03-10T03:00:00Z");
-    FetchContext context = test::providerContext(GumroadDescriptor::descriptor(), http, now, "\tgum+tok/en&x=1 \n");
-
-    UsageSnapshot fetch() const { return GumroadStrategy().fetch(context); }
-    ProviderError failure() const {
-        return test::providerErrorOf([&] { (void)fetch(); });
-    }
+    GumroadFetch()
+        : StrategyFetch("America/New_York", dateAt("2026-03-10T03:00:00Z"), GumroadDescriptor::descriptor(),
+                        "\tgum+tok/en&x=1 \n") {}
 };
 
 TEST_F(GumroadFetch, oneRequestWithTheTokenInTheQueryGivesTheDailySummary) {

@@ -27,22 +27,11 @@ HTTPResponse reply(std::string_view body) {
     return HTTPResponse(200, {}, std::vector<uint8_t>(body.begin(), body.end()));
 }
 
-class KitFetch : public ::testing::Test {
+class KitFetch : public test::StrategyFetch<KitStrategy> {
 protected:
-    const TimeZone::ScopedOverride zone{"America/New_York"};
-    std::shared_ptr<test::ScriptedHTTP> http = std::make_shared<test::ScriptedHTTP>();
-    Date now = dateAt("2026-09-18T14:05:00-04:00");
-    FetchContext context = test::providerContext(KitDescriptor::descriptor(), http, now, " kit_v4_key\n");
-
-    void answer(Reply reply) {
-        http = std::make_shared<test::ScriptedHTTP>();
-        context.http = http;
-        http->enqueue(std::move(reply));
-    }
-    UsageSnapshot fetch() const { return KitStrategy().fetch(context); }
-    ProviderError failure() const {
-        return test::providerErrorOf([&] { (void)fetch(); });
-    }
+    KitFetch()
+        : StrategyFetch("America/New_York", dateAt("2026-09-18T14:05:00-04:00"), KitDescriptor::descriptor(),
+                        " kit_v4_key\n") {}
 };
 
 TEST_F(KitFetch, readsGrowthOverTheWindowsDays) {

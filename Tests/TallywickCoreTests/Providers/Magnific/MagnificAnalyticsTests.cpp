@@ -36,21 +36,11 @@ std::string usage(std::initializer_list<std::string> buckets) {
     return body + "]}";
 }
 
-class MagnificAnalytics : public ::testing::Test {
+class MagnificAnalytics : public test::StrategyFetch<MagnificAnalyticsStrategy> {
 protected:
-    const TimeZone::ScopedOverride zone{"Europe/London"};
-    std::shared_ptr<test::ScriptedHTTP> http = std::make_shared<test::ScriptedHTTP>();
-    Date now = dateAt("2025-03-10T14:00:00Z");
-    FetchContext context = test::providerContext(MagnificDescriptor::descriptor(), http, now, "  mg_key\n");
-
-    void reset() {
-        http = std::make_shared<test::ScriptedHTTP>();
-        context.http = http;
-    }
-    UsageSnapshot fetch() const { return MagnificAnalyticsStrategy().fetch(context); }
-    ProviderError failure() const {
-        return test::providerErrorOf([&] { (void)fetch(); });
-    }
+    MagnificAnalytics()
+        : StrategyFetch("Europe/London", dateAt("2025-03-10T14:00:00Z"), MagnificDescriptor::descriptor(),
+                        "  mg_key\n") {}
 };
 
 TEST_F(MagnificAnalytics, keysAreCheckedBeforeAnyRequest) {

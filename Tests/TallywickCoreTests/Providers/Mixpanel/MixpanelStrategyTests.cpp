@@ -42,22 +42,11 @@ std::string valuesBody(const std::string& values) {
     return R"({"data":{"series":[],"values":)" + values + "}}";
 }
 
-class MixpanelFetch : public ::testing::Test {
+class MixpanelFetch : public test::StrategyFetch<MixpanelStrategy> {
 protected:
-    const TimeZone::ScopedOverride zone{"America/Los_Angeles"};
-    std::shared_ptr<test::ScriptedHTTP> http = std::make_shared<test::ScriptedHTTP>();
-    Date now = dateAt("2026-09-28T20:00:00-07:00");
-    FetchContext context = test::providerContext(MixpanelDescriptor::descriptor(), http, now, " mp_secret\n",
-                                                 user + "  https://eu.mixpanel.com/project/12345/view/9/app/boards\n");
-
-    UsageSnapshot fetch() const { return MixpanelStrategy().fetch(context); }
-    ProviderError failure() const {
-        return test::providerErrorOf([&] { (void)fetch(); });
-    }
-    void reset() {
-        http = std::make_shared<test::ScriptedHTTP>();
-        context.http = http;
-    }
+    MixpanelFetch()
+        : StrategyFetch("America/Los_Angeles", dateAt("2026-09-28T20:00:00-07:00"), MixpanelDescriptor::descriptor(),
+                        " mp_secret\n", user + "  https://eu.mixpanel.com/project/12345/view/9/app/boards\n") {}
 };
 
 TEST_F(MixpanelFetch, uniqueUsersThenAllPageViewsFromTheProjectsRegion) {

@@ -3,6 +3,7 @@
 #include "Providers/ProviderManifest.hpp"
 #include "Providers/UsageFetcher.hpp"
 #include "Support/CapturingLogger.hpp"
+#include "Support/DescriptorChecks.hpp"
 #include "Support/InMemoryKeychain.hpp"
 #include "Support/ScriptedHTTP.hpp"
 #include "Support/TestDates.hpp"
@@ -59,15 +60,11 @@ TEST(OwnBalanceDescriptors, servedByTheManifestAsDescribed) {
         EXPECT_FALSE(d->hostFromOverrideKey.has_value());
         EXPECT_FALSE(d->credentialComplaint.has_value());
         EXPECT_FALSE(d->reportsWindowAsRange);
-        ASSERT_EQ(d->strategies.size(), 1u);
-        EXPECT_EQ(d->strategies[0]->id(), row.strategyID);
-        EXPECT_EQ(d->strategies[0]->displayName(), row.strategyName);
+        test::expectOneStrategy(*d, row.strategyID, row.strategyName);
         // Every documented request and page is on https; the request goes to the one allowed host.
         ASSERT_EQ(d->endpoints.size(), 1u);
         EXPECT_EQ(d->endpoints[0].url.rfind(std::string("https://") + row.host + "/", 0), 0u) << d->endpoints[0].url;
-        EXPECT_EQ(d->docURL.rfind("https://", 0), 0u);
-        ASSERT_TRUE(d->dashboardURL.has_value());
-        EXPECT_EQ(d->dashboardURL->rfind("https://", 0), 0u);
+        test::expectSecureLinks(*d);
     }
 
     // A pair with bothRequired false saves with either value; Plivo needs both.

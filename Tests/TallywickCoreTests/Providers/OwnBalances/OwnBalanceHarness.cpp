@@ -1,7 +1,6 @@
-// The shared fixture, fixture reading and status table of the balance-provider tests.
+// The shared fixture and status table of the balance-provider tests.
 #include "TallywickCoreTests/Providers/OwnBalances/OwnBalanceHarness.hpp"
 
-#include "Support/TempDirectory.hpp"
 #include "Support/TestDates.hpp"
 
 #include <gtest/gtest.h>
@@ -9,34 +8,11 @@
 namespace tw::test {
 
 ProviderFixture::ProviderFixture(std::vector<std::string> allowedHosts, std::optional<std::string> secret,
-                                 std::optional<std::string> secondarySecret) {
-    context.accountID = *UUID::fromString("6BA7B810-9DAD-11D1-80B4-00C04FD430C8");
-    context.label = "Work";
-    context.secret = std::move(secret);
-    context.secondarySecret = std::move(secondarySecret);
-    context.allowedHosts = std::move(allowedHosts);
-    context.http = http;
-    context.now = dateAt("2026-03-10T12:00:00Z");
-    context.windowDays = 30;
-}
+                                 std::optional<std::string> secondarySecret)
+    : context(fetchContext({"6BA7B810-9DAD-11D1-80B4-00C04FD430C8", "Work", dateAt("2026-03-10T12:00:00Z")},
+                           std::move(allowedHosts), http, std::move(secret), std::move(secondarySecret))) {}
 
-std::string providerFixture(std::string_view relative) {
-    return readFile(std::string(TW_FIXTURES_DIR) + "/Providers/" + std::string(relative));
-}
-
-std::optional<ProviderError> fetchError(const UsageFetchStrategy& strategy, const FetchContext& context) {
-    try {
-        (void)strategy.fetch(context);
-        ADD_FAILURE() << "the fetch succeeded";
-    } catch (const ProviderError& error) {
-        return error;
-    } catch (const std::exception& error) {
-        ADD_FAILURE() << "another error: " << error.what();
-    }
-    return std::nullopt;
-}
-
-std::vector<StatusRow> unsuccessfulStatusRows(const std::string& provider, Date now) {
+std::vector<StatusCase> unsuccessfulStatusRows(const std::string& provider, Date now) {
     return {
         {"401", Reply::status(401, R"({"message":"bad token"})"), ProviderError::invalidCredentials(provider)},
         {"403 with a body", Reply::status(403, "scope\nmissing"),

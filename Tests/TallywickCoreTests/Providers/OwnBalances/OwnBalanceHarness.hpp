@@ -1,5 +1,5 @@
 // What the tests of the single-request balance providers share: a fetch context on the scripted
-// HTTP double, fixture bodies, and the unsuccessful replies every one of them maps the same way.
+// HTTP double and the unsuccessful replies every one of them maps the same way.
 #pragma once
 
 #include "Providers/FetchContext.hpp"
@@ -7,6 +7,7 @@
 #include "Providers/UsageFetchStrategy.hpp"
 #include "Support/Model/UsageSnapshot.hpp"
 #include "Support/ProviderErrorPrinter.hpp"
+#include "Support/ProviderTesting.hpp"
 #include "Support/ScriptedHTTP.hpp"
 
 #include <memory>
@@ -27,22 +28,9 @@ struct ProviderFixture {
                     std::optional<std::string> secondarySecret = std::nullopt);
 };
 
-// The text of Tests/Fixtures/Providers/<relative>.
-std::string providerFixture(std::string_view relative);
-
-// The ProviderError the fetch throws; fails the test (and gives absent) when it succeeds or throws
-// anything else.
-std::optional<ProviderError> fetchError(const UsageFetchStrategy& strategy, const FetchContext& context);
-
-struct StatusRow {
-    std::string name;
-    Reply reply;
-    ProviderError expected;
-};
-
 // 401, 403 with and without a body, 429 with Retry-After, 201, 204 and a 5xx with a body, each
 // with the error the common status mapping gives for `provider` at `now`.
-std::vector<StatusRow> unsuccessfulStatusRows(const std::string& provider, Date now);
+std::vector<StatusCase> unsuccessfulStatusRows(const std::string& provider, Date now);
 
 // Bodies of a 200 reply that are no JSON object, each with the parse error they must give.
 std::vector<std::pair<std::string, std::string>> bodiesThatAreNoObject();

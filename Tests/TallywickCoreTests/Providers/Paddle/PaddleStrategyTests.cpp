@@ -36,21 +36,11 @@ std::string page(const std::vector<std::string>& transactions, const std::string
 }
 
 // New York, two days after the spring change: the 30 days asked for start in standard time.
-class PaddleFetch : public ::testing::Test {
+class PaddleFetch : public test::StrategyFetch<PaddleStrategy> {
 protected:
-    const TimeZone::ScopedOverride zone{"America/New_York"};
-    std::shared_ptr<test::ScriptedHTTP> http = std::make_shared<test::ScriptedHTTP>();
-    Date now = dateAt("2026-03-10T11:00:00-04:00");
-    FetchContext context = test::providerContext(PaddleDescriptor::descriptor(), http, now, " pdl_live_apikey_01\n");
-
-    void reset() {
-        http = std::make_shared<test::ScriptedHTTP>();
-        context.http = http;
-    }
-    UsageSnapshot fetch() const { return PaddleStrategy().fetch(context); }
-    ProviderError failure() const {
-        return test::providerErrorOf([&] { (void)fetch(); });
-    }
+    PaddleFetch()
+        : StrategyFetch("America/New_York", dateAt("2026-03-10T11:00:00-04:00"), PaddleDescriptor::descriptor(),
+                        " pdl_live_apikey_01\n") {}
 };
 
 TEST_F(PaddleFetch, pagesTheCompletedTransactionsAndReportsTheLeadingCurrency) {

@@ -24,14 +24,6 @@ HTTPResponse ok(const std::string& body) {
     return HTTPResponse(200, {}, {body.begin(), body.end()});
 }
 
-std::map<std::string, double> valuesOf(const std::vector<SpendMetric>& metrics) {
-    std::map<std::string, double> values;
-    for (const SpendMetric& metric : metrics) {
-        values[metric.id] = metric.value;
-    }
-    return values;
-}
-
 std::vector<std::string> idsOf(const std::vector<SpendMetric>& metrics) {
     std::vector<std::string> ids;
     for (const SpendMetric& metric : metrics) {
@@ -41,21 +33,11 @@ std::vector<std::string> idsOf(const std::vector<SpendMetric>& metrics) {
 }
 
 // London, the day after the spring change: the 29th is a 23-hour day.
-class PolarFetch : public ::testing::Test {
+class PolarFetch : public test::StrategyFetch<PolarStrategy> {
 protected:
-    const TimeZone::ScopedOverride zone{"Europe/London"};
-    std::shared_ptr<test::ScriptedHTTP> http = std::make_shared<test::ScriptedHTTP>();
-    Date now = dateAt("2026-03-30T12:00:00+01:00");
-    FetchContext context = test::providerContext(PolarDescriptor::descriptor(), http, now, "\tpolar_oat_token ");
-
-    void reset() {
-        http = std::make_shared<test::ScriptedHTTP>();
-        context.http = http;
-    }
-    UsageSnapshot fetch() const { return PolarStrategy().fetch(context); }
-    ProviderError failure() const {
-        return test::providerErrorOf([&] { (void)fetch(); });
-    }
+    PolarFetch()
+        : StrategyFetch("Europe/London", dateAt("2026-03-30T12:00:00+01:00"), PolarDescriptor::descriptor(),
+                        "\tpolar_oat_token ") {}
 };
 
 TEST_F(PolarFetch, asksForThirtyDaysAndSumsThePeriodsPerLocalDay) {
@@ -107,7 +89,7 @@ TEST_F(PolarFetch, asksForThirtyDaysAndSumsThePeriodsPerLocalDay) {
     EXPECT_EQ(idsOf(*summary.metrics),
               (std::vector<std::string>{"orders", "one_time_products", "new_subscriptions", "net_revenue",
                                         "average_order_value", "active_subscriptions", "monthly_recurring_revenue"}));
-    const auto values = valuesOf(*summary.metrics);
+    const auto values = test::metricValues(*summary.metrics);
     EXPECT_EQ(values.at("orders"), 4);
     EXPECT_EQ(values.at("net_revenue"), 59);
     EXPECT_DOUBLE_EQ(values.at("average_order_value"), 133.45 / 4);
@@ -196,7 +178,7 @@ TEST(PolarSummary, whatEachPeriodContributes) {
         EXPECT_DOUBLE_EQ(summary.todayValue, row.today);
         EXPECT_EQ(summary.topLabel, row.topLabel);
         ASSERT_TRUE(summary.metrics.has_value());
-        const auto values = valuesOf(*summary.metrics);
+        const auto values = test::metricValues(*summary.metrics);
         EXPECT_EQ(values.size(), row.metrics.size());
         for (const auto& [id, value] : row.metrics) {
             ASSERT_TRUE(values.contains(id)) << id;

@@ -39,28 +39,18 @@ std::string rowsBody(const std::string& rows) {
     return R"({"results":[)" + rows + "]}";
 }
 
-class PostHogFetch : public ::testing::Test {
+class PostHogFetch : public test::StrategyFetch<PostHogStrategy> {
 protected:
-    const TimeZone::ScopedOverride zone{"America/Los_Angeles"};
-    std::shared_ptr<test::ScriptedHTTP> http = std::make_shared<test::ScriptedHTTP>();
-    Date now = dateAt("2026-09-28T20:00:00-07:00");
-    FetchContext context = test::providerContext(PostHogDescriptor::descriptor(), http, now, " phx_key\n",
-                                                 "  https://eu.posthog.com/project/12345/web \n");
+    PostHogFetch()
+        : StrategyFetch("America/Los_Angeles", dateAt("2026-09-28T20:00:00-07:00"), PostHogDescriptor::descriptor(),
+                        " phx_key\n", "  https://eu.posthog.com/project/12345/web \n") {}
 
-    UsageSnapshot fetch() const { return PostHogStrategy().fetch(context); }
-    ProviderError failure() const {
-        return test::providerErrorOf([&] { (void)fetch(); });
-    }
     std::vector<std::string> hostsAsked() const {
         std::vector<std::string> hosts;
         for (const test::RecordedRequest& request : http->requests()) {
             hosts.push_back(*request.request.url.host());
         }
         return hosts;
-    }
-    void reset() {
-        http = std::make_shared<test::ScriptedHTTP>();
-        context.http = http;
     }
 };
 

@@ -32,22 +32,10 @@ DailySpend day(const char* start, double value) {
     return DailySpend{dateAt(start), value, 0, std::nullopt};
 }
 
-class PostmarkFetch : public ::testing::Test {
+class PostmarkFetch : public test::StrategyFetch<PostmarkStrategy> {
 protected:
-    const TimeZone::ScopedOverride zone{"UTC"};
-    std::shared_ptr<test::ScriptedHTTP> http = std::make_shared<test::ScriptedHTTP>();
-    Date now = dateAt("2026-09-18T12:00:00Z");
-    FetchContext context = test::providerContext(PostmarkDescriptor::descriptor(), http, now, " server-token\n");
-
-    void answer(Reply reply) {
-        http = std::make_shared<test::ScriptedHTTP>();
-        context.http = http;
-        http->enqueue(std::move(reply));
-    }
-    UsageSnapshot fetch() const { return PostmarkStrategy().fetch(context); }
-    ProviderError failure() const {
-        return test::providerErrorOf([&] { (void)fetch(); });
-    }
+    PostmarkFetch()
+        : StrategyFetch("UTC", dateAt("2026-09-18T12:00:00Z"), PostmarkDescriptor::descriptor(), " server-token\n") {}
 };
 
 TEST_F(PostmarkFetch, readsSentCountsPerDayOfTheWindow) {

@@ -199,7 +199,7 @@ TEST(RailwayStrategy, failuresGiveTheirOwnErrors) {
         EXPECT_EQ(test::fetchError(RailwayStrategy(), f.context), row.expected);
     }
 
-    for (const test::StatusRow& row : test::unsuccessfulStatusRows("Railway", fixture().context.now)) {
+    for (const test::StatusCase& row : test::unsuccessfulStatusRows("Railway", fixture().context.now)) {
         SCOPED_TRACE(row.name);
         auto f = fixture();
         f.http->enqueue(row.reply);

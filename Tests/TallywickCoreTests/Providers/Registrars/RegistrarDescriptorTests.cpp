@@ -4,6 +4,7 @@
 #include "Providers/ProviderManifest.hpp"
 #include "Providers/UsageFetcher.hpp"
 #include "Support/CapturingLogger.hpp"
+#include "Support/DescriptorChecks.hpp"
 #include "Support/InMemoryKeychain.hpp"
 #include "Support/Model/UsageSnapshot.hpp"
 #include "Support/ScriptedHTTP.hpp"
@@ -116,22 +117,18 @@ TEST(RegistrarDescriptors, asTheManifestServesThem) {
         EXPECT_EQ(d->credentialKind, row.kind);
         EXPECT_EQ(d->ledgerSide, LedgerSide::domains);
         EXPECT_EQ(d->source, SourceKind::api);
-        EXPECT_TRUE(d->docURL.starts_with("https://")) << d->docURL;
+        test::expectSecureLinks(*d);
         EXPECT_EQ(d->docCheckedAt, "2026-11-06");
         EXPECT_EQ(d->endpoints, row.endpoints);
         EXPECT_EQ(d->allowedHosts, row.allowedHosts);
         EXPECT_EQ(d->minimumRefreshInterval, 3600);
-        ASSERT_TRUE(d->dashboardURL.has_value());
-        EXPECT_TRUE(d->dashboardURL->starts_with("https://")) << *d->dashboardURL;
         EXPECT_EQ(d->accentHex, row.accentHex);
         EXPECT_EQ(d->symbolName, "globe");
         EXPECT_EQ(d->caveat, row.caveat);
         EXPECT_FALSE(d->credentialComplaint.has_value());
         EXPECT_FALSE(d->hostFromOverrideKey.has_value());
         EXPECT_FALSE(d->reportsWindowAsRange);
-        ASSERT_EQ(d->strategies.size(), 1u);
-        EXPECT_EQ(d->strategies[0]->id(), row.strategyID);
-        EXPECT_EQ(d->strategies[0]->displayName(), row.strategyName);
+        test::expectOneStrategy(*d, row.strategyID, row.strategyName);
     }
     // The dashboard opens the account's domain list whichever account is signed in.
     EXPECT_EQ(ProviderManifest::descriptor(ProviderID::cloudflareRegistrar)->dashboardURL,

@@ -30,17 +30,11 @@ std::string servicesBody(int count) {
 }
 
 // London, the day after the spring change: a three-day window holds a 23-hour day.
-class RenderFetch : public ::testing::Test {
+class RenderFetch : public test::StrategyFetch<RenderStrategy> {
 protected:
-    const TimeZone::ScopedOverride zone{"Europe/London"};
-    std::shared_ptr<test::ScriptedHTTP> http = std::make_shared<test::ScriptedHTTP>();
-    Date now = dateAt("2026-03-30T12:00:00+01:00");
-    FetchContext context = test::providerContext(RenderDescriptor::descriptor(), http, now, "  rnd_secret\n");
-
-    UsageSnapshot fetch() const { return RenderStrategy().fetch(context); }
-    ProviderError failure() const {
-        return test::providerErrorOf([&] { (void)fetch(); });
-    }
+    RenderFetch()
+        : StrategyFetch("Europe/London", dateAt("2026-03-30T12:00:00+01:00"), RenderDescriptor::descriptor(),
+                        "  rnd_secret\n") {}
 };
 
 TEST_F(RenderFetch, listsThenAsksOnceForEveryServiceAndSumsPerLocalDay) {

@@ -34,17 +34,12 @@ std::vector<URLQueryItem> revenueQuery(const char* from, const char* to) {
 }
 
 // New York, late on the 9th of March local time (already the 10th in UTC).
-class RevenueCatFetch : public ::testing::Test {
+class RevenueCatFetch : public test::StrategyFetch<RevenueCatStrategy> {
 protected:
-    const TimeZone::ScopedOverride zone{"America/New_York"};
-    std::shared_ptr<test::ScriptedHTTP> http = std::make_shared<test::ScriptedHTTP>();
-    Date now = dateAt("2026-03-10T03:00:00Z");
-    FetchContext context = test::providerContext(RevenueCatDescriptor::descriptor(), http, now, " sk_live_key\n");
+    RevenueCatFetch()
+        : StrategyFetch("America/New_York", dateAt("2026-03-10T03:00:00Z"), RevenueCatDescriptor::descriptor(),
+                        " sk_live_key\n") {}
 
-    UsageSnapshot fetch() const { return RevenueCatStrategy().fetch(context); }
-    ProviderError failure() const {
-        return test::providerErrorOf([&] { (void)fetch(); });
-    }
     void answer(std::string_view body) { http->enqueue(Reply::json(body)); }
     void answerAll() {
         answer(test::providerFixture("RevenueCat", "projects.json"));

@@ -20,21 +20,11 @@ using test::Reply;
 const char* const listNames[] = {"pods", "endpoints", "networkvolumes"};
 
 // London in April: the fixed 30-day window holds the spring change of 29 March.
-class RunPodFetch : public ::testing::Test {
+class RunPodFetch : public test::StrategyFetch<RunPodStrategy> {
 protected:
-    const TimeZone::ScopedOverride zone{"Europe/London"};
-    std::shared_ptr<test::ScriptedHTTP> http = std::make_shared<test::ScriptedHTTP>();
-    Date now = dateAt("2026-04-10T15:00:00+01:00");
-    FetchContext context = test::providerContext(RunPodDescriptor::descriptor(), http, now, "\trp_key  ");
-
-    void reset() {
-        http = std::make_shared<test::ScriptedHTTP>();
-        context.http = http;
-    }
-    UsageSnapshot fetch() const { return RunPodStrategy().fetch(context); }
-    ProviderError failure() const {
-        return test::providerErrorOf([&] { (void)fetch(); });
-    }
+    RunPodFetch()
+        : StrategyFetch("Europe/London", dateAt("2026-04-10T15:00:00+01:00"), RunPodDescriptor::descriptor(),
+                        "\trp_key  ") {}
 };
 
 TEST_F(RunPodFetch, readsTheThreeListsInOrderAndAddsTheirDays) {

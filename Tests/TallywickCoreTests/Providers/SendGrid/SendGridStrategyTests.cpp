@@ -32,22 +32,10 @@ DailySpend day(const char* start, double value) {
     return DailySpend{dateAt(start), value, 0, std::nullopt};
 }
 
-class SendGridFetch : public ::testing::Test {
+class SendGridFetch : public test::StrategyFetch<SendGridStrategy> {
 protected:
-    const TimeZone::ScopedOverride zone{"UTC"};
-    std::shared_ptr<test::ScriptedHTTP> http = std::make_shared<test::ScriptedHTTP>();
-    Date now = dateAt("2026-09-18T12:00:00Z");
-    FetchContext context = test::providerContext(SendGridDescriptor::descriptor(), http, now, " SG.secret\n");
-
-    void answer(Reply reply) {
-        http = std::make_shared<test::ScriptedHTTP>();
-        context.http = http;
-        http->enqueue(std::move(reply));
-    }
-    UsageSnapshot fetch() const { return SendGridStrategy().fetch(context); }
-    ProviderError failure() const {
-        return test::providerErrorOf([&] { (void)fetch(); });
-    }
+    SendGridFetch()
+        : StrategyFetch("UTC", dateAt("2026-09-18T12:00:00Z"), SendGridDescriptor::descriptor(), " SG.secret\n") {}
 };
 
 TEST_F(SendGridFetch, readsSubmittedDeliveredAndBouncedPerDay) {

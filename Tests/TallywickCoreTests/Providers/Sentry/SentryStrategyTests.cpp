@@ -26,10 +26,6 @@ HTTPResponse reply(std::string_view body) {
     return HTTPResponse(200, {}, std::vector<uint8_t>(body.begin(), body.end()));
 }
 
-std::vector<URLQueryItem> queryItems(const test::RecordedRequest& request) {
-    return URLComponents(request.request.url).queryItems.value_or(std::vector<URLQueryItem>{});
-}
-
 std::vector<URLQueryItem> statsQuery(std::string_view period) {
     return {{"field", "sum(quantity)"},
             {"groupBy", "outcome"},
@@ -50,7 +46,7 @@ TEST(SentryStrategy, listsOrganizationsThenReadsTheFirstOnesStatistics) {
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].url(), "https://sentry.io/api/0/organizations/");
     EXPECT_EQ(sent[1].request.url.path(), "/api/0/organizations/acme/stats_v2/");
-    EXPECT_EQ(queryItems(sent[1]), statsQuery("30d"));
+    EXPECT_EQ(test::queryOf(sent[1]), statsQuery("30d"));
     EXPECT_EQ(sent[1].url(), "https://sentry.io/api/0/organizations/acme/stats_v2/"
                              "?field=sum%28quantity%29&groupBy=outcome&category=error&statsPeriod=30d&interval=1d");
     for (const test::RecordedRequest& request : sent) {
@@ -125,7 +121,7 @@ TEST(SentryStrategy, statsPeriodFollowsTheWindowDays) {
         f.context.overrides = {{"organization", "acme"}};
         f.http->enqueue(Reply::json(emptyStats));
         const UsageSnapshot snapshot = SentryStrategy().fetch(f.context);
-        EXPECT_EQ(queryItems(f.http->lastRequest()), statsQuery(period));
+        EXPECT_EQ(test::queryOf(f.http->lastRequest()), statsQuery(period));
         EXPECT_EQ(snapshot.spendSummary->windowDays, std::max<int64_t>(days, 1));
     }
 }

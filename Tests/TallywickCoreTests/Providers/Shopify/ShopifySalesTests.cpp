@@ -4,6 +4,7 @@
 #include "Providers/Shopify/ShopifyDescriptor.hpp"
 #include "Providers/Shopify/ShopifyStrategy.hpp"
 #include "Support/ProviderErrorPrinter.hpp"
+#include "Support/ProviderTesting.hpp"
 #include "Support/TestDates.hpp"
 #include "TallywickCoreTests/ZonedDays.hpp"
 
@@ -27,14 +28,6 @@ HTTPResponse ok(std::string_view body) {
 HTTPResponse report(const std::string& rows, const std::string& currency = R"("USD")") {
     return ok(R"({"data":{"shop":{"currencyCode":)" + currency + R"(},"shopifyqlQuery":{"tableData":{"rows":)" + rows +
               "}}}}");
-}
-
-std::map<std::string, double> valuesOf(const std::vector<SpendMetric>& metrics) {
-    std::map<std::string, double> values;
-    for (const SpendMetric& metric : metrics) {
-        values[metric.id] = metric.value;
-    }
-    return values;
 }
 
 TEST(ShopifyQueries, theTwoDocumentsAreWrittenExactly) {
@@ -71,8 +64,8 @@ TEST(ShopifySales, moneyIsRoundedToTheCurrencysMinorUnitHalvesAwayFromZero) {
         SCOPED_TRACE(row.currency);
         const ShopifyStrategy::Sales sales = ShopifyStrategy::sales(report(row.rows, row.currency));
         EXPECT_EQ(sales.netSales, row.rounded);
-        EXPECT_EQ(valuesOf(sales.metrics).at("net_sales"), row.rounded);
-        EXPECT_EQ(valuesOf(sales.metrics).at("gross_sales"), row.rounded);
+        EXPECT_EQ(test::metricValues(sales.metrics).at("net_sales"), row.rounded);
+        EXPECT_EQ(test::metricValues(sales.metrics).at("gross_sales"), row.rounded);
         // The day entries keep what was sent.
         EXPECT_EQ(sales.daily.size(), 0u);
     }
@@ -95,11 +88,11 @@ TEST(ShopifySales, eachColumnIsReadFromNumbersAndNumericTextsOnly) {
     EXPECT_EQ(sales.orders, 3);
     EXPECT_EQ(sales.netSales, 0);
     // A boolean is no figure, and the average divides gross plus discounts by the orders.
-    EXPECT_EQ(valuesOf(sales.metrics), (std::map<std::string, double>{{"orders", 3},
-                                                                      {"gross_sales", 223.45},
-                                                                      {"discounts", -10},
-                                                                      {"sales_reversals", -100},
-                                                                      {"average_order_value", 213.45 / 3}}));
+    EXPECT_EQ(test::metricValues(sales.metrics), (std::map<std::string, double>{{"orders", 3},
+                                                                                {"gross_sales", 223.45},
+                                                                                {"discounts", -10},
+                                                                                {"sales_reversals", -100},
+                                                                                {"average_order_value", 213.45 / 3}}));
     EXPECT_EQ(sales.metrics.back().ratioOf, (std::vector<std::string>{"order_value", "orders"}));
 }
 
@@ -117,7 +110,8 @@ TEST(ShopifySales, noAverageWithoutGrossSalesOrOrders) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.rows);
-        const std::map<std::string, double> values = valuesOf(ShopifyStrategy::sales(report(row.rows)).metrics);
+        const std::map<std::string, double> values =
+            test::metricValues(ShopifyStrategy::sales(report(row.rows)).metrics);
         EXPECT_EQ(values.contains("average_order_value"), row.average);
         if (row.average) {
             EXPECT_EQ(values.at("average_order_value"), 22.5);

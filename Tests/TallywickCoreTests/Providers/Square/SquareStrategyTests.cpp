@@ -40,38 +40,12 @@ std::string page(const std::vector<std::string>& payments, const std::string& cu
     return R"({"payments":[)" + list + "]" + (cursor.empty() ? "" : R"(,"cursor":")" + cursor + R"(")") + "}";
 }
 
-std::vector<JSONValue> rowsOf(const std::vector<std::string>& payments) {
-    std::vector<JSONValue> rows;
-    for (const std::string& row : payments) {
-        rows.push_back(*JSONValue::parse(row));
-    }
-    return rows;
-}
-
-std::map<std::string, double> valuesOf(const std::vector<SpendMetric>& metrics) {
-    std::map<std::string, double> values;
-    for (const SpendMetric& metric : metrics) {
-        values[metric.id] = metric.value;
-    }
-    return values;
-}
-
 // New York, the day after the autumn change: the 1st of November has 25 hours.
-class SquareFetch : public ::testing::Test {
+class SquareFetch : public test::StrategyFetch<SquareStrategy> {
 protected:
-    const TimeZone::ScopedOverride zone{"America/New_York"};
-    std::shared_ptr<test::ScriptedHTTP> http = std::make_shared<test::ScriptedHTTP>();
-    Date now = dateAt("2026-11-02T10:00:00-05:00");
-    FetchContext context = test::providerContext(SquareDescriptor::descriptor(), http, now, "EAAAl0ngT0ken \n");
-
-    void reset() {
-        http = std::make_shared<test::ScriptedHTTP>();
-        context.http = http;
-    }
-    UsageSnapshot fetch() const { return SquareStrategy().fetch(context); }
-    ProviderError failure() const {
-        return test::providerErrorOf([&] { (void)fetch(); });
-    }
+    SquareFetch()
+        : StrategyFetch("America/New_York", dateAt("2026-11-02T10:00:00-05:00"), SquareDescriptor::descriptor(),
+                        "EAAAl0ngT0ken \n") {}
 };
 
 TEST_F(SquareFetch, pagesNewestFirstAndTotalsTheNewestCurrency) {
@@ -130,7 +104,7 @@ TEST_F(SquareFetch, pagesNewestFirstAndTotalsTheNewestCurrency) {
 
     ASSERT_TRUE(summary.metrics.has_value());
     EXPECT_EQ(
-        valuesOf(*summary.metrics),
+        test::metricValues(*summary.metrics),
         (std::map<std::string, double>{
             {"payments", 2}, {"gross", 35}, {"tips", 2}, {"refunds", -5}, {"net", 30}, {"average_payment", 17.5}}));
     EXPECT_EQ(summary.metrics->back().ratioOf, (std::vector<std::string>{"gross", "payments"}));
@@ -264,7 +238,7 @@ protected:
     const Date now = dateAt("2026-09-18T12:00:00Z");
 
     SpendSummary summarize(const std::vector<std::string>& payments, bool truncated = false) const {
-        return SquareStrategy::summarize(rowsOf(payments), 30, now, calendar, truncated);
+        return SquareStrategy::summarize(test::jsonRows(payments), 30, now, calendar, truncated);
     }
 };
 
@@ -393,7 +367,7 @@ TEST_F(SquareSummary, noCompletedPayments) {
     EXPECT_TRUE(summary.reportsToday);
     EXPECT_TRUE(summary.isEstimate);
     // The ratio over no payments is 0, not a division by zero.
-    EXPECT_EQ(valuesOf(*summary.metrics).at("average_payment"), 0);
+    EXPECT_EQ(test::metricValues(*summary.metrics).at("average_payment"), 0);
 }
 
 } // namespace

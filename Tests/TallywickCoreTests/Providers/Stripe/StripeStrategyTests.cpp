@@ -44,32 +44,23 @@ std::string ledgerPage(int rows, bool hasMore, const std::string& lastID, const 
 }
 
 // London, mid-April: the 30 days reach back over the spring change of 29 March.
-class StripeFetch : public ::testing::Test {
+class StripeFetch : public test::StrategyFetch<StripeStrategy> {
 protected:
-    const TimeZone::ScopedOverride zone{"Europe/London"};
-    std::shared_ptr<test::ScriptedHTTP> http = std::make_shared<test::ScriptedHTTP>();
-    Date now = dateAt("2026-04-10T15:30:00+01:00");
-    FetchContext context = test::providerContext(StripeDescriptor::descriptor(), http, now, "  rk_live_secret\n");
+    StripeFetch()
+        : StrategyFetch("Europe/London", dateAt("2026-04-10T15:30:00+01:00"), StripeDescriptor::descriptor(),
+                        "  rk_live_secret\n") {}
 
-    void reset() {
-        http = std::make_shared<test::ScriptedHTTP>();
-        context.http = http;
-    }
     // Events and subscriptions that read as empty lists.
     void emptyExtras() {
         http->always(eventsAddress, Reply::json(emptyList));
         http->always(subscriptionsAddress, Reply::json(emptyList));
     }
-    UsageSnapshot fetch() const { return StripeStrategy().fetch(context); }
     // The fetch answered by the recorded-style pages of the fixtures folder.
     UsageSnapshot fetchRecorded() {
         http->enqueueFor(ledgerAddress, Reply::json(fixture("balance_transactions.json")));
         http->enqueueFor(eventsAddress, Reply::json(fixture("events.json")));
         http->enqueueFor(subscriptionsAddress, Reply::json(fixture("subscriptions.json")));
         return fetch();
-    }
-    ProviderError failure() const {
-        return test::providerErrorOf([&] { (void)fetch(); });
     }
     std::vector<test::RecordedRequest> ledgerRequests() const {
         std::vector<test::RecordedRequest> ledger;

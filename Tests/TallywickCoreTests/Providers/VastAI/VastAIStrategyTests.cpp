@@ -84,7 +84,7 @@ TEST(VastAIStrategy, anAuthErrorTextMeansARejectedKeyWhateverTheStatus) {
         {"429 that is not JSON", Reply::status(429, "auth", {{"Retry-After", "30"}}),
          ProviderError::rateLimited(provider, now.addingTimeInterval(30))},
     };
-    for (test::StatusRow& row : test::unsuccessfulStatusRows(provider, now)) {
+    for (test::StatusCase& row : test::unsuccessfulStatusRows(provider, now)) {
         rows.push_back({row.name, row.reply, row.expected});
     }
     for (const Row& row : rows) {

@@ -39,8 +39,8 @@ std::string page(std::string_view name, std::string_view pagination) {
 
 TEST(VercelDomainsStrategy, pagesWithTheTimeCursorForTheTeam) {
     Fixture f(" vc-token-1\n", "  team_abc123 \n");
-    f.http->enqueue(Reply::json(test::registrarPage("VercelDomains/first.json")));
-    f.http->enqueue(Reply::json(test::registrarPage("VercelDomains/last.json")));
+    f.http->enqueue(Reply::json(test::providerFixture("VercelDomains/first.json")));
+    f.http->enqueue(Reply::json(test::providerFixture("VercelDomains/last.json")));
     const UsageSnapshot snapshot = f.fetch();
 
     const auto sent = f.http->requests();
@@ -92,7 +92,7 @@ TEST(VercelDomainsStrategy, theTeamIsAnEncodedQueryValueOrLeftOut) {
         Fixture f(" vc-token-1\n", row.team);
         f.http->enqueue(Reply::json(R"({"domains":[]})"));
         (void)f.fetch();
-        EXPECT_EQ(test::queryItems(f.http->lastRequest()), row.query);
+        EXPECT_EQ(test::queryOf(f.http->lastRequest()), row.query);
         EXPECT_EQ(f.http->lastRequest().url(), row.url);
     }
 }
@@ -175,7 +175,7 @@ TEST(VercelDomainsStrategy, theNextCursor) {
         const UsageSnapshot snapshot = f.fetch();
         if (row.until) {
             ASSERT_EQ(f.http->requestCount(), 2u);
-            EXPECT_EQ(test::queryItems(f.http->lastRequest()),
+            EXPECT_EQ(test::queryOf(f.http->lastRequest()),
                       (std::vector<URLQueryItem>{{"limit", "100"}, {"until", *row.until}}));
             EXPECT_EQ(test::names(*snapshot.domains), (std::vector<std::string>{"a.dev", "b.dev"}));
         } else {
@@ -212,9 +212,9 @@ TEST(VercelDomainsStrategy, pagingFollowsNextOnlyAndStopsAtTwentyPages) {
     const UsageSnapshot snapshot = f.fetch();
     const auto sent = f.http->requests();
     ASSERT_EQ(sent.size(), 20u);
-    EXPECT_EQ(test::queryItems(sent[0]), (std::vector<URLQueryItem>{{"limit", "100"}, {"teamId", "team_1"}}));
+    EXPECT_EQ(test::queryOf(sent[0]), (std::vector<URLQueryItem>{{"limit", "100"}, {"teamId", "team_1"}}));
     for (std::size_t i = 1; i < sent.size(); ++i) {
-        EXPECT_EQ(test::queryItems(sent[i]),
+        EXPECT_EQ(test::queryOf(sent[i]),
                   (std::vector<URLQueryItem>{
                       {"limit", "100"}, {"teamId", "team_1"}, {"until", std::to_string(1000 - (i - 1))}}));
     }

@@ -90,7 +90,7 @@ TEST(VonageStrategy, failuresGiveTheirOwnErrors) {
         rows.push_back(
             {name, Reply::json(body), ProviderError::parseFailed(provider, "the response was not a JSON object")});
     }
-    for (test::StatusRow& row : test::unsuccessfulStatusRows(provider, fixture().context.now)) {
+    for (test::StatusCase& row : test::unsuccessfulStatusRows(provider, fixture().context.now)) {
         rows.push_back({row.name, row.reply, row.expected});
     }
     for (const Row& row : rows) {

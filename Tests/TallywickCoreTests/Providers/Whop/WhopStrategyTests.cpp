@@ -43,38 +43,12 @@ std::string more(const std::string& cursor) {
     return R"({"has_next_page":true,"end_cursor":")" + cursor + R"("})";
 }
 
-std::vector<JSONValue> rowsOf(const std::vector<std::string>& payments) {
-    std::vector<JSONValue> rows;
-    for (const std::string& row : payments) {
-        rows.push_back(*JSONValue::parse(row));
-    }
-    return rows;
-}
-
-std::map<std::string, double> valuesOf(const std::vector<SpendMetric>& metrics) {
-    std::map<std::string, double> values;
-    for (const SpendMetric& metric : metrics) {
-        values[metric.id] = metric.value;
-    }
-    return values;
-}
-
 // London, the day after the autumn change: the 25th of October has 25 hours.
-class WhopFetch : public ::testing::Test {
+class WhopFetch : public test::StrategyFetch<WhopStrategy> {
 protected:
-    const TimeZone::ScopedOverride zone{"Europe/London"};
-    std::shared_ptr<test::ScriptedHTTP> http = std::make_shared<test::ScriptedHTTP>();
-    Date now = dateAt("2026-10-26T12:00:00Z");
-    FetchContext context = test::providerContext(WhopDescriptor::descriptor(), http, now, "\n apik_whop_key ");
-
-    void reset() {
-        http = std::make_shared<test::ScriptedHTTP>();
-        context.http = http;
-    }
-    UsageSnapshot fetch() const { return WhopStrategy().fetch(context); }
-    ProviderError failure() const {
-        return test::providerErrorOf([&] { (void)fetch(); });
-    }
+    WhopFetch()
+        : StrategyFetch("Europe/London", dateAt("2026-10-26T12:00:00Z"), WhopDescriptor::descriptor(),
+                        "\n apik_whop_key ") {}
 };
 
 TEST_F(WhopFetch, pagesTheCollectedPaymentsAndTotalsOneCurrency) {
@@ -130,12 +104,12 @@ TEST_F(WhopFetch, pagesTheCollectedPaymentsAndTotalsOneCurrency) {
     EXPECT_EQ(summary.daily[23].value, 0);
 
     ASSERT_TRUE(summary.metrics.has_value());
-    EXPECT_EQ(valuesOf(*summary.metrics), (std::map<std::string, double>{{"payments", 3},
-                                                                         {"new_subscriptions", 1},
-                                                                         {"renewals", 2},
-                                                                         {"after_fees", 34.5},
-                                                                         {"refunds", -2},
-                                                                         {"average_payment", 11.5}}));
+    EXPECT_EQ(test::metricValues(*summary.metrics), (std::map<std::string, double>{{"payments", 3},
+                                                                                   {"new_subscriptions", 1},
+                                                                                   {"renewals", 2},
+                                                                                   {"after_fees", 34.5},
+                                                                                   {"refunds", -2},
+                                                                                   {"average_payment", 11.5}}));
     EXPECT_EQ(summary.metrics->back().ratioOf, (std::vector<std::string>{"after_fees", "payments"}));
     EXPECT_EQ(summary.windowDays, 30);
     EXPECT_EQ(summary.topLabelTitle, "Volume");
@@ -298,7 +272,7 @@ protected:
     const std::string today = R"("2026-09-18T09:00:00Z")";
 
     SpendSummary summarize(const std::vector<std::string>& payments) const {
-        return WhopStrategy::summarize(rowsOf(payments), 30, now, calendar, false);
+        return WhopStrategy::summarize(test::jsonRows(payments), 30, now, calendar, false);
     }
 };
 
