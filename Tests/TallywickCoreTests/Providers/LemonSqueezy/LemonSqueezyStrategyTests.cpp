@@ -89,37 +89,49 @@ TEST_F(LemonSqueezyFetch, sumsEveryStoreOfTheOneAnswer) {
 }
 
 TEST(LemonSqueezyTotals, whatEachStoreAdds) {
+    // The expected label is a plain pointer (null: absent): GCC 12 at -O3 takes optional strings in
+    // a table like this for uninitialised.
+    struct Expected {
+        double revenue;
+        int64_t sales;
+        int64_t stores;
+        const char* label;
+    };
     struct Row {
         const char* name;
         const char* body;
-        LemonSqueezyStrategy::Totals totals;
+        Expected totals;
         std::vector<std::string> metricIDs;
     };
     const Row rows[] = {
-        {"no stores", R"({"data":[]})", {0, 0, 0, std::nullopt}, {"sales"}},
+        {"no stores", R"({"data":[]})", {0, 0, 0, nullptr}, {"sales"}},
         {"one store",
          R"({"data":[{"attributes":{"name":"Shop A","thirty_day_revenue":123456,"thirty_day_sales":10}}]})",
          {1234.56, 10, 1, "Shop A"},
          {"sales", "average_sale"}},
         {"sales as text count, a fraction is dropped",
          R"({"data":[{"attributes":{"thirty_day_sales":"7"}},{"attributes":{"thirty_day_sales":7.9}}]})",
-         {0, 14, 2, std::nullopt},
+         {0, 14, 2, nullptr},
          {"sales", "average_sale", "stores"}},
         {"mistyped figures and names count as absent",
          R"({"data":[{"attributes":{"name":5,"thirty_day_revenue":"lots","thirty_day_sales":[3]}},
                      {"attributes":"Shop B"}]})",
-         {0, 0, 2, std::nullopt},
+         {0, 0, 2, nullptr},
          {"sales", "stores"}},
         {"an empty name is still a name", R"({"data":[{"attributes":{"name":""}}]})", {0, 0, 1, ""}, {"sales"}},
         {"a sales count beyond a whole number is left out",
          R"({"data":[{"attributes":{"thirty_day_sales":1e300}},{"attributes":{"thirty_day_sales":2}}]})",
-         {0, 2, 2, std::nullopt},
+         {0, 2, 2, nullptr},
          {"sales", "average_sale", "stores"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const LemonSqueezyStrategy::Totals totals = LemonSqueezyStrategy::totals(ok(row.body));
-        EXPECT_EQ(totals, row.totals);
+        LemonSqueezyStrategy::Totals expected{row.totals.revenue, row.totals.sales, row.totals.stores, std::nullopt};
+        if (row.totals.label != nullptr) {
+            expected.label = row.totals.label;
+        }
+        EXPECT_EQ(totals, expected);
         std::vector<std::string> ids;
         for (const SpendMetric& metric : totals.metrics()) {
             ids.push_back(metric.id);
