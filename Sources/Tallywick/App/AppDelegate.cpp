@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QProcess>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -186,6 +187,12 @@ QWidget* AppDelegate::buildWindow(QPointer<QWidget>& slot, const QString& title,
         }
     });
     window->resize(size);
+    // Centred on the screen the window opens on (the window manager may still place it itself).
+    if (QScreen* screen = window->screen()) {
+        QRect frame(QPoint(), size);
+        frame.moveCenter(screen->availableGeometry().center());
+        window->move(frame.topLeft());
+    }
     window->installEventFilter(this);
     slot = window;
     updateDockPresence();
