@@ -3,6 +3,9 @@
 #include "SceneRenderer.hpp"
 
 #include "AppKit/AccessibilitySettings.hpp"
+#include "Foundation/Clock.hpp"
+#include "GalleryModel.hpp"
+#include "Support/Catalogue/SampleData.hpp"
 
 #include <QApplication>
 #include <QDir>
@@ -33,6 +36,13 @@ int main(int argc, char** argv) {
     QApplication::setFont(font);
     // Renders show views at rest; a scene that wants a motion mid-way asks for it itself.
     tw::AccessibilitySettings::setReduceMotionOverride(true);
+
+    // The sample set fixes its dates when it is first built: build it at the gallery's moment, so
+    // every scene drawn from it reads the same days, feed times and expiries on every run.
+    {
+        const tw::Clock::ScopedOverride pinned(tw::gallery::galleryNow());
+        (void)tw::SampleData::states(tw::gallery::galleryNow());
+    }
 
     int written = 0;
     const tw::gallery::SceneList scenes = tw::gallery::allScenes();

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,11 +32,11 @@ namespace tw::gallery {
 namespace {
 
 // The host's rule for the popover's height from a report: 104 px of chrome, 34 more for the tag bar.
-int fittedHeight(double content, bool showsTagBar) {
+int fittedHeight(double content, bool showsTagBar, double tallest = 640) {
     if (content <= 0) {
         return 420;
     }
-    return static_cast<int>(std::clamp(content + 104 + (showsTagBar ? 34 : 0), 220.0, 640.0));
+    return static_cast<int>(std::clamp(content + 104 + (showsTagBar ? 34 : 0), 220.0, tallest));
 }
 
 // Keeps the gallery's moment and zone for as long as the scene lives, so the footer's relative time
@@ -62,20 +63,23 @@ private:
     std::function<void()> place_;
 };
 
-PopoverView* popover(AppModel::Preview preview, QWidget* owner) {
+PopoverView* popover(AppModel::Preview preview, QWidget* owner, std::optional<UUID> selection = std::nullopt,
+                     PopoverStart start = {}, double tallest = 640) {
     AppModel* model = previewModel(std::move(preview), owner);
     auto report = std::make_shared<std::pair<double, bool>>(0, false);
     PopoverView::Callbacks callbacks;
     callbacks.onContentHeight = [report](double height, bool showsTagBar) { *report = {height, showsTagBar}; };
-    auto* view = new PopoverView(*model, std::nullopt, std::move(callbacks), {}, owner);
-    view->setFixedSize(static_cast<int>(Tokens::Size::popoverWidth), fittedHeight(report->first, report->second));
+    auto* view = new PopoverView(*model, std::move(selection), std::move(callbacks), start, owner);
+    view->setFixedSize(static_cast<int>(Tokens::Size::popoverWidth),
+                       fittedHeight(report->first, report->second, tallest));
     return view;
 }
 
-QWidget* scene(AppModel::Preview preview) {
+QWidget* scene(AppModel::Preview preview, std::optional<UUID> selection = std::nullopt, PopoverStart start = {},
+               double tallest = 640) {
     auto* root = new PinnedScene;
     root->setFixedSize(static_cast<int>(Tokens::Size::popoverWidth), 10);
-    PopoverView* view = popover(std::move(preview), root);
+    PopoverView* view = popover(std::move(preview), root, std::move(selection), start, tallest);
     root->setFixedSize(view->size());
     return root;
 }
@@ -109,6 +113,15 @@ AppModel::Preview manyAccounts(Date now) {
     preview.activeTag = std::nullopt;
     preview.lastRefreshAt = now.addingTimeInterval(-40);
     return preview;
+}
+
+std::optional<UUID> accountNamed(const AppModel::Preview& preview, const std::string& label) {
+    for (const AccountState& state : preview.states) {
+        if (state.account.label == label) {
+            return state.id();
+        }
+    }
+    return std::nullopt;
 }
 
 // The More list as its popover shows it, under the More segment, over the popover.
@@ -165,6 +178,33 @@ void addPopoverScenes(SceneList& list) {
             preview.availableUpdate =
                 AvailableUpdate{"0.2.0", 20, *URL::make("https://updates.example.com/Tallywick-0.2.0.tar.gz")};
             return scene(std::move(preview));
+        },
+        width, true);
+    // The whole popover over the sample set, as tall as its overview: ledger, insights and rows.
+    list.add(
+        "PopoverView", "full", [] { return scene(sample(galleryNow()), std::nullopt, {}, 1400); }, width, true);
+    // A revenue account open on its activity, under the tab bar.
+    list.add(
+        "PopoverView", "detailTabs",
+        [] {
+            auto preview = sample(galleryNow());
+            const auto stripe = accountNamed(preview, "Stripe");
+            return scene(std::move(preview), stripe, PopoverStart{AccountTab::activity, false});
+        },
+        width, true);
+    // The card of a coding assistant, its projects one tab away.
+    list.add(
+        "PopoverView", "detailCard",
+        [] {
+            auto preview = sample(galleryNow());
+            const auto claude = accountNamed(preview, "Claude Code");
+            return scene(std::move(preview), claude);
+        },
+        width, true);
+    list.add(
+        "PopoverView", "domains",
+        [] {
+            return scene(sample(galleryNow()), std::nullopt, PopoverStart{std::nullopt, true});
         },
         width, true);
     list.add(

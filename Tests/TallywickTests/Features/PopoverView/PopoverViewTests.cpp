@@ -102,9 +102,11 @@ protected:
         return nullptr;
     }
 
+    // A button named `name`, or an account row, whose spoken name follows the label with its figure.
     static QAbstractButton* visibleButton(const PopoverView& view, const QString& name) {
         for (auto* button : view.findChildren<QAbstractButton*>()) {
-            if (button->accessibleName() == name && button->isVisible()) {
+            const QString spoken = button->accessibleName();
+            if ((spoken == name || spoken.startsWith(name + ", ")) && button->isVisible()) {
                 return button;
             }
         }
