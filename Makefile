@@ -55,9 +55,12 @@ install: deps
 	cmake --preset package -DCMAKE_INSTALL_PREFIX="$(PREFIX)"
 	cmake --build --preset package -j $(JOBS)
 	cmake --install build/package --prefix "$(PREFIX)"
+	@# Kept apart: a later package build rewrites install_manifest.txt with its own staging list.
+	cp build/package/install_manifest.txt build/package/installed-files.txt
 
 uninstall:
-	cmake -DBINARY_DIR="$(CURDIR)/build/package" -P packaging/Uninstall.cmake
+	cmake -DMANIFEST="$(CURDIR)/build/package/installed-files.txt" -DRECORD="$(CURDIR)/build/package/install_created.txt" \
+		-P packaging/Uninstall.cmake
 
 package: deps
 	cmake --preset package

@@ -1,8 +1,9 @@
 # Removes what `cmake --install` put into the prefix: the files of its manifest, the desktop
 # database file and the folders the install created (deepest first, only when empty), then
-# refreshes the desktop database where it stays. Input: BINARY_DIR (the build that was installed).
-set(manifest "${BINARY_DIR}/install_manifest.txt")
-set(record "${BINARY_DIR}/install_created.txt")
+# refreshes the desktop database where it stays. Inputs: MANIFEST (the list of installed files, as
+# `cmake --install` wrote it after the live install) and RECORD (what RecordCreated.cmake noted).
+set(manifest "${MANIFEST}")
+set(record "${RECORD}")
 if(NOT EXISTS "${manifest}")
     message(FATAL_ERROR "Nothing to uninstall: ${manifest} does not exist (was `make install` run?)")
 endif()
