@@ -2,10 +2,13 @@
 # every fuzz target for a few seconds) and `make run` (install what is missing, build and start the
 # program; without a desktop, run it as `xvfb-run -a make run`).
 # `make fuzz FUZZ_SECONDS=N` runs each fuzz target for N seconds.
+# `make install PREFIX=DIR` (default ~/.local) installs an optimised build with its desktop entry,
+# icon and metadata; `make uninstall` removes exactly that again; `make package` builds the .deb.
 JOBS ?= $(shell nproc)
+PREFIX ?= $(HOME)/.local
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps configure build test run bench tsan fuzz fuzz-build clean
+.PHONY: deps configure build test run bench tsan fuzz fuzz-build clean install uninstall package
 
 deps:
 	@scripts/install-deps
@@ -47,6 +50,22 @@ bench: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 	@echo "Benchmarks are in build/release/Benchmarks/"
+
+install: deps
+	cmake --preset package -DCMAKE_INSTALL_PREFIX="$(PREFIX)"
+	cmake --build --preset package -j $(JOBS)
+	cmake --install build/package --prefix "$(PREFIX)"
+	@# Kept apart: a later package build rewrites install_manifest.txt with its own staging list.
+	cp build/package/install_manifest.txt build/package/installed-files.txt
+
+uninstall:
+	cmake -DMANIFEST="$(CURDIR)/build/package/installed-files.txt" -DRECORD="$(CURDIR)/build/package/install_created.txt" \
+		-P packaging/Uninstall.cmake
+
+package: deps
+	cmake --preset package
+	cmake --build --preset package -j $(JOBS)
+	cd build/package && cpack -G DEB
 
 clean:
 	rm -rf build

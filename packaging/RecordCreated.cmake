@@ -1,0 +1,28 @@
+# Before anything is copied: note which of the install's folders, and the desktop database file,
+# do not exist yet in the prefix, so that uninstalling can remove exactly those and leave the
+# prefix as it was. Inputs: TW_RECORD (the record file), TW_DIRECTORIES (relative to the prefix).
+# A second install into the same prefix keeps what the first one noted.
+if(NOT "$ENV{DESTDIR}" STREQUAL "")
+    return()
+endif()
+set(prefix "${CMAKE_INSTALL_PREFIX}")
+set(created)
+if(EXISTS "${TW_RECORD}")
+    file(STRINGS "${TW_RECORD}" previous)
+    list(POP_FRONT previous recorded_prefix)
+    if(recorded_prefix STREQUAL "prefix:${prefix}")
+        set(created ${previous})
+    endif()
+endif()
+foreach(dir IN LISTS TW_DIRECTORIES)
+    if(NOT IS_DIRECTORY "${prefix}/${dir}")
+        list(APPEND created "dir:${prefix}/${dir}")
+    endif()
+endforeach()
+if(NOT EXISTS "${prefix}/share/applications/mimeinfo.cache")
+    list(APPEND created "file:${prefix}/share/applications/mimeinfo.cache")
+endif()
+list(REMOVE_DUPLICATES created)
+list(PREPEND created "prefix:${prefix}")
+list(JOIN created "\n" text)
+file(WRITE "${TW_RECORD}" "${text}\n")
