@@ -363,6 +363,11 @@ fs::path firstLog(const FolderShape& shape) {
 // figure: the parent's own memory (folders generated, other benchmarks) never counts. Registered
 // first, so the parent has started no worker threads yet when it forks and the child's executor
 // starts afresh.
+// The three folders the whole-refresh figures are taken on: sparse 1 GiB, dense 1 GiB and 4 GiB.
+void everyShape(benchmark::internal::Benchmark* benchmark) {
+    benchmark->ArgNames({"dense", "GiB"})->Args({0, 1})->Args({1, 1})->Args({1, 4});
+}
+
 void BM_RefreshPeakMemory(benchmark::State& state) {
     const FolderShape shape = shapeOf(state);
     ensureFolder(shape);
@@ -405,14 +410,7 @@ void BM_RefreshPeakMemory(benchmark::State& state) {
     state.SetLabel(shape.name() + ", whole process");
     state.counters["peak_rss_MiB"] = peakMiB;
 }
-BENCHMARK(BM_RefreshPeakMemory)
-    ->ArgNames({"dense", "GiB"})
-    ->Args({0, 1})
-    ->Args({1, 1})
-    ->Args({1, 4})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1);
+BENCHMARK(BM_RefreshPeakMemory)->Apply(everyShape)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_ColdRefresh(benchmark::State& state) {
     const FolderShape shape = shapeOf(state);
@@ -497,13 +495,6 @@ void BM_RefreshAfterAppend(benchmark::State& state) {
     state.counters["bytes_read"] = static_cast<double>(statistics.bytesRead);
     state.counters["files_listed"] = static_cast<double>(statistics.filesListed);
 }
-BENCHMARK(BM_RefreshAfterAppend)
-    ->ArgNames({"dense", "GiB"})
-    ->Args({0, 1})
-    ->Args({1, 1})
-    ->Args({1, 4})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(20);
+BENCHMARK(BM_RefreshAfterAppend)->Apply(everyShape)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 } // namespace

@@ -286,6 +286,8 @@ private:
     void observeSleepAndWake();
     void sampleMetricsNow();
     void refreshOneAccount(const UUID& accountID, bool allowsInteraction);
+    void afterAccountWrite(const UUID& accountID, const std::optional<std::string>& error,
+                           std::function<void(bool)> then);
     bool refuseInSampleMode();
     void afterWindowChange(std::function<void()> done);
 

@@ -89,18 +89,23 @@ void AppModel::connectMagnific(const UUID& accountID, std::function<void(bool)> 
             }
             return true;
         },
-        [this, accountID, answer](Attempt<bool> connected) {
-            if (connected.error) {
-                setActionError(connected.error);
-                answer(false);
-                return;
-            }
-            reload([this, accountID, answer] {
-                refreshAccount(accountID);
-                setActionError(std::nullopt);
-                answer(true);
-            });
-        });
+        [this, accountID, answer](Attempt<bool> connected) { afterAccountWrite(accountID, connected.error, answer); });
+}
+
+// After a write to one account: its failure becomes the action's sentence; a success reloads,
+// refreshes that account, clears the sentence and answers true.
+void AppModel::afterAccountWrite(const UUID& accountID, const std::optional<std::string>& error,
+                                 std::function<void(bool)> then) {
+    if (error) {
+        setActionError(error);
+        then(false);
+        return;
+    }
+    reload([this, accountID, then = std::move(then)] {
+        refreshAccount(accountID);
+        setActionError(std::nullopt);
+        then(true);
+    });
 }
 
 // --- Keys ----------------------------------------------------------------------------------------
@@ -118,16 +123,7 @@ void AppModel::updateSecret(const UUID& accountID, std::string secret, bool seco
             return true;
         },
         [this, accountID, done = std::move(done)](Attempt<bool> stored) {
-            if (stored.error) {
-                setActionError(stored.error);
-                finish(done);
-                return;
-            }
-            reload([this, accountID, done] {
-                refreshAccount(accountID);
-                setActionError(std::nullopt);
-                finish(done);
-            });
+            afterAccountWrite(accountID, stored.error, [done](bool) { finish(done); });
         });
 }
 
