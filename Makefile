@@ -49,7 +49,8 @@ tsan: deps
 bench: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
-	@echo "Benchmarks are in build/release/Benchmarks/"
+	@for b in build/release/Benchmarks/*Benchmark; do \
+		echo "== $$b"; QT_QPA_PLATFORM=offscreen "$$b" || exit 1; done
 
 install: deps
 	cmake --preset package -DCMAKE_INSTALL_PREFIX="$(PREFIX)"

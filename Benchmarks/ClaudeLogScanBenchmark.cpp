@@ -105,7 +105,7 @@ public:
         const uint32_t roll = random_() % 100;
         if (dense_) {
             // Short tool results: most of a busy log's bytes are responses and their usage.
-            return roll < 70 ? 300 + random_() % 2000 : 2000 + random_() % 4000;
+            return roll < 70 ? 300 + random_() % 1300 : 2000 + random_() % 2600;
         }
         if (roll < 60) {
             return 500 + random_() % 3500;

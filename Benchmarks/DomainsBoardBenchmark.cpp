@@ -30,18 +30,10 @@ using namespace tw;
 constexpr int registrars = 20;
 constexpr int domainsPerRegistrar = 250;
 
+// The application lives in main, so it is gone before the library's own statics are destroyed at
+// exit (one held in a static outlived them and crashed on the way out).
 QApplication& application() {
-    static int argc = 1;
-    static char name[] = "DomainsBoardBenchmark";
-    static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        // The platform paints a window as soon as it is asked to, not a few milliseconds later, so
-        // running the event loop once lays out and paints.
-        qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
-        return std::make_unique<QApplication>(argc, argv);
-    }();
-    return *app;
+    return *static_cast<QApplication*>(QCoreApplication::instance());
 }
 
 Date now() {
@@ -192,3 +184,18 @@ void filterKeystrokeEverything(benchmark::State& state) {
 BENCHMARK(filterKeystrokeEverything)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The platform paints a window as soon as it is asked to, not a few milliseconds later, so
+    // running the event loop once lays out and paints.
+    qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

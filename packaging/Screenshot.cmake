@@ -1,7 +1,7 @@
 # Takes the metadata's screenshot with the program's own screenshot automation on the sample
 # accounts, then writes the metadata with the picture's size. Runs at build time in a private,
 # empty home so the developer's own configuration, keyring and bus are never touched.
-# Inputs: PROGRAM, WORK, SCREENSHOT, TEMPLATE, OUTPUT, PROJECT_VERSION, SCREENSHOT_URL.
+# Inputs: PROGRAM, WORK, SCREENSHOT, TEMPLATE, OUTPUT, PROJECT_VERSION, SCREENSHOT_URL, TSAN_SUPPRESSIONS.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/home")
 execute_process(
@@ -10,6 +10,7 @@ execute_process(
             "XDG_STATE_HOME=${WORK}/home/.local/state" "XDG_CACHE_HOME=${WORK}/home/.cache"
             "TALLYWICK_CONFIG_DIR=${WORK}/config" "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"
             "QT_QPA_PLATFORM=offscreen" "TZ=UTC" "LC_ALL=C.UTF-8" "ASAN_OPTIONS=detect_leaks=0"
+            "TSAN_OPTIONS=suppressions=${TSAN_SUPPRESSIONS}"
             "TALLYWICK_DEMO=1" "TALLYWICK_SNAPSHOT=${SCREENSHOT}" "TALLYWICK_SNAPSHOT_TARGET=popover"
             "TALLYWICK_SNAPSHOT_SCALE=1"
             "${PROGRAM}"

@@ -31,13 +31,49 @@ uint64_t randomRequestKeyHash() {
     return FNV1a64::hash(UUID().uuidString());
 }
 
-// Missing key 0, other counts as integerValue reads them, other types 0.
-int64_t tokenCount(simdjson::dom::object usage, std::string_view key) {
-    simdjson::dom::element value;
-    if (usage[key].get(value) != simdjson::SUCCESS) {
-        return 0;
+// The first member of each given name (absent where there is none), found in one walk over the
+// object's members: what the object's own look-up by name gives for each, without walking the
+// members once per name.
+template <size_t N> using Members = std::array<std::optional<simdjson::dom::element>, N>;
+
+template <size_t N>
+Members<N> firstMembers(simdjson::dom::object object, const std::array<std::string_view, N>& names) {
+    Members<N> found{};
+    size_t missing = N;
+    for (const simdjson::dom::key_value_pair member : object) {
+        for (size_t i = 0; i < N; ++i) {
+            if (!found[i] && member.key == names[i]) {
+                found[i] = member.value;
+                --missing;
+                break;
+            }
+        }
+        if (missing == 0) {
+            break;
+        }
     }
-    return detail::integerValue(value).value_or(0);
+    return found;
+}
+
+std::optional<std::string_view> stringOf(const std::optional<simdjson::dom::element>& value) {
+    std::string_view text;
+    if (!value || value->get_string().get(text) != simdjson::SUCCESS) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::optional<simdjson::dom::object> objectOf(const std::optional<simdjson::dom::element>& value) {
+    simdjson::dom::object object;
+    if (!value || value->get_object().get(object) != simdjson::SUCCESS) {
+        return std::nullopt;
+    }
+    return object;
+}
+
+// Missing key 0, other counts as integerValue reads them, other types 0.
+int64_t tokenCount(const std::optional<simdjson::dom::element>& value) {
+    return value ? detail::integerValue(*value).value_or(0) : 0;
 }
 
 } // namespace
@@ -60,43 +96,58 @@ std::optional<ClaudeLogLine> parseClaudeLogLine(simdjson::dom::parser& parser, c
     if (root.get_object().get(line) != simdjson::SUCCESS) {
         return std::nullopt;
     }
-    if (stringField(line, "type") != std::optional<std::string_view>("assistant")) {
+    enum Top { type, messageKey, timestampKey, requestId, uuid, cwd, gitBranch, sessionId };
+    static constexpr std::array<std::string_view, 8> topNames = {"type", "message", "timestamp", "requestId",
+                                                                 "uuid", "cwd",     "gitBranch", "sessionId"};
+    const auto top = firstMembers(line, topNames);
+    if (stringOf(top[type]) != std::optional<std::string_view>("assistant")) {
         return std::nullopt;
     }
-    simdjson::dom::object message;
-    simdjson::dom::object usage;
-    ClaudeLogLine out;
-    if (line["message"].get_object().get(message) != simdjson::SUCCESS ||
-        message["usage"].get_object().get(usage) != simdjson::SUCCESS ||
-        message["model"].get_string().get(out.model) != simdjson::SUCCESS) {
+    const auto message = objectOf(top[messageKey]);
+    if (!message) {
         return std::nullopt;
     }
-    const auto timestamp = stringField(line, "timestamp");
+    static constexpr std::array<std::string_view, 2> messageNames = {"usage", "model"};
+    const auto inMessage = firstMembers(*message, messageNames);
+    const auto usage = objectOf(inMessage[0]);
+    const auto model = stringOf(inMessage[1]);
+    if (!usage || !model) {
+        return std::nullopt;
+    }
+    const auto timestamp = stringOf(top[timestampKey]);
     const std::optional<Date> at = timestamp ? ISO8601::parse(*timestamp) : std::nullopt;
     if (!at) {
         return std::nullopt;
     }
+    ClaudeLogLine out;
+    out.model = *model;
     out.at = *at;
-    if (auto key = stringField(line, "requestId")) {
+    if (auto key = stringOf(top[requestId])) {
         out.requestIDHash = FNV1a64::hash(*key);
-    } else if (auto uuid = stringField(line, "uuid")) {
-        out.requestIDHash = FNV1a64::hash(*uuid);
+    } else if (auto id = stringOf(top[uuid])) {
+        out.requestIDHash = FNV1a64::hash(*id);
     } else {
         out.requestIDHash = randomRequestKeyHash();
     }
-    out.tokens[0] = tokenCount(usage, "input_tokens");
-    out.tokens[1] = tokenCount(usage, "output_tokens");
-    out.tokens[4] = tokenCount(usage, "cache_read_input_tokens");
-    simdjson::dom::object creation;
-    if (usage["cache_creation"].get_object().get(creation) == simdjson::SUCCESS) {
-        out.tokens[2] = tokenCount(creation, "ephemeral_5m_input_tokens");
-        out.tokens[3] = tokenCount(creation, "ephemeral_1h_input_tokens");
+    enum Usage { input, output, cacheRead, creationObject, creationTotal };
+    static constexpr std::array<std::string_view, 5> usageNames = {
+        "input_tokens", "output_tokens", "cache_read_input_tokens", "cache_creation", "cache_creation_input_tokens"};
+    const auto counts = firstMembers(*usage, usageNames);
+    out.tokens[0] = tokenCount(counts[input]);
+    out.tokens[1] = tokenCount(counts[output]);
+    out.tokens[4] = tokenCount(counts[cacheRead]);
+    if (const auto creation = objectOf(counts[creationObject])) {
+        static constexpr std::array<std::string_view, 2> creationNames = {"ephemeral_5m_input_tokens",
+                                                                          "ephemeral_1h_input_tokens"};
+        const auto windows = firstMembers(*creation, creationNames);
+        out.tokens[2] = tokenCount(windows[0]);
+        out.tokens[3] = tokenCount(windows[1]);
     } else {
-        out.tokens[2] = tokenCount(usage, "cache_creation_input_tokens");
+        out.tokens[2] = tokenCount(counts[creationTotal]);
     }
-    out.folder = stringField(line, "cwd");
-    out.branch = stringField(line, "gitBranch");
-    out.sessionHash = FNV1a64::hash(stringField(line, "sessionId").value_or(""));
+    out.folder = stringOf(top[cwd]);
+    out.branch = stringOf(top[gitBranch]);
+    out.sessionHash = FNV1a64::hash(stringOf(top[sessionId]).value_or(""));
     return out;
 }
 

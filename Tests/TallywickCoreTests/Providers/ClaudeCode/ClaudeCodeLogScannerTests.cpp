@@ -132,6 +132,42 @@ TEST(ClaudeCodeLogScanner, readsTokenCountsByTheCountRule) {
     }
 }
 
+// A member written twice counts as its first occurrence, at every level of the line, whatever the
+// second says.
+TEST(ClaudeCodeLogScanner, readsTheFirstOfARepeatedMember) {
+    struct Case {
+        std::string line;
+        std::optional<int64_t> input; // absent: the line is not counted
+        std::string_view requestId = "r";
+    };
+    const std::string message = R"("message":{"model":"m","usage":{"input_tokens":7}})";
+    const Case cases[] = {
+        {R"({"type":"assistant","type":"user","requestId":"r","timestamp":"2026-03-01T09:30:00Z",)" + message + "}", 7},
+        {R"({"type":"user","type":"assistant","requestId":"r","timestamp":"2026-03-01T09:30:00Z",)" + message + "}",
+         std::nullopt},
+        {R"({"type":"assistant","requestId":"r","requestId":"other","timestamp":"2026-03-01T09:30:00Z",)" + message +
+             "}",
+         7},
+        {R"({"type":"assistant","requestId":"r","timestamp":"2026-03-01T09:30:00Z","message":7,)" + message + "}",
+         std::nullopt},
+        {R"({"type":"assistant","requestId":"r","timestamp":"2026-03-01T09:30:00Z",)"
+         R"("message":{"model":"m","usage":{"input_tokens":7,"input_tokens":9},"usage":{"input_tokens":11}}})",
+         7},
+        {R"({"type":"assistant","requestId":"r","timestamp":"yesterday","timestamp":"2026-03-01T09:30:00Z",)" +
+             message + "}",
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const auto entry = ClaudeCodeLogScanner::parseLine(c.line);
+        ASSERT_EQ(entry.has_value(), c.input.has_value());
+        if (entry) {
+            EXPECT_EQ(entry->inputTokens, *c.input);
+            EXPECT_EQ(entry->requestIDHash, ClaudeCodeLogScanner::hash(c.requestId));
+        }
+    }
+}
+
 TEST(ClaudeCodeLogScanner, rejectsLinesThatAreNotAssistantUsage) {
     const std::string rejected[] = {
         "not json at all, though it mentions \"usage\" and is long enough",
