@@ -6,6 +6,7 @@
 
 #include "Foundation/UUID.hpp"
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -20,8 +21,15 @@ public:
     MagnificGrantLock(const MagnificGrantLock&) = delete;
     MagnificGrantLock& operator=(const MagnificGrantLock&) = delete;
 
+    // Whether one account's grant is held, and the wait for it to be let go.
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable released;
+        bool held = false;
+    };
+
 private:
-    std::shared_ptr<std::timed_mutex> mutex_;
+    std::shared_ptr<Gate> gate_;
 };
 
 } // namespace tw::detail
