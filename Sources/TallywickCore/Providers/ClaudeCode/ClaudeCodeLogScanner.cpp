@@ -370,6 +370,11 @@ void ClaudeCodeLogScanner::count(const std::vector<LogFile*>& order, const std::
     book_.attach(std::move(files), std::move(ranks));
     if (recount) {
         book_.clear();
+        size_t records = 0;
+        for (const LogFile* file : order) {
+            records += file->records.size();
+        }
+        book_.reserve(records);
         for (const LogFile* file : order) {
             book_.add(file->id, 0);
         }

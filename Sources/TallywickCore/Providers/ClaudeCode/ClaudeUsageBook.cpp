@@ -79,6 +79,25 @@ void ClaudeUsageBook::clear() {
     std::fill(blocksStale_.begin(), blocksStale_.end(), true);
     rootOfFolder_.clear();
     lastDay_.reset();
+    recent_ = {};
+}
+
+void ClaudeUsageBook::reserve(size_t keys) {
+    size_t size = std::max<size_t>(1024, slots_.size());
+    while (size / 4 * 3 < keys) {
+        size *= 2;
+    }
+    if (size == slots_.size()) {
+        return;
+    }
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(size, Slot{});
+    used_ = 0;
+    for (const Slot& slot : old) {
+        if (slot.used()) {
+            insert(slot.key, slot.first);
+        }
+    }
 }
 
 int32_t ClaudeUsageBook::context(const ClaudeUsageContext& context) {
@@ -202,14 +221,21 @@ void ClaudeUsageBook::count(const ClaudeUsageRecord& record, const ClaudeTokenCo
         }
         sums.records += sign;
     };
-    auto& models = days_[*summaryDay];
-    Sums& sums = models[record.modelIndex];
-    apply(sums);
-    if (sums.records == 0) {
+    Sums* sums = recent_.sums;
+    if (sums == nullptr || !(recent_.day == *summaryDay) || recent_.model != record.modelIndex) {
+        sums = &days_[*summaryDay][record.modelIndex];
+        recent_.day = *summaryDay;
+        recent_.model = record.modelIndex;
+        recent_.sums = sums;
+    }
+    apply(*sums);
+    if (sums->records == 0) {
+        auto& models = days_[*summaryDay];
         models.erase(record.modelIndex);
         if (models.empty()) {
             days_.erase(*summaryDay);
         }
+        recent_ = {};
     }
 
     const ClaudeUsageContext& where = context(record.contextIndex);
@@ -218,19 +244,43 @@ void ClaudeUsageBook::count(const ClaudeUsageRecord& record, const ClaudeTokenCo
         return;
     }
     const auto key = std::pair(root, *day);
-    ProjectDay& projectDay = projectDays_[key];
-    Sums& modelSums = projectDay.byModel[record.modelIndex];
-    apply(modelSums);
-    if (modelSums.records == 0) {
-        projectDay.byModel.erase(record.modelIndex);
+    ProjectDay* projectDay = recent_.projectDay;
+    if (projectDay == nullptr || recent_.project != key) {
+        projectDay = &projectDays_[key];
+        recent_.project = key;
+        recent_.projectDay = projectDay;
+        recent_.projectSums = nullptr;
+        recent_.sessionRecords = nullptr;
     }
-    int64_t& sessions = projectDay.sessions[where.sessionHash];
-    sessions += sign;
-    if (sessions == 0) {
-        projectDay.sessions.erase(where.sessionHash);
+    Sums* modelSums = recent_.projectSums;
+    if (modelSums == nullptr || recent_.projectModel != record.modelIndex) {
+        modelSums = &projectDay->byModel[record.modelIndex];
+        recent_.projectModel = record.modelIndex;
+        recent_.projectSums = modelSums;
     }
-    if (projectDay.byModel.empty()) {
+    apply(*modelSums);
+    bool erased = false;
+    if (modelSums->records == 0) {
+        projectDay->byModel.erase(record.modelIndex);
+        erased = true;
+    }
+    int64_t* sessions = recent_.sessionRecords;
+    if (sessions == nullptr || recent_.session != where.sessionHash) {
+        sessions = &projectDay->sessions[where.sessionHash];
+        recent_.session = where.sessionHash;
+        recent_.sessionRecords = sessions;
+    }
+    *sessions += sign;
+    if (*sessions == 0) {
+        projectDay->sessions.erase(where.sessionHash);
+        erased = true;
+    }
+    if (projectDay->byModel.empty()) {
         projectDays_.erase(key);
+        erased = true;
+    }
+    if (erased) {
+        recent_ = {};
     }
 }
 

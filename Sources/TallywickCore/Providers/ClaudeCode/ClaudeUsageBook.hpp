@@ -45,6 +45,8 @@ public:
     void add(uint32_t file, size_t from);
     // Forgets every count (the contexts stay).
     void clear();
+    // Makes room for this many request keys at once, so that counting them never regrows the table.
+    void reserve(size_t keys);
 
     int32_t context(const ClaudeUsageContext& context);
     const ClaudeUsageContext& context(int32_t index) const { return contexts_[static_cast<size_t>(index)]; }
@@ -116,6 +118,22 @@ private:
     std::unordered_map<int32_t, int32_t> rootOfFolder_;
     std::unordered_map<int32_t, bool> realBranch_;
     std::optional<DateInterval> lastDay_;
+
+    // The sums the last record went to. Records of one file mostly share their day, model, project
+    // and session, so the next one usually finds its sums here rather than in the maps. Map nodes
+    // stay where they are while others are added; any erase forgets all of this.
+    struct Recent {
+        Date day;
+        int32_t model = -1;
+        Sums* sums = nullptr;
+        std::pair<int32_t, Date> project{-1, Date()};
+        ProjectDay* projectDay = nullptr;
+        int32_t projectModel = -1;
+        Sums* projectSums = nullptr;
+        uint64_t session = 0;
+        int64_t* sessionRecords = nullptr;
+    };
+    Recent recent_;
 };
 
 } // namespace tw
