@@ -73,7 +73,7 @@ void AccountView::content(WidgetCanvas& canvas, const QRectF& box, const Snapsho
     }
     if (status) {
         canvas.text(QRectF(box.x(), box.bottom() - captionHeight, box.width(), 0), QString::fromStdString(*status),
-                    WidgetType::caption(), canvas.orange());
+                    WidgetType::caption(), canvas.orange(), 0.85);
     }
 }
 
