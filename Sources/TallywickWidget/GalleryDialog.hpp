@@ -19,3 +19,6 @@ Q_SIGNALS:
 };
 
 } // namespace tw
+
+Q_DECLARE_METATYPE(tw::WidgetKind::Id)
+Q_DECLARE_METATYPE(tw::WidgetFamily)

@@ -7,6 +7,7 @@
 #include "Support/Widget/WidgetIntents.hpp"
 #include "WidgetSettingsDialog.hpp"
 
+#include <QDBusMessage>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -44,6 +45,27 @@ void WidgetHost::start() {
         }
     }
     schedule();
+}
+
+bool WidgetHost::listen() {
+    QDBusConnection& bus = options_.bus;
+    return bus.isConnected() &&
+           bus.registerObject(QString::fromLatin1(objectPath), this, QDBusConnection::ExportScriptableSlots) &&
+           bus.registerService(QString::fromLatin1(serviceName));
+}
+
+bool WidgetHost::askRunningHostForGallery(QDBusConnection bus) {
+    if (!bus.isConnected()) {
+        return false;
+    }
+    const QDBusMessage reply =
+        bus.call(QDBusMessage::createMethodCall(QString::fromLatin1(serviceName), QString::fromLatin1(objectPath),
+                                                QString::fromLatin1(interfaceName), QStringLiteral("ShowGallery")));
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+void WidgetHost::ShowGallery() {
+    QTimer::singleShot(0, this, &WidgetHost::showGallery);
 }
 
 void WidgetHost::show(Placement placement) {

@@ -27,8 +27,14 @@ namespace tw {
 
 class WidgetHost : public QObject {
     Q_OBJECT
+    // A later start asks the running host for its gallery through this interface on the session bus.
+    Q_CLASSINFO("D-Bus Interface", "com.orvane.tallywick.Widget")
 
 public:
+    static constexpr const char* serviceName = "com.orvane.tallywick.Widget";
+    static constexpr const char* objectPath = "/com/orvane/tallywick/Widget";
+    static constexpr const char* interfaceName = "com.orvane.tallywick.Widget";
+
     struct Options {
         // The snapshot file the widgets read; absent when there is no shared folder.
         std::optional<std::filesystem::path> snapshotFile;
@@ -45,6 +51,10 @@ public:
 
     // Reads the placements and shows their tiles.
     void start();
+    // Answers ShowGallery calls of later starts; false without a bus or when another host holds the name.
+    bool listen();
+    // Asks the host that holds the bus name to open its gallery; false when none answers.
+    static bool askRunningHostForGallery(QDBusConnection bus);
 
     std::size_t count() const { return placed_.size(); }
     const Placement& placement(std::size_t index) const { return placed_.at(index).placement; }
@@ -61,6 +71,8 @@ public:
     void editPlacement(const std::string& uid);
 
 public Q_SLOTS:
+    // Opens the gallery once the bus call has been answered.
+    Q_SCRIPTABLE void ShowGallery();
     // The application's request after it wrote a changed snapshot: every timeline anew.
     void reloadAllTimelines();
     // Makes again every timeline whose reload moment has come, and sets the timer for the next one.

@@ -1,7 +1,7 @@
 // The desktop widget program: shows the placed widgets from the application's snapshot file until the
-// session ends. With --render it draws one widget to a PNG file and ends; with --background (the
-// login start) it ends at once when no widget is placed; otherwise, or with --gallery, it opens the
-// gallery first when nothing is placed yet.
+// session ends, and ends at once when no widget is placed (the login start and the application's
+// restart after an update). With --gallery it opens the gallery to place widgets, in the running
+// program when there is one. With --render it draws one widget to a PNG file and ends.
 #include "Foundation/FileManager.hpp"
 #include "Placement.hpp"
 #include "RenderCommand.hpp"
@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
         return status;
     }
 
+    const bool gallery = arguments.contains(QStringLiteral("--gallery"));
     tw::WidgetHost::Options options;
     options.snapshotFile = tw::SnapshotReader::fileURL();
     options.placementsFile = tw::Placement::defaultFile();
@@ -59,20 +60,20 @@ int main(int argc, char** argv) {
         lock = std::make_unique<QLockFile>(
             QString::fromStdString((options.placementsFile->parent_path() / "widget.lock").string()));
         if (!lock->tryLock(0)) {
+            if (gallery) {
+                tw::WidgetHost::askRunningHostForGallery(options.bus);
+            }
             return 0;
         }
     }
     tw::WidgetHost host(options);
     host.start();
-    const bool background = arguments.contains(QStringLiteral("--background"));
-    if (host.count() == 0 && background) {
+    if (gallery) {
+        host.showGallery();
+    }
+    if (host.count() == 0) {
         return 0;
     }
-    if (arguments.contains(QStringLiteral("--gallery")) || host.count() == 0) {
-        host.showGallery();
-        if (host.count() == 0) {
-            return 0;
-        }
-    }
+    host.listen();
     return QApplication::exec();
 }

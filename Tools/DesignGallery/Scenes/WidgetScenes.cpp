@@ -42,13 +42,16 @@ QWidget* tileScene(WidgetKind::Id kind, WidgetFamily family, const SnapshotEntry
     return holder;
 }
 
-std::string name(std::string_view text) { return std::string(text); }
+std::string name(std::string_view text) {
+    return std::string(text);
+}
 
 void add(SceneList& list, WidgetKind::Id kind, WidgetFamily family, const std::string& state, SnapshotEntry entry) {
     const std::string view = name(WidgetKind::of(kind).displayName) + "Widget";
-    list.add(view, name(WidgetKind::familyName(family)) + "-" + state,
-             [kind, family, entry = std::move(entry)] { return tileScene(kind, family, entry); },
-             WidgetKind::size(family)[0], true);
+    list.add(
+        view, name(WidgetKind::familyName(family)) + "-" + state,
+        [kind, family, entry = std::move(entry)] { return tileScene(kind, family, entry); },
+        WidgetKind::size(family)[0], true);
 }
 
 } // namespace
