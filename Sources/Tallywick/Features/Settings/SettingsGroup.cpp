@@ -20,6 +20,7 @@ SettingsGroup::SettingsGroup(const std::string& title, const std::optional<std::
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     const QString upper = QLocale(QLocale::English).toUpper(QString::fromStdString(title));
     title_ = new detail::TokenLabel(upper, titleFont, Tokens::Colors::tertiaryText, this);
+    title_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     stack->addWidget(title_);
 
     card_ = new GlassCard(nullptr, this);
@@ -32,8 +33,11 @@ SettingsGroup::SettingsGroup(const std::string& title, const std::optional<std::
         footnote_ = new detail::TokenLabel(QString::fromStdString(*footnote), Tokens::Typography::caption(),
                                            Tokens::Colors::tertiaryText, this);
         footnote_->setWordWrap(true);
+        footnote_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         stack->addWidget(footnote_);
     }
+    // Height the group is given beyond its content stays below it, not between its parts.
+    stack->addStretch(1);
 }
 
 void SettingsGroup::addRow(QWidget* row) {

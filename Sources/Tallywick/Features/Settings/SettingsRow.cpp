@@ -40,9 +40,11 @@ SettingsRow::SettingsRow(const std::string& title, const std::optional<std::stri
     title_ = new detail::TokenLabel(QString::fromStdString(title), Tokens::Typography::body(), Tokens::Colors::primary,
                                     textColumn_);
     title_->setWordWrap(true);
+    title_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     text->addWidget(title_);
     help_ = new detail::TokenLabel(QString(), Tokens::Typography::caption(), Tokens::Colors::tertiaryText, textColumn_);
     help_->setWordWrap(true);
+    help_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     text->addWidget(help_);
     setHelp(help);
     textColumn_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);

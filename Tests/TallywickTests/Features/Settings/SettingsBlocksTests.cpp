@@ -46,7 +46,13 @@ TEST(SettingsGroup, titleInCapitalsAndAFootnoteOnlyWhenGiven) {
     // Without a footnote the card is the group's last piece.
     auto* stack = qobject_cast<QVBoxLayout*>(plain.layout());
     ASSERT_NE(stack, nullptr);
-    EXPECT_EQ(stack->itemAt(stack->count() - 1)->widget(), plain.card());
+    QWidget* last = nullptr;
+    for (int index = 0; index < stack->count(); ++index) {
+        if (QWidget* widget = stack->itemAt(index)->widget()) {
+            last = widget;
+        }
+    }
+    EXPECT_EQ(last, plain.card());
 
     SettingsGroup noted("mIxEd case", std::string("Said once."));
     EXPECT_EQ(noted.titleLabel()->text(), QStringLiteral("MIXED CASE"));
