@@ -230,6 +230,10 @@ void AccountsPane::buildFooter(QVBoxLayout* root) {
     refreshAll_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(refreshAll_, &QPushButton::clicked, this, [this] { model_.refresh(true); });
     row->addWidget(refreshAll_, 0, Qt::AlignVCenter);
+    // The two footer buttons stand at one height, whatever their styles ask for.
+    const int height = std::max(add_->sizeHint().height(), refreshAll_->sizeHint().height());
+    add_->setFixedHeight(height);
+    refreshAll_->setFixedHeight(height);
     root->addWidget(bar);
 }
 
