@@ -142,9 +142,9 @@ void AccountSettingsCard::buildFirstRow() {
     fix_ = new QPushButton(qt(std::string(AccountSettingsCardModel::fixTitle)), this);
     fix_->setAutoDefault(false);
     glassButton(*fix_, true);
-    QFont small = Tokens::Typography::caption();
-    small.setWeight(QFont::DemiBold);
-    fix_->setFont(small);
+    // The small control size: caption type and a tighter fill than the footer's buttons.
+    fix_->setStyleSheet(fix_->styleSheet() +
+                        QStringLiteral(" QPushButton { padding: 2px 9px; border-radius: 4px; font-size: 11px; }"));
     fix_->setCursor(Qt::PointingHandCursor);
     fix_->hide();
     connect(fix_, &QPushButton::clicked, this, [this] { run(callbacks_.onEdit); });

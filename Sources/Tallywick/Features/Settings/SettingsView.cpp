@@ -170,7 +170,9 @@ QSize SettingsView::sizeHint() const {
 }
 
 QSize SettingsView::minimumSizeHint() const {
-    return sizeHint();
+    // The window may hold a menu bar above the view, within the size the shell gives it; the full
+    // width stays the least, the height may give way to the bar.
+    return {static_cast<int>(Tokens::Size::settingsWidth), static_cast<int>(Tokens::Size::settingsHeight) - 60};
 }
 
 void SettingsView::buildSidebar() {

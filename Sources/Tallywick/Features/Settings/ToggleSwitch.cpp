@@ -12,7 +12,8 @@ namespace tw {
 ToggleSwitch::ToggleSwitch(ControlSize size, const QString& accessibleName, QWidget* parent)
     : QAbstractButton(parent)
     , size_(size) {
-    setCheckable(false);
+    // Checkable so that assistive technology reads the switch's state; only setOn() changes it.
+    setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -25,6 +26,7 @@ void ToggleSwitch::setOn(bool on) {
         return;
     }
     on_ = on;
+    setChecked(on);
     update();
 }
 

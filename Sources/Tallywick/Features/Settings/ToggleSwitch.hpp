@@ -29,6 +29,8 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A click asks; it does not turn the switch.
+    void nextCheckState() override {}
 
 private:
     ControlSize size_;

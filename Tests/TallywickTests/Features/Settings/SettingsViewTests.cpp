@@ -54,7 +54,8 @@ TEST(SettingsView, opensOnAccountsAndBuildsAFreshPaneForEachSectionChosen) {
 
 TEST(SettingsView, windowSizeSidebarAndVersionFooter) {
     Window w;
-    EXPECT_EQ(w.view.minimumSizeHint(), QSize(780, 540));
+    EXPECT_EQ(w.view.sizeHint(), QSize(780, 540));
+    EXPECT_EQ(w.view.minimumSizeHint().width(), 780);
     EXPECT_EQ(w.view.sidebar()->width(), 176);
     EXPECT_EQ(w.view.pane()->mapTo(&w.view, QPoint(0, 0)).x(), 177);
     auto* version = qobject_cast<QLabel*>(w.view.versionLabel());
