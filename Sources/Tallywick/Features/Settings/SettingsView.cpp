@@ -224,6 +224,16 @@ void SettingsView::selectSection(Section section) {
     showPane();
 }
 
+void SettingsView::followOpenProviders(QObject* pane) {
+    // A pane that can send the user to the providers section says so with this signal.
+    const int wants = pane->metaObject()->indexOfSignal("openProvidersRequested()");
+    if (wants < 0) {
+        return;
+    }
+    const int slot = metaObject()->indexOfMethod("openProviders()");
+    connect(pane, pane->metaObject()->method(wants), this, metaObject()->method(slot), Qt::UniqueConnection);
+}
+
 void SettingsView::showPane() {
     for (SettingsSection section : allSettingsSections) {
         buttons_.at(static_cast<size_t>(section))->setSelected(section == section_);
@@ -240,13 +250,7 @@ void SettingsView::showPane() {
     } else {
         pane_ = makeSettingsPane(section_, model_, area);
     }
-    // A pane that can send the user to the providers section says so with this signal.
-    const int wants = pane_->metaObject()->indexOfSignal("openProvidersRequested()");
-    if (wants >= 0) {
-        const QMetaMethod signal = pane_->metaObject()->method(wants);
-        const int slot = metaObject()->indexOfMethod("openProviders()");
-        connect(pane_, signal, this, metaObject()->method(slot));
-    }
+    followOpenProviders(pane_);
     pane_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     content_->addWidget(pane_, 1);
     pane_->show();

@@ -39,6 +39,10 @@ public:
     // The name of the section the window opened on ("accounts" unless the environment named another).
     const std::string& openingSection() const { return openingSection_; }
 
+    // Connects `pane`'s `openProvidersRequested()` signal, when it has one, to a switch to the
+    // providers section; every pane the view builds goes through here.
+    void followOpenProviders(QObject* pane);
+
     // The parts, for tests and previews.
     QWidget* pane() const { return pane_; }
     QWidget* sidebar() const { return sidebar_; }

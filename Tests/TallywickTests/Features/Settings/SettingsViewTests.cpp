@@ -1,6 +1,7 @@
 // The settings window's root: it opens on accounts when the environment names no section, builds a
-// fresh pane for each section chosen (and none for the section already on show), sizes itself for
-// the window, and shows the version line under the sections.
+// fresh pane for each section chosen (and none for the section already on show), follows a pane that
+// asks for the providers section, sizes itself for the window, and shows the version line under the
+// sections.
 #include "Features/Settings/SettingsView.hpp"
 
 #include "App/AppModel.hpp"
@@ -18,6 +19,14 @@
 
 namespace tw {
 namespace {
+
+// A pane that sends the user to the providers section, as the advanced pane's "Open Providers" does.
+class SendsToProviders : public QObject {
+    Q_OBJECT
+
+Q_SIGNALS:
+    void openProvidersRequested();
+};
 
 struct Window {
     AppModel model{AppModel::Services{}, [] { return Date(); }, std::make_shared<TimerScheduler>()};
@@ -73,5 +82,24 @@ TEST(SettingsView, windowSizeSidebarAndVersionFooter) {
     }
 }
 
+TEST(SettingsView, aPaneAskingForTheProvidersSwitchesTheSection) {
+    Window w;
+    w.view.sectionButton(SettingsSection::advanced)->click();
+    SendsToProviders pane;
+    w.view.followOpenProviders(&pane);
+    w.view.followOpenProviders(&pane);
+    QPointer<QWidget> before = w.view.pane();
+    Q_EMIT pane.openProvidersRequested();
+    EXPECT_EQ(w.view.section(), SettingsSection::providers);
+    EXPECT_NE(w.view.pane(), before.data());
+
+    // A plain pane without the signal is left alone.
+    QObject plain;
+    w.view.followOpenProviders(&plain);
+    EXPECT_EQ(w.view.section(), SettingsSection::providers);
+}
+
 } // namespace
 } // namespace tw
+
+#include "SettingsViewTests.moc"
