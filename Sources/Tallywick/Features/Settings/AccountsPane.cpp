@@ -280,22 +280,8 @@ AccountSettingsCard* AccountsPane::cardFor(const UUID& id) {
     };
     callbacks.onRemove = [this, id] { askToRemove(cards_.at(id)->inputs().state); };
     callbacks.onRefresh = [this, id] { model_.refreshAccount(id); };
-    callbacks.moveUp = [this, id] {
-        const auto shown = model_.filtered(model_.states());
-        for (std::size_t index = 0; index < shown.size(); ++index) {
-            if (shown[index].id() == id) {
-                move(index, true);
-            }
-        }
-    };
-    callbacks.moveDown = [this, id] {
-        const auto shown = model_.filtered(model_.states());
-        for (std::size_t index = 0; index < shown.size(); ++index) {
-            if (shown[index].id() == id) {
-                move(index, false);
-            }
-        }
-    };
+    callbacks.moveUp = [this, id] { move(id, true); };
+    callbacks.moveDown = [this, id] { move(id, false); };
     auto* card = new AccountSettingsCard(std::move(callbacks), scroll_->widget());
     cards_.emplace(id, card);
     return card;
@@ -359,13 +345,20 @@ std::vector<AccountSettingsCard*> AccountsPane::cards() const {
     return out;
 }
 
-void AccountsPane::move(std::size_t index, bool up) {
+void AccountsPane::move(const UUID& id, bool up) {
     // Moves are offered only on the whole list, so the place on show is the place in the list.
     if (model_.activeTag()) {
         return;
     }
-    if (const auto wanted = AccountsPaneModel::move(model_.states(), index, up)) {
-        model_.moveAccounts({wanted->account}, wanted->anchor, wanted->placement);
+    const std::vector<AccountState>& states = model_.states();
+    for (std::size_t index = 0; index < states.size(); ++index) {
+        if (states[index].id() != id) {
+            continue;
+        }
+        if (const auto wanted = AccountsPaneModel::move(states, index, up)) {
+            model_.moveAccounts({wanted->account}, wanted->anchor, wanted->placement);
+        }
+        return;
     }
 }
 

@@ -81,7 +81,8 @@ private:
     void refreshCards();
     void refreshFooter();
     AccountSettingsCard* cardFor(const UUID& id);
-    void move(std::size_t index, bool up);
+    // Moves the account one place up or down in the whole list.
+    void move(const UUID& id, bool up);
 
     AppModel& model_;
     std::optional<AccountState> editing_;
