@@ -22,6 +22,7 @@ SceneList allScenes() {
     addAccountSheetScenes(list);
     addOverviewScenes(list);
     addWidgetScenes(list);
+    addSettingsScenes(list);
     return list;
 }
 

@@ -16,5 +16,6 @@ void addDomainsScenes(SceneList& list);
 void addAccountSheetScenes(SceneList& list);
 void addOverviewScenes(SceneList& list);
 void addWidgetScenes(SceneList& list);
+void addSettingsScenes(SceneList& list);
 
 } // namespace tw::gallery

@@ -1,0 +1,57 @@
+// What one account's card in the settings window says, decided without a display: the status word
+// and its colour, the subtitle, the usage figure, the switch's tooltip and the actions menu's items.
+#pragma once
+
+#include "Features/Settings/StatusTint.hpp"
+#include "Foundation/Date.hpp"
+#include "Support/Model/AccountState.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tw {
+
+struct AccountSettingsCardModel {
+    using Tint = StatusTint;
+
+    // One entry of the actions menu; a separator has no title.
+    struct MenuItem {
+        enum class Action { none, refresh, edit, moveUp, moveDown, remove };
+        std::string title;
+        Action action = Action::none;
+        bool enabled = true;
+        bool destructive = false;
+
+        bool isSeparator() const { return action == Action::none; }
+        bool operator==(const MenuItem&) const = default;
+    };
+
+    // Whether the card offers moves, and which way.
+    struct Reorder {
+        bool canMoveUp = false;
+        bool canMoveDown = false;
+        bool operator==(const Reorder&) const = default;
+    };
+
+    static constexpr std::string_view fixTitle = "Fix";
+    static constexpr std::string_view switchName = "Enabled";
+    static constexpr std::string_view menuTooltip = "Refresh, edit, reorder or remove";
+    static constexpr std::string_view shownTooltip = "Showing in the menu bar";
+    static constexpr std::string_view hiddenTooltip = "Hidden from the menu bar";
+
+    static std::string statusText(const AccountState& state, bool stale);
+    static Tint statusTint(const AccountState& state);
+    // The provider's name when the label does not already say it (ignoring case), when the figures
+    // were last read, and the client group, joined with " · ".
+    static std::string subtitle(const AccountState& state, Date now);
+    static std::string usageText(const AccountState& state);
+    static std::string_view switchTooltip(bool enabled);
+    static std::vector<MenuItem> menuItems(const std::optional<Reorder>& reorder);
+
+    // The share of the limit used, 0 to 100 (not a number counts as 0); absent without a limit above 0.
+    static std::optional<double> usedPercent(const AccountState& state);
+};
+
+} // namespace tw

@@ -1,0 +1,40 @@
+// A small capsule label for an account's status: a dot and a word in the status colour on a faint
+// wash of that colour. A chip in the tertiary text colour writes its word in the secondary one.
+#pragma once
+
+#include "Features/Settings/StatusTint.hpp"
+
+#include <QColor>
+#include <QPalette>
+#include <QString>
+#include <QWidget>
+
+namespace tw {
+
+class StatusChip : public QWidget {
+    Q_OBJECT
+
+public:
+    StatusChip(const QString& text, StatusTint tint, QWidget* parent = nullptr);
+
+    void set(const QString& text, StatusTint tint);
+    const QString& text() const { return text_; }
+    StatusTint tint() const { return tint_; }
+
+    // The token's colour on `palette`.
+    static QColor color(StatusTint tint, const QPalette& palette);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    static const QFont& font();
+
+    QString text_;
+    StatusTint tint_;
+};
+
+} // namespace tw

@@ -1,0 +1,192 @@
+// The settings account card's words and colours: the status ladder (paused over needs-attention over
+// errors, stale or not), the colour thresholds on the unrounded share next to the rounded figure, the
+// usage text for limits, balances and spend, the subtitle's parts, and the actions menu's items.
+#include "Features/Settings/AccountSettingsCardModel.hpp"
+
+#include "Support/Model/Formatting.hpp"
+#include "Support/TestDates.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tw {
+namespace {
+
+using Model = AccountSettingsCardModel;
+
+Date now() {
+    return test::dateAt("2025-03-12T12:00:00Z");
+}
+
+AccountState account(std::string label = "Acme OpenAI") {
+    AccountState state;
+    state.descriptor.displayName = "OpenAI Platform";
+    state.account.label = std::move(label);
+    return state;
+}
+
+UsageSnapshot reading(double used, std::optional<double> limit, std::optional<double> remaining = std::nullopt,
+                      UsageUnit unit = UsageUnit::usd) {
+    UsageSnapshot snapshot;
+    snapshot.used = used;
+    snapshot.limit = limit;
+    snapshot.remaining = remaining;
+    snapshot.unit = unit;
+    snapshot.fetchedAt = now().addingTimeInterval(-300);
+    return snapshot;
+}
+
+TEST(AccountSettingsCardModel, statusTextAndColourTakeTheFirstRowThatApplies) {
+    struct Case {
+        const char* name;
+        bool enabled;
+        bool needsUser;
+        bool error;
+        bool stale;
+        bool snapshot;
+        const char* text;
+        StatusTint tint;
+    };
+    const Case cases[] = {
+        {"paused beats everything", false, true, true, true, true, "Paused", StatusTint::tertiaryText},
+        {"needs attention beats an error", true, true, true, true, true, "Needs attention", StatusTint::error},
+        {"an error on a stale reading", true, false, true, true, true, "Stale", StatusTint::orange},
+        {"an error on a fresh reading", true, false, true, false, true, "Error", StatusTint::orange},
+        {"an error before any reading", true, false, true, false, false, "Error", StatusTint::orange},
+        {"no reading yet", true, false, false, false, false, "Waiting", StatusTint::tertiaryText},
+        {"a reading without a limit", true, false, false, false, true, "Connected", StatusTint::success},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AccountState state = account();
+        state.account.enabled = c.enabled;
+        state.needsUserAction = c.needsUser;
+        if (c.error) {
+            state.errorMessage = "The service did not answer.";
+        }
+        if (c.snapshot) {
+            state.snapshot = reading(3, std::nullopt);
+        }
+        EXPECT_EQ(Model::statusText(state, c.stale), c.text);
+        EXPECT_EQ(Model::statusTint(state), c.tint);
+    }
+}
+
+TEST(AccountSettingsCardModel, usageShareColoursOnTheUnroundedShareAndShowsItRounded) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double used;
+        double limit;
+        const char* text;
+        StatusTint tint;
+    };
+    const Case cases[] = {
+        {150, 100, "100% used", StatusTint::critical}, {-5, 100, "0% used", StatusTint::success},
+        {74.6, 100, "75% used", StatusTint::success},  {75, 100, "75% used", StatusTint::warning},
+        {94.5, 100, "95% used", StatusTint::warning},  {95, 100, "95% used", StatusTint::critical},
+        {0.5, 100, "1% used", StatusTint::success},    {nan, 100, "0% used", StatusTint::success},
+        {30, 40, "75% used", StatusTint::warning},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.used) + " of " + std::to_string(c.limit));
+        AccountState state = account();
+        state.snapshot = reading(c.used, c.limit);
+        EXPECT_EQ(Model::usageText(state), c.text);
+        EXPECT_EQ(Model::statusTint(state), c.tint);
+    }
+}
+
+TEST(AccountSettingsCardModel, usageTextForBalancesSpendAndNothing) {
+    AccountState waiting = account();
+    EXPECT_EQ(Model::usageText(waiting), "\u2014");
+
+    AccountState zeroLimit = account();
+    zeroLimit.snapshot = reading(3, 0);
+    EXPECT_EQ(Model::usageText(zeroLimit), Formatting::amount(0, UsageUnit::usd) + " left");
+    EXPECT_EQ(Model::statusTint(zeroLimit), StatusTint::success);
+
+    AccountState zeroLimitWithBalance = account();
+    zeroLimitWithBalance.snapshot = reading(3, 0, 12.5);
+    EXPECT_EQ(Model::usageText(zeroLimitWithBalance), Formatting::amount(12.5, UsageUnit::usd) + " left");
+
+    AccountState negativeLimit = account();
+    negativeLimit.snapshot = reading(-8, -2);
+    EXPECT_EQ(Model::usageText(negativeLimit), Formatting::amount(6, UsageUnit::usd) + " left");
+
+    AccountState balance = account();
+    balance.snapshot = reading(0, std::nullopt, 1200, UsageUnit::credits);
+    EXPECT_EQ(Model::usageText(balance), Formatting::amount(1200, UsageUnit::credits) + " left");
+
+    AccountState spend = account();
+    spend.snapshot = reading(0, std::nullopt);
+    spend.snapshot->spendSummary = SpendSummary(UsageUnit::usd, 4.25, 0, 30, 0, 7, std::nullopt, "", {}, "test", false,
+                                                false, false, std::nullopt, "USD");
+    EXPECT_EQ(Model::usageText(spend), Formatting::money(4.25, *spend.snapshot->spendSummary) + " today");
+
+    AccountState bare = account();
+    bare.snapshot = reading(12, std::nullopt);
+    EXPECT_EQ(Model::usageText(bare), "no balance API");
+}
+
+TEST(AccountSettingsCardModel, subtitleNamesTheProviderOnlyWhenTheLabelDoesNot) {
+    const std::string updated = "updated " + Formatting::relative(now().addingTimeInterval(-300), now());
+    struct Case {
+        const char* label;
+        bool snapshot;
+        std::optional<std::string> group;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"Acme OpenAI", true, std::nullopt, "OpenAI Platform \u00b7 " + updated},
+        {"openai PLATFORM", true, std::nullopt, updated},
+        {"OpenAI Platform", false, std::nullopt, "not fetched yet"},
+        {"OpenAI Platform", true, "Acme", updated + " \u00b7 Acme"},
+        {"Studio", false, "Acme", "OpenAI Platform \u00b7 not fetched yet \u00b7 Acme"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        AccountState state = account(c.label);
+        state.account.clientGroup = c.group;
+        if (c.snapshot) {
+            state.snapshot = reading(1, std::nullopt);
+        }
+        EXPECT_EQ(Model::subtitle(state, now()), c.expected);
+    }
+}
+
+// "Title" per item, "-" for a separator, "(off)" for a disabled item and "!" for the destructive one.
+std::vector<std::string> menu(const std::optional<Model::Reorder>& reorder) {
+    std::vector<std::string> out;
+    for (const Model::MenuItem& item : Model::menuItems(reorder)) {
+        out.push_back(item.isSeparator() ? "-"
+                                         : item.title + (item.enabled ? "" : "(off)") + (item.destructive ? "!" : ""));
+    }
+    return out;
+}
+
+TEST(AccountSettingsCardModel, actionsMenuWithAndWithoutReorder) {
+    EXPECT_EQ(menu(std::nullopt), (std::vector<std::string>{"Refresh now", "Edit\u2026", "-", "Remove\u2026!"}));
+    EXPECT_EQ(menu(Model::Reorder{false, true}),
+              (std::vector<std::string>{"Refresh now", "Edit\u2026", "-", "Move up(off)", "Move down", "-",
+                                        "Remove\u2026!"}));
+    EXPECT_EQ(menu(Model::Reorder{true, false}), (std::vector<std::string>{"Refresh now", "Edit\u2026", "-", "Move up",
+                                                                           "Move down(off)", "-", "Remove\u2026!"}));
+    EXPECT_EQ(Model::switchTooltip(true), "Showing in the menu bar");
+    EXPECT_EQ(Model::switchTooltip(false), "Hidden from the menu bar");
+}
+
+TEST(StatusTint, aTertiaryChipWritesInTheSecondaryColour) {
+    EXPECT_EQ(chipTextTint(StatusTint::tertiaryText), StatusTint::secondaryText);
+    for (StatusTint tint :
+         {StatusTint::error, StatusTint::orange, StatusTint::success, StatusTint::warning, StatusTint::critical}) {
+        EXPECT_EQ(chipTextTint(tint), tint);
+    }
+}
+
+} // namespace
+} // namespace tw
