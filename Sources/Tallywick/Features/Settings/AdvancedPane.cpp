@@ -26,6 +26,7 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 #include <system_error>
 
@@ -100,12 +101,16 @@ AdvancedPane::~AdvancedPane() {
     }
 }
 
-QPushButton* AdvancedPane::makeButton(const std::string& title) {
-    auto* button = new QPushButton(QString::fromStdString(title));
+QPushButton* AdvancedPane::makeButton(const std::string& title, const std::string& otherTitle) {
+    auto* button = new QPushButton(QString::fromStdString(otherTitle));
     button->setAutoDefault(false);
     QFont font = button->font();
     font.setPixelSize(12);
     button->setFont(font);
+    // Room around the label, and the same width whichever of its two labels it shows.
+    const int other = button->sizeHint().width();
+    button->setText(QString::fromStdString(title));
+    button->setMinimumWidth(std::max(other, button->sizeHint().width()) + 12);
     return button;
 }
 
@@ -150,7 +155,7 @@ void AdvancedPane::buildGroups() {
     stack->addWidget(contacted);
 
     SettingsGroup* keychainGroup = makeGroup(Model::keychainGroup, this);
-    QPushButton* own = makeButton(Model::ownershipButton(false));
+    QPushButton* own = makeButton(Model::ownershipButton(false), Model::ownershipButton(true));
     connect(own, &QPushButton::clicked, this, &AdvancedPane::takeOwnership);
     addRow(keychainGroup, "Take ownership of stored keys", std::string(Model::ownershipHelp), false, own);
     stack->addWidget(keychainGroup);
@@ -176,10 +181,10 @@ void AdvancedPane::buildGroups() {
     stack->addWidget(backup);
 
     SettingsGroup* diagnostics = makeGroup(Model::diagnosticsGroup, this);
-    QPushButton* report = makeButton(Model::reportButton(false));
+    QPushButton* report = makeButton(Model::reportButton(false), Model::reportButton(true));
     connect(report, &QPushButton::clicked, this, &AdvancedPane::exportReport);
     addRow(diagnostics, "Report for support", std::string(Model::reportHelp), true, report);
-    QPushButton* copy = makeButton(Model::copyButton(false));
+    QPushButton* copy = makeButton(Model::copyButton(false), Model::copyButton(true));
     connect(copy, &QPushButton::clicked, this, &AdvancedPane::copyDebugLog);
     addRow(diagnostics, "Debug log", std::nullopt, true, copy);
     QPushButton* revealLog = makeButton("Reveal");
@@ -451,6 +456,14 @@ void AdvancedPane::copyDebugLog() {
         services_.copyText(log);
     }
     copiedLog_ = true;
+    refresh();
+}
+
+void AdvancedPane::showStatuses(std::optional<std::string> reissue, std::optional<std::string> backup,
+                                std::optional<std::string> report) {
+    reissueStatus_ = std::move(reissue);
+    backupStatus_ = std::move(backup);
+    exportStatus_ = std::move(report);
     refresh();
 }
 

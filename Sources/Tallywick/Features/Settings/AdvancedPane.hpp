@@ -78,6 +78,9 @@ public:
     void reset();
     void exportReport();
     void copyDebugLog();
+    // For previews: shows outcomes as if those actions had just reported them.
+    void showStatuses(std::optional<std::string> reissue, std::optional<std::string> backup,
+                      std::optional<std::string> report);
 
 Q_SIGNALS:
     // "Open Providers": the settings window switches to the providers section.
@@ -88,7 +91,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    QPushButton* makeButton(const std::string& title);
+    QPushButton* makeButton(const std::string& title, const std::string& otherTitle = {});
     SettingsRow* addRow(SettingsGroup* group, const std::string& title, const std::optional<std::string>& help,
                         bool divider, QWidget* control);
     void buildGroups();

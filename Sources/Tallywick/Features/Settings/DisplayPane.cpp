@@ -16,7 +16,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QMenu>
-#include <QToolButton>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -132,9 +132,8 @@ QWidget* DisplayPane::buildGroups(QVBoxLayout* stack) {
     stack->addWidget(new RevenueAlertGroup(model_, this));
 
     SettingsGroup* spend = makeGroup(Model::spendGroup, this);
-    windowButton_ = new QToolButton;
-    windowButton_->setPopupMode(QToolButton::InstantPopup);
-    windowButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    windowButton_ = new QPushButton;
+    windowButton_->setAutoDefault(false);
     windowButton_->setAccessibleName(QStringLiteral("Window"));
     windowMenu_ = new QMenu(windowButton_);
     windowButton_->setMenu(windowMenu_);
@@ -227,8 +226,10 @@ void DisplayPane::refresh() {
             row->setHelp(it->help);
         }
     }
-    windowButton_->setText(
-        QString::fromStdString(config.display.spendWindow.title(Clock::now(), Calendar::tallywick())));
+    const QString title = QString::fromStdString(config.display.spendWindow.title(Clock::now(), Calendar::tallywick()));
+    windowButton_->setText(title);
+    // The menu's arrow sits inside the button, right of the title.
+    windowButton_->setMinimumWidth(windowButton_->fontMetrics().horizontalAdvance(title) + 40);
 }
 
 } // namespace tw

@@ -18,7 +18,7 @@
 class QComboBox;
 class QDialog;
 class QMenu;
-class QToolButton;
+class QPushButton;
 class QVBoxLayout;
 
 namespace tw {
@@ -42,7 +42,7 @@ public:
     ToggleSwitch* toggle(DisplayPaneModel::Toggle which) const { return toggles_.at(which); }
     QComboBox* picker(DisplayPaneModel::Picker which) const { return pickers_.at(which); }
     QComboBox* intervalPicker() const { return interval_; }
-    QToolButton* windowButton() const { return windowButton_; }
+    QPushButton* windowButton() const { return windowButton_; }
     QMenu* windowMenu() const { return windowMenu_; }
     // The "Menu bar" rows in order, hidden ones included.
     const std::vector<SettingsRow*>& menuBarRows() const { return menuBarRows_; }
@@ -67,7 +67,7 @@ private:
     std::map<DisplayPaneModel::Picker, QComboBox*> pickers_;
     std::vector<SettingsRow*> menuBarRows_;
     QComboBox* interval_ = nullptr;
-    QToolButton* windowButton_ = nullptr;
+    QPushButton* windowButton_ = nullptr;
     QMenu* windowMenu_ = nullptr;
     QPointer<QDialog> rangeSheet_;
 };

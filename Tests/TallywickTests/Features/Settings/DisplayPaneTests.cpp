@@ -15,7 +15,6 @@
 #include <QDialog>
 #include <QMenu>
 #include <QPushButton>
-#include <QToolButton>
 
 #include <gtest/gtest.h>
 
