@@ -6,10 +6,12 @@
 #include "App/AppModel.hpp"
 #include "App/TimerScheduler.hpp"
 #include "DesignSystem/TokenLabel.hpp"
+#include "Features/AccountSheets/AddAccountSheet.hpp"
 #include "Features/Settings/ProviderCard.hpp"
 #include "Features/Settings/ProviderFilterChip.hpp"
 #include "Foundation/RawEnum.hpp"
 #include "Providers/ProviderManifest.hpp"
+#include "TallywickTests/App/ModelBench.hpp"
 
 #include <QApplication>
 #include <QDialog>
@@ -229,6 +231,25 @@ TEST(ProvidersPane, wholeCatalogueIsListedOnceAndScrolls) {
     EXPECT_EQ(bar->value(), bar->maximum());
     b.type(QStringLiteral("black-forest"));
     EXPECT_EQ(b.countLine(), "1 of " + std::to_string(ProviderManifest::all().size()));
+}
+
+TEST(ProvidersPane, theRealSheetOpensWithTheCardsProviderAndItsName) {
+    test::ModelBench bench;
+    AppModel& model = bench.make();
+    ProvidersPane pane(model);
+    size_t stripe = 0;
+    while (ProviderManifest::all()[stripe].id != ProviderID::stripe) {
+        ++stripe;
+    }
+    pane.card(stripe)->addButton()->click();
+    auto* sheet = qobject_cast<AddAccountSheet*>(pane.addSheet());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->form().providerID, ProviderID::stripe);
+    EXPECT_EQ(sheet->form().label, ProviderManifest::descriptor(ProviderID::stripe)->displayName);
+    sheet->reject();
+    QApplication::processEvents();
+    EXPECT_EQ(pane.adding(), std::nullopt);
+    bench.settle();
 }
 
 } // namespace
