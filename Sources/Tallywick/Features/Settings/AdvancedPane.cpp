@@ -95,11 +95,9 @@ AdvancedPane::AdvancedPane(AppModel& model, Services services, QWidget* parent)
     refreshFootprint();
 }
 
-AdvancedPane::~AdvancedPane() {
-    if (backupSheet_) {
-        backupSheet_->deleteLater();
-    }
-}
+// The open sheet and alert are children and go with the pane; a task still under way finds the
+// pane gone through its guarded pointer and writes nothing.
+AdvancedPane::~AdvancedPane() = default;
 
 QPushButton* AdvancedPane::makeButton(const std::string& title, const std::string& otherTitle) {
     auto* button = new QPushButton(QString::fromStdString(otherTitle));
