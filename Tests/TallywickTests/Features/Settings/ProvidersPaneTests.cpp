@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEnterEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -154,6 +155,23 @@ TEST(ProvidersPane, searchAndChipsNarrowAndWidenTogether) {
     b.pane->chips()[0]->click();
     EXPECT_EQ(b.countLine(), std::nullopt);
     EXPECT_EQ(b.cardsShown(), (std::vector<bool>{true, true, true, true}));
+}
+
+TEST(ProviderFilterChip, hoverFollowsThePointerAndActiveIsSetByItsOwner) {
+    ProviderFilterChip chip(QStringLiteral("Credits"), false);
+    EXPECT_FALSE(chip.isHovering());
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(&chip, &enter);
+    EXPECT_TRUE(chip.isHovering());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&chip, &leave);
+    EXPECT_FALSE(chip.isHovering());
+    // A click reports, and only the pane decides what is active.
+    chip.click();
+    EXPECT_FALSE(chip.isActive());
+    chip.setActive(true);
+    EXPECT_TRUE(chip.isActive());
+    EXPECT_GT(chip.sizeHint().width(), chip.fontMetrics().horizontalAdvance(chip.text()));
 }
 
 TEST(ProvidersPane, headersFollowTheirSections) {
