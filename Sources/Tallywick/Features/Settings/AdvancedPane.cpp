@@ -125,8 +125,12 @@ SettingsRow* AdvancedPane::addRow(SettingsGroup* group, const std::string& title
 
 void AdvancedPane::buildGroups() {
     const detail::PaneScroll scroll = detail::makePaneScroll(this);
-    QVBoxLayout* stack = scroll.stack;
+    buildKeyGroups(scroll.stack);
+    buildMaintenanceGroups(scroll.stack);
+    detail::finish(scroll);
+}
 
+void AdvancedPane::buildKeyGroups(QVBoxLayout* stack) {
     SettingsGroup* keys = makeGroup(Model::keysGroup, this);
     QPushButton* keychain = makeButton("Open Keychain Access");
     connect(keychain, &QPushButton::clicked, this, [this] {
@@ -159,7 +163,9 @@ void AdvancedPane::buildGroups() {
     stack->addWidget(keychainGroup);
 
     stack->addWidget(new SampleDataGroup(model_, this));
+}
 
+void AdvancedPane::buildMaintenanceGroups(QVBoxLayout* stack) {
     SettingsGroup* backup = makeGroup(Model::backupGroup, this);
     auto* pair = new QWidget;
     auto* pairLayout = new QHBoxLayout(pair);
@@ -219,7 +225,6 @@ void AdvancedPane::buildGroups() {
     });
     addRow(start, "Welcome tour", std::string(Model::tourHelp), false, tour);
     stack->addWidget(start);
-    detail::finish(scroll);
 }
 
 SettingsRow* AdvancedPane::row(const std::string& title) const {

@@ -19,6 +19,7 @@
 #include <string>
 
 class QPushButton;
+class QVBoxLayout;
 
 namespace tw {
 
@@ -95,6 +96,8 @@ private:
     SettingsRow* addRow(SettingsGroup* group, const std::string& title, const std::optional<std::string>& help,
                         bool divider, QWidget* control);
     void buildGroups();
+    void buildKeyGroups(QVBoxLayout* stack);
+    void buildMaintenanceGroups(QVBoxLayout* stack);
     void importBackup(const std::string& passphrase, const std::filesystem::path& url);
     void refresh();
     void refreshFootprint();
