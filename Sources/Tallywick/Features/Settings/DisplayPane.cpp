@@ -151,6 +151,8 @@ QWidget* DisplayPane::buildGroups(QVBoxLayout* stack) {
 }
 
 void DisplayPane::fillWindowMenu() {
+    // Titles name days, so the button's is worked out again whenever the menu opens.
+    refreshWindowTitle();
     windowMenu_->clear();
     const Date now = Clock::now();
     const Calendar calendar = Calendar::tallywick();
@@ -226,7 +228,12 @@ void DisplayPane::refresh() {
             row->setHelp(it->help);
         }
     }
-    const QString title = QString::fromStdString(config.display.spendWindow.title(Clock::now(), Calendar::tallywick()));
+    refreshWindowTitle();
+}
+
+void DisplayPane::refreshWindowTitle() {
+    const Date now = Clock::now();
+    const QString title = QString::fromStdString(model_.config().display.spendWindow.title(now, Calendar::tallywick()));
     windowButton_->setText(title);
     // The menu's arrow sits inside the button, right of the title.
     windowButton_->setMinimumWidth(windowButton_->fontMetrics().horizontalAdvance(title) + 40);

@@ -60,6 +60,7 @@ private:
     void fillWindowMenu();
     void closeRangePicker();
     void refresh();
+    void refreshWindowTitle();
 
     AppModel& model_;
     SetLoginItem setLoginItem_;
