@@ -9,6 +9,7 @@
 #include "Foundation/RawEnum.hpp"
 #include "SFSymbols/SymbolTable.hpp"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -124,6 +125,14 @@ ProviderCard::ProviderCard(const ProviderDescriptor& descriptor, std::function<v
             this);
         link_->setToolTip(QString::fromStdString(*address));
         stack->addWidget(link_, 0, Qt::AlignLeft);
+    }
+}
+
+void ProviderCard::changeEvent(QEvent* event) {
+    GlassCard::changeEvent(event);
+    // The plus is drawn in the button's text colour, so it follows a change of appearance.
+    if (event->type() == QEvent::PaletteChange && add_) {
+        add_->setIcon(plusIcon(palette()));
     }
 }
 

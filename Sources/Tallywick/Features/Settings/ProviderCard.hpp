@@ -37,6 +37,9 @@ public:
     // Null without a usable documentation address.
     detail::TokenLabel* documentationLink() const { return link_; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     QPushButton* add_ = nullptr;
     detail::TokenLabel* count_ = nullptr;
