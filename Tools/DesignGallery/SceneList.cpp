@@ -23,6 +23,7 @@ SceneList allScenes() {
     addOverviewScenes(list);
     addWidgetScenes(list);
     addSettingsScenes(list);
+    addSettingsPaneScenes(list);
     return list;
 }
 

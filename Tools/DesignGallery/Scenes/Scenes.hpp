@@ -17,5 +17,6 @@ void addAccountSheetScenes(SceneList& list);
 void addOverviewScenes(SceneList& list);
 void addWidgetScenes(SceneList& list);
 void addSettingsScenes(SceneList& list);
+void addSettingsPaneScenes(SceneList& list);
 
 } // namespace tw::gallery

@@ -1,22 +1,27 @@
-// Placeholder panes for the providers, display and advanced sections until their real panes exist.
+// The panes of the providers, display and advanced sections, each built afresh when shown.
 #include "Features/Settings/SettingsPanes.hpp"
 
-#include "DesignSystem/EmptyStateView.hpp"
+#include "Features/Settings/AdvancedPane.hpp"
+#include "Features/Settings/DisplayPane.hpp"
+#include "Features/Settings/ProvidersPane.hpp"
 
-#include <QVBoxLayout>
 #include <QWidget>
-
-#include <string>
 
 namespace tw {
 
-QWidget* makeSettingsPane(SettingsSection section, AppModel&, QWidget* parent) {
-    auto* pane = new QWidget(parent);
-    auto* layout = new QVBoxLayout(pane);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new EmptyStateView(std::string(title(section)), "This pane is on its way.", std::nullopt, nullptr,
-                                         std::string(symbolName(section)), pane));
-    return pane;
+QWidget* makeSettingsPane(SettingsSection section, AppModel& model, QWidget* parent) {
+    switch (section) {
+    case SettingsSection::providers:
+        return new ProvidersPane(model, parent);
+    case SettingsSection::display:
+        return new DisplayPane(model, parent);
+    case SettingsSection::advanced:
+        return new AdvancedPane(model, parent);
+    case SettingsSection::accounts:
+        break;
+    }
+    // The accounts pane is built by the settings window itself.
+    return new QWidget(parent);
 }
 
 } // namespace tw

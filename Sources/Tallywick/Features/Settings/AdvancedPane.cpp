@@ -1,0 +1,483 @@
+// The advanced pane's groups, rows and actions.
+#include "Features/Settings/AdvancedPane.hpp"
+
+#include "App/AppModel.hpp"
+#include "AppKit/Pasteboard.hpp"
+#include "AppKit/Workspace.hpp"
+#include "Config/ConfigBackup.hpp"
+#include "Config/ConfigStore.hpp"
+#include "DesignSystem/TokenLabel.hpp"
+#include "DesignSystem/Tokens.hpp"
+#include "Features/Settings/AdvancedPaneModel.hpp"
+#include "Features/Settings/PaneScroll.hpp"
+#include "Features/Settings/SampleDataGroup.hpp"
+#include "Features/Settings/SettingsGroup.hpp"
+#include "Features/Settings/SettingsRow.hpp"
+#include "Foundation/Environment.hpp"
+#include "Foundation/SmallFile.hpp"
+#include "HostAPI/Redaction.hpp"
+#include "MacLogger.hpp"
+#include "Support/Model/TallywickVersion.hpp"
+
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
+#include <system_error>
+
+namespace tw {
+
+namespace {
+
+using Model = AdvancedPaneModel;
+
+std::optional<std::string> footnoteOf(const Model::Group& group) {
+    return group.footnote ? std::optional<std::string>(std::string(*group.footnote)) : std::nullopt;
+}
+
+SettingsGroup* makeGroup(const Model::Group& group, QWidget* parent) {
+    return new SettingsGroup(std::string(group.title), footnoteOf(group), parent);
+}
+
+// The backup file's bytes, read up to one byte past the largest backup, so that a larger file is
+// refused by the backup reader without being read whole. Throws with the reason when it cannot.
+std::string readBackupFile(const std::filesystem::path& url) {
+    detail::SmallFile file = detail::SmallFile::open(url);
+    std::optional<std::string> bytes;
+    if (file.error() == 0) {
+        bytes = file.read(detail::maximumBackupFileBytes + 1);
+    }
+    if (!bytes) {
+        const std::string reason = std::generic_category().message(file.error() != 0 ? file.error() : EIO);
+        throw UnknownError("Could not read " + url.filename().string() + ": " + reason + ".");
+    }
+    return std::move(*bytes);
+}
+
+} // namespace
+
+AdvancedPane::Services AdvancedPane::defaultServices() {
+    Services services;
+    services.openKeyManager = [] {
+        // The desktop's key manager stands in for the Keychain application; started directly,
+        // never through a shell, and only when it is installed.
+        const QString manager = QStandardPaths::findExecutable(QStringLiteral("seahorse"));
+        if (!manager.isEmpty()) {
+            QProcess::startDetached(manager, {});
+        }
+    };
+    services.reveal = [](const std::filesystem::path& path) { Workspace().activateFileViewerSelecting(path.string()); };
+    services.copyText = [](const std::string& text) { Pasteboard::setString(text); };
+    services.debugLog = [] { return MacLogger::shared().debugLog(); };
+    const std::filesystem::path& log = MacLogger::shared().logFilePath();
+    if (!log.empty()) {
+        services.logFile = log;
+    }
+    services.configFile = [] { return ConfigStore::defaultFileURL(processEnvironment()); };
+    return services;
+}
+
+AdvancedPane::AdvancedPane(AppModel& model, QWidget* parent)
+    : AdvancedPane(model, defaultServices(), parent) {}
+
+AdvancedPane::AdvancedPane(AppModel& model, Services services, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , services_(std::move(services)) {
+    buildGroups();
+    connect(&model_, &AppModel::selfMetricsChanged, this, &AdvancedPane::refreshFootprint);
+    refresh();
+    refreshFootprint();
+}
+
+// The open sheet and alert are children and go with the pane; a task still under way finds the
+// pane gone through its guarded pointer and writes nothing.
+AdvancedPane::~AdvancedPane() = default;
+
+QPushButton* AdvancedPane::makeButton(const std::string& title, const std::string& otherTitle) {
+    auto* button = new QPushButton(QString::fromStdString(otherTitle));
+    button->setAutoDefault(false);
+    QFont font = button->font();
+    font.setPixelSize(12);
+    button->setFont(font);
+    // Room around the label, and the same width whichever of its two labels it shows.
+    const int other = button->sizeHint().width();
+    button->setText(QString::fromStdString(title));
+    button->setMinimumWidth(std::max(other, button->sizeHint().width()) + 12);
+    return button;
+}
+
+SettingsRow* AdvancedPane::addRow(SettingsGroup* group, const std::string& title,
+                                  const std::optional<std::string>& help, bool divider, QWidget* control) {
+    auto* row = new SettingsRow(title, help, divider, control);
+    rows_[title] = row;
+    if (auto* button = qobject_cast<QPushButton*>(control)) {
+        buttons_[title] = button;
+    }
+    group->addRow(row);
+    return row;
+}
+
+void AdvancedPane::buildGroups() {
+    const detail::PaneScroll scroll = detail::makePaneScroll(this);
+    buildKeyGroups(scroll.stack);
+    buildMaintenanceGroups(scroll.stack);
+    detail::finish(scroll);
+}
+
+void AdvancedPane::buildKeyGroups(QVBoxLayout* stack) {
+    SettingsGroup* keys = makeGroup(Model::keysGroup, this);
+    QPushButton* keychain = makeButton("Open Keychain Access");
+    connect(keychain, &QPushButton::clicked, this, [this] {
+        if (services_.openKeyManager) {
+            services_.openKeyManager();
+        }
+    });
+    addRow(keys, "Keychain", std::string(Model::keychainHelp), true, keychain);
+    QPushButton* revealConfig = makeButton("Reveal");
+    connect(revealConfig, &QPushButton::clicked, this, [this] {
+        if (services_.configFile && services_.reveal) {
+            services_.reveal(services_.configFile());
+        }
+    });
+    addRow(keys, "Config file",
+           services_.configFile ? std::optional<std::string>(services_.configFile().string()) : std::nullopt, false,
+           revealConfig);
+    stack->addWidget(keys);
+
+    SettingsGroup* contacted = makeGroup(Model::contactedGroup, this);
+    QPushButton* providers = makeButton("Open Providers");
+    connect(providers, &QPushButton::clicked, this, &AdvancedPane::openProvidersRequested);
+    addRow(contacted, "See every endpoint", std::string(Model::endpointsHelp), false, providers);
+    stack->addWidget(contacted);
+
+    SettingsGroup* keychainGroup = makeGroup(Model::keychainGroup, this);
+    QPushButton* own = makeButton(Model::ownershipButton(false), Model::ownershipButton(true));
+    connect(own, &QPushButton::clicked, this, &AdvancedPane::takeOwnership);
+    addRow(keychainGroup, "Take ownership of stored keys", std::string(Model::ownershipHelp), false, own);
+    stack->addWidget(keychainGroup);
+
+    stack->addWidget(new SampleDataGroup(model_, this));
+}
+
+void AdvancedPane::buildMaintenanceGroups(QVBoxLayout* stack) {
+    SettingsGroup* backup = makeGroup(Model::backupGroup, this);
+    auto* pair = new QWidget;
+    auto* pairLayout = new QHBoxLayout(pair);
+    pairLayout->setContentsMargins(0, 0, 0, 0);
+    pairLayout->setSpacing(8);
+    for (const auto& [title, mode] :
+         {std::pair{"Export…", BackupSheet::Mode::export_}, std::pair{"Import…", BackupSheet::Mode::import_}}) {
+        QPushButton* button = makeButton(title);
+        connect(button, &QPushButton::clicked, this, [this, mode] { showBackupSheet(mode); });
+        buttons_[title] = button;
+        pairLayout->addWidget(button);
+    }
+    addRow(backup, "Move to another Mac", std::string(Model::backupHelp), true, pair);
+    QPushButton* reset = makeButton("Reset…");
+    connect(reset, &QPushButton::clicked, this, &AdvancedPane::askToReset);
+    addRow(backup, "Reset Tallywick", std::string(Model::resetHelp), false, reset);
+    stack->addWidget(backup);
+
+    SettingsGroup* diagnostics = makeGroup(Model::diagnosticsGroup, this);
+    QPushButton* report = makeButton(Model::reportButton(false), Model::reportButton(true));
+    connect(report, &QPushButton::clicked, this, &AdvancedPane::exportReport);
+    addRow(diagnostics, "Report for support", std::string(Model::reportHelp), true, report);
+    QPushButton* copy = makeButton(Model::copyButton(false), Model::copyButton(true));
+    connect(copy, &QPushButton::clicked, this, &AdvancedPane::copyDebugLog);
+    addRow(diagnostics, "Debug log", std::nullopt, true, copy);
+    QPushButton* revealLog = makeButton("Reveal");
+    connect(revealLog, &QPushButton::clicked, this, [this] {
+        if (services_.logFile && services_.reveal) {
+            services_.reveal(*services_.logFile);
+        }
+    });
+    addRow(
+        diagnostics, "Log file",
+        Model::logFileHelp(services_.logFile ? std::optional<std::string>(services_.logFile->string()) : std::nullopt),
+        true, revealLog);
+    auto* version = new detail::TokenLabel(QString::fromStdString(TallywickVersion::display()),
+                                           Tokens::Typography::caption(), Tokens::Colors::tertiaryText);
+    version->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    addRow(diagnostics, "Version", std::nullopt, false, version);
+    stack->addWidget(diagnostics);
+
+    footprint_ = makeGroup(Model::footprintGroup, this);
+    const char* figureTitles[] = {"Memory", "Processor", "Threads"};
+    for (size_t i = 0; i < std::size(figureTitles); ++i) {
+        auto* figure = new detail::TokenLabel(QString(), Tokens::Typography::metric(), Tokens::Colors::primary);
+        figures_.push_back(figure);
+        addRow(footprint_, figureTitles[i], std::nullopt, i + 1 < std::size(figureTitles), figure);
+    }
+    stack->addWidget(footprint_);
+
+    SettingsGroup* start = makeGroup(Model::gettingStartedGroup, this);
+    QPushButton* tour = makeButton("Show again");
+    connect(tour, &QPushButton::clicked, this, [this] {
+        if (model_.onShowOnboarding) {
+            model_.onShowOnboarding();
+        }
+    });
+    addRow(start, "Welcome tour", std::string(Model::tourHelp), false, tour);
+    stack->addWidget(start);
+}
+
+SettingsRow* AdvancedPane::row(const std::string& title) const {
+    const auto it = rows_.find(title);
+    return it == rows_.end() ? nullptr : it->second;
+}
+
+QPushButton* AdvancedPane::button(const std::string& title) const {
+    const auto it = buttons_.find(title);
+    return it == buttons_.end() ? nullptr : it->second;
+}
+
+void AdvancedPane::refresh() {
+    buttons_.at("Take ownership of stored keys")->setText(QString::fromStdString(Model::ownershipButton(reissuing_)));
+    buttons_.at("Take ownership of stored keys")->setEnabled(!reissuing_);
+    rows_.at("Take ownership of stored keys")->setHelp(Model::help(reissueStatus_, Model::ownershipHelp));
+    rows_.at("Move to another Mac")->setHelp(Model::help(backupStatus_, Model::backupHelp));
+    for (const char* title : {"Export…", "Import…", "Reset Tallywick"}) {
+        buttons_.at(title)->setEnabled(!backupBusy_);
+    }
+    buttons_.at("Report for support")->setText(QString::fromStdString(Model::reportButton(exporting_)));
+    buttons_.at("Report for support")->setEnabled(!exporting_);
+    rows_.at("Report for support")->setHelp(Model::help(exportStatus_, Model::reportHelp));
+    buttons_.at("Debug log")->setText(QString::fromStdString(Model::copyButton(copiedLog_)));
+}
+
+void AdvancedPane::refreshFootprint() {
+    const std::optional<ProcessMetrics>& metrics = model_.selfMetrics();
+    footprint_->setVisible(metrics.has_value());
+    if (!metrics) {
+        return;
+    }
+    const std::vector<Model::Figure> figures = Model::footprint(*metrics);
+    for (size_t i = 0; i < figures.size() && i < figures_.size(); ++i) {
+        figures_[i]->setText(QString::fromStdString(figures[i].value));
+    }
+}
+
+void AdvancedPane::takeOwnership() {
+    if (reissuing_) {
+        return;
+    }
+    reissuing_ = true;
+    refresh();
+    auto result = std::make_shared<UsageCoordinator::OwnershipResult>();
+    model_.runInBackground(
+        [result](UsageCoordinator& coordinator, const KeychainAPI& keychain) {
+            *result = coordinator.takeOwnershipOfStoredKeys(keychain);
+        },
+        [self = QPointer<AdvancedPane>(this), result] {
+            if (!self) {
+                return;
+            }
+            self->model_.reload([self, result] {
+                if (!self) {
+                    return;
+                }
+                self->model_.refresh(true);
+                self->reissuing_ = false;
+                self->reissueStatus_ = Model::ownershipStatus(*result);
+                self->refresh();
+            });
+        });
+}
+
+void AdvancedPane::showBackupSheet(BackupSheet::Mode mode) {
+    if (backupSheet_ || backupBusy_) {
+        return;
+    }
+    backupMode_ = mode;
+    auto* sheet = new BackupSheet(
+        mode,
+        [self = QPointer<AdvancedPane>(this), mode](const std::string& passphrase, const std::filesystem::path& url) {
+            if (self) {
+                self->confirmBackup(mode, passphrase, url);
+            }
+        },
+        this);
+    if (services_.chooseBackupFile) {
+        sheet->setChooseFile(services_.chooseBackupFile);
+    }
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QDialog::finished, this, [this] { backupMode_.reset(); });
+    backupSheet_ = sheet;
+    sheet->open();
+}
+
+void AdvancedPane::confirmBackup(BackupSheet::Mode mode, const std::string& passphrase,
+                                 const std::filesystem::path& url) {
+    if (backupBusy_) {
+        return;
+    }
+    backupBusy_ = true;
+    refresh();
+    if (mode == BackupSheet::Mode::import_) {
+        importBackup(passphrase, url);
+        return;
+    }
+    model_.exportBackup(passphrase, url, [self = QPointer<AdvancedPane>(this)](const std::string& status) {
+        if (self) {
+            self->backupBusy_ = false;
+            self->backupStatus_ = status;
+            self->refresh();
+        }
+    });
+}
+
+void AdvancedPane::importBackup(const std::string& passphrase, const std::filesystem::path& url) {
+    struct Outcome {
+        int64_t added = 0;
+        std::optional<std::string> error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    model_.runInBackground(
+        [outcome, passphrase, url](UsageCoordinator& coordinator, const KeychainAPI& keychain) {
+            try {
+                const std::string data = readBackupFile(url);
+                outcome->added = coordinator.importBackup(data, passphrase, keychain);
+            } catch (const std::exception& error) {
+                outcome->error = detail::redactedText(error);
+            }
+        },
+        [self = QPointer<AdvancedPane>(this), outcome] {
+            if (!self) {
+                return;
+            }
+            if (outcome->error) {
+                self->backupBusy_ = false;
+                self->backupStatus_ = outcome->error;
+                self->refresh();
+                return;
+            }
+            self->model_.reload([self, outcome] {
+                if (!self) {
+                    return;
+                }
+                self->model_.refresh(true);
+                self->backupBusy_ = false;
+                self->backupStatus_ = Model::importStatus(outcome->added);
+                self->refresh();
+            });
+        });
+}
+
+void AdvancedPane::askToReset() {
+    if (resetBox_ || backupBusy_) {
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(Model::resetTitle),
+                                QString::fromUtf8(Model::resetMessage), QMessageBox::NoButton, this);
+    box->setTextFormat(Qt::PlainText);
+    QPushButton* confirm = box->addButton(QStringLiteral("Reset"), QMessageBox::DestructiveRole);
+    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    connect(confirm, &QPushButton::clicked, this, &AdvancedPane::reset);
+    resetBox_ = box;
+    box->open();
+}
+
+void AdvancedPane::reset() {
+    if (backupBusy_) {
+        return;
+    }
+    backupBusy_ = true;
+    refresh();
+    auto error = std::make_shared<std::optional<std::string>>();
+    model_.runInBackground(
+        [error](UsageCoordinator& coordinator, const KeychainAPI& keychain) {
+            try {
+                coordinator.resetEverything(keychain);
+            } catch (const std::exception& failure) {
+                *error = detail::redactedText(failure);
+            }
+        },
+        [self = QPointer<AdvancedPane>(this), error] {
+            if (!self) {
+                return;
+            }
+            if (*error) {
+                self->backupBusy_ = false;
+                self->backupStatus_ = *error;
+                self->refresh();
+                return;
+            }
+            self->model_.reload([self] {
+                if (!self) {
+                    return;
+                }
+                if (self->model_.onReset) {
+                    self->model_.onReset();
+                }
+                // The shell may have closed the window meanwhile; the pane itself lives on.
+                if (self) {
+                    self->backupBusy_ = false;
+                    self->backupStatus_ = std::string(Model::resetDone);
+                    self->refresh();
+                }
+            });
+        });
+}
+
+void AdvancedPane::exportReport() {
+    if (exporting_) {
+        return;
+    }
+    exporting_ = true;
+    exportStatus_.reset();
+    refresh();
+    model_.exportDiagnosticReport([self = QPointer<AdvancedPane>(this)](const AppModel::ExportOutcome& outcome) {
+        if (!self) {
+            return;
+        }
+        if (outcome.kind == AppModel::ExportOutcome::Kind::written) {
+            self->exportStatus_ = Model::reportWritten(outcome.url.filename().string());
+            if (self->services_.reveal) {
+                self->services_.reveal(outcome.url);
+            }
+        } else {
+            self->exportStatus_ = Model::reportFailed(outcome.text);
+        }
+        self->exporting_ = false;
+        self->refresh();
+    });
+}
+
+void AdvancedPane::copyDebugLog() {
+    // The log's lines are scrubbed as they are written; scrubbing again costs little and keeps a
+    // key that slipped through off the clipboard.
+    const std::string log = services_.debugLog ? Redaction::scrub(services_.debugLog()) : std::string();
+    if (services_.copyText) {
+        services_.copyText(log);
+    }
+    copiedLog_ = true;
+    refresh();
+}
+
+void AdvancedPane::showStatuses(std::optional<std::string> reissue, std::optional<std::string> backup,
+                                std::optional<std::string> report) {
+    reissueStatus_ = std::move(reissue);
+    backupStatus_ = std::move(backup);
+    exportStatus_ = std::move(report);
+    refresh();
+}
+
+void AdvancedPane::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    model_.startSamplingMetrics();
+}
+
+void AdvancedPane::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    model_.stopSamplingMetrics();
+}
+
+} // namespace tw

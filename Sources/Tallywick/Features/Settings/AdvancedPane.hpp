@@ -1,0 +1,126 @@
+// The advanced section of the settings window: where keys live and what is contacted, Keychain
+// and configuration-file shortcuts, taking ownership of stored keys, the sample-data switch,
+// encrypted backups and the reset, the support report and the debug log, the program's own
+// footprint while the pane is on screen, and the welcome tour. It changes nothing itself: each
+// action calls the model, the coordinator it holds or a desktop service, and shows its outcome as
+// the help line of the row that started it.
+#pragma once
+
+#include "Features/AccountSheets/BackupSheet.hpp"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+class QPushButton;
+class QVBoxLayout;
+
+namespace tw {
+
+class AppModel;
+class SettingsGroup;
+class SettingsRow;
+namespace detail {
+class TokenLabel;
+} // namespace detail
+
+class AdvancedPane : public QWidget {
+    Q_OBJECT
+
+public:
+    // The desktop services the pane uses; tests replace them so nothing real is opened or copied.
+    struct Services {
+        // Opens the desktop's key manager when one is installed; nothing otherwise.
+        std::function<void()> openKeyManager;
+        // Shows a file in the file manager; never opens or runs it.
+        std::function<void(const std::filesystem::path&)> reveal;
+        std::function<void(const std::string&)> copyText;
+        std::function<std::string()> debugLog;
+        std::optional<std::filesystem::path> logFile;
+        // Decides the configuration file's place.
+        std::function<std::filesystem::path()> configFile;
+        // Chooses the backup file; the platform's dialog when empty.
+        BackupSheet::ChooseFile chooseBackupFile;
+    };
+    static Services defaultServices();
+
+    explicit AdvancedPane(AppModel& model, QWidget* parent = nullptr);
+    AdvancedPane(AppModel& model, Services services, QWidget* parent = nullptr);
+    ~AdvancedPane() override;
+
+    // The state the rows show.
+    bool isReissuing() const { return reissuing_; }
+    bool isExporting() const { return exporting_; }
+    bool isBackupBusy() const { return backupBusy_; }
+    bool copiedLog() const { return copiedLog_; }
+    const std::optional<std::string>& reissueStatus() const { return reissueStatus_; }
+    const std::optional<std::string>& backupStatus() const { return backupStatus_; }
+    const std::optional<std::string>& exportStatus() const { return exportStatus_; }
+
+    // The rows by title, and the buttons by the title of their row ("Export…" and "Import…" by their
+    // own), for tests and the gallery; null when absent.
+    SettingsRow* row(const std::string& title) const;
+    QPushButton* button(const std::string& title) const;
+    SettingsGroup* footprintGroup() const { return footprint_; }
+    BackupSheet* backupSheet() const { return backupSheet_; }
+    QMessageBox* resetConfirmation() const { return resetBox_; }
+
+    // The actions, as the buttons start them.
+    void takeOwnership();
+    void showBackupSheet(BackupSheet::Mode mode);
+    void confirmBackup(BackupSheet::Mode mode, const std::string& passphrase, const std::filesystem::path& url);
+    void askToReset();
+    void reset();
+    void exportReport();
+    void copyDebugLog();
+    // For previews: shows outcomes as if those actions had just reported them.
+    void showStatuses(std::optional<std::string> reissue, std::optional<std::string> backup,
+                      std::optional<std::string> report);
+
+Q_SIGNALS:
+    // "Open Providers": the settings window switches to the providers section.
+    void openProvidersRequested();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QPushButton* makeButton(const std::string& title, const std::string& otherTitle = {});
+    SettingsRow* addRow(SettingsGroup* group, const std::string& title, const std::optional<std::string>& help,
+                        bool divider, QWidget* control);
+    void buildGroups();
+    void buildKeyGroups(QVBoxLayout* stack);
+    void buildMaintenanceGroups(QVBoxLayout* stack);
+    void importBackup(const std::string& passphrase, const std::filesystem::path& url);
+    void refresh();
+    void refreshFootprint();
+
+    AppModel& model_;
+    Services services_;
+
+    bool copiedLog_ = false;
+    bool exporting_ = false;
+    std::optional<std::string> exportStatus_;
+    bool reissuing_ = false;
+    std::optional<std::string> reissueStatus_;
+    std::optional<BackupSheet::Mode> backupMode_;
+    // One export, import or reset at a time: two imports of one file must not both add its accounts.
+    bool backupBusy_ = false;
+    std::optional<std::string> backupStatus_;
+
+    std::map<std::string, SettingsRow*> rows_;
+    std::map<std::string, QPushButton*> buttons_;
+    SettingsGroup* footprint_ = nullptr;
+    std::vector<detail::TokenLabel*> figures_;
+    QPointer<BackupSheet> backupSheet_;
+    QPointer<QMessageBox> resetBox_;
+};
+
+} // namespace tw

@@ -1,0 +1,64 @@
+// The advanced pane without a display: help lines that give way to statuses, busy labels, and the
+// outcome sentences of taking ownership, importing and the support report.
+#include "Features/Settings/AdvancedPaneModel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tw {
+namespace {
+
+using Model = AdvancedPaneModel;
+using Ownership = UsageCoordinator::OwnershipResult;
+
+TEST(AdvancedPaneModel, ownershipStatusAsksForARetryOnlyAfterFailures) {
+    struct Case {
+        Ownership result;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 0}, "nothing to do. Refreshes are silent now."},
+        {{2, 0, 0, 1}, "moved 2, 1 failed. Open Advanced again to retry the rest."},
+        {{1, 2, 3, 0}, "moved 1, 2 already silent, 3 empty. Refreshes are silent now."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Model::ownershipStatus(c.result), c.expected);
+    }
+}
+
+TEST(AdvancedPaneModel, importAndReportSentences) {
+    EXPECT_EQ(Model::importStatus(0), "Nothing new: every account in that file is already here.");
+    EXPECT_EQ(Model::importStatus(3), "Imported 3 account(s).");
+    EXPECT_EQ(Model::importStatus(1), "Imported 1 account(s).");
+    EXPECT_EQ(Model::reportWritten("Tallywick Report.txt"), "Saved to Tallywick Report.txt. Drag it into the chat.");
+    EXPECT_EQ(Model::reportFailed("Disk full."), "Could not write the report: Disk full.");
+}
+
+TEST(AdvancedPaneModel, helpLinesAndLabelsFollowTheirState) {
+    EXPECT_EQ(Model::help(std::nullopt, Model::backupHelp), "Export here, import there.");
+    EXPECT_EQ(Model::help(std::string("Imported 2 account(s)."), Model::backupHelp), "Imported 2 account(s).");
+    EXPECT_EQ(Model::logFileHelp(std::nullopt), "not available");
+    EXPECT_EQ(Model::logFileHelp(std::string()), "not available");
+    EXPECT_EQ(Model::logFileHelp(std::string("/home/me/.config/tallywick/tallywick.log")),
+              "/home/me/.config/tallywick/tallywick.log");
+    EXPECT_EQ(Model::ownershipButton(false), "Take ownership");
+    EXPECT_EQ(Model::ownershipButton(true), "Working…");
+    EXPECT_EQ(Model::reportButton(true), "Working…");
+    EXPECT_EQ(Model::copyButton(true), "Copied");
+}
+
+TEST(AdvancedPaneModel, footprintRowsFormatTheSample) {
+    ProcessMetrics m;
+    m.residentBytes = 150ull * 1048576;
+    m.cpuPercent = 0.05;
+    m.threadCount = 12;
+    const auto rows = Model::footprint(m);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], (Model::Figure{"Memory", "150 MB"}));
+    EXPECT_EQ(rows[1], (Model::Figure{"Processor", "0%"}));
+    EXPECT_EQ(rows[2], (Model::Figure{"Threads", "12"}));
+}
+
+} // namespace
+} // namespace tw

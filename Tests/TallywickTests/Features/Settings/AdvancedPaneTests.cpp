@@ -1,0 +1,300 @@
+// The advanced pane against a real model over temporary stores, with its desktop services recorded
+// instead of run: the shortcuts, taking ownership, a backup exported, reset and imported again with
+// the guard against overlapping runs, unreadable and oversized files, the support report, the debug
+// log on the clipboard, and the footprint sampler that runs only while the pane is shown.
+#include "Features/Settings/AdvancedPane.hpp"
+
+#include "DesignSystem/TokenLabel.hpp"
+#include "Features/Settings/SettingsGroup.hpp"
+#include "Features/Settings/SettingsRow.hpp"
+#include "Support/Model/TallywickVersion.hpp"
+#include "Support/TempDirectory.hpp"
+#include "TallywickTests/App/ModelBench.hpp"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tw {
+namespace {
+
+constexpr const char* passphrase = "correct horse battery";
+
+struct AdvancedPaneBench {
+    test::ModelBench bench;
+    int keyManagerOpened = 0;
+    std::vector<std::filesystem::path> revealed;
+    std::vector<std::string> copied;
+    std::string log = "fetched with sk-ABCDEFGHIJKLMNOP today";
+    std::optional<std::filesystem::path> chosenFile;
+    int resets = 0;
+    int tours = 0;
+    std::optional<ProcessMetrics> sample;
+    std::unique_ptr<AdvancedPane> pane;
+
+    AppModel& model() { return *bench.model; }
+
+    AdvancedPane::Services services() {
+        AdvancedPane::Services s;
+        s.openKeyManager = [this] { ++keyManagerOpened; };
+        s.reveal = [this](const std::filesystem::path& path) { revealed.push_back(path); };
+        s.copyText = [this](const std::string& text) { copied.push_back(text); };
+        s.debugLog = [this] { return log; };
+        s.configFile = [this] { return bench.dir / "config" / "config.json"; };
+        s.chooseBackupFile = [this](QWidget*, BackupSheet::Mode) { return chosenFile; };
+        return s;
+    }
+
+    explicit AdvancedPaneBench(std::function<void(AdvancedPane::Services&)> adjust = {}) {
+        AppModel::Services modelServices = bench.services();
+        modelServices.sampleMetrics = [this](Date) { return sample; };
+        AppModel& m = bench.make(std::move(modelServices));
+        m.onReset = [this] { ++resets; };
+        m.onShowOnboarding = [this] { ++tours; };
+        AdvancedPane::Services s = services();
+        if (adjust) {
+            adjust(s);
+        }
+        pane = std::make_unique<AdvancedPane>(m, std::move(s));
+        bench.settle();
+    }
+
+    std::string help(const std::string& row) const {
+        const auto* label = pane->row(row)->helpLabel();
+        return label && label->isVisibleTo(pane->row(row)) ? label->text().toStdString() : std::string();
+    }
+    void confirm(BackupSheet::Mode mode, const std::filesystem::path& file, const std::string& phrase = passphrase) {
+        pane->confirmBackup(mode, phrase, file);
+        bench.settle();
+    }
+};
+
+TEST(AdvancedPane, shortcutsUseTheirServicesAndNothingElse) {
+    AdvancedPaneBench b;
+    b.pane->button("Keychain")->click();
+    EXPECT_EQ(b.keyManagerOpened, 1);
+
+    const std::filesystem::path config = b.bench.dir / "config" / "config.json";
+    EXPECT_EQ(b.help("Config file"), config.string());
+    b.pane->button("Config file")->click();
+    ASSERT_EQ(b.revealed, std::vector<std::filesystem::path>{config});
+
+    // Without a log file the help says so and Reveal stays inert.
+    EXPECT_EQ(b.help("Log file"), "not available");
+    b.pane->button("Log file")->click();
+    EXPECT_EQ(b.revealed.size(), 1u);
+
+    QSignalSpy providers(b.pane.get(), &AdvancedPane::openProvidersRequested);
+    b.pane->button("See every endpoint")->click();
+    EXPECT_EQ(providers.count(), 1);
+
+    b.pane->button("Welcome tour")->click();
+    EXPECT_EQ(b.tours, 1);
+    auto* version = qobject_cast<detail::TokenLabel*>(b.pane->row("Version")->control());
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version->text().toStdString(), TallywickVersion::display());
+}
+
+TEST(AdvancedPane, aKnownLogFileIsShownAndRevealed) {
+    AdvancedPaneBench b([](AdvancedPane::Services& s) { s.logFile = "/home/me/.config/tallywick/tallywick.log"; });
+    EXPECT_EQ(b.help("Log file"), "/home/me/.config/tallywick/tallywick.log");
+    b.pane->button("Log file")->click();
+    EXPECT_EQ(b.revealed, std::vector<std::filesystem::path>{"/home/me/.config/tallywick/tallywick.log"});
+}
+
+TEST(AdvancedPane, takingOwnershipRunsOnceAtATimeAndReportsTheSummary) {
+    AdvancedPaneBench b;
+    EXPECT_EQ(b.help("Take ownership of stored keys"), "One prompt per key that has to move, once.");
+    b.bench.dispatch->hold(true);
+    b.pane->takeOwnership();
+    QPushButton* button = b.pane->button("Take ownership of stored keys");
+    EXPECT_EQ(button->text().toStdString(), "Working…");
+    EXPECT_FALSE(button->isEnabled());
+    b.pane->takeOwnership(); // ignored while the first pass runs
+    b.bench.dispatch->hold(false);
+    b.bench.dispatch->releaseHeld();
+    b.bench.settle();
+    EXPECT_FALSE(b.pane->isReissuing());
+    EXPECT_EQ(button->text().toStdString(), "Take ownership");
+    EXPECT_EQ(b.help("Take ownership of stored keys"), "nothing to do. Refreshes are silent now.");
+}
+
+TEST(AdvancedPane, backupExportResetAndImportReportUnderMoveToAnotherMac) {
+    AdvancedPaneBench b;
+    b.bench.serveUsage(10); // the refresh after an import fetches the accounts
+    b.bench.add(ProviderID::poe, "First", "key-one");
+    b.bench.add(ProviderID::poe, "Second", "key-two");
+    b.model().reload();
+    b.bench.settle();
+    const std::filesystem::path file = b.bench.dir / "Tallywick Backup.tallywick";
+
+    EXPECT_EQ(b.help("Move to another Mac"), "Export here, import there.");
+    b.confirm(BackupSheet::Mode::export_, file);
+    EXPECT_EQ(b.help("Move to another Mac"), "Exported to Tallywick Backup.tallywick.");
+
+    // The status is set only after the reload and the shell's reset callback.
+    int resetsSeenBeforeStatus = -1;
+    QObject::connect(&b.model(), &AppModel::configChanged, [&] { resetsSeenBeforeStatus = b.resets; });
+    b.pane->reset();
+    b.bench.settle();
+    EXPECT_EQ(b.resets, 1);
+    EXPECT_EQ(resetsSeenBeforeStatus, 0) << "reloaded before the callback";
+    EXPECT_TRUE(b.model().config().accounts.empty());
+    EXPECT_EQ(b.help("Move to another Mac"), "Reset. Everything is cleared.");
+
+    b.confirm(BackupSheet::Mode::import_, file, "not the passphrase");
+    EXPECT_EQ(b.pane->backupStatus().value_or("").rfind("Imported", 0), std::string::npos);
+    EXPECT_TRUE(b.model().config().accounts.empty());
+
+    b.confirm(BackupSheet::Mode::import_, file);
+    EXPECT_EQ(b.help("Move to another Mac"), "Imported 2 account(s).");
+    EXPECT_EQ(b.model().config().accounts.size(), 2u);
+    b.confirm(BackupSheet::Mode::import_, file);
+    EXPECT_EQ(b.help("Move to another Mac"), "Nothing new: every account in that file is already here.");
+    EXPECT_EQ(b.model().config().accounts.size(), 2u);
+}
+
+TEST(AdvancedPane, unreadableAndOversizedBackupFilesAreRefusedWithASentence) {
+    AdvancedPaneBench b;
+    b.confirm(BackupSheet::Mode::import_, b.bench.dir / "missing.tallywick");
+    EXPECT_EQ(b.help("Move to another Mac"), "Could not read missing.tallywick: No such file or directory.");
+
+    b.confirm(BackupSheet::Mode::import_, b.bench.dir.path());
+    EXPECT_EQ(b.help("Move to another Mac"),
+              "Could not read " + b.bench.dir.path().filename().string() + ": Is a directory.");
+
+    const std::filesystem::path huge = b.bench.dir / "huge.tallywick";
+    test::writeFile(huge, std::string(16 * 1024 * 1024 + 10, '{'));
+    b.confirm(BackupSheet::Mode::import_, huge);
+    EXPECT_EQ(b.help("Move to another Mac"), "That file is not a Tallywick backup.");
+    EXPECT_TRUE(b.model().config().accounts.empty());
+}
+
+TEST(AdvancedPane, oneBackupActionAtATime) {
+    AdvancedPaneBench b;
+    const std::filesystem::path file = b.bench.dir / "backup.tallywick";
+    b.confirm(BackupSheet::Mode::export_, file);
+    b.bench.dispatch->hold(true);
+    b.pane->confirmBackup(BackupSheet::Mode::import_, passphrase, file);
+    EXPECT_TRUE(b.pane->isBackupBusy());
+    for (const char* title : {"Export…", "Import…", "Reset Tallywick"}) {
+        EXPECT_FALSE(b.pane->button(title)->isEnabled()) << title;
+    }
+    // A second import and a reset started meanwhile are refused, not queued.
+    b.pane->confirmBackup(BackupSheet::Mode::import_, passphrase, file);
+    b.pane->reset();
+    b.bench.dispatch->hold(false);
+    b.bench.dispatch->releaseHeld();
+    b.bench.settle();
+    EXPECT_EQ(b.resets, 0);
+    EXPECT_FALSE(b.pane->isBackupBusy());
+    EXPECT_TRUE(b.pane->button("Import…")->isEnabled());
+    EXPECT_EQ(b.help("Move to another Mac"), "Nothing new: every account in that file is already here.");
+}
+
+TEST(AdvancedPane, backupSheetHandsItsFileToTheConfirmation) {
+    AdvancedPaneBench b;
+    b.chosenFile = b.bench.dir / "chosen.tallywick";
+    b.pane->button("Export…")->click();
+    BackupSheet* sheet = b.pane->backupSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->mode(), BackupSheet::Mode::export_);
+    sheet->passphraseInput()->setText(QString::fromUtf8(passphrase));
+    sheet->confirmationInput()->setText(QString::fromUtf8(passphrase));
+    sheet->primaryButton()->click();
+    b.bench.settle();
+    EXPECT_EQ(b.help("Move to another Mac"), "Exported to chosen.tallywick.");
+    EXPECT_TRUE(std::filesystem::exists(*b.chosenFile));
+}
+
+TEST(AdvancedPane, resetAsksFirstAndCancelChangesNothing) {
+    AdvancedPaneBench b;
+    b.bench.add(ProviderID::poe, "Kept", "key");
+    b.model().reload();
+    b.bench.settle();
+    b.pane->button("Reset Tallywick")->click();
+    QMessageBox* box = b.pane->resetConfirmation();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowTitle().toStdString(), "Reset Tallywick?");
+    QPushButton* cancel = nullptr;
+    QPushButton* confirm = nullptr;
+    for (QAbstractButton* button : box->buttons()) {
+        (button->text() == QStringLiteral("Cancel") ? cancel : confirm) = qobject_cast<QPushButton*>(button);
+    }
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(box->buttonRole(confirm), QMessageBox::DestructiveRole);
+    cancel->click();
+    b.bench.settle();
+    EXPECT_EQ(b.model().config().accounts.size(), 1u);
+    EXPECT_EQ(b.resets, 0);
+}
+
+TEST(AdvancedPane, supportReportIsBusyUntilWrittenThenRevealed) {
+    AdvancedPaneBench b;
+    b.bench.dispatch->hold(true);
+    b.pane->button("Report for support")->click();
+    QPushButton* button = b.pane->button("Report for support");
+    EXPECT_EQ(button->text().toStdString(), "Working…");
+    EXPECT_FALSE(button->isEnabled());
+    b.bench.dispatch->hold(false);
+    b.bench.dispatch->releaseHeld();
+    b.bench.settle();
+    EXPECT_EQ(button->text().toStdString(), "Export");
+    ASSERT_EQ(b.revealed.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(b.revealed[0]));
+    EXPECT_EQ(b.help("Report for support"),
+              "Saved to " + b.revealed[0].filename().string() + ". Drag it into the chat.");
+}
+
+TEST(AdvancedPane, copyPutsTheScrubbedLogOnTheClipboardEachTime) {
+    AdvancedPaneBench b;
+    QPushButton* copy = b.pane->button("Debug log");
+    EXPECT_EQ(copy->text().toStdString(), "Copy");
+    copy->click();
+    copy->click();
+    EXPECT_EQ(copy->text().toStdString(), "Copied");
+    EXPECT_EQ(b.copied, (std::vector<std::string>{"fetched with <redacted> today", "fetched with <redacted> today"}));
+}
+
+TEST(AdvancedPane, footprintIsSampledOnlyWhileThePaneIsShown) {
+    AdvancedPaneBench b;
+    b.sample = ProcessMetrics{150ull * 1048576, 12.34, 9};
+    EXPECT_FALSE(b.pane->footprintGroup()->isVisibleTo(b.pane.get())) << "no sample yet: seven groups";
+
+    b.pane->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(b.pane->footprintGroup()->isVisibleTo(b.pane.get()));
+    auto figure = [&](const char* row) {
+        return qobject_cast<QLabel*>(b.pane->row(row)->control())->text().toStdString();
+    };
+    EXPECT_EQ(figure("Memory"), "150 MB");
+    EXPECT_EQ(figure("Processor"), "12.3%");
+    EXPECT_EQ(figure("Threads"), "9");
+
+    b.sample->threadCount = 10;
+    b.bench.advance(2);
+    EXPECT_EQ(figure("Threads"), "10");
+
+    b.pane->hide();
+    QApplication::processEvents();
+    b.sample->threadCount = 11;
+    b.bench.advance(10);
+    EXPECT_EQ(figure("Threads"), "10") << "no sampling while hidden; the last figures stay";
+    EXPECT_TRUE(b.model().selfMetrics().has_value());
+
+    b.pane->show();
+    QApplication::processEvents();
+    EXPECT_EQ(figure("Threads"), "11") << "an immediate sample on return";
+}
+
+} // namespace
+} // namespace tw

@@ -1,0 +1,153 @@
+// Scenes of the settings window's providers, display and advanced panes at the pane's size beside
+// the sidebar: the whole catalogue, a search, a group, a search that finds nothing; the display
+// settings with merging off and on; the advanced pane fresh, with reported outcomes and with its
+// footprint. Built at the gallery's pinned moment over the sample accounts.
+#include "Scenes/Scenes.hpp"
+
+#include "App/TimerScheduler.hpp"
+#include "Features/Settings/AdvancedPane.hpp"
+#include "Features/Settings/DisplayPane.hpp"
+#include "Features/Settings/ProviderFilterChip.hpp"
+#include "Features/Settings/ProvidersPane.hpp"
+#include "Foundation/Clock.hpp"
+#include "Foundation/TimeZone.hpp"
+#include "GalleryModel.hpp"
+#include "Providers/ProviderManifest.hpp"
+#include "Support/Catalogue/SampleData.hpp"
+
+#include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
+
+namespace tw::gallery {
+namespace {
+
+// The settings window is 780 wide; the sidebar and its divider take 177 of it.
+constexpr int paneWidth = 603;
+
+QWidget* pinned(const std::function<QWidget*()>& build) {
+    TimeZone::ScopedOverride zone("Europe/London");
+    Clock::ScopedOverride clock(galleryNow());
+    return build();
+}
+
+AppModel::Preview samplePreview(const DisplaySettings& display = {}) {
+    AppModel::Preview preview;
+    preview.config = SampleData::config(display, {});
+    preview.states = SampleData::states(galleryNow());
+    return preview;
+}
+
+// A pane at a fixed height inside the stage, so its own scroll area decides what shows.
+QWidget* framed(QWidget* pane, int height, AppModel* model) {
+    auto* frame = new QWidget;
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    pane->setParent(frame);
+    layout->addWidget(pane);
+    frame->setFixedSize(paneWidth, height);
+    model->setParent(frame);
+    return frame;
+}
+
+QWidget* providers(const std::function<void(ProvidersPane&)>& adjust = {}) {
+    return pinned([&] {
+        AppModel* model = previewModel(samplePreview());
+        auto* pane = new ProvidersPane(
+            *model, ProviderManifest::all(), [](const std::string&) {},
+            [](AppModel&, ProviderID, QWidget*) { return nullptr; });
+        if (adjust) {
+            adjust(*pane);
+        }
+        return framed(pane, 540, model);
+    });
+}
+
+QWidget* display(bool merged) {
+    return pinned([&] {
+        DisplaySettings settings;
+        settings.mergeIcons = merged;
+        settings.mergedIcon = DisplaySettings::MergedIcon::severity;
+        AppModel* model = previewModel(samplePreview(settings));
+        auto* pane = new DisplayPane(*model, [](bool) {});
+        return framed(pane, merged ? 1200 : 1080, model);
+    });
+}
+
+AdvancedPane::Services quietServices() {
+    AdvancedPane::Services services;
+    services.reveal = [](const std::filesystem::path&) {};
+    services.copyText = [](const std::string&) {};
+    services.debugLog = [] { return std::string(); };
+    services.logFile = "/home/sam/.config/tallywick/tallywick.log";
+    services.configFile = [] { return std::filesystem::path("/home/sam/.config/tallywick/config.json"); };
+    return services;
+}
+
+QWidget* advanced(const std::function<void(AdvancedPane&)>& adjust, bool sampled) {
+    return pinned([&] {
+        AppModel* model = nullptr;
+        if (sampled) {
+            AppModel::Services services;
+            services.sampleMetrics = [](Date) { return std::optional(ProcessMetrics{87ull * 1048576, 1.84, 14}); };
+            const Date now = galleryNow();
+            model = new AppModel(
+                std::move(services), [now] { return now; }, std::make_shared<TimerScheduler>());
+            model->showPreview(samplePreview());
+            model->startSamplingMetrics();
+            model->stopSamplingMetrics();
+        } else {
+            model = previewModel(samplePreview());
+        }
+        auto* pane = new AdvancedPane(*model, quietServices());
+        if (adjust) {
+            adjust(*pane);
+        }
+        return framed(pane, sampled ? 1470 : 1240, model);
+    });
+}
+
+} // namespace
+
+void addSettingsPaneScenes(SceneList& list) {
+    list.add(
+        "ProvidersPane", "catalogue", [] { return providers(); }, paneWidth);
+    list.add(
+        "ProvidersPane", "search", [] { return providers([](ProvidersPane& p) { p.setQuery("balance"); }); },
+        paneWidth);
+    list.add(
+        "ProvidersPane", "group", [] { return providers([](ProvidersPane& p) { p.setGroup("revenue"); }); }, paneWidth);
+    list.add(
+        "ProvidersPane", "nothing-matches",
+        [] {
+            return providers([](ProvidersPane& p) {
+                p.setGroup("domains");
+                p.setQuery("stripe");
+            });
+        },
+        paneWidth);
+    list.add(
+        "DisplayPane", "default", [] { return display(false); }, paneWidth);
+    list.add(
+        "DisplayPane", "merged", [] { return display(true); }, paneWidth);
+    list.add(
+        "AdvancedPane", "default", [] { return advanced({}, false); }, paneWidth);
+    list.add(
+        "AdvancedPane", "outcomes",
+        [] {
+            return advanced(
+                [](AdvancedPane& p) {
+                    p.showStatuses("moved 2, 1 failed. Open Advanced again to retry the rest.",
+                                   "Imported 3 account(s).",
+                                   "Saved to Tallywick Report 2025-09-18.txt. Drag it into the chat.");
+                    p.copyDebugLog();
+                },
+                false);
+        },
+        paneWidth);
+    list.add(
+        "AdvancedPane", "footprint", [] { return advanced({}, true); }, paneWidth);
+}
+
+} // namespace tw::gallery
