@@ -42,6 +42,10 @@ double WrappedTiming::rise(double progress, double delay) {
 }
 
 double WrappedTiming::textOpacity(double progress) {
+    // (1 - 0.93) / 0.07 is a hair below 1 in doubles; the end of a slide must be fully transparent.
+    if (progress >= 1) {
+        return 0;
+    }
     return 1 - std::clamp((progress - 0.93) / 0.07, 0.0, 1.0);
 }
 
