@@ -21,6 +21,11 @@ namespace tw {
 
 namespace {
 
+std::optional<int64_t>& testFrameLimit() {
+    static std::optional<int64_t> limit;
+    return limit;
+}
+
 constexpr int width = 1080;
 constexpr int height = 1920;
 
@@ -88,9 +93,14 @@ WrappedExporter::WrappedExporter(const WrappedRecap& recap, std::filesystem::pat
     , destination_(std::move(to))
     , sound_(sound)
     , progress_(std::move(progress))
-    , done_(std::move(done)) {
+    , done_(std::move(done))
+    , frameLimit_(testFrameLimit()) {
     timer_.setInterval(0);
     connect(&timer_, &QTimer::timeout, this, &WrappedExporter::step);
+}
+
+void WrappedExporter::limitFramesForTesting(std::optional<int64_t> frames) {
+    testFrameLimit() = frames;
 }
 
 WrappedExporter::~WrappedExporter() {

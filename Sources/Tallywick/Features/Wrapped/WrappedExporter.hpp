@@ -87,6 +87,9 @@ public:
     bool isRunning() const { return timer_.isActive(); }
     // For tests: ends the video after `frames` frames (the sound track is cut to match).
     void limitFrames(int64_t frames) { frameLimit_ = frames; }
+    // For tests that start exports through other code: every export started afterwards ends after
+    // `frames` frames; absent lifts the limit.
+    static void limitFramesForTesting(std::optional<int64_t> frames);
 
 private:
     WrappedExporter(const WrappedRecap& recap, std::filesystem::path to, bool sound, Progress progress, Done done,
