@@ -21,6 +21,7 @@ SceneList allScenes() {
     addDomainsScenes(list);
     addAccountSheetScenes(list);
     addOverviewScenes(list);
+    addWrappedScenes(list);
     return list;
 }
 

@@ -15,5 +15,6 @@ void addProjectsScenes(SceneList& list);
 void addDomainsScenes(SceneList& list);
 void addAccountSheetScenes(SceneList& list);
 void addOverviewScenes(SceneList& list);
+void addWrappedScenes(SceneList& list);
 
 } // namespace tw::gallery

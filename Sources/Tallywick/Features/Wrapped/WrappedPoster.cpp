@@ -31,48 +31,55 @@ QColor ink(WrappedRecap::Kind kind) {
     return QColor::fromRgbF(static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue));
 }
 
-constexpr double cardPadding = 14;
+// A stat card's measures at `scale` (1 as designed; smaller when many cards share the page).
+struct Card {
+    double padding;
+    QFont kicker;
+    QFont figure;
+    QFont headline;
 
-double cardHeight() {
-    return cardPadding * 2 + QFontMetricsF(font(13, QFont::DemiBold)).height() + 2 +
-           QFontMetricsF(font(36, QFont::Black)).height();
-}
+    explicit Card(double scale)
+        : padding(14 * scale)
+        , kicker(font(std::max(11.0, 13 * scale), QFont::DemiBold))
+        , figure(font(36 * scale, QFont::Black))
+        , headline(font(std::max(12.0, 14 * scale), QFont::DemiBold)) {}
 
-void paintCard(QPainter& painter, const QRectF& rect, const WrappedRecap::Slide& slide) {
+    double height() const { return padding * 2 + QFontMetricsF(kicker).height() + 2 + QFontMetricsF(figure).height(); }
+};
+
+void paintCard(QPainter& painter, const QRectF& rect, const WrappedRecap::Slide& slide, const Card& card) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor::fromRgbF(1, 1, 1, 0.08f));
     painter.drawRoundedRect(rect, 16, 16);
-    const QRectF inner = rect.adjusted(cardPadding, cardPadding, -cardPadding, -cardPadding);
-    const QFont kickerFont = font(13, QFont::DemiBold);
-    painter.setFont(kickerFont);
+    const QRectF inner = rect.adjusted(card.padding, card.padding, -card.padding, -card.padding);
+    painter.setFont(card.kicker);
     painter.setPen(ink(slide.kind));
-    const double kickerHeight = QFontMetricsF(kickerFont).height();
+    const double kickerHeight = QFontMetricsF(card.kicker).height();
     painter.drawText(
         QRectF(inner.topLeft(), QSizeF(inner.width(), kickerHeight)), Qt::AlignLeft | Qt::AlignVCenter,
-        QFontMetricsF(kickerFont).elidedText(QString::fromStdString(slide.kicker), Qt::ElideRight, inner.width()));
+        QFontMetricsF(card.kicker).elidedText(QString::fromStdString(slide.kicker), Qt::ElideRight, inner.width()));
+    // The figure comes first: it shrinks to half its size before anything of it is cut, and the
+    // headline beside it takes what room is left.
     const QString figure = QString::fromStdString(slide.text(slide.value.value_or(0)));
-    const QString headline = QString::fromStdString(slide.headline);
-    const QFont headlineFont = font(14, QFont::DemiBold);
-    const double headlineWidth = headline.isEmpty() ? 0 : QFontMetricsF(headlineFont).horizontalAdvance(headline) + 8;
-    const double figureRoom = std::max(40.0, inner.width() - headlineWidth);
-    QFont figureFont = font(36, QFont::Black);
+    QFont figureFont = card.figure;
     const double natural = QFontMetricsF(figureFont).horizontalAdvance(figure);
-    if (natural > figureRoom) {
-        figureFont = font(std::max(18.0, 36 * figureRoom / natural), QFont::Black);
+    if (natural > inner.width()) {
+        figureFont = font(std::max(card.figure.pixelSize() * 0.5, card.figure.pixelSize() * inner.width() / natural),
+                          QFont::Black);
     }
     const QFontMetricsF figureMetrics(figureFont);
-    const double rowTop = inner.top() + kickerHeight + 2;
-    const double baseline = rowTop + QFontMetricsF(font(36, QFont::Black)).ascent();
+    const QString fitted = figureMetrics.elidedText(figure, Qt::ElideRight, inner.width());
+    const double baseline = inner.top() + kickerHeight + 2 + QFontMetricsF(card.figure).ascent();
     painter.setFont(figureFont);
     painter.setPen(Qt::white);
-    const QString fitted = figureMetrics.elidedText(figure, Qt::ElideRight, figureRoom);
     painter.drawText(QPointF(inner.left(), baseline), fitted);
-    if (!headline.isEmpty()) {
-        painter.setFont(headlineFont);
+    const QString headline = QString::fromStdString(slide.headline);
+    const double left = inner.left() + figureMetrics.horizontalAdvance(fitted) + 8;
+    if (!headline.isEmpty() && left < inner.right()) {
+        painter.setFont(card.headline);
         painter.setPen(QColor::fromRgbF(1, 1, 1, 0.75f));
-        const double left = inner.left() + figureMetrics.horizontalAdvance(fitted) + 8;
         painter.drawText(QPointF(left, baseline),
-                         QFontMetricsF(headlineFont).elidedText(headline, Qt::ElideRight, inner.right() - left));
+                         QFontMetricsF(card.headline).elidedText(headline, Qt::ElideRight, inner.right() - left));
     }
 }
 
@@ -100,10 +107,17 @@ void WrappedPoster::paint(QPainter& painter, const WrappedRecap& recap) {
     const double kickerHeight = QFontMetricsF(kicker).height();
     painter.drawText(QRectF(inset, inset, width, kickerHeight), Qt::AlignLeft | Qt::AlignVCenter,
                      QString::fromStdString(Text::uppercased(recap.period)));
-    const QFont title = font(44, QFont::Black);
+    // The title keeps its two lines: a narrower face than designed shrinks it rather than wrapping.
+    QFont title = font(44, QFont::Black);
+    const double titleWidth = QFontMetricsF(title).horizontalAdvance(QStringLiteral("My Tallywick"));
+    if (titleWidth > width) {
+        title = font(44 * width / titleWidth, QFont::Black);
+    }
+    const double titleTop = inset + kickerHeight + 16;
+    const double titleHeight = 2 * QFontMetricsF(title).lineSpacing();
     painter.setFont(title);
     painter.setPen(Qt::white);
-    painter.drawText(QRectF(inset, inset + kickerHeight + 16, width, 200), Qt::TextWordWrap,
+    painter.drawText(QRectF(inset, titleTop, width, titleHeight), Qt::AlignLeft | Qt::AlignTop,
                      QStringLiteral("My Tallywick\nWrapped"));
 
     // From the bottom up: the footer, then the cards above it.
@@ -119,12 +133,22 @@ void WrappedPoster::paint(QPainter& painter, const WrappedRecap& recap) {
     painter.drawText(QRectF(inset, footerTop, width, footerHeight), Qt::AlignRight | Qt::AlignVCenter,
                      QString::fromLatin1(wrappedWebAddress));
 
+    // Many cards share the room between title and footer: they grow smaller rather than cover the title.
     const std::vector<WrappedRecap::Slide> cards = stats(recap);
-    const double height = cardHeight();
-    double y = footerTop - 16 - (height + 16) * static_cast<double>(cards.size()) + 16;
+    const double room = footerTop - 16 - (titleTop + titleHeight + 16);
+    const auto needed = [&](double scale) {
+        const double n = static_cast<double>(cards.size());
+        return n * Card(scale).height() + std::max(0.0, n - 1) * 16 * scale;
+    };
+    double scale = 1;
+    while (scale > 0.55 && !cards.empty() && needed(scale) > room) {
+        scale -= 0.025;
+    }
+    const Card card(scale);
+    double y = footerTop - 16 - needed(scale);
     for (const WrappedRecap::Slide& slide : cards) {
-        paintCard(painter, QRectF(inset, y, width, height), slide);
-        y += height + 16;
+        paintCard(painter, QRectF(inset, y, width, card.height()), slide, card);
+        y += card.height() + 16 * scale;
     }
     painter.restore();
 }

@@ -3,6 +3,7 @@
 
 #include "App/AppModel.hpp"
 #include "AppKit/Workspace.hpp"
+#include "DesignSystem/Divider.hpp"
 #include "DesignSystem/Tokens.hpp"
 #include "Features/Wrapped/Media/WrappedSoundPlayer.hpp"
 #include "Features/Wrapped/WrappedExporter.hpp"
@@ -189,9 +190,7 @@ void WrappedView::buildControls() {
     connect(soundSwitch_, &QCheckBox::toggled, this, &WrappedView::setSound);
     controls->addWidget(soundSwitch_);
 
-    auto* divider = new QFrame(column);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
+    auto* divider = new detail::Divider(Qt::Horizontal, column);
     controls->addSpacing(4);
     controls->addWidget(divider);
     controls->addSpacing(4);
@@ -356,7 +355,6 @@ int WrappedView::currentSlide() const {
 }
 
 void WrappedView::restart(int slide) {
-    frozenAt_.reset();
     clockOffset_ = slide * WrappedTiming::secondsPerSlide - static_cast<double>(clock_.elapsed()) / 1000.0;
     if (sound_ && player_) {
         player_->play(slide * WrappedTiming::secondsPerSlide);
