@@ -94,7 +94,7 @@ std::vector<WrappedRecap::Slide> WrappedPoster::stats(const WrappedRecap& recap)
 
 void WrappedPoster::paint(QPainter& painter, const WrappedRecap& recap) {
     painter.save();
-    painter.setClipRect(QRectF(0, 0, W, H));
+    painter.setClipRect(QRectF(0, 0, W, H), Qt::IntersectClip);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     WrappedBackground::paint(painter, WrappedPalette::for_(WrappedRecap::Kind::intro), 1.3);

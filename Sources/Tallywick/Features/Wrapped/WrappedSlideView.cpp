@@ -325,7 +325,7 @@ void WrappedItemRow::paint(QPainter& painter, const QRectF& rect, const WrappedR
 void WrappedSlideView::paint(QPainter& painter, const WrappedRecap::Slide& slide, const std::string& period, int index,
                              int count, double progress, double time) {
     painter.save();
-    painter.setClipRect(QRectF(0, 0, W, H));
+    painter.setClipRect(QRectF(0, 0, W, H), Qt::IntersectClip);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     WrappedBackground::paint(painter, WrappedPalette::for_(slide.kind), time);

@@ -136,6 +136,26 @@ WrappedView::~WrappedView() {
     }
 }
 
+void WrappedView::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    // The preview's soft shadow (black at 35 %, 8 points down), blurred once and kept.
+    if (shadow_.isNull()) {
+        QImage small(44, 76, QImage::Format_ARGB32_Premultiplied);
+        small.fill(Qt::transparent);
+        QPainter p(&small);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgbF(0, 0, 0, 0.35f));
+        p.drawRoundedRect(QRectF(4, 4, 36, 68), 2, 2);
+        p.end();
+        shadow_ = small.scaled(22, 38, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF frame = QRectF(preview_->geometry()).translated(0, 8);
+    painter.drawImage(frame.adjusted(-40, -40, 40, 40), shadow_);
+}
+
 void WrappedView::buildControls() {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(24, 24, 24, 24);
@@ -197,7 +217,11 @@ void WrappedView::buildControls() {
 
     const QColor ink = palette().color(QPalette::ButtonText);
     exportButton_ = new QPushButton(symbolIcon("film", Qt::white), QStringLiteral("Export video"), column);
-    exportButton_->setDefault(true);
+    // The one prominent action: filled with the accent colour.
+    exportButton_->setStyleSheet(
+        QStringLiteral("QPushButton { background: palette(highlight); color: palette(highlighted-text); border: none;"
+                       " border-radius: 6px; padding: 6px; }"
+                       "QPushButton:disabled { background: palette(mid); }"));
     exportButton_->setMinimumHeight(32);
     connect(exportButton_, &QPushButton::clicked, this, &WrappedView::exportVideo);
     saveButton_ = new QPushButton(symbolIcon("photo", ink), QStringLiteral("Save image"), column);

@@ -12,6 +12,7 @@
 #endif
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -77,6 +78,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void buildControls();
@@ -99,6 +101,7 @@ private:
     std::unique_ptr<detail::WrappedSoundPlayer> player_;
     QPointer<WrappedExporter> export_;
     QTimer frameTimer_;
+    QImage shadow_;
 
     QWidget* preview_ = nullptr;
     QToolButton* periodMenu_ = nullptr;
