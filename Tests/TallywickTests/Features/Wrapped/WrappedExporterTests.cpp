@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
 }
 
 #include <fstream>
@@ -89,6 +91,50 @@ Probe probe(const std::filesystem::path& file) {
     return p;
 }
 
+// The first picture of the file's video stream, decoded to RGB.
+QImage firstPicture(const std::filesystem::path& file) {
+    QImage out;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, file.c_str(), nullptr, nullptr) < 0) {
+        return out;
+    }
+    avformat_find_stream_info(format, nullptr);
+    const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const AVCodec* codec = index >= 0 ? avcodec_find_decoder(format->streams[index]->codecpar->codec_id) : nullptr;
+    AVCodecContext* decoder = codec ? avcodec_alloc_context3(codec) : nullptr;
+    if (decoder && avcodec_parameters_to_context(decoder, format->streams[index]->codecpar) >= 0 &&
+        avcodec_open2(decoder, codec, nullptr) >= 0) {
+        AVPacket* packet = av_packet_alloc();
+        AVFrame* frame = av_frame_alloc();
+        bool got = false;
+        while (!got && av_read_frame(format, packet) >= 0) {
+            if (packet->stream_index == index && avcodec_send_packet(decoder, packet) >= 0) {
+                got = avcodec_receive_frame(decoder, frame) >= 0;
+            }
+            av_packet_unref(packet);
+        }
+        if (!got) {
+            avcodec_send_packet(decoder, nullptr);
+            got = avcodec_receive_frame(decoder, frame) >= 0;
+        }
+        if (got) {
+            out = QImage(frame->width, frame->height, QImage::Format_RGB888);
+            SwsContext* convert =
+                sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width,
+                               frame->height, AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
+            uint8_t* planes[1] = {out.bits()};
+            const int strides[1] = {static_cast<int>(out.bytesPerLine())};
+            sws_scale(convert, frame->data, frame->linesize, 0, frame->height, planes, strides);
+            sws_freeContext(convert);
+        }
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+    }
+    avcodec_free_context(&decoder);
+    avformat_close_input(&format);
+    return out;
+}
+
 std::vector<std::string> namesIn(const std::filesystem::path& dir) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
@@ -114,7 +160,20 @@ TEST(WrappedExporter, writesAPortraitVideoWithItsSoundTrack) {
         EXPECT_EQ(p.width, 1080);
         EXPECT_EQ(p.height, 1920);
         EXPECT_NEAR(p.seconds, 0.4, 0.1);
-        EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"Tallywick Wrapped.mp4"})) << "no temporary file stays";
+        EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"Tallywick Wrapped.mp4"}))
+            << "no temporary file stays";
+    }
+    // The encoded first picture is the drawn first frame, colours the right way round (within what
+    // the compression changes).
+    const QImage decoded = firstPicture(to);
+    const QImage drawn = WrappedExporter::renderFrame(storyless(), 0);
+    ASSERT_EQ(decoded.size(), QSize(1080, 1920));
+    for (const QPoint at : {QPoint(540, 300), QPoint(200, 1500), QPoint(900, 900)}) {
+        const QColor a = decoded.pixelColor(at);
+        const QColor b = drawn.pixelColor(at);
+        EXPECT_NEAR(a.red(), b.red(), 12) << at.x() << "," << at.y();
+        EXPECT_NEAR(a.green(), b.green(), 12) << at.x() << "," << at.y();
+        EXPECT_NEAR(a.blue(), b.blue(), 12) << at.x() << "," << at.y();
     }
 }
 
