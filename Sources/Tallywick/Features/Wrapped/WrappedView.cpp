@@ -296,11 +296,16 @@ void WrappedView::buildControls() {
 }
 
 WrappedRecap WrappedView::recap() const {
-    return WrappedRecap(model_.filtered(model_.menuBarStates()), model_.spendWindowInterval(),
-                        period_.title(Date::now(), Calendar::tallywick()), Calendar::tallywick());
+    if (!recap_) {
+        recap_ = WrappedRecap(model_.filtered(model_.menuBarStates()), model_.spendWindowInterval(),
+                              period_.title(Date::now(), Calendar::tallywick()), Calendar::tallywick());
+    }
+    return *recap_;
 }
 
 void WrappedView::refresh() {
+    // Built again from the model's figures after every change, not on every frame of the preview.
+    recap_.reset();
     const WrappedRecap current = recap();
     const bool exporting = exportProgress_.has_value();
     const bool changing = model_.isChangingWindow();
@@ -474,7 +479,7 @@ void WrappedView::savePoster() {
     }
     try {
         // Replaced whole or not at all: an interrupted write never leaves half a picture.
-        writeAtomically(*to, std::string_view(png->constData(), static_cast<size_t>(png->size())), 0644);
+        writeAtomically(*to, std::string_view(png->constData(), static_cast<size_t>(png->size())));
         exported_ = *to;
         message_ = "Saved " + to->filename().string() + ".";
     } catch (const std::exception& e) {

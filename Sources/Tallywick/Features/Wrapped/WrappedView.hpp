@@ -102,6 +102,7 @@ private:
     QPointer<WrappedExporter> export_;
     QTimer frameTimer_;
     QImage shadow_;
+    mutable std::optional<WrappedRecap> recap_;
 
     QWidget* preview_ = nullptr;
     QToolButton* periodMenu_ = nullptr;

@@ -171,6 +171,9 @@ struct WrappedVideoWriter::State {
 
 WrappedVideoWriter::WrappedVideoWriter(const std::filesystem::path& path, const Settings& settings)
     : state_(std::make_unique<State>()) {
+    // The encoders' own progress and statistics lines are not ours to print; failures reach the
+    // caller as exceptions.
+    av_log_set_level(AV_LOG_ERROR);
     state_->settings = settings;
     check(avformat_alloc_output_context2(&state_->format, nullptr, "mp4", path.c_str()), "creating the file");
     state_->openVideo();
