@@ -3,10 +3,11 @@
 // injected choosers (no real dialog ever opens), as well as the banner that opens it.
 #include "Features/Wrapped/WrappedView.hpp"
 
-#include "TallywickTests/App/ModelBench.hpp"
 #include "Features/Wrapped/WrappedBanner.hpp"
 #include "Support/Recap/WrappedPeriod.hpp"
+#include "TallywickTests/App/ModelBench.hpp"
 
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -129,6 +130,35 @@ TEST_F(WrappedViewTest, closingTheWindowCancelsARunningExport) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(job);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST_F(WrappedViewTest, anExportFreezesTheControlsAndAFailureIsShown) {
+    test::TempDirectory dir;
+    auto view = open();
+    const auto button = [&](const char* text) {
+        for (QPushButton* b : view->findChildren<QPushButton*>()) {
+            if (b->text() == text) {
+                return b;
+            }
+        }
+        return static_cast<QPushButton*>(nullptr);
+    };
+    answer = std::nullopt;
+    view->exportVideo();
+    EXPECT_EQ(asked, (std::vector<QString>{"Tallywick Wrapped.mp4"}));
+    EXPECT_FALSE(view->exportProgress()) << "a cancelled chooser starts nothing";
+
+    answer = dir / "missing" / "story.mp4";
+    view->exportVideo();
+    ASSERT_TRUE(view->exportProgress());
+    EXPECT_FALSE(button("Export video")->isEnabled());
+    EXPECT_FALSE(button("Save image")->isEnabled());
+    EXPECT_FALSE(button("Copy image")->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->exportProgress(); }, 20000));
+    ASSERT_TRUE(view->message());
+    EXPECT_TRUE(view->message()->starts_with("The video could not be written: "));
+    EXPECT_FALSE(view->exported());
+    EXPECT_TRUE(button("Export video")->isEnabled());
 }
 
 TEST(WrappedBanner, namesThisMonthAndRunsItsActionOncePerClick) {
