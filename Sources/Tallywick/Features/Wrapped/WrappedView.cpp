@@ -215,6 +215,29 @@ void WrappedView::buildControls() {
     controls->addWidget(divider);
     controls->addSpacing(4);
 
+    buildOutputs(column, controls);
+    status_ = new QLabel(column);
+    status_->setTextFormat(Qt::PlainText);
+    status_->setWordWrap(true);
+    status_->setFont(Tokens::Typography::caption());
+    controls->addWidget(status_);
+    controls->addStretch(1);
+    auto* footnote = new QLabel(QStringLiteral("Rendered on this Mac. Nothing is uploaded."), column);
+    footnote->setFont(Tokens::Typography::caption());
+    footnote->setWordWrap(true);
+    QPalette footPalette = footnote->palette();
+    footPalette.setColor(QPalette::WindowText, Tokens::Colors::tertiaryText(palette()));
+    footnote->setPalette(footPalette);
+    controls->addWidget(footnote);
+    QPalette secondary = explanation_->palette();
+    secondary.setColor(QPalette::WindowText, Tokens::Colors::secondaryText(palette()));
+    explanation_->setPalette(secondary);
+    status_->setPalette(secondary);
+    row->addWidget(column, 0, Qt::AlignTop);
+    column->setMinimumHeight(640);
+}
+
+void WrappedView::buildOutputs(QWidget* column, QVBoxLayout* controls) {
     const QColor ink = palette().color(QPalette::ButtonText);
     exportButton_ = new QPushButton(symbolIcon("film", Qt::white), QStringLiteral("Export video"), column);
     // The one prominent action: filled with the accent colour.
@@ -242,6 +265,12 @@ void WrappedView::buildControls() {
     controls->addWidget(progressBar_);
     controls->addWidget(progressLabel_);
 
+    controls->addWidget(buildShareRow(column));
+}
+
+// The last saved file's row: share it (open it, or put it on the clipboard) or show it in its folder.
+QWidget* WrappedView::buildShareRow(QWidget* column) {
+    const QColor ink = palette().color(QPalette::ButtonText);
     shareRow_ = new QWidget(column);
     auto* share = new QHBoxLayout(shareRow_);
     share->setContentsMargins(0, 0, 0, 0);
@@ -272,27 +301,7 @@ void WrappedView::buildControls() {
     share->addWidget(shareButton);
     share->addWidget(reveal);
     share->addStretch(1);
-    controls->addWidget(shareRow_);
-
-    status_ = new QLabel(column);
-    status_->setTextFormat(Qt::PlainText);
-    status_->setWordWrap(true);
-    status_->setFont(Tokens::Typography::caption());
-    controls->addWidget(status_);
-    controls->addStretch(1);
-    auto* footnote = new QLabel(QStringLiteral("Rendered on this Mac. Nothing is uploaded."), column);
-    footnote->setFont(Tokens::Typography::caption());
-    footnote->setWordWrap(true);
-    QPalette footPalette = footnote->palette();
-    footPalette.setColor(QPalette::WindowText, Tokens::Colors::tertiaryText(palette()));
-    footnote->setPalette(footPalette);
-    controls->addWidget(footnote);
-    QPalette secondary = explanation_->palette();
-    secondary.setColor(QPalette::WindowText, Tokens::Colors::secondaryText(palette()));
-    explanation_->setPalette(secondary);
-    status_->setPalette(secondary);
-    row->addWidget(column, 0, Qt::AlignTop);
-    column->setMinimumHeight(640);
+    return shareRow_;
 }
 
 WrappedRecap WrappedView::recap() const {

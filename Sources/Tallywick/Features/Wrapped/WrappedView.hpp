@@ -28,6 +28,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QToolButton;
+class QVBoxLayout;
 
 namespace tw {
 
@@ -82,6 +83,8 @@ protected:
 
 private:
     void buildControls();
+    void buildOutputs(QWidget* column, QVBoxLayout* controls);
+    QWidget* buildShareRow(QWidget* column);
     void refresh();
     void prepareSound();
     void finishExport(const std::optional<std::string>& error, const std::filesystem::path& to);
