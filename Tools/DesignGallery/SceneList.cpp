@@ -24,6 +24,7 @@ SceneList allScenes() {
     addWidgetScenes(list);
     addSettingsScenes(list);
     addSettingsPaneScenes(list);
+    addWrappedScenes(list);
     return list;
 }
 

@@ -3,8 +3,8 @@
 #include "App/AppModel.hpp"
 #include "App/WindowSnapshot.hpp"
 #include "Features/Wrapped/WrappedExporter.hpp"
-#include "Features/Wrapped/WrappedRecap.hpp"
 #include "Foundation/FileManager.hpp"
+#include "Support/Recap/WrappedRecap.hpp"
 
 #include <QWidget>
 
@@ -56,19 +56,25 @@ void AppDelegate::snapshotVideoStep(const SnapshotPlan& plan) {
     const WrappedRecap recap(model_.states(), model_.spendWindowInterval(), model_.spendWindowTitle(),
                              Calendar::tallywick());
     const std::string video = plan.videoPath.value_or("");
-    try {
-        WrappedExporter::exportVideo(recap, video, true);
-    } catch (const std::exception&) {
-        // The poster and the picture are still made.
-    }
-    if (const std::optional<QByteArray> poster = WrappedExporter::posterPNG(recap)) {
-        try {
-            writeAtomically(video + ".png", std::string_view(poster->constData(), static_cast<size_t>(poster->size())),
-                            0600);
-        } catch (const std::exception&) {
-        }
-    }
-    captureAndQuit(wrappedWindow_, plan);
+    QPointer<AppDelegate> self(this);
+    // The export runs a frame per turn of the event loop; the poster and the picture follow it,
+    // whatever its outcome.
+    WrappedExporter::exportVideo(
+        recap, video, true, {},
+        [self, recap, video, plan](const std::optional<WrappedExporter::ExportError>&) {
+            if (!self) {
+                return;
+            }
+            if (const std::optional<QByteArray> poster = WrappedExporter::posterPNG(recap)) {
+                try {
+                    writeAtomically(video + ".png",
+                                    std::string_view(poster->constData(), static_cast<size_t>(poster->size())), 0600);
+                } catch (const std::exception&) {
+                }
+            }
+            self->captureAndQuit(self->wrappedWindow_, plan);
+        },
+        this);
 }
 
 void AppDelegate::captureAndQuit(QWidget* window, const SnapshotPlan& plan) {

@@ -3,12 +3,15 @@
 #include "App/AppDelegate.hpp"
 #include "App/AppModel.hpp"
 #include "Features/PopoverView/PopoverView.hpp"
+#include "Features/Wrapped/WrappedExporter.hpp"
 #include "TallywickTests/App/ShellBench.hpp"
 #include "UserDefaults/UserDefaults.hpp"
 
 #include <QCoreApplication>
 #include <QImage>
 #include <QWidget>
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -254,10 +257,16 @@ TEST(AppDelegate, TheRecapWithAVideoWritesThePosterAndThePictureThenQuitsOnce) {
                                           {"TALLYWICK_SNAPSHOT_SCALE", "1"}});
     EXPECT_TRUE(launch.bench.model->showsSampleData()) << "the recap always shows sample data";
     ASSERT_NE(delegate.wrappedWindow(), nullptr);
+    // A few frames stand in for the whole story, which would take a minute to encode here.
+    WrappedExporter::limitFramesForTesting(4);
     launch.pass(1.9);
     EXPECT_EQ(launch.terminations, 0);
     launch.pass(0.2);
+    // The export draws a frame per turn of the event loop; the poster and picture follow it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return launch.terminations == 1; }, 30000));
+    WrappedExporter::limitFramesForTesting(std::nullopt);
     EXPECT_EQ(launch.terminations, 1);
+    EXPECT_GT(std::filesystem::file_size(video), 0u);
     // The video's extension stays in front of the poster's.
     EXPECT_TRUE(std::filesystem::exists(video.string() + ".png"));
     const QImage picture(QString::fromStdString(shot));

@@ -18,5 +18,6 @@ void addOverviewScenes(SceneList& list);
 void addWidgetScenes(SceneList& list);
 void addSettingsScenes(SceneList& list);
 void addSettingsPaneScenes(SceneList& list);
+void addWrappedScenes(SceneList& list);
 
 } // namespace tw::gallery

@@ -1,5 +1,6 @@
 // The overview's widgets, built once and updated in place at every publish of the model.
 #include "Features/OverviewView/OverviewView.hpp"
+#include "Features/Wrapped/WrappedBanner.hpp"
 
 #include "App/AppModel.hpp"
 #include "Config/SpendWindow.hpp"
@@ -86,7 +87,10 @@ OverviewView::OverviewView(AppModel& model, std::function<void(const UUID&)> onS
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
 
-    // The recap banner's place: it stays empty until the recap exists.
+    // The recap banner comes first whenever the popover can open the recap.
+    if (onOpenWrapped_) {
+        column->addWidget(new WrappedBanner(onOpenWrapped_, this));
+    }
     auto* rollup = new QWidget(this);
     buildRollup(rollup);
     column->addWidget(rollup);

@@ -38,8 +38,7 @@ class OverviewView : public QWidget {
     Q_OBJECT
 
 public:
-    // `onOpenWrapped`, when set, would show the recap banner; the banner's slot stays empty until
-    // the recap exists.
+    // `onOpenWrapped`, when set, shows the recap banner at the top and runs when it is clicked.
     OverviewView(AppModel& model, std::function<void(const UUID&)> onSelect, std::function<void()> onOpenWrapped,
                  std::function<void()> onOpenDomains, QWidget* parent = nullptr);
     ~OverviewView() override;

@@ -13,6 +13,7 @@
 #include "Features/OverviewView/AccountSummaryRow.hpp"
 #include "Features/OverviewView/LedgerTile.hpp"
 #include "Features/OverviewView/MoneyLedger.hpp"
+#include "Features/Wrapped/WrappedBanner.hpp"
 #include "Foundation/TimeZone.hpp"
 #include "TallywickCoreTests/AccountStates.hpp"
 #include "TallywickCoreTests/ZonedDays.hpp"
@@ -127,6 +128,21 @@ TEST(OverviewView, withoutAnyAccount) {
     EXPECT_TRUE(view->coverageText().isEmpty());
     EXPECT_FALSE(view->showsDomainsRow());
     EXPECT_TRUE(view->rows().empty());
+}
+
+TEST(OverviewView, opensWithTheRecapBannerWhenItCanOpenTheRecap) {
+    PreviewBench bench;
+    bench.show({});
+    EXPECT_TRUE(bench.view()->findChildren<WrappedBanner*>().empty()) << "no recap action, no banner";
+    int opened = 0;
+    OverviewView view(
+        bench.model, [](const UUID&) {}, [&] { ++opened; }, [] {});
+    view.resize(336, 600);
+    const QList<WrappedBanner*> banners = view.findChildren<WrappedBanner*>();
+    ASSERT_EQ(banners.size(), 1);
+    EXPECT_EQ(banners[0]->subtitle(), "April so far as a story to post");
+    QTest::mouseClick(banners[0], Qt::LeftButton);
+    EXPECT_EQ(opened, 1);
 }
 
 TEST(OverviewView, keepsRowsByAccountAndUpdatesThemInPlace) {
