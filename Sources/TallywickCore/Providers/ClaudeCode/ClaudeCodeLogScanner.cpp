@@ -379,6 +379,11 @@ void ClaudeCodeLogScanner::count(const std::vector<LogFile*>& order, const std::
             book_.add(file->id, 0);
         }
     } else {
+        size_t records = 0;
+        for (const ReadJob& job : jobs) {
+            records += job.outcome ? job.file->records.size() - job.firstNew : 0;
+        }
+        book_.reserve(records);
         for (const ReadJob& job : jobs) {
             if (job.outcome) {
                 book_.add(job.file->id, job.firstNew);

@@ -15,9 +15,17 @@ namespace {
 // Summaries and projects start at the start of the day this many seconds before now.
 constexpr double summaryWindow = 2'592'000;
 
-// Request keys are hashes already: their low bits spread well.
-size_t slotOf(uint64_t key, size_t mask) {
-    return static_cast<size_t>(key ^ (key >> 29)) & mask;
+// Request keys are hashes already; one multiply spreads them over the whole word, and its high half
+// picks a slot in a table of any size, so the table can be as large as its keys need and no larger.
+__extension__ using Wide = unsigned __int128;
+
+size_t slotOf(uint64_t key, size_t size) {
+    const uint64_t spread = (key ^ (key >> 29)) * 0x9E3779B97F4A7C15u;
+    return static_cast<size_t>((static_cast<Wide>(spread) * size) >> 64);
+}
+
+size_t nextSlot(size_t i, size_t size) {
+    return i + 1 == size ? 0 : i + 1;
 }
 
 template <class Sums> int64_t tokensOf(const Sums& sums) {
@@ -82,12 +90,10 @@ void ClaudeUsageBook::clear() {
     recent_ = {};
 }
 
-void ClaudeUsageBook::reserve(size_t keys) {
-    size_t size = std::max<size_t>(1024, slots_.size());
-    while (size / 4 * 3 < keys) {
-        size *= 2;
-    }
-    if (size == slots_.size()) {
+void ClaudeUsageBook::reserve(size_t moreKeys) {
+    // Three quarters full at most, like growing.
+    const size_t size = std::max<size_t>(1024, (used_ + moreKeys) / 3 * 4 + 4);
+    if (size <= slots_.size()) {
         return;
     }
     std::vector<Slot> old = std::move(slots_);
@@ -123,8 +129,8 @@ const ClaudeUsageBook::Slot* ClaudeUsageBook::find(uint64_t key) const {
     if (slots_.empty()) {
         return nullptr;
     }
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = slotOf(key, mask);; i = (i + 1) & mask) {
+    const size_t size = slots_.size();
+    for (size_t i = slotOf(key, size);; i = nextSlot(i, size)) {
         const Slot& slot = slots_[i];
         if (!slot.used()) {
             return nullptr;
@@ -143,10 +149,10 @@ void ClaudeUsageBook::insert(uint64_t key, Position first) {
     if ((used_ + 1) * 4 > slots_.size() * 3) {
         grow();
     }
-    const size_t mask = slots_.size() - 1;
-    size_t i = slotOf(key, mask);
+    const size_t size = slots_.size();
+    size_t i = slotOf(key, size);
     while (slots_[i].used()) {
-        i = (i + 1) & mask;
+        i = nextSlot(i, size);
     }
     slots_[i] = Slot{key, first};
     ++used_;

@@ -45,8 +45,9 @@ public:
     void add(uint32_t file, size_t from);
     // Forgets every count (the contexts stay).
     void clear();
-    // Makes room for this many request keys at once, so that counting them never regrows the table.
-    void reserve(size_t keys);
+    // Makes room for this many request keys beyond those it holds, so that counting them never
+    // regrows the table (a regrowth holds the old table and one twice its size at once).
+    void reserve(size_t moreKeys);
 
     int32_t context(const ClaudeUsageContext& context);
     const ClaudeUsageContext& context(int32_t index) const { return contexts_[static_cast<size_t>(index)]; }
