@@ -24,6 +24,10 @@ size_t slotOf(uint64_t key, size_t size) {
     return static_cast<size_t>((static_cast<Wide>(spread) * size) >> 64);
 }
 
+// Keys are looked up in a random order over a table larger than the processor's caches: asking for
+// the slot of the record this many ahead hides most of the wait for memory.
+constexpr size_t prefetchDistance = 8;
+
 size_t nextSlot(size_t i, size_t size) {
     return i + 1 == size ? 0 : i + 1;
 }
@@ -138,6 +142,12 @@ const ClaudeUsageBook::Slot* ClaudeUsageBook::find(uint64_t key) const {
         if (slot.key == key) {
             return &slot;
         }
+    }
+}
+
+void ClaudeUsageBook::prefetchSlot(uint64_t key) const {
+    if (!slots_.empty()) {
+        __builtin_prefetch(&slots_[slotOf(key, slots_.size())]);
     }
 }
 
@@ -293,6 +303,9 @@ void ClaudeUsageBook::count(const ClaudeUsageRecord& record, const ClaudeTokenCo
 void ClaudeUsageBook::add(uint32_t file, size_t from) {
     const std::vector<ClaudeUsageRecord>& records = *files_[file];
     for (size_t index = from; index < records.size(); ++index) {
+        if (index + prefetchDistance < records.size()) {
+            prefetchSlot(records[index + prefetchDistance].requestIDHash);
+        }
         const ClaudeUsageRecord& next = records[index];
         const Position here{file, static_cast<uint32_t>(index)};
         Slot* slot = find(next.requestIDHash);
@@ -353,6 +366,9 @@ void ClaudeUsageBook::rebuildBlocks(uint32_t file) {
     }
     const std::vector<ClaudeUsageRecord>& records = *files_[file];
     for (size_t index = 0; index < records.size(); ++index) {
+        if (index + prefetchDistance < records.size()) {
+            prefetchSlot(records[index + prefetchDistance].requestIDHash);
+        }
         const Slot* slot = find(records[index].requestIDHash);
         if (slot != nullptr && slot->first == Position{file, static_cast<uint32_t>(index)}) {
             extendBlock(file, records[index]);

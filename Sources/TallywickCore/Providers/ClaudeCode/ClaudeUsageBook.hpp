@@ -83,6 +83,7 @@ private:
 
     const ClaudeUsageRecord& record(Position position) const;
     bool before(Position a, Position b) const;
+    void prefetchSlot(uint64_t key) const;
     Slot* find(uint64_t key);
     const Slot* find(uint64_t key) const;
     void insert(uint64_t key, Position first);
