@@ -23,9 +23,14 @@ QSize Divider::sizeHint() const {
     return {1, 1};
 }
 
+void Divider::setOpacity(double opacity) {
+    opacity_ = opacity;
+    update();
+}
+
 void Divider::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), Tokens::Colors::separator(palette()));
+    painter.fillRect(rect(), Tokens::Colors::withOpacity(Tokens::Colors::separator(palette()), opacity_));
 }
 
 } // namespace tw::detail

@@ -2,6 +2,7 @@
 #include "Features/Settings/AccountSettingsCard.hpp"
 
 #include "AppKit/SystemColors.hpp"
+#include "DesignSystem/CapsuleLabel.hpp"
 #include "DesignSystem/ElidedLabel.hpp"
 #include "DesignSystem/GlassButton.hpp"
 #include "DesignSystem/GlassCard.hpp"
@@ -34,46 +35,18 @@ QString qt(const std::string& text) {
 }
 
 // One tag as a small capsule in the secondary text colour.
-class TagChip final : public QWidget {
-public:
-    TagChip(const QString& text, QWidget* parent)
-        : QWidget(parent)
-        , text_(text) {
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        setAccessibleName(text);
-    }
-
-    static const QFont& font() {
-        static const QFont chip = [] {
-            QFont font = Tokens::Typography::caption();
-            font.setPixelSize(10);
-            font.setWeight(QFont::Medium);
-            return font;
-        }();
+QWidget* tagChip(const QString& text, QWidget* parent) {
+    static const QFont font = [] {
+        QFont chip = Tokens::Typography::caption();
+        chip.setPixelSize(10);
+        chip.setWeight(QFont::Medium);
         return chip;
-    }
-
-    QSize sizeHint() const override {
-        const QFontMetricsF metrics(font());
-        return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text_) + 14)),
-                static_cast<int>(std::ceil(metrics.height() + 4))};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF bounds(0, 0, width(), height());
-        detail::Shapes::fill(painter, bounds, bounds.height() / 2,
-                             Tokens::Colors::withOpacity(Tokens::Colors::primary(palette()), 0.07));
-        painter.setFont(font());
-        painter.setPen(Tokens::Colors::secondaryText(palette()));
-        painter.drawText(bounds, Qt::AlignCenter, text_);
-    }
-
-private:
-    QString text_;
-};
+    }();
+    return new detail::CapsuleLabel(
+        text, font, 7,
+        [](const QPalette& palette) { return Tokens::Colors::withOpacity(Tokens::Colors::primary(palette), 0.07); },
+        [](const QPalette& palette) { return Tokens::Colors::secondaryText(palette); }, parent);
+}
 
 } // namespace
 
@@ -256,7 +229,7 @@ void AccountSettingsCard::rebuildTags() {
         delete item;
     }
     for (size_t index = 0; index < tags.size(); ++index) {
-        layout->insertWidget(static_cast<int>(index), new TagChip(qt(tags[index]), tagRow_));
+        layout->insertWidget(static_cast<int>(index), tagChip(qt(tags[index]), tagRow_));
     }
 }
 

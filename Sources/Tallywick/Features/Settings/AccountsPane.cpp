@@ -34,26 +34,6 @@ QString qt(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// A hairline in the separator colour at a reduced opacity.
-class FaintDivider final : public QWidget {
-public:
-    FaintDivider(double opacity, QWidget* parent)
-        : QWidget(parent)
-        , opacity_(opacity) {
-        setFixedHeight(1);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), Tokens::Colors::withOpacity(Tokens::Colors::separator(palette()), opacity_));
-    }
-
-private:
-    double opacity_;
-};
-
 // A wrapping label that shows at most two lines: text beyond them is cut with an ellipsis at the
 // end of the second line, and the whole sentence stays readable as the tooltip.
 class TwoLineLabel final : public detail::TokenLabel {
@@ -174,7 +154,9 @@ void AccountsPane::buildList(QVBoxLayout* root) {
 
     tagBar_ = new TagFilterBar(model_, listArea_);
     list->addWidget(tagBar_);
-    tagDivider_ = new FaintDivider(0.4, listArea_);
+    auto* tagDivider = new detail::Divider(Qt::Horizontal, listArea_);
+    tagDivider->setOpacity(0.4);
+    tagDivider_ = tagDivider;
     list->addWidget(tagDivider_);
 
     scroll_ = new QScrollArea(listArea_);

@@ -3,6 +3,7 @@
 
 #include "App/AppModel.hpp"
 #include "AppKit/Appearance.hpp"
+#include "DesignSystem/CapsuleLabel.hpp"
 #include "DesignSystem/Divider.hpp"
 #include "DesignSystem/Shapes.hpp"
 #include "DesignSystem/TokenLabel.hpp"
@@ -97,43 +98,6 @@ protected:
     }
 };
 
-// The environment's label on a red capsule.
-class EnvironmentBadge final : public QWidget {
-public:
-    EnvironmentBadge(const QString& label, QWidget* parent)
-        : QWidget(parent)
-        , label_(label) {
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        setAccessibleName(label);
-    }
-
-    static QFont badgeFont() {
-        QFont font = Tokens::Typography::caption();
-        font.setWeight(QFont::DemiBold);
-        return font;
-    }
-
-    QSize sizeHint() const override {
-        const QFontMetricsF metrics(badgeFont());
-        return {static_cast<int>(std::ceil(metrics.horizontalAdvance(label_) + 12)),
-                static_cast<int>(std::ceil(metrics.height() + 4))};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF bounds(0, 0, width(), height());
-        Shapes::fill(painter, bounds, bounds.height() / 2, Tokens::Colors::error());
-        painter.setFont(badgeFont());
-        painter.setPen(Qt::white);
-        painter.drawText(bounds, Qt::AlignCenter, label_);
-    }
-
-private:
-    QString label_;
-};
-
 constexpr int sidebarWidth = 176;
 
 } // namespace
@@ -199,7 +163,13 @@ QWidget* SettingsView::buildFooter() {
     stack->setSpacing(3);
     const AppEnvironment& environment = TallywickVersion::environment();
     if (environment.label) {
-        badge_ = new detail::EnvironmentBadge(QString::fromStdString(*environment.label), footer);
+        // The environment's label on a red capsule.
+        QFont font = Tokens::Typography::caption();
+        font.setWeight(QFont::DemiBold);
+        badge_ = new detail::CapsuleLabel(
+            QString::fromStdString(*environment.label), font, 6,
+            [](const QPalette&) { return Tokens::Colors::error(); }, [](const QPalette&) { return QColor(Qt::white); },
+            footer);
         badge_->setToolTip(QString::fromStdString(environment.detail.value_or("")));
         badge_->setToolTipDuration(-1);
         stack->addWidget(badge_, 0, Qt::AlignLeft);
