@@ -302,6 +302,8 @@ void ensureFolder(const FolderShape& shape) {
     }
     int status = 0;
     waitpid(child, &status, 0);
+    // The freshly written gigabytes go to disk now, not in the background while a refresh is timed.
+    ::sync();
     FILE* marker = std::fopen(shape.ready().c_str(), "w");
     std::fclose(marker);
 }
