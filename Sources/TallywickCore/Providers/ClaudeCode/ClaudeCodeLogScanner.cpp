@@ -350,14 +350,14 @@ bool ClaudeCodeLogScanner::refreshLocked(const std::filesystem::path& directory,
         }
     }
 
-    count(order, jobs, recount, calendar);
+    count(order, jobs, recount, calendar, now);
     order_ = std::move(order);
     statistics_ = statistics;
     return true;
 }
 
 void ClaudeCodeLogScanner::count(const std::vector<LogFile*>& order, const std::vector<ReadJob>& jobs, bool recount,
-                                 const Calendar& calendar) {
+                                 const Calendar& calendar, Date now) {
     std::vector<const std::vector<ClaudeUsageRecord>*> files(byID_.size(), nullptr);
     std::vector<uint32_t> ranks(byID_.size(), 0);
     for (size_t rank = 0; rank < order.size(); ++rank) {
@@ -376,6 +376,7 @@ void ClaudeCodeLogScanner::count(const std::vector<LogFile*>& order, const std::
         }
         book_.reserve(records);
         for (const LogFile* file : order) {
+            book_.startBlocks(file->id, now);
             book_.add(file->id, 0);
         }
     } else {
@@ -385,9 +386,13 @@ void ClaudeCodeLogScanner::count(const std::vector<LogFile*>& order, const std::
         }
         book_.reserve(records);
         for (const ReadJob& job : jobs) {
-            if (job.outcome) {
-                book_.add(job.file->id, job.firstNew);
+            if (!job.outcome) {
+                continue;
             }
+            if (job.firstNew == 0) {
+                book_.startBlocks(job.file->id, now);
+            }
+            book_.add(job.file->id, job.firstNew);
         }
     }
 }

@@ -145,7 +145,7 @@ private:
     // Brings the book up to date with what the reads added: the new records alone, or every kept
     // record again when some were dropped or the zone changed.
     void count(const std::vector<LogFile*>& order, const std::vector<ReadJob>& jobs, bool recount,
-               const Calendar& calendar);
+               const Calendar& calendar, Date now);
     void store(LogFile& file, detail::ClaudeLogChunk& chunk);
     ClaudeLogEntry entryOf(const ClaudeUsageRecord& record) const;
     uint32_t allocateID(LogFile& file);

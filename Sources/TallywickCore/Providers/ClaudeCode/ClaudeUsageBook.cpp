@@ -337,6 +337,19 @@ void ClaudeUsageBook::add(uint32_t file, size_t from) {
     }
 }
 
+void ClaudeUsageBook::startBlocks(uint32_t file, Date now) {
+    const auto start = calendar_.startOfDay(now.addingTimeInterval(-summaryWindow));
+    if (!start || file >= blocks_.size()) {
+        return;
+    }
+    if (blocksWindow_ != start) {
+        blocksWindow_ = start;
+        std::fill(blocksStale_.begin(), blocksStale_.end(), true);
+    }
+    blocks_[file].clear();
+    blocksStale_[file] = false;
+}
+
 void ClaudeUsageBook::extendBlock(uint32_t file, const ClaudeUsageRecord& next) {
     if (blocksStale_[file] || !blocksWindow_ || !(next.at >= *blocksWindow_) || !dayOf(next.at)) {
         return;

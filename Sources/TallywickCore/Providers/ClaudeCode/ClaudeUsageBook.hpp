@@ -43,6 +43,10 @@ public:
     void attach(std::vector<const std::vector<ClaudeUsageRecord>*> files, std::vector<uint32_t> ranks);
     // Counts the file's records from `from` on; they must follow what was counted of it before.
     void add(uint32_t file, size_t from);
+    // Before counting a file from its first record: its per-project blocks (for the projects of
+    // `now`) are then built while it is counted, instead of in a second pass over its records when
+    // the projects are asked for.
+    void startBlocks(uint32_t file, Date now);
     // Forgets every count (the contexts stay).
     void clear();
     // Makes room for this many request keys beyond those it holds, so that counting them never
