@@ -1,22 +1,18 @@
-// Segment widgets and the More popover. The track and the marker are painted by the control behind
-// its segment buttons, so the one marker can glide from segment to segment.
+// The spend-window segments and their More popover. The track and the marker are painted by the
+// control behind its segment buttons, so the one marker can glide from segment to segment.
 #include "DesignSystem/SpendWindow/WindowSegments.hpp"
 
 #include "Config/SpendWindow.hpp"
+#include "DesignSystem/SegmentButton.hpp"
 #include "DesignSystem/SegmentMarker.hpp"
-#include "DesignSystem/SegmentSelection.hpp"
-#include "DesignSystem/SelectableButton.hpp"
-#include "DesignSystem/Shapes.hpp"
 #include "DesignSystem/SpendWindow/AnchoredPopover.hpp"
 #include "DesignSystem/SpendWindow/PopoverPick.hpp"
 #include "DesignSystem/SpendWindow/WindowMenu.hpp"
 #include "DesignSystem/SpendWindow/WindowSegmentsModel.hpp"
 #include "DesignSystem/Tokens.hpp"
 #include "Foundation/Calendar.hpp"
-#include "SFSymbols/SymbolTable.hpp"
 
 #include <QEvent>
-#include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
@@ -26,79 +22,7 @@
 namespace tw {
 namespace {
 
-constexpr double chevronSize = 7;
-constexpr double chevronSpacing = 3;
-constexpr double verticalPadding = 5;
-// The track's inset around the segments and the gap between them.
-constexpr double padding = 3;
-constexpr double spacing = 2;
-// Keeps a segment's text off the marker's rounded ends when the row is given little width.
-constexpr double sideRoom = 8;
-
-class SegmentButton final : public detail::SelectableButton {
-public:
-    explicit SegmentButton(QWidget* parent = nullptr)
-        : SelectableButton(parent) {
-        setFocusPolicy(Qt::TabFocus);
-        // With equal stretch the segments share the row evenly while each fits its title; in a row
-        // too narrow for every title they shrink and cut their titles short.
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    }
-
-    void setSegment(const WindowSegmentsModel::Segment& segment) {
-        const QString title = QString::fromStdString(segment.title);
-        isOn_ = segment.isOn;
-        hasChevron_ = segment.hasChevron;
-        setText(title);
-        setAccessibleName(title);
-        setSelectedForAccessibility(segment.isOn);
-        setFont(isOn_ ? Tokens::Typography::captionStrong() : Tokens::Typography::caption());
-        updateGeometry();
-        update();
-    }
-
-    // Measured in the stronger font, so a segment keeps its width when it turns on.
-    QSize sizeHint() const override {
-        const QFontMetricsF metrics(Tokens::Typography::captionStrong());
-        return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()) + chevron() + sideRoom)),
-                static_cast<int>(std::ceil(metrics.height() + 2 * verticalPadding))};
-    }
-    QSize minimumSizeHint() const override {
-        return {static_cast<int>(std::ceil(chevron() + sideRoom + minimumTitle)), sizeHint().height()};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        const QPalette& p = palette();
-        const QColor ink = isOn_ ? Tokens::Colors::primary(p) : Tokens::Colors::secondaryText(p);
-        const QRectF bounds = rect();
-        const QFontMetricsF metrics(font());
-        const double titleWidth =
-            std::min(metrics.horizontalAdvance(text()), std::max(0.0, bounds.width() - sideRoom - chevron()));
-        double x = bounds.center().x() - (titleWidth + chevron()) / 2;
-        painter.setFont(font());
-        painter.setPen(ink);
-        painter.drawText(QRectF(x, bounds.top(), titleWidth + 1, bounds.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         metrics.elidedText(text(), Qt::ElideRight, titleWidth + 1));
-        if (hasChevron_) {
-            x += titleWidth + chevronSpacing;
-            const double side = SymbolTable::boxSize(chevronSize);
-            painter.drawImage(
-                QRectF(x, bounds.center().y() - side / 2, side, side),
-                SymbolTable::image("chevron.down", chevronSize, ink, SymbolWeight::bold, devicePixelRatioF()));
-        }
-    }
-
-private:
-    // Room for a letter and an ellipsis when the row is very narrow.
-    static constexpr double minimumTitle = 14;
-
-    double chevron() const { return hasChevron_ ? chevronSpacing + SymbolTable::boxSize(chevronSize) : 0; }
-
-    bool isOn_ = false;
-    bool hasChevron_ = false;
-};
+using Track = detail::SegmentTrackGeometry;
 
 } // namespace
 
@@ -145,7 +69,7 @@ void WindowSegments::rebuild() {
         }
         buttons_.clear();
         for (size_t i = 0; i < segments.size(); ++i) {
-            auto* button = new SegmentButton(this);
+            auto* button = new detail::SegmentButton(this);
             button->show();
             connect(button, &QAbstractButton::clicked, this, [this, i] {
                 const auto now = model_->segments(Date::now(), Calendar::tallywick());
@@ -162,7 +86,8 @@ void WindowSegments::rebuild() {
         }
     }
     for (size_t i = 0; i < segments.size(); ++i) {
-        static_cast<SegmentButton*>(buttons_[i])->setSegment(segments[i]);
+        static_cast<detail::SegmentButton*>(buttons_[i])
+            ->set(segments[i].title, segments[i].isOn, segments[i].hasChevron);
     }
     updateGeometry();
     layoutSegments();
@@ -173,45 +98,35 @@ void WindowSegments::layoutSegments() {
     for (const auto* button : buttons_) {
         wanted.push_back(button->sizeHint().width());
     }
-    const auto widths = WindowSegmentsModel::segmentWidths(wanted, width() - 2 * padding, spacing);
-    double x = padding;
-    for (size_t i = 0; i < buttons_.size() && i < widths.size(); ++i) {
-        const int left = static_cast<int>(std::lround(x));
-        const int right = static_cast<int>(std::lround(x + widths[i]));
-        buttons_[i]->setGeometry(left, static_cast<int>(padding), right - left,
-                                 std::max(0, height() - static_cast<int>(2 * padding)));
-        x += widths[i] + spacing;
-    }
+    Track::place(buttons_, WindowSegmentsModel::segmentWidths(wanted, width() - 2 * Track::padding, Track::spacing),
+                 height());
 }
 
 QSize WindowSegments::sizeHint() const {
-    double width = 2 * padding;
+    double width = 2 * Track::padding;
     int height = 0;
     for (const auto* button : buttons_) {
         width += button->sizeHint().width();
         height = std::max(height, button->sizeHint().height());
     }
-    width += spacing * static_cast<double>(std::max<size_t>(buttons_.size(), 1) - 1);
-    return {static_cast<int>(std::ceil(width)), height + static_cast<int>(2 * padding)};
+    width += Track::spacing * static_cast<double>(std::max<size_t>(buttons_.size(), 1) - 1);
+    return {static_cast<int>(std::ceil(width)), height + static_cast<int>(2 * Track::padding)};
 }
 
 QSize WindowSegments::minimumSizeHint() const {
-    double width = 2 * padding - (buttons_.empty() ? 0 : spacing);
+    double width = 2 * Track::padding - (buttons_.empty() ? 0 : Track::spacing);
     for (const auto* button : buttons_) {
-        width += button->minimumSizeHint().width() + spacing;
+        width += button->minimumSizeHint().width() + Track::spacing;
     }
     return {static_cast<int>(std::ceil(width)), sizeHint().height()};
 }
 
 void WindowSegments::placeMarker(bool animated) {
-    const auto segments = model_->segments(Date::now(), Calendar::tallywick());
-    std::optional<QRectF> frame;
-    for (size_t i = 0; i < segments.size() && i < buttons_.size(); ++i) {
-        if (segments[i].isOn) {
-            frame = QRectF(buttons_[i]->geometry());
-        }
+    std::vector<bool> on;
+    for (const auto& segment : model_->segments(Date::now(), Calendar::tallywick())) {
+        on.push_back(segment.isOn);
     }
-    marker_->moveTo(frame, animated);
+    marker_->moveTo(Track::markerFrame(buttons_, on), animated);
 }
 
 void WindowSegments::pick(const SpendWindow& window) {
@@ -246,12 +161,7 @@ void WindowSegments::openMore() {
 
 void WindowSegments::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const QRectF bounds = rect();
-    detail::Shapes::fill(painter, bounds, bounds.height() / 2,
-                         Tokens::Colors::withOpacity(Tokens::Colors::primary(palette()), 0.06));
-    if (const auto frame = marker_->frame()) {
-        SegmentSelection::paint(painter, *frame, palette());
-    }
+    Track::paint(painter, rect(), marker_->frame(), palette());
 }
 
 void WindowSegments::resizeEvent(QResizeEvent* event) {
