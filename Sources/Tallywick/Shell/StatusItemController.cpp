@@ -7,6 +7,7 @@
 #include "Features/PopoverView/PopoverView.hpp"
 #include "Model/AppModel.hpp"
 #include "OpenExternalURL.hpp"
+#include "SFSymbols/SymbolTable.hpp"
 #include "Shell/StatusItemRenderer.hpp"
 #include "Support/Model/TallywickVersion.hpp"
 #include "Support/Popover/PopoverLayout.hpp"
@@ -20,7 +21,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 
 #include <cmath>
 #include <string>
@@ -37,7 +40,8 @@ StatusItemController::Services StatusItemController::defaultServices(std::shared
     Services services;
     services.scheduler = std::move(scheduler);
     services.clock = &Date::now;
-    services.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    services.statusBar = StatusBar::system();
+    services.trayAvailable = services.statusBar->isAvailable();
     services.popUpMenu = [](QMenu& menu, QPoint at) { menu.exec(at); };
     services.showAlert = [](const QString& text, const QString& info) {
         QMessageBox box;
@@ -57,6 +61,10 @@ StatusItemController::StatusItemController(AppModel& model, Services services, Q
     , model_(model)
     , services_(std::move(services)) {
     onQuit = [] { QCoreApplication::quit(); };
+    if (!services_.statusBar) {
+        services_.statusBar =
+            std::make_shared<StatusBar>(services_.trayAvailable ? StatusBar::Kind::trayIcon : StatusBar::Kind::none);
+    }
 }
 
 StatusItemController::~StatusItemController() {
@@ -101,21 +109,24 @@ void StatusItemController::rebuildIfNeeded() {
     }
     clearItems();
     const std::vector<AccountState> states = model_.menuBarStates();
+    std::vector<StatusItem*> inOrder;
     if (StatusItemPresentation::isMerged(model_.config().display, states)) {
-        mergedItem_ = makeItem(std::nullopt);
+        mergedItem_ = makeItem(std::nullopt, 0);
+        inOrder.push_back(mergedItem_);
     } else {
+        uint32_t order = 0;
         for (const AccountState& state : states) {
-            items_[state.id()] = makeItem(state.id());
+            StatusItem* item = makeItem(state.id(), order++);
+            items_[state.id()] = item;
+            inOrder.push_back(item);
         }
     }
     updateTitles();
-    // Shown once drawn, so the tray never gets an item without a picture.
+    // Shown once drawn, so the tray never gets an item without a picture; in configuration order,
+    // which the status bar keeps by giving the tray one item at a time.
     if (hasTray()) {
-        for (auto& [id, item] : items_) {
+        for (StatusItem* item : inOrder) {
             item->show();
-        }
-        if (mergedItem_) {
-            mergedItem_->show();
         }
     }
     model_.logger().debug("statusitem", "items " + std::to_string(mergedItem_ ? 1 : items_.size()) +
@@ -125,13 +136,19 @@ void StatusItemController::rebuildIfNeeded() {
     }
 }
 
-QSystemTrayIcon* StatusItemController::makeItem(const std::optional<UUID>& accountID) {
-    auto* item = new QSystemTrayIcon(this);
+StatusItem* StatusItemController::makeItem(const std::optional<UUID>& accountID, uint32_t order) {
+    const QString id = accountID ? QStringLiteral("tallywick-") + QString::fromStdString(accountID->uuidString())
+                                 : QStringLiteral("tallywick");
+    StatusItem* item = services_.statusBar->makeItem(id, order, this);
     if (accountID) {
         item->setProperty(accountProperty, QString::fromStdString(accountID->uuidString()));
     }
-    connect(item, &QSystemTrayIcon::activated, this, [this, item](QSystemTrayIcon::ActivationReason reason) {
-        statusItemClicked(item, reason, QGuiApplication::queryKeyboardModifiers());
+    QPointer<StatusItem> guarded(item);
+    connect(item, &StatusItem::activated, this, [this, guarded](QSystemTrayIcon::ActivationReason reason, QPoint at) {
+        // The host's call may arrive for an item a rebuild has just let go.
+        if (guarded && guarded->isVisible()) {
+            statusItemClicked(guarded, reason, QGuiApplication::queryKeyboardModifiers(), at);
+        }
     });
     return item;
 }
@@ -168,19 +185,25 @@ void StatusItemController::drawMerged() {
     const std::string title = StatusItemPresentation::mergedTitle(leader, states.size(), display);
     const std::string symbol = StatusItemPresentation::mergedSymbol(display.mergedIcon, leader, !title.empty());
     const StatusTint tint = StatusItemPresentation::tintIfEnabled(display, leader);
-    setImage(mergedItem_, symbol, title, static_cast<int>(tint), StatusItemPresentation::tooltip(states, now()));
+    const StatusFigure figure =
+        leader ? StatusItemPresentation::figure(*leader, display.statusItemStyle, now(), Calendar::tallywick())
+               : StatusFigure{};
+    setImage(mergedItem_, symbol, title, figure, static_cast<int>(tint),
+             StatusItemPresentation::tooltip(states, now()));
 }
 
-void StatusItemController::drawAccount(QSystemTrayIcon* item, const AccountState& state) {
+void StatusItemController::drawAccount(StatusItem* item, const AccountState& state) {
     const DisplaySettings& display = model_.config().display;
     const std::string text = StatusItemPresentation::accountText(state, display, model_.isStale(state));
     const StatusTint tint = StatusItemPresentation::tintIfEnabled(display, state);
-    setImage(item, state.statusSymbolName(), text, static_cast<int>(tint),
+    const StatusFigure figure =
+        StatusItemPresentation::figure(state, display.statusItemStyle, now(), Calendar::tallywick());
+    setImage(item, state.statusSymbolName(), text, figure, static_cast<int>(tint),
              StatusItemPresentation::tooltip(state, now()));
 }
 
-void StatusItemController::setImage(QSystemTrayIcon* item, const std::string& symbol, const std::string& text, int tint,
-                                    const std::string& tooltip) {
+void StatusItemController::setImage(StatusItem* item, const std::string& symbol, const std::string& text,
+                                    const StatusFigure& figure, int tint, const std::string& tooltip) {
     const QPalette palette = QApplication::palette();
     std::optional<QColor> colour;
     switch (static_cast<StatusTint>(tint)) {
@@ -193,20 +216,29 @@ void StatusItemController::setImage(QSystemTrayIcon* item, const std::string& sy
         colour = Tokens::Colors::error();
         break;
     }
-    const QImage image = StatusItemRenderer::makeImage(symbol, text, colour, palette.color(QPalette::WindowText));
     // An unknown symbol shows nothing until the next redraw brings a valid one.
-    item->setIcon(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
-    item->setToolTip(QString::fromStdString(tooltip));
+    const bool drawable = symbol.empty() ? !figure.empty() : SymbolTable::contains(symbol);
+    if (drawable) {
+        const TrayIcon icon{symbol, figure, colour, palette.color(QPalette::WindowText)};
+        item->setPicture([icon](QPainter& painter, const QRectF& slot) {
+            StatusItemRenderer::drawTrayIcon(painter, slot, icon);
+        }, icon.key());
+    } else {
+        item->setPicture(nullptr, QString());
+    }
+    item->setToolTip(QString::fromStdString(StatusItemPresentation::trayTooltip(text, tooltip)));
+    item->setLabel(QString::fromStdString(text));
     item->setProperty("tallywickSymbol", QString::fromStdString(symbol));
     item->setProperty("tallywickText", QString::fromStdString(text));
     item->setProperty("tallywickTint", tint);
+    item->setProperty("tallywickFigure", QString::fromStdString(figure.text));
 }
 
-void StatusItemController::statusItemClicked(QSystemTrayIcon* item, QSystemTrayIcon::ActivationReason reason,
-                                             Qt::KeyboardModifiers modifiers) {
+void StatusItemController::statusItemClicked(StatusItem* item, QSystemTrayIcon::ActivationReason reason,
+                                             Qt::KeyboardModifiers modifiers, QPoint at) {
     if (reason == QSystemTrayIcon::Context ||
         (reason == QSystemTrayIcon::Trigger && modifiers.testFlag(Qt::ControlModifier))) {
-        showContextMenu(QCursor::pos());
+        showContextMenu(item, at);
         return;
     }
     if (reason != QSystemTrayIcon::Trigger) {
@@ -237,13 +269,27 @@ QMenu* StatusItemController::buildMenu(QWidget* parent) {
     return menu;
 }
 
-void StatusItemController::showContextMenu(QPoint at) {
+void StatusItemController::showContextMenu(StatusItem* from, QPoint at) {
     if (isShowingContextMenu_) {
         return;
     }
     isShowingContextMenu_ = true;
     QMenu* menu = buildMenu(nullptr);
-    services_.popUpMenu(*menu, at);
+    const QRect item = from ? from->geometry() : QRect();
+    std::optional<ContextMenuRect> icon;
+    if (!item.isEmpty()) {
+        icon = ContextMenuRect{item.x(), item.y(), item.width(), item.height()};
+    }
+    const QPoint pointer = !at.isNull() ? at : QCursor::pos();
+    const QScreen* screen = QGuiApplication::screenAt(item.isEmpty() ? pointer : item.center());
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    const QSize size = menu->sizeHint();
+    const auto [x, y] = ContextMenuPlacement::origin(icon, pointer.x(), pointer.y(), size.height(),
+                                                     ContextMenuRect{area.x(), area.y(), area.width(), area.height()});
+    services_.popUpMenu(*menu, QPoint(x, y));
     delete menu;
     isShowingContextMenu_ = false;
 }

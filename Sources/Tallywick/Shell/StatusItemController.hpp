@@ -1,9 +1,12 @@
 // The tray: one item per enabled account or one merged item, each drawn from the model's states,
-// and the one popover they open. A left click toggles the popover under its item, a right click (or
-// a Control-click where the tray reports it) opens the menu. Where the desktop has no tray, the
-// popover's content lives in an ordinary window instead, with the menu as its menu bar.
+// and the one popover they open. Items are handed to the tray in configuration order, each drawn
+// for the square slot the tray gives it, with the item's full text in its tooltip and, where the
+// host shows one, its label. A left click toggles the popover under its item, a right click (or a
+// Control-click where the tray reports it) opens the menu below the item. Where the desktop has no
+// tray, the popover's content lives in an ordinary window instead, with the menu as its menu bar.
 #pragma once
 
+#include "AppKit/StatusBar.hpp"
 #include "Model/Scheduler.hpp"
 
 #include <QObject>
@@ -33,6 +36,7 @@ namespace tw {
 class AppModel;
 class PopoverView;
 struct AccountState;
+struct StatusFigure;
 
 class StatusItemController : public QObject {
     Q_OBJECT
@@ -43,6 +47,8 @@ public:
         std::function<Date()> clock;
         // False: no tray host, so the popover is a window of its own.
         bool trayAvailable = false;
+        // Where the items go; without one, Qt's tray icons (or none without a tray).
+        std::shared_ptr<StatusBar> statusBar;
         // Shows the context menu at a point and returns when it closes.
         std::function<void(QMenu&, QPoint)> popUpMenu;
         // Tells that no newer build exists (title, informative text).
@@ -69,10 +75,11 @@ public:
     void rebuildIfNeeded();
     void updateTitles();
 
-    // A tray item's activation; `modifiers` as held at the click.
-    void statusItemClicked(QSystemTrayIcon* item, QSystemTrayIcon::ActivationReason reason,
-                           Qt::KeyboardModifiers modifiers);
-    void showContextMenu(QPoint at);
+    // A tray item's activation; `modifiers` as held at the click, `at` the point the host gave.
+    void statusItemClicked(StatusItem* item, QSystemTrayIcon::ActivationReason reason,
+                           Qt::KeyboardModifiers modifiers, QPoint at = {});
+    // Below `from` where its place is known, else at the host's point, else at the pointer.
+    void showContextMenu(StatusItem* from, QPoint at = {});
     void refreshAll();
     void openWrapped();
     void openSettings();
@@ -80,7 +87,7 @@ public:
     void quit();
 
     // Closes a shown popover, else opens it under `from` (the merged or first item when null).
-    void togglePopover(QSystemTrayIcon* from, std::optional<UUID> focus);
+    void togglePopover(StatusItem* from, std::optional<UUID> focus);
     // A moment later, under the account's own item, the merged item or any item.
     void openPopover(std::optional<UUID> focus);
     void fitPopover(double contentHeight, bool showsTagBar);
@@ -91,23 +98,23 @@ public:
     // The popover's window (a popup, or the ordinary window without a tray); null before the first opening.
     QWidget* popoverWindow() const { return host_; }
     PopoverView* popoverView() const;
-    const std::map<UUID, QSystemTrayIcon*>& items() const noexcept { return items_; }
-    QSystemTrayIcon* mergedItem() const noexcept { return mergedItem_; }
+    const std::map<UUID, StatusItem*>& items() const noexcept { return items_; }
+    StatusItem* mergedItem() const noexcept { return mergedItem_; }
     bool isShowingContextMenu() const noexcept { return isShowingContextMenu_; }
 
 private:
-    QSystemTrayIcon* makeItem(const std::optional<UUID>& accountID);
+    StatusItem* makeItem(const std::optional<UUID>& accountID, uint32_t order);
     void clearItems();
     void drawMerged();
-    void drawAccount(QSystemTrayIcon* item, const AccountState& state);
-    void setImage(QSystemTrayIcon* item, const std::string& symbol, const std::string& text, int tint,
-                  const std::string& tooltip);
+    void drawAccount(StatusItem* item, const AccountState& state);
+    void setImage(StatusItem* item, const std::string& symbol, const std::string& text, const StatusFigure& figure,
+                  int tint, const std::string& tooltip);
     QMenu* buildMenu(QWidget* parent);
     QWidget* ensureHost();
     void popoverDidClose();
     void dropContent();
-    double availableHeight(QSystemTrayIcon* from) const;
-    void place(QSystemTrayIcon* from, double height);
+    double availableHeight(StatusItem* from) const;
+    void place(StatusItem* from, double height);
     double currentHeight() const;
     Date now() const { return services_.clock(); }
 
@@ -121,8 +128,8 @@ private:
     std::optional<ContentReport> lastContentReport_;
     Date shownAt_ = Date::distantPast();
     Date lastClosedAt_ = Date::distantPast();
-    std::map<UUID, QSystemTrayIcon*> items_;
-    QSystemTrayIcon* mergedItem_ = nullptr;
+    std::map<UUID, StatusItem*> items_;
+    StatusItem* mergedItem_ = nullptr;
     QPointer<QWidget> host_;
     QPointer<PopoverView> content_;
     std::string lastLayoutKey_;

@@ -45,7 +45,7 @@ std::string whole(double value) {
     return std::to_string(static_cast<long long>(std::trunc(value)));
 }
 
-QScreen* screenOf(QSystemTrayIcon* item) {
+QScreen* screenOf(StatusItem* item) {
     if (item) {
         const QRect geometry = item->geometry();
         if (!geometry.isEmpty()) {
@@ -90,7 +90,7 @@ QWidget* StatusItemController::ensureHost() {
     return host;
 }
 
-void StatusItemController::togglePopover(QSystemTrayIcon* from, std::optional<UUID> focus) {
+void StatusItemController::togglePopover(StatusItem* from, std::optional<UUID> focus) {
     if (isPopoverShown() && hasTray()) {
         closePopover();
         return;
@@ -155,14 +155,14 @@ void StatusItemController::togglePopover(QSystemTrayIcon* from, std::optional<UU
     model_.refresh(false);
 }
 
-double StatusItemController::availableHeight(QSystemTrayIcon* from) const {
+double StatusItemController::availableHeight(StatusItem* from) const {
     if (QScreen* screen = screenOf(from)) {
         return screen->availableGeometry().height();
     }
     return PopoverLayout::fallbackAvailableHeight;
 }
 
-void StatusItemController::place(QSystemTrayIcon* from, double height) {
+void StatusItemController::place(StatusItem* from, double height) {
     const int width = static_cast<int>(PopoverLayout::width);
     const int rounded = static_cast<int>(std::lround(height));
     host_->resize(width, rounded);
@@ -208,7 +208,7 @@ void StatusItemController::openPopover(std::optional<UUID> focus) {
         if (!self) {
             return;
         }
-        QSystemTrayIcon* item = nullptr;
+        StatusItem* item = nullptr;
         if (focus) {
             if (auto it = self->items_.find(*focus); it != self->items_.end()) {
                 item = it->second;

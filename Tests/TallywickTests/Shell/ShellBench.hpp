@@ -16,6 +16,7 @@ namespace tw::test {
 
 struct ShellRecord {
     std::vector<std::vector<QString>> menus; // the titles of each menu popped up
+    std::vector<QPoint> menuPoints;          // and where
     std::vector<std::pair<QString, QString>> alerts;
     std::vector<std::string> opened;
 };
@@ -25,7 +26,8 @@ inline StatusItemController::Services shellServices(ModelBench& bench, ShellReco
     services.scheduler = bench.scheduler;
     services.clock = [&bench] { return bench.now(); };
     services.trayAvailable = tray;
-    services.popUpMenu = [&record](QMenu& menu, QPoint) {
+    services.popUpMenu = [&record](QMenu& menu, QPoint at) {
+        record.menuPoints.push_back(at);
         std::vector<QString> titles;
         for (QAction* action : menu.actions()) {
             titles.push_back(action->isSeparator() ? QStringLiteral("-") : action->text());

@@ -2,6 +2,7 @@
 // widget processes by their executable, the window picture and the tray image.
 #include "Shell/SingleInstance.hpp"
 #include "Shell/StaleWidget.hpp"
+#include "SFSymbols/SymbolTable.hpp"
 #include "Shell/StatusItemRenderer.hpp"
 #include "Shell/WindowSnapshot.hpp"
 #include "Support/CapturingLogger.hpp"
@@ -190,6 +191,106 @@ TEST(StatusItemRenderer, DrawsSymbolAndTextOnTheTrayStrip) {
     EXPECT_FALSE(hasColour(red, Qt::black));
     const QImage light = StatusItemRenderer::makeImage("gauge.with.dots.needle.33percent", "9%", {}, Qt::white, 2);
     EXPECT_TRUE(hasColour(light, Qt::white));
+}
+
+// How many rows the last glyph of the figure covers, in device pixels: the ink below the symbol and
+// left of the gauge, in the columns of its rightmost connected run.
+int lastGlyphHeight(const QImage& image, const TrayIconLayout& layout) {
+    const double ratio = image.devicePixelRatio();
+    const int top = layout.symbol.isEmpty() ? 0 : static_cast<int>(std::ceil(layout.symbol.bottom() * ratio));
+    const int right = layout.gauge.isEmpty() ? image.width() : static_cast<int>(std::floor(layout.gauge.left() * ratio));
+    const auto inked = [&image](int x, int y) { return image.pixelColor(x, y).alpha() > 64; };
+    const auto columnInked = [&](int x) {
+        for (int y = top; y < image.height(); ++y) {
+            if (inked(x, y)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    int last = right - 1;
+    while (last >= 0 && !columnInked(last)) {
+        --last;
+    }
+    int first = last;
+    while (first > 0 && columnInked(first - 1)) {
+        --first;
+    }
+    int highest = image.height();
+    int lowest = -1;
+    for (int x = std::max(first, 0); x <= last; ++x) {
+        for (int y = top; y < image.height(); ++y) {
+            if (inked(x, y)) {
+                highest = std::min(highest, y);
+                lowest = std::max(lowest, y);
+            }
+        }
+    }
+    return lowest < 0 ? 0 : lowest - highest + 1;
+}
+
+TEST(StatusItemRenderer, DrawsEachKindOfItemForTheSquareSlotWithLegibleFigures) {
+    const QColor ink(Qt::black);
+    struct Kind {
+        const char* name;
+        TrayIcon icon;
+    };
+    const Kind kinds[] = {
+        {"a pool in percent", {"sparkles", {"42", 0.42}, std::nullopt, ink}},
+        {"a full pool, tinted", {"sparkles", {"100", 1.0}, QColor(Qt::red), ink}},
+        {"an amount", {"creditcard", {"$18", std::nullopt}, std::nullopt, ink}},
+        {"a day's spend of three digits", {"creditcard", {"412", std::nullopt}, std::nullopt, ink}},
+        {"a registrar's days", {"globe", {"12", std::nullopt}, std::nullopt, ink}},
+        {"the merged figure alone", {"", {"7", std::nullopt}, std::nullopt, ink}},
+    };
+    for (const Kind& kind : kinds) {
+        ASSERT_TRUE(kind.icon.symbolName.empty() || SymbolTable::contains(kind.icon.symbolName)) << kind.name;
+        for (const int side : {22, 24}) {
+            for (const double ratio : {1.0, 2.0}) {
+                const QImage image = StatusItemRenderer::trayImage(kind.icon, QSize(side, side), ratio);
+                ASSERT_EQ(image.size(), QSize(side, side) * ratio);
+                const TrayIconLayout layout =
+                    TrayIconLayout::make(QSizeF(side, side), !kind.icon.symbolName.empty(), true,
+                                         kind.icon.figure.share.has_value());
+                const int height = lastGlyphHeight(image, layout);
+                EXPECT_GE(height, TrayIconLayout::minimumDigitHeight * ratio)
+                    << kind.name << " at " << side << " px, " << ratio << "x";
+                EXPECT_LE(height, side * ratio) << kind.name;
+            }
+        }
+    }
+
+    // Two registrar accounts with different days, or pools with different shares, never look alike.
+    const auto draw = [](const TrayIcon& icon) { return StatusItemRenderer::trayImage(icon, QSize(22, 22), 1); };
+    EXPECT_NE(draw({"globe", {"12", std::nullopt}, std::nullopt, ink}), draw({"globe", {"5", std::nullopt}, std::nullopt, ink}));
+    EXPECT_NE(draw({"sparkles", {"", 0.2}, std::nullopt, ink}), draw({"sparkles", {"", 0.8}, std::nullopt, ink}));
+    EXPECT_EQ(draw({"globe", {"12", std::nullopt}, std::nullopt, ink}), draw({"globe", {"12", std::nullopt}, std::nullopt, ink}));
+
+    // The gauge fills by the share: more ink at 80 % than at 20 %.
+    const auto inkOf = [](const QImage& image) {
+        double sum = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                sum += image.pixelColor(x, y).alphaF();
+            }
+        }
+        return sum;
+    };
+    EXPECT_GT(inkOf(draw({"sparkles", {"", 0.8}, std::nullopt, ink})), inkOf(draw({"sparkles", {"", 0.2}, std::nullopt, ink})));
+
+    // Every part stays inside the slot, and the symbol alone fills most of it.
+    for (const int side : {16, 22, 24, 48}) {
+        for (const bool share : {false, true}) {
+            const TrayIconLayout layout = TrayIconLayout::make(QSizeF(side, side), true, true, share);
+            const QRectF slot(0, 0, side, side);
+            EXPECT_TRUE(slot.contains(layout.symbol) && slot.contains(layout.figure)) << side;
+            EXPECT_LT(layout.symbol.bottom(), layout.figure.top()) << side;
+            if (share) {
+                EXPECT_TRUE(slot.contains(layout.gauge) && layout.gauge.left() >= layout.figure.right()) << side;
+            }
+        }
+        EXPECT_GE(TrayIconLayout::make(QSizeF(side, side), true, false, false).symbol.width(), side * 0.8);
+    }
 }
 
 } // namespace

@@ -49,20 +49,31 @@ TEST(StatusItemController, MakesOneItemPerEnabledAccountOrOneMergedItem) {
     EXPECT_EQ(itemLabels(controller, model), (std::vector<std::string>{"A", "B", "C"}));
     EXPECT_EQ(controller.mergedItem(), nullptr);
     for (const AccountState& state : model.menuBarStates()) {
-        QSystemTrayIcon* item = controller.items().at(state.id());
+        StatusItem* item = controller.items().at(state.id());
         EXPECT_TRUE(item->isVisible());
         EXPECT_EQ(item->property("tallywickSymbol").toString().toStdString(), state.statusSymbolName());
-        EXPECT_EQ(item->property("tallywickText").toString().toStdString(),
-                  state.statusText(DisplaySettings::StatusItemStyle::percentage, false));
-        EXPECT_TRUE(item->toolTip().startsWith(QString::fromStdString(state.account.label + " (")));
+        const QString text = QString::fromStdString(state.statusText(DisplaySettings::StatusItemStyle::percentage, false));
+        EXPECT_EQ(item->property("tallywickText").toString(), text);
+        // The slot shows the share without its sign; the label and the tooltip carry the whole text.
+        EXPECT_EQ(item->property("tallywickFigure").toString() + QStringLiteral("%"), text);
+        EXPECT_EQ(item->label(), text);
+        const QStringList lines = item->toolTip().split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_EQ(lines[0], text);
+        EXPECT_TRUE(lines[1].startsWith(QString::fromStdString(state.account.label + " (")));
     }
 
     setMerged(bench, model, true);
     EXPECT_TRUE(controller.items().empty());
     ASSERT_NE(controller.mergedItem(), nullptr);
     // Three accounts: the leader's text and "+2" for the others.
-    EXPECT_TRUE(controller.mergedItem()->property("tallywickText").toString().endsWith(QStringLiteral(" +2")));
-    EXPECT_EQ(controller.mergedItem()->toolTip().count(QLatin1Char('\n')), 2);
+    const QString title = controller.mergedItem()->property("tallywickText").toString();
+    EXPECT_TRUE(title.endsWith(QStringLiteral(" +2")));
+    EXPECT_EQ(controller.mergedItem()->label(), title);
+    // The merged text, then one line per account.
+    const QStringList lines = controller.mergedItem()->toolTip().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], title);
 
     model.updateConfig([](AppConfig& c) { c.display.mergedShowsCount = false; });
     pass(bench);
@@ -78,7 +89,7 @@ TEST(StatusItemController, RecreatesItemsOnlyWhenTheLayoutKeyChanges) {
     AppModel& model = test::threeAccounts(bench);
     StatusItemController controller(model, test::shellServices(bench, record, true));
     controller.start();
-    const std::map<UUID, QSystemTrayIcon*> before = controller.items();
+    const std::map<UUID, StatusItem*> before = controller.items();
 
     // Colouring only redraws.
     model.updateConfig([](AppConfig& c) { c.display.colorBySeverity = true; });
@@ -118,12 +129,14 @@ TEST(StatusItemController, RightAndControlClicksOpenTheMenuNeverThePopover) {
     AppModel& model = test::threeAccounts(bench);
     StatusItemController controller(model, test::shellServices(bench, record, true));
     controller.start();
-    QSystemTrayIcon* item = controller.items().begin()->second;
+    StatusItem* item = controller.items().begin()->second;
 
-    controller.statusItemClicked(item, QSystemTrayIcon::Context, Qt::NoModifier);
+    controller.statusItemClicked(item, QSystemTrayIcon::Context, Qt::NoModifier, QPoint(300, 7));
     controller.statusItemClicked(item, QSystemTrayIcon::Trigger, Qt::ControlModifier);
     EXPECT_FALSE(controller.isPopoverShown());
     ASSERT_EQ(record.menus.size(), 2u);
+    // This item's place is unknown: the menu opens where the host says the click was.
+    EXPECT_EQ(record.menuPoints[0], QPoint(300, 7));
     EXPECT_EQ(record.menus[0], (std::vector<QString>{"Refresh all", "-", "Your Wrapped…", "Settings…",
                                                      "Check for Updates…", "-", "Quit Tallywick"}));
     EXPECT_FALSE(controller.isShowingContextMenu());

@@ -1,6 +1,8 @@
 // The tray items' layout key, texts, symbols, tints and tooltips.
 #include "Support/Popover/StatusItemPresentation.hpp"
 
+#include "Foundation/NumberText.hpp"
+#include "Foundation/Numeric.hpp"
 #include "Foundation/RawEnum.hpp"
 #include "Support/Model/Formatting.hpp"
 
@@ -23,7 +25,85 @@ std::optional<double> usedPercent(const AccountState& state) {
     return state.snapshot->usedPercent();
 }
 
+// A whole number, or thousands and millions with their letter, kept to three digits.
+std::string compactWhole(double value) {
+    const double magnitude = std::abs(value);
+    const std::string sign = value < 0 && roundHalfAwayInt64(magnitude) != 0 ? "-" : "";
+    if (roundHalfAwayInt64(magnitude) < 1000) {
+        return sign + NumberText::integer(roundHalfAwayInt64(magnitude));
+    }
+    const char* letters[] = {"k", "M", "B"};
+    double scaled = magnitude;
+    for (const char* letter : letters) {
+        scaled /= 1000;
+        if (roundHalfAwayInt64(scaled) < 1000) {
+            return sign + NumberText::integer(roundHalfAwayInt64(scaled)) + letter;
+        }
+    }
+    return sign + "999B";
+}
+
+// Days to the registrar's next expiry that has not passed yet.
+std::optional<int64_t> nextExpiryDays(const UsageSnapshot& snapshot, Date now, const Calendar& calendar) {
+    if (!snapshot.domains) {
+        return std::nullopt;
+    }
+    std::optional<int64_t> soonest;
+    for (const DomainRecord& domain : *snapshot.domains) {
+        const std::optional<int64_t> days = domain.daysLeft(now, calendar);
+        if (days && *days >= 0 && (!soonest || *days < *soonest)) {
+            soonest = days;
+        }
+    }
+    return soonest;
+}
+
 } // namespace
+
+std::string StatusItemPresentation::shortAmount(double value, UsageUnit unit, bool dollars) {
+    const std::string number = compactWhole(value);
+    // The dollar sign only where it keeps the figure to three characters.
+    if (unit == UsageUnit::usd && dollars && number.size() <= 2) {
+        return "$" + number;
+    }
+    return number;
+}
+
+StatusFigure StatusItemPresentation::figure(const AccountState& state, DisplaySettings::StatusItemStyle style,
+                                            Date now, const Calendar& calendar) {
+    using Style = DisplaySettings::StatusItemStyle;
+    if (style == Style::iconOnly || !state.snapshot) {
+        return {};
+    }
+    const UsageSnapshot& s = *state.snapshot;
+    StatusFigure figure;
+    const std::optional<double> percent = s.usedPercent();
+    if (percent) {
+        figure.share = *percent / 100;
+    }
+    if (style == Style::bar) {
+        return figure;
+    }
+    const std::optional<double> left = s.remainingValue();
+    if (percent && style == Style::percentage) {
+        figure.text = NumberText::integer(roundHalfAwayInt64(*percent));
+    } else if (left) {
+        figure.text = shortAmount(*left, s.unit, true);
+    } else if (s.spendSummary) {
+        const SpendSummary& spend = *s.spendSummary;
+        figure.text = shortAmount(spend.todayValue, spend.unit, spend.unit != UsageUnit::usd || spend.currencyCode == "USD");
+    } else if (const std::optional<int64_t> days = nextExpiryDays(s, now, calendar)) {
+        figure.text = compactWhole(static_cast<double>(*days));
+    }
+    return figure;
+}
+
+std::string StatusItemPresentation::trayTooltip(const std::string& text, const std::string& tooltip) {
+    if (text.empty()) {
+        return tooltip;
+    }
+    return tooltip.empty() ? text : text + "\n" + tooltip;
+}
 
 std::string StatusItemPresentation::layoutKey(const DisplaySettings& display,
                                               const std::vector<AccountState>& menuBarStates) {
@@ -174,6 +254,19 @@ std::string StatusItemPresentation::tooltip(const std::vector<AccountState>& men
         text += tooltip(menuBarStates[i], now);
     }
     return text;
+}
+
+std::pair<int, int> ContextMenuPlacement::origin(const std::optional<ContextMenuRect>& item, int pointerX,
+                                                 int pointerY, int menuHeight, const ContextMenuRect& screen) {
+    if (!item || item->width <= 0 || item->height <= 0) {
+        return {pointerX, pointerY};
+    }
+    constexpr int gap = 4;
+    const int below = item->y + item->height + gap;
+    if (below + menuHeight <= screen.y + screen.height) {
+        return {item->x, below};
+    }
+    return {item->x, std::max(screen.y, item->y - gap - menuHeight)};
 }
 
 StatusImageLayout StatusImageLayout::make(double symbolWidth, double symbolHeight, std::optional<double> textWidth,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Config/DisplaySettings.hpp"
+#include "Foundation/Calendar.hpp"
 #include "Foundation/Date.hpp"
 #include "Support/Model/AccountState.hpp"
 
@@ -11,11 +12,23 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tw {
 
 enum class StatusTint : uint8_t { none, orange, red };
+
+// What a square tray slot shows beside the symbol: a figure of a few characters ("42" for a share
+// in percent, "$18", "62k", a registrar's days to its next expiry) and, for a pool, the share of it
+// used, which the slot draws as a gauge.
+struct StatusFigure {
+    std::string text;
+    std::optional<double> share; // 0...1
+
+    bool empty() const { return text.empty() && !share; }
+    bool operator==(const StatusFigure&) const = default;
+};
 
 struct StatusItemPresentation {
     // The symbol of the merged item when nothing better is known.
@@ -42,10 +55,33 @@ struct StatusItemPresentation {
     static StatusTint tint(const AccountState& state);
     static StatusTint tintIfEnabled(const DisplaySettings& display, const std::optional<AccountState>& state);
 
+    // The slot's figure for an account in `style`: nothing for the icon-only style or without a reading.
+    static StatusFigure figure(const AccountState& state, DisplaySettings::StatusItemStyle style, Date now,
+                               const Calendar& calendar);
+    // An amount in at most three characters where it can be: "$18", "412", "$2k", "62k", "3M".
+    static std::string shortAmount(double value, UsageUnit unit, bool dollars);
+    // The tray's tooltip: the item's own text on the first line when it has one, then `tooltip`.
+    static std::string trayTooltip(const std::string& text, const std::string& tooltip);
+
     // "<label> (<provider>): " and the parts that apply: share used, amount left, next reset.
     static std::string tooltip(const AccountState& state, Date now);
     // Every account's tooltip, one per line; empty without accounts.
     static std::string tooltip(const std::vector<AccountState>& menuBarStates, Date now);
+};
+
+// A rectangle on screen, in device-independent pixels.
+struct ContextMenuRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Where the item's menu opens: 4 px below the item, aligned with its left edge, where the item's
+// place is known (above it when a tray along the bottom leaves no room below); else at the pointer.
+struct ContextMenuPlacement {
+    static std::pair<int, int> origin(const std::optional<ContextMenuRect>& item, int pointerX, int pointerY,
+                                      int menuHeight, const ContextMenuRect& screen);
 };
 
 // Where the tray image's parts go, in device-independent pixels from the top left: the symbol at the

@@ -252,3 +252,112 @@ TEST(StatusImageLayout, PlacesSymbolAndTextOnTheTrayHeight) {
 
 } // namespace
 } // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(StatusItemFigure, GivesEachKindOfAccountAShortFigureForItsSlot) {
+    using Style = DisplaySettings::StatusItemStyle;
+    const Calendar calendar = Calendar::tallywick();
+    AccountState pool = account("Pool", 41.6, 100);
+    pool.snapshot->remaining = 58.4;
+    AccountState credits = account("Credits", 0);
+    credits.snapshot->remaining = 62'400;
+    AccountState dollars = account("Dollars", 0);
+    dollars.snapshot->unit = UsageUnit::usd;
+    dollars.snapshot->remaining = 17.6;
+    AccountState spend = account("Spend", 0);
+    SpendSummary day;
+    day.unit = UsageUnit::usd;
+    day.currencyCode = "USD";
+    day.todayValue = 412;
+    spend.snapshot->spendSummary = day;
+    AccountState euros = spend;
+    euros.snapshot->spendSummary->currencyCode = "EUR";
+    euros.snapshot->spendSummary->todayValue = 18;
+    AccountState registrar = account("Domains", 3);
+    registrar.snapshot->unit = UsageUnit::domains;
+    registrar.snapshot->domains = std::vector<DomainRecord>{
+        {"gone.com", now.addingTimeInterval(-9 * 86'400), false},
+        {"later.com", now.addingTimeInterval(74 * 86'400), true},
+        {"soon.com", now.addingTimeInterval(12 * 86'400), false},
+        {"undated.com", std::nullopt, std::nullopt},
+    };
+    AccountState allGone = registrar;
+    allGone.snapshot->domains = std::vector<DomainRecord>{{"gone.com", now.addingTimeInterval(-86'400), false}};
+
+    struct Case {
+        const char* name;
+        AccountState state;
+        Style style;
+        StatusFigure expected;
+    };
+    const Case cases[] = {
+        {"a pool in percent", pool, Style::percentage, {"42", 0.416}},
+        {"a pool by what is left", pool, Style::remaining, {"58", 0.416}},
+        {"a pool as a bar has no digits", pool, Style::bar, {"", 0.416}},
+        {"icon only", pool, Style::iconOnly, {}},
+        {"not fetched", account("None"), Style::percentage, {}},
+        {"credits left, in thousands", credits, Style::percentage, {"62k", std::nullopt}},
+        {"dollars left keep their sign", dollars, Style::remaining, {"$18", std::nullopt}},
+        {"a day's spend of three digits drops the sign", spend, Style::percentage, {"412", std::nullopt}},
+        {"another currency shows the number", euros, Style::percentage, {"18", std::nullopt}},
+        {"a registrar's days to its next expiry", registrar, Style::percentage, {"12", std::nullopt}},
+        {"the same in the remaining style", registrar, Style::remaining, {"12", std::nullopt}},
+        {"only expired domains", allGone, Style::percentage, {}},
+        {"a registrar as a bar", registrar, Style::bar, {}},
+    };
+    for (const auto& c : cases) {
+        const StatusFigure figure = StatusItemPresentation::figure(c.state, c.style, now, calendar);
+        EXPECT_EQ(figure.text, c.expected.text) << c.name;
+        ASSERT_EQ(figure.share.has_value(), c.expected.share.has_value()) << c.name;
+        if (figure.share) {
+            EXPECT_NEAR(*figure.share, *c.expected.share, 1e-9) << c.name;
+        }
+    }
+}
+
+TEST(StatusItemFigure, KeepsAmountsToThreeCharactersWhereItCan) {
+    struct Case {
+        double value;
+        UsageUnit unit;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0.4, UsageUnit::usd, "$0"},       {4.5, UsageUnit::usd, "$5"},       {99.4, UsageUnit::usd, "$99"},
+        {99.5, UsageUnit::usd, "100"},     {999.4, UsageUnit::usd, "999"},    {1'499, UsageUnit::usd, "$1k"},
+        {12'400, UsageUnit::usd, "12k"},   {999'499, UsageUnit::usd, "999k"}, {999'500, UsageUnit::credits, "1M"},
+        {62'400, UsageUnit::credits, "62k"}, {7, UsageUnit::credits, "7"},    {-3, UsageUnit::credits, "-3"},
+        {3.2e9, UsageUnit::tokens, "3B"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StatusItemPresentation::shortAmount(c.value, c.unit, true), c.expected) << c.value;
+    }
+}
+
+TEST(StatusItemTrayTooltip, PutsTheItemsOwnTextFirst) {
+    EXPECT_EQ(StatusItemPresentation::trayTooltip("$18.00", "Claude (Claude Code): "), "$18.00\nClaude (Claude Code): ");
+    EXPECT_EQ(StatusItemPresentation::trayTooltip("", "A (Acme AI): 40% used"), "A (Acme AI): 40% used");
+    EXPECT_EQ(StatusItemPresentation::trayTooltip("42% +2", ""), "42% +2");
+}
+
+TEST(ContextMenuPlacement, OpensBelowAKnownItemElseAtThePointer) {
+    const ContextMenuRect screen{0, 0, 1280, 800};
+    struct Case {
+        const char* name;
+        std::optional<ContextMenuRect> item;
+        std::pair<int, int> expected;
+    };
+    const Case cases[] = {
+        {"tray along the top", ContextMenuRect{1200, 0, 22, 24}, {1200, 28}},
+        {"tray along the bottom: above the item", ContextMenuRect{1200, 776, 22, 24}, {1200, 572}},
+        {"unknown place: the pointer", std::nullopt, {640, 12}},
+        {"an empty place counts as unknown", ContextMenuRect{0, 0, 0, 0}, {640, 12}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ContextMenuPlacement::origin(c.item, 640, 12, 200, screen), c.expected) << c.name;
+    }
+}
+
+} // namespace
+} // namespace tw

@@ -1,0 +1,133 @@
+// The status bar of this desktop: the tray. Stands in for the status bar and its items on Qt 6: an
+// item is either a StatusNotifierItem of our own over QtDBus (where a StatusNotifierWatcher with a host
+// runs on the session bus: KDE's panel, GNOME's AppIndicator extension, Ubuntu's panel) or Qt's tray
+// icon (XEmbed trays). The host gets the items one after the other, each only once it has the one
+// before, so the tray shows them in the order they were shown, at every start.
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+
+class QPainter;
+class QRectF;
+
+namespace tw {
+
+class StatusBar;
+
+class StatusItem : public QObject {
+    Q_OBJECT
+
+public:
+    // Draws the item into `rect` of the painter: the square the host gives, at its pixel density.
+    using Picture = std::function<void(QPainter&, const QRectF&)>;
+
+    ~StatusItem() override;
+
+    // `key` names what the picture shows: the same key again changes nothing.
+    void setPicture(Picture picture, const QString& key);
+    // The first line is the tooltip's title where the host shows one.
+    void setToolTip(const QString& text);
+    // The text hosts that can show one put beside the icon.
+    void setLabel(const QString& text);
+    QString toolTip() const { return toolTip_; }
+    QString label() const { return label_; }
+
+    // Asks the status bar to hand the item to the host, after every item shown before it.
+    void show();
+    void hide();
+    bool isVisible() const noexcept { return visible_; }
+
+    // The item's place on screen; empty where the host does not tell it.
+    virtual QRect geometry() const = 0;
+
+Q_SIGNALS:
+    // A click as the host reports it; `at` is the point the host gives with it, or a null point.
+    void activated(QSystemTrayIcon::ActivationReason reason, QPoint at);
+    // The host has taken the item.
+    void placed();
+
+protected:
+    StatusItem(QString id, uint32_t order, QObject* parent);
+
+    // Hands the item to the host; true when it is placed already (nothing to wait for).
+    virtual bool present() = 0;
+    virtual void withdraw() = 0;
+    virtual void pictureChanged() = 0;
+    virtual void toolTipChanged() = 0;
+    virtual void labelChanged() {}
+
+    const QString& id() const { return id_; }
+    uint32_t order() const { return order_; }
+    const Picture& picture() const { return picture_; }
+
+private:
+    friend class StatusBar;
+
+    QString id_;
+    uint32_t order_;
+    Picture picture_;
+    QString pictureKey_;
+    QString toolTip_;
+    QString label_;
+    bool visible_ = false;
+    QPointer<StatusBar> bar_;
+};
+
+class StatusBar : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Kind { none, trayIcon, notifier };
+
+    // A new connection to the session bus (or the test's bus) under a name of its own.
+    using Connector = std::function<QDBusConnection(const QString& name)>;
+
+    // `connector` is used by notifier items only; without one they use the session bus.
+    explicit StatusBar(Kind kind, Connector connector = {}, QObject* parent = nullptr);
+    ~StatusBar() override;
+
+    // The desktop's own: a StatusNotifierWatcher with a host on the session bus, else Qt's tray (an
+    // XEmbed tray), else none.
+    static std::shared_ptr<StatusBar> system();
+
+    Kind kind() const noexcept { return kind_; }
+    bool isAvailable() const noexcept { return kind_ != Kind::none; }
+
+    // A new hidden item. `id` stays the same for the same item across starts; `order` is its place
+    // among the items (hosts that sort by an index use it).
+    StatusItem* makeItem(const QString& id, uint32_t order, QObject* parent);
+
+    // How long the bar waits for a host that never answers before it goes on with the next item.
+    void setPatience(int milliseconds) { patience_ = milliseconds; }
+
+private:
+    friend class StatusItem;
+
+    void enqueue(StatusItem* item);
+    void presentNext();
+    // The item the queue waits for is placed, hidden or gone: the next one's turn.
+    void settled(const StatusItem* item);
+    void hostRestarted();
+
+    Kind kind_;
+    Connector connector_;
+    std::deque<QPointer<StatusItem>> queue_;
+    std::vector<QPointer<StatusItem>> shown_;
+    const StatusItem* waitingFor_ = nullptr;
+    QTimer patienceTimer_;
+    int patience_ = 3000;
+};
+
+} // namespace tw

@@ -1,0 +1,310 @@
+// The StatusNotifierItem protocol over QtDBus: properties, the four click methods, the change
+// signals, and the registration with the watcher whose answer tells the status bar the item is placed.
+#include "AppKit/StatusNotifierItem.hpp"
+
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QPainter>
+#include <QVariantMap>
+#include <QtEndian>
+
+#include <unistd.h>
+
+namespace tw {
+
+namespace {
+
+constexpr const char* propertiesInterface = "org.freedesktop.DBus.Properties";
+
+const char* introspection = R"xml(  <interface name="org.kde.StatusNotifierItem">
+    <property name="Category" type="s" access="read"/>
+    <property name="Id" type="s" access="read"/>
+    <property name="Title" type="s" access="read"/>
+    <property name="Status" type="s" access="read"/>
+    <property name="WindowId" type="i" access="read"/>
+    <property name="IconThemePath" type="s" access="read"/>
+    <property name="IconName" type="s" access="read"/>
+    <property name="IconPixmap" type="a(iiay)" access="read"/>
+    <property name="OverlayIconName" type="s" access="read"/>
+    <property name="OverlayIconPixmap" type="a(iiay)" access="read"/>
+    <property name="AttentionIconName" type="s" access="read"/>
+    <property name="AttentionIconPixmap" type="a(iiay)" access="read"/>
+    <property name="AttentionMovieName" type="s" access="read"/>
+    <property name="ToolTip" type="(sa(iiay)ss)" access="read"/>
+    <property name="ItemIsMenu" type="b" access="read"/>
+    <property name="Menu" type="o" access="read"/>
+    <property name="XAyatanaLabel" type="s" access="read"/>
+    <property name="XAyatanaLabelGuide" type="s" access="read"/>
+    <property name="XAyatanaOrderingIndex" type="u" access="read"/>
+    <method name="ContextMenu"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+    <method name="Activate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+    <method name="SecondaryActivate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+    <method name="Scroll"><arg name="delta" type="i" direction="in"/><arg name="orientation" type="s" direction="in"/></method>
+    <method name="ProvideXdgActivationToken"><arg name="token" type="s" direction="in"/></method>
+    <signal name="NewTitle"/>
+    <signal name="NewIcon"/>
+    <signal name="NewAttentionIcon"/>
+    <signal name="NewOverlayIcon"/>
+    <signal name="NewToolTip"/>
+    <signal name="NewStatus"><arg name="status" type="s"/></signal>
+    <signal name="XAyatanaNewLabel"><arg name="label" type="s"/><arg name="guide" type="s"/></signal>
+  </interface>
+)xml";
+
+} // namespace
+
+NotifierPixmap NotifierPixmap::from(const QImage& image) {
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    NotifierPixmap pixmap;
+    pixmap.width = argb.width();
+    pixmap.height = argb.height();
+    pixmap.bytes.resize(static_cast<qsizetype>(argb.width()) * argb.height() * 4);
+    auto* out = reinterpret_cast<uchar*>(pixmap.bytes.data());
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            qToBigEndian<quint32>(line[x], out);
+            out += 4;
+        }
+    }
+    return pixmap;
+}
+
+QDBusArgument& operator<<(QDBusArgument& argument, const NotifierPixmap& pixmap) {
+    argument.beginStructure();
+    argument << pixmap.width << pixmap.height << pixmap.bytes;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, NotifierPixmap& pixmap) {
+    argument.beginStructure();
+    argument >> pixmap.width >> pixmap.height >> pixmap.bytes;
+    argument.endStructure();
+    return argument;
+}
+
+QDBusArgument& operator<<(QDBusArgument& argument, const NotifierToolTip& tip) {
+    argument.beginStructure();
+    argument << tip.iconName << tip.pixmaps << tip.title << tip.text;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, NotifierToolTip& tip) {
+    argument.beginStructure();
+    argument >> tip.iconName >> tip.pixmaps >> tip.title >> tip.text;
+    argument.endStructure();
+    return argument;
+}
+
+// The item's object on its connection: answers property reads and clicks.
+class StatusNotifierItem::Object final : public QDBusVirtualObject {
+public:
+    explicit Object(StatusNotifierItem& item)
+        : item_(item) {}
+
+    QString introspect(const QString&) const override { return QString::fromLatin1(introspection); }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        const QString interface = message.interface();
+        const QString member = message.member();
+        const QVariantList args = message.arguments();
+        if (interface == QLatin1String(propertiesInterface)) {
+            if (member == QLatin1String("Get") && args.size() == 2) {
+                const QVariantMap all = properties();
+                const auto found = all.find(args[1].toString());
+                if (found == all.end()) {
+                    connection.send(message.createErrorReply(QDBusError::UnknownProperty, args[1].toString()));
+                } else {
+                    connection.send(message.createReply(QVariant::fromValue(QDBusVariant(*found))));
+                }
+                return true;
+            }
+            if (member == QLatin1String("GetAll")) {
+                connection.send(message.createReply(QVariant::fromValue(properties())));
+                return true;
+            }
+            if (member == QLatin1String("Set")) {
+                connection.send(message.createErrorReply(QDBusError::PropertyReadOnly, QString()));
+                return true;
+            }
+            return false;
+        }
+        if (!interface.isEmpty() && interface != QLatin1String(interfaceName)) {
+            return false;
+        }
+        const auto point = [&args] {
+            return args.size() >= 2 ? QPoint(args[0].toInt(), args[1].toInt()) : QPoint();
+        };
+        if (member == QLatin1String("Activate")) {
+            reply(message, connection);
+            Q_EMIT item_.activated(QSystemTrayIcon::Trigger, point());
+            return true;
+        }
+        if (member == QLatin1String("ContextMenu")) {
+            reply(message, connection);
+            Q_EMIT item_.activated(QSystemTrayIcon::Context, point());
+            return true;
+        }
+        if (member == QLatin1String("SecondaryActivate")) {
+            reply(message, connection);
+            Q_EMIT item_.activated(QSystemTrayIcon::MiddleClick, point());
+            return true;
+        }
+        if (member == QLatin1String("Scroll") || member == QLatin1String("ProvideXdgActivationToken")) {
+            reply(message, connection);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    // The answer goes out before the click is acted on: a menu that runs its own loop must not keep
+    // the host waiting for it.
+    static void reply(const QDBusMessage& message, const QDBusConnection& connection) {
+        connection.send(message.createReply());
+    }
+
+    QVariantMap properties() const {
+        const QString tip = item_.toolTip();
+        const qsizetype lineEnd = tip.indexOf(QLatin1Char('\n'));
+        NotifierToolTip toolTip;
+        toolTip.title = lineEnd < 0 ? tip : tip.left(lineEnd);
+        toolTip.text = lineEnd < 0 ? QString() : tip.mid(lineEnd + 1);
+        return {
+            {QStringLiteral("Category"), QStringLiteral("ApplicationStatus")},
+            {QStringLiteral("Id"), item_.id()},
+            {QStringLiteral("Title"), QStringLiteral("Tallywick")},
+            {QStringLiteral("Status"), QStringLiteral("Active")},
+            {QStringLiteral("WindowId"), 0},
+            {QStringLiteral("IconThemePath"), QString()},
+            {QStringLiteral("IconName"), QString()},
+            {QStringLiteral("IconPixmap"), QVariant::fromValue(item_.pixmaps())},
+            {QStringLiteral("OverlayIconName"), QString()},
+            {QStringLiteral("OverlayIconPixmap"), QVariant::fromValue(NotifierPixmaps())},
+            {QStringLiteral("AttentionIconName"), QString()},
+            {QStringLiteral("AttentionIconPixmap"), QVariant::fromValue(NotifierPixmaps())},
+            {QStringLiteral("AttentionMovieName"), QString()},
+            {QStringLiteral("ToolTip"), QVariant::fromValue(toolTip)},
+            {QStringLiteral("ItemIsMenu"), false},
+            // No exported menu: hosts call ContextMenu and the item shows its own.
+            {QStringLiteral("Menu"), QVariant::fromValue(QDBusObjectPath(QStringLiteral("/NO_DBUSMENU")))},
+            {QStringLiteral("XAyatanaLabel"), item_.label()},
+            {QStringLiteral("XAyatanaLabelGuide"), item_.label()},
+            {QStringLiteral("XAyatanaOrderingIndex"), QVariant::fromValue(static_cast<uint>(item_.order()))},
+        };
+    }
+
+    StatusNotifierItem& item_;
+};
+
+void StatusNotifierItem::registerTypes() {
+    static const bool once = [] {
+        qDBusRegisterMetaType<NotifierPixmap>();
+        qDBusRegisterMetaType<NotifierPixmaps>();
+        qDBusRegisterMetaType<NotifierToolTip>();
+        return true;
+    }();
+    (void)once;
+}
+
+StatusNotifierItem::StatusNotifierItem(QString id, uint32_t order, int serial, QString connectionName,
+                                       QDBusConnection connection, QObject* parent)
+    : StatusItem(std::move(id), order, parent)
+    , serviceName_(QStringLiteral("org.kde.StatusNotifierItem-%1-%2").arg(::getpid()).arg(serial))
+    , connectionName_(std::move(connectionName))
+    , connection_(std::move(connection))
+    , object_(std::make_unique<Object>(*this)) {
+    registerTypes();
+}
+
+StatusNotifierItem::~StatusNotifierItem() {
+    withdraw();
+    QDBusConnection::disconnectFromBus(connectionName_);
+}
+
+bool StatusNotifierItem::present() {
+    if (!connection_.isConnected()) {
+        return true;
+    }
+    if (!registered_) {
+        connection_.registerVirtualObject(QString::fromLatin1(objectPath), object_.get());
+        connection_.interface()->registerService(serviceName_);
+        registered_ = true;
+    }
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QString::fromLatin1(watcherService), QString::fromLatin1(watcherPath),
+                                       QString::fromLatin1(watcherService), QStringLiteral("RegisterStatusNotifierItem"));
+    call.setArguments({serviceName_});
+    const int generation = ++generation_;
+    auto* watch = new QDBusPendingCallWatcher(connection_.asyncCall(call), this);
+    connect(watch, &QDBusPendingCallWatcher::finished, this, [this, generation](QDBusPendingCallWatcher* done) {
+        done->deleteLater();
+        // Placed or refused, the next item need not wait any longer for this one.
+        if (generation == generation_) {
+            Q_EMIT placed();
+        }
+    });
+    return false;
+}
+
+void StatusNotifierItem::withdraw() {
+    if (!registered_) {
+        return;
+    }
+    ++generation_;
+    registered_ = false;
+    connection_.unregisterObject(QString::fromLatin1(objectPath));
+    connection_.interface()->unregisterService(serviceName_);
+}
+
+NotifierPixmaps StatusNotifierItem::pixmaps() {
+    if (pixmapsValid_) {
+        return pixmaps_;
+    }
+    pixmaps_.clear();
+    if (picture()) {
+        for (const int side : pixmapSides) {
+            QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            picture()(painter, QRectF(0, 0, side, side));
+            painter.end();
+            pixmaps_.push_back(NotifierPixmap::from(image));
+        }
+    }
+    pixmapsValid_ = true;
+    return pixmaps_;
+}
+
+void StatusNotifierItem::signal(const char* name, const QVariantList& arguments) {
+    if (!registered_) {
+        return;
+    }
+    QDBusMessage message = QDBusMessage::createSignal(QString::fromLatin1(objectPath), QString::fromLatin1(interfaceName),
+                                                      QString::fromLatin1(name));
+    message.setArguments(arguments);
+    connection_.send(message);
+}
+
+void StatusNotifierItem::pictureChanged() {
+    pixmapsValid_ = false;
+    signal("NewIcon");
+}
+
+void StatusNotifierItem::toolTipChanged() {
+    signal("NewToolTip");
+}
+
+void StatusNotifierItem::labelChanged() {
+    signal("XAyatanaNewLabel", {label(), label()});
+}
+
+} // namespace tw

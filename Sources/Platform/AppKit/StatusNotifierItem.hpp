@@ -1,0 +1,91 @@
+// One tray item as a StatusNotifierItem of our own, on a bus connection of its own: the watcher
+// forgets the item when that connection closes. Beside the standard properties it carries the
+// Ayatana label (the text hosts show beside the icon) and ordering index, and it offers the icon
+// drawn natively at each common slot size rather than one picture for the host to scale.
+#pragma once
+
+#include "AppKit/StatusBar.hpp"
+
+#include <QByteArray>
+#include <QDBusConnection>
+#include <QDBusVirtualObject>
+#include <QImage>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+
+#include <memory>
+
+class QDBusArgument;
+
+namespace tw {
+
+// One picture of an icon as the protocol carries it: ARGB32 in network byte order.
+struct NotifierPixmap {
+    int width = 0;
+    int height = 0;
+    QByteArray bytes;
+
+    static NotifierPixmap from(const QImage& image);
+};
+using NotifierPixmaps = QList<NotifierPixmap>;
+
+struct NotifierToolTip {
+    QString iconName;
+    NotifierPixmaps pixmaps;
+    QString title;
+    QString text;
+};
+
+QDBusArgument& operator<<(QDBusArgument& argument, const NotifierPixmap& pixmap);
+const QDBusArgument& operator>>(const QDBusArgument& argument, NotifierPixmap& pixmap);
+QDBusArgument& operator<<(QDBusArgument& argument, const NotifierToolTip& tip);
+const QDBusArgument& operator>>(const QDBusArgument& argument, NotifierToolTip& tip);
+
+class StatusNotifierItem final : public StatusItem {
+public:
+    static constexpr const char* watcherService = "org.kde.StatusNotifierWatcher";
+    static constexpr const char* watcherPath = "/StatusNotifierWatcher";
+    static constexpr const char* interfaceName = "org.kde.StatusNotifierItem";
+    static constexpr const char* objectPath = "/StatusNotifierItem";
+    // The slot sizes hosts use, at 1x and 2x.
+    static constexpr int pixmapSides[] = {16, 22, 24, 32, 44, 48, 64};
+
+    // `connection` is this item's own; the item closes it when it goes.
+    // `serial` makes the item's bus name unique in the process, also while an earlier item goes.
+    StatusNotifierItem(QString id, uint32_t order, int serial, QString connectionName, QDBusConnection connection,
+                       QObject* parent);
+    ~StatusNotifierItem() override;
+
+    QRect geometry() const override { return {}; }
+
+    // Registers the types the properties use; safe to call more than once.
+    static void registerTypes();
+
+    // The pictures the item offers, one per slot size.
+    NotifierPixmaps pixmaps();
+
+private:
+    class Object;
+
+    bool present() override;
+    void withdraw() override;
+    void pictureChanged() override;
+    void toolTipChanged() override;
+    void labelChanged() override;
+    void signal(const char* name, const QVariantList& arguments = {});
+
+    QString serviceName_;
+    QString connectionName_;
+    QDBusConnection connection_;
+    std::unique_ptr<Object> object_;
+    bool registered_ = false;
+    int generation_ = 0;
+    NotifierPixmaps pixmaps_;
+    bool pixmapsValid_ = false;
+};
+
+} // namespace tw
+
+Q_DECLARE_METATYPE(tw::NotifierPixmap)
+Q_DECLARE_METATYPE(tw::NotifierToolTip)
