@@ -103,9 +103,7 @@ protected:
         icon_->hide();
     }
 
-    void pictureChanged() override {
-        icon_->setIcon(picture() ? QIcon(new PictureIconEngine(picture())) : QIcon());
-    }
+    void pictureChanged() override { icon_->setIcon(picture() ? QIcon(new PictureIconEngine(picture())) : QIcon()); }
 
     void toolTipChanged() override { icon_->setToolTip(toolTip()); }
 
@@ -144,8 +142,8 @@ bool notifierHostRuns(const QDBusConnection& bus) {
     QDBusMessage get = QDBusMessage::createMethodCall(
         QString::fromLatin1(StatusNotifierItem::watcherService), QString::fromLatin1(StatusNotifierItem::watcherPath),
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    get.setArguments({QString::fromLatin1(StatusNotifierItem::watcherService),
-                      QStringLiteral("IsStatusNotifierHostRegistered")});
+    get.setArguments(
+        {QString::fromLatin1(StatusNotifierItem::watcherService), QStringLiteral("IsStatusNotifierHostRegistered")});
     const QDBusReply<QDBusVariant> reply = bus.call(get, QDBus::Block, 2000);
     return reply.isValid() && reply.value().variant().toBool();
 }
@@ -218,7 +216,8 @@ StatusBar::StatusBar(Kind kind, Connector connector, QObject* parent)
         presentNext();
     });
     if (kind_ == Kind::notifier) {
-        QDBusConnection bus = connector_ ? connector_(QStringLiteral("tallywick-status-bar")) : QDBusConnection::sessionBus();
+        QDBusConnection bus =
+            connector_ ? connector_(QStringLiteral("tallywick-status-bar")) : QDBusConnection::sessionBus();
         auto* watcher = new QDBusServiceWatcher(QString::fromLatin1(StatusNotifierItem::watcherService), bus,
                                                 QDBusServiceWatcher::WatchForRegistration, this);
         connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] { hostRestarted(); });
@@ -242,8 +241,8 @@ StatusItem* StatusBar::makeItem(const QString& id, uint32_t order, QObject* pare
         static int serials = 0;
         const int serial = ++serials;
         const QString name = QStringLiteral("tallywick-status-item-%1").arg(serial);
-        QDBusConnection connection = connector_ ? connector_(name)
-                                                : QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+        QDBusConnection connection =
+            connector_ ? connector_(name) : QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
         item = new StatusNotifierItem(id, order, serial, name, connection, parent);
         break;
     }

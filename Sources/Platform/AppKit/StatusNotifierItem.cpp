@@ -140,9 +140,7 @@ public:
         if (!interface.isEmpty() && interface != QLatin1String(interfaceName)) {
             return false;
         }
-        const auto point = [&args] {
-            return args.size() >= 2 ? QPoint(args[0].toInt(), args[1].toInt()) : QPoint();
-        };
+        const auto point = [&args] { return args.size() >= 2 ? QPoint(args[0].toInt(), args[1].toInt()) : QPoint(); };
         if (member == QLatin1String("Activate")) {
             reply(message, connection);
             Q_EMIT item_.activated(QSystemTrayIcon::Trigger, point());
@@ -239,9 +237,9 @@ bool StatusNotifierItem::present() {
         connection_.interface()->registerService(serviceName_);
         registered_ = true;
     }
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(QString::fromLatin1(watcherService), QString::fromLatin1(watcherPath),
-                                       QString::fromLatin1(watcherService), QStringLiteral("RegisterStatusNotifierItem"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QString::fromLatin1(watcherService), QString::fromLatin1(watcherPath), QString::fromLatin1(watcherService),
+        QStringLiteral("RegisterStatusNotifierItem"));
     call.setArguments({serviceName_});
     const int generation = ++generation_;
     auto* watch = new QDBusPendingCallWatcher(connection_.asyncCall(call), this);
@@ -288,8 +286,8 @@ void StatusNotifierItem::signal(const char* name, const QVariantList& arguments)
     if (!registered_) {
         return;
     }
-    QDBusMessage message = QDBusMessage::createSignal(QString::fromLatin1(objectPath), QString::fromLatin1(interfaceName),
-                                                      QString::fromLatin1(name));
+    QDBusMessage message = QDBusMessage::createSignal(QString::fromLatin1(objectPath),
+                                                      QString::fromLatin1(interfaceName), QString::fromLatin1(name));
     message.setArguments(arguments);
     connection_.send(message);
 }

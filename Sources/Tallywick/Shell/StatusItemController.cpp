@@ -220,9 +220,9 @@ void StatusItemController::setImage(StatusItem* item, const std::string& symbol,
     const bool drawable = symbol.empty() ? !figure.empty() : SymbolTable::contains(symbol);
     if (drawable) {
         const TrayIcon icon{symbol, figure, colour, palette.color(QPalette::WindowText)};
-        item->setPicture([icon](QPainter& painter, const QRectF& slot) {
-            StatusItemRenderer::drawTrayIcon(painter, slot, icon);
-        }, icon.key());
+        item->setPicture(
+            [icon](QPainter& painter, const QRectF& slot) { StatusItemRenderer::drawTrayIcon(painter, slot, icon); },
+            icon.key());
     } else {
         item->setPicture(nullptr, QString());
     }

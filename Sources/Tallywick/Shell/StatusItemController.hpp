@@ -76,8 +76,8 @@ public:
     void updateTitles();
 
     // A tray item's activation; `modifiers` as held at the click, `at` the point the host gave.
-    void statusItemClicked(StatusItem* item, QSystemTrayIcon::ActivationReason reason,
-                           Qt::KeyboardModifiers modifiers, QPoint at = {});
+    void statusItemClicked(StatusItem* item, QSystemTrayIcon::ActivationReason reason, Qt::KeyboardModifiers modifiers,
+                           QPoint at = {});
     // Below `from` where its place is known, else at the host's point, else at the pointer.
     void showContextMenu(StatusItem* from, QPoint at = {});
     void refreshAll();

@@ -42,8 +42,9 @@ QFont figureFont(double digitHeight) {
     int pixels = std::max(1, static_cast<int>(std::floor(digitHeight)));
     for (; pixels < 8 * digitHeight + 8; ++pixels) {
         font.setPixelSize(pixels);
+        // "1" stands on the baseline and reaches the digits' height without the overshoot of round ones.
         QPainterPath digits;
-        digits.addText(0, 0, font, QStringLiteral("0"));
+        digits.addText(0, 0, font, QStringLiteral("1"));
         if (digits.boundingRect().height() >= digitHeight) {
             break;
         }
@@ -69,42 +70,51 @@ QString TrayIcon::key() const {
 TrayIconLayout TrayIconLayout::make(QSizeF slot, bool hasSymbol, bool hasText, bool hasShare) {
     const double w = slot.width();
     const double h = slot.height();
+    // Trays set items edge to edge: a pixel of air on each side keeps neighbouring figures apart.
     constexpr double margin = 1;
     TrayIconLayout layout;
-    const auto centred = [](double side, double width, double height, double top) {
-        return QRectF(std::round((width - side) / 2), top + std::round((height - side) / 2), side, side);
+    const auto centred = [](double side, double left, double width, double top, double height) {
+        return QRectF(left + std::round((width - side) / 2), top + std::round((height - side) / 2), side, side);
     };
+    if (hasText && !hasSymbol) {
+        // The figure alone, centred; a pool's gauge as a bar beneath it.
+        double bottom = h;
+        if (hasShare) {
+            layout.gauge = QRectF(margin + 1, h - margin - 2, w - 2 * margin - 2, 2);
+            layout.gaugeAcross = true;
+            bottom = layout.gauge.top() - 1;
+        }
+        const double digits = std::max(minimumDigitHeight, std::floor(std::min(h * 0.55, bottom - 2)));
+        layout.figure = QRectF(margin, std::round((bottom + digits) / 2) - digits, w - 2 * margin, digits);
+        return layout;
+    }
     if (hasText) {
         // The figure along the bottom, a gauge upright at the right edge, the symbol above.
         const double gaugeWidth = hasShare ? std::max(2.0, std::round(w * 0.1)) : 0;
-        const double width = hasShare ? w - gaugeWidth - 1 : w;
+        const double right = hasShare ? w - margin - gaugeWidth - 1 : w - margin;
         if (hasShare) {
-            layout.gauge = QRectF(w - gaugeWidth, margin, gaugeWidth, h - 2 * margin);
+            layout.gauge = QRectF(w - margin - gaugeWidth, margin, gaugeWidth, h - 2 * margin);
         }
-        if (!hasSymbol) {
-            const double digits = std::max(minimumDigitHeight, std::floor(h * 0.55));
-            layout.figure = QRectF(0, std::round((h + digits) / 2) - digits, width, digits);
-            return layout;
-        }
+        const double width = right - margin;
         const double digits = std::max(minimumDigitHeight, std::floor(h * 0.42));
-        layout.figure = QRectF(0, h - margin - digits, width, digits);
+        layout.figure = QRectF(margin, h - margin - digits, width, digits);
         const double above = layout.figure.top() - 1;
-        layout.symbol = centred(std::max(0.0, std::min(above, width)), width, above, 0);
+        layout.symbol = centred(std::max(0.0, std::min(above, width)), margin, width, 0, above);
         return layout;
     }
     if (hasShare) {
         // No figure: the share as a bar across the bottom, the symbol above it.
         const double bar = std::max(3.0, std::round(h * 0.18));
-        layout.gauge = QRectF(margin, h - margin - bar, w - 2 * margin, bar);
+        layout.gauge = QRectF(margin + 1, h - margin - bar, w - 2 * margin - 2, bar);
         layout.gaugeAcross = true;
         const double above = layout.gauge.top() - 1;
         if (hasSymbol) {
-            layout.symbol = centred(std::min(above, w), w, above, 0);
+            layout.symbol = centred(std::min(above, w - 2 * margin), margin, w - 2 * margin, 0, above);
         }
         return layout;
     }
     if (hasSymbol) {
-        layout.symbol = centred(std::round(std::min(w, h) * 0.82), w, h, 0);
+        layout.symbol = centred(std::round(std::min(w, h) * 0.82), 0, w, 0, h);
     }
     return layout;
 }
@@ -112,7 +122,8 @@ TrayIconLayout TrayIconLayout::make(QSizeF slot, bool hasSymbol, bool hasText, b
 void StatusItemRenderer::drawTrayIcon(QPainter& painter, const QRectF& slot, const TrayIcon& icon) {
     const bool hasSymbol = SymbolTable::contains(icon.symbolName);
     const QString text = QString::fromStdString(icon.figure.text);
-    const TrayIconLayout layout = TrayIconLayout::make(slot.size(), hasSymbol, !text.isEmpty(), icon.figure.share.has_value());
+    const TrayIconLayout layout =
+        TrayIconLayout::make(slot.size(), hasSymbol, !text.isEmpty(), icon.figure.share.has_value());
     const QColor colour = icon.tint.value_or(icon.ink);
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
 
@@ -127,14 +138,23 @@ void StatusItemRenderer::drawTrayIcon(QPainter& painter, const QRectF& slot, con
         painter.drawImage(layout.symbol, glyph);
     }
     if (!text.isEmpty()) {
-        const QFont font = figureFont(layout.figure.height());
-        const double advance = QFontMetricsF(font).horizontalAdvance(text);
-        // Narrowed, never lowered, when the figure is wider than its box.
-        const double squeeze = advance > layout.figure.width() ? std::max(0.6, layout.figure.width() / advance) : 1.0;
-        const double x = layout.figure.left() + (layout.figure.width() - advance * squeeze) / 2;
+        // A figure wider than its box is drawn lower first, never below the minimum, then narrower.
+        const QRectF box = layout.figure;
+        QFont font = figureFont(box.height());
+        double advance = QFontMetricsF(font).horizontalAdvance(text);
+        double digits = box.height();
+        if (advance > box.width() && digits > TrayIconLayout::minimumDigitHeight) {
+            digits = std::max(TrayIconLayout::minimumDigitHeight, std::floor(digits * box.width() / advance));
+            font = figureFont(digits);
+            advance = QFontMetricsF(font).horizontalAdvance(text);
+        }
+        const double squeeze = advance > box.width() ? std::max(0.6, box.width() / advance) : 1.0;
+        const double x = box.left() + (box.width() - advance * squeeze) / 2;
+        // On the box's bottom beneath a symbol; centred in it when the figure stands alone.
+        const double baseline = hasSymbol ? box.bottom() : std::round(box.center().y() + digits / 2);
         painter.save();
         painter.setClipRect(QRectF(0, 0, slot.width(), slot.height()));
-        painter.translate(x, layout.figure.bottom());
+        painter.translate(x, baseline);
         painter.scale(squeeze, 1);
         painter.setFont(font);
         painter.setPen(colour);
@@ -146,7 +166,7 @@ void StatusItemRenderer::drawTrayIcon(QPainter& painter, const QRectF& slot, con
         const QRectF track = layout.gauge;
         const double radius = std::min(track.width(), track.height()) / 2;
         painter.setPen(Qt::NoPen);
-        painter.setBrush(faded(icon.ink, 0.3));
+        painter.setBrush(faded(icon.ink, 0.35));
         painter.drawRoundedRect(track, radius, radius);
         QRectF fill = track;
         if (layout.gaugeAcross) {

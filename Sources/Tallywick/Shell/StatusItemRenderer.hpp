@@ -36,9 +36,9 @@ struct TrayIcon {
 struct TrayIconLayout {
     static constexpr double minimumDigitHeight = 9;
 
-    QRectF symbol; // empty without a symbol
-    QRectF figure; // the digits' box: its bottom is the baseline
-    QRectF gauge;  // empty without a share
+    QRectF symbol;            // empty without a symbol
+    QRectF figure;            // the digits' box: its bottom is the baseline
+    QRectF gauge;             // empty without a share
     bool gaugeAcross = false; // a bar across the slot in place of the figure, else upright beside it
 
     static TrayIconLayout make(QSizeF slot, bool hasSymbol, bool hasText, bool hasShare);

@@ -1,8 +1,8 @@
 // The program's desktop services: one instance per session with links handed over, ending stale
 // widget processes by their executable, the window picture and the tray image.
+#include "SFSymbols/SymbolTable.hpp"
 #include "Shell/SingleInstance.hpp"
 #include "Shell/StaleWidget.hpp"
-#include "SFSymbols/SymbolTable.hpp"
 #include "Shell/StatusItemRenderer.hpp"
 #include "Shell/WindowSnapshot.hpp"
 #include "Support/CapturingLogger.hpp"
@@ -194,14 +194,16 @@ TEST(StatusItemRenderer, DrawsSymbolAndTextOnTheTrayStrip) {
 }
 
 // How many rows the last glyph of the figure covers, in device pixels: the ink below the symbol and
-// left of the gauge, in the columns of its rightmost connected run.
+// clear of the gauge, in the columns of its rightmost connected run.
 int lastGlyphHeight(const QImage& image, const TrayIconLayout& layout) {
     const double ratio = image.devicePixelRatio();
     const int top = layout.symbol.isEmpty() ? 0 : static_cast<int>(std::ceil(layout.symbol.bottom() * ratio));
-    const int right = layout.gauge.isEmpty() ? image.width() : static_cast<int>(std::floor(layout.gauge.left() * ratio));
+    const bool upright = !layout.gauge.isEmpty() && !layout.gaugeAcross;
+    const int right = upright ? static_cast<int>(std::floor(layout.gauge.left() * ratio)) : image.width();
+    const int bottom = layout.gaugeAcross ? static_cast<int>(std::floor(layout.gauge.top() * ratio)) : image.height();
     const auto inked = [&image](int x, int y) { return image.pixelColor(x, y).alpha() > 64; };
     const auto columnInked = [&](int x) {
-        for (int y = top; y < image.height(); ++y) {
+        for (int y = top; y < bottom; ++y) {
             if (inked(x, y)) {
                 return true;
             }
@@ -219,7 +221,7 @@ int lastGlyphHeight(const QImage& image, const TrayIconLayout& layout) {
     int highest = image.height();
     int lowest = -1;
     for (int x = std::max(first, 0); x <= last; ++x) {
-        for (int y = top; y < image.height(); ++y) {
+        for (int y = top; y < bottom; ++y) {
             if (inked(x, y)) {
                 highest = std::min(highest, y);
                 lowest = std::max(lowest, y);
@@ -242,6 +244,7 @@ TEST(StatusItemRenderer, DrawsEachKindOfItemForTheSquareSlotWithLegibleFigures) 
         {"a day's spend of three digits", {"creditcard", {"412", std::nullopt}, std::nullopt, ink}},
         {"a registrar's days", {"globe", {"12", std::nullopt}, std::nullopt, ink}},
         {"the merged figure alone", {"", {"7", std::nullopt}, std::nullopt, ink}},
+        {"the merged figure alone for a pool", {"", {"$42", 0.5}, std::nullopt, ink}},
     };
     for (const Kind& kind : kinds) {
         ASSERT_TRUE(kind.icon.symbolName.empty() || SymbolTable::contains(kind.icon.symbolName)) << kind.name;
@@ -249,9 +252,8 @@ TEST(StatusItemRenderer, DrawsEachKindOfItemForTheSquareSlotWithLegibleFigures) 
             for (const double ratio : {1.0, 2.0}) {
                 const QImage image = StatusItemRenderer::trayImage(kind.icon, QSize(side, side), ratio);
                 ASSERT_EQ(image.size(), QSize(side, side) * ratio);
-                const TrayIconLayout layout =
-                    TrayIconLayout::make(QSizeF(side, side), !kind.icon.symbolName.empty(), true,
-                                         kind.icon.figure.share.has_value());
+                const TrayIconLayout layout = TrayIconLayout::make(QSizeF(side, side), !kind.icon.symbolName.empty(),
+                                                                   true, kind.icon.figure.share.has_value());
                 const int height = lastGlyphHeight(image, layout);
                 EXPECT_GE(height, TrayIconLayout::minimumDigitHeight * ratio)
                     << kind.name << " at " << side << " px, " << ratio << "x";
@@ -262,9 +264,11 @@ TEST(StatusItemRenderer, DrawsEachKindOfItemForTheSquareSlotWithLegibleFigures) 
 
     // Two registrar accounts with different days, or pools with different shares, never look alike.
     const auto draw = [](const TrayIcon& icon) { return StatusItemRenderer::trayImage(icon, QSize(22, 22), 1); };
-    EXPECT_NE(draw({"globe", {"12", std::nullopt}, std::nullopt, ink}), draw({"globe", {"5", std::nullopt}, std::nullopt, ink}));
+    EXPECT_NE(draw({"globe", {"12", std::nullopt}, std::nullopt, ink}),
+              draw({"globe", {"5", std::nullopt}, std::nullopt, ink}));
     EXPECT_NE(draw({"sparkles", {"", 0.2}, std::nullopt, ink}), draw({"sparkles", {"", 0.8}, std::nullopt, ink}));
-    EXPECT_EQ(draw({"globe", {"12", std::nullopt}, std::nullopt, ink}), draw({"globe", {"12", std::nullopt}, std::nullopt, ink}));
+    EXPECT_EQ(draw({"globe", {"12", std::nullopt}, std::nullopt, ink}),
+              draw({"globe", {"12", std::nullopt}, std::nullopt, ink}));
 
     // The gauge fills by the share: more ink at 80 % than at 20 %.
     const auto inkOf = [](const QImage& image) {
@@ -276,7 +280,8 @@ TEST(StatusItemRenderer, DrawsEachKindOfItemForTheSquareSlotWithLegibleFigures) 
         }
         return sum;
     };
-    EXPECT_GT(inkOf(draw({"sparkles", {"", 0.8}, std::nullopt, ink})), inkOf(draw({"sparkles", {"", 0.2}, std::nullopt, ink})));
+    EXPECT_GT(inkOf(draw({"sparkles", {"", 0.8}, std::nullopt, ink})),
+              inkOf(draw({"sparkles", {"", 0.2}, std::nullopt, ink})));
 
     // Every part stays inside the slot, and the symbol alone fills most of it.
     for (const int side : {16, 22, 24, 48}) {
@@ -288,6 +293,8 @@ TEST(StatusItemRenderer, DrawsEachKindOfItemForTheSquareSlotWithLegibleFigures) 
             if (share) {
                 EXPECT_TRUE(slot.contains(layout.gauge) && layout.gauge.left() >= layout.figure.right()) << side;
             }
+            const TrayIconLayout alone = TrayIconLayout::make(QSizeF(side, side), false, true, share);
+            EXPECT_TRUE(slot.contains(alone.figure) && (!share || alone.gauge.top() > alone.figure.bottom())) << side;
         }
         EXPECT_GE(TrayIconLayout::make(QSizeF(side, side), true, false, false).symbol.width(), side * 0.8);
     }

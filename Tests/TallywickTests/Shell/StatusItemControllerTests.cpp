@@ -52,7 +52,8 @@ TEST(StatusItemController, MakesOneItemPerEnabledAccountOrOneMergedItem) {
         StatusItem* item = controller.items().at(state.id());
         EXPECT_TRUE(item->isVisible());
         EXPECT_EQ(item->property("tallywickSymbol").toString().toStdString(), state.statusSymbolName());
-        const QString text = QString::fromStdString(state.statusText(DisplaySettings::StatusItemStyle::percentage, false));
+        const QString text =
+            QString::fromStdString(state.statusText(DisplaySettings::StatusItemStyle::percentage, false));
         EXPECT_EQ(item->property("tallywickText").toString(), text);
         // The slot shows the share without its sign; the label and the tooltip carry the whole text.
         EXPECT_EQ(item->property("tallywickFigure").toString() + QStringLiteral("%"), text);

@@ -229,9 +229,9 @@ private:
 
 // One property of a registered item, read over the bus as a host would.
 QVariant itemProperty(QDBusConnection& bus, const QString& service, const QString& name) {
-    QDBusMessage get = QDBusMessage::createMethodCall(service, QStringLiteral("/StatusNotifierItem"),
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(service, QStringLiteral("/StatusNotifierItem"),
+                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get.setArguments({QStringLiteral("org.kde.StatusNotifierItem"), name});
     // The item answers from this same thread, so the wait must let events run.
     const QDBusMessage reply = bus.call(get, QDBus::BlockWithGui);

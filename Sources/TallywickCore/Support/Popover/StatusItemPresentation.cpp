@@ -69,8 +69,8 @@ std::string StatusItemPresentation::shortAmount(double value, UsageUnit unit, bo
     return number;
 }
 
-StatusFigure StatusItemPresentation::figure(const AccountState& state, DisplaySettings::StatusItemStyle style,
-                                            Date now, const Calendar& calendar) {
+StatusFigure StatusItemPresentation::figure(const AccountState& state, DisplaySettings::StatusItemStyle style, Date now,
+                                            const Calendar& calendar) {
     using Style = DisplaySettings::StatusItemStyle;
     if (style == Style::iconOnly || !state.snapshot) {
         return {};
@@ -91,7 +91,8 @@ StatusFigure StatusItemPresentation::figure(const AccountState& state, DisplaySe
         figure.text = shortAmount(*left, s.unit, true);
     } else if (s.spendSummary) {
         const SpendSummary& spend = *s.spendSummary;
-        figure.text = shortAmount(spend.todayValue, spend.unit, spend.unit != UsageUnit::usd || spend.currencyCode == "USD");
+        figure.text =
+            shortAmount(spend.todayValue, spend.unit, spend.unit != UsageUnit::usd || spend.currencyCode == "USD");
     } else if (const std::optional<int64_t> days = nextExpiryDays(s, now, calendar)) {
         figure.text = compactWhole(static_cast<double>(*days));
     }
@@ -256,8 +257,8 @@ std::string StatusItemPresentation::tooltip(const std::vector<AccountState>& men
     return text;
 }
 
-std::pair<int, int> ContextMenuPlacement::origin(const std::optional<ContextMenuRect>& item, int pointerX,
-                                                 int pointerY, int menuHeight, const ContextMenuRect& screen) {
+std::pair<int, int> ContextMenuPlacement::origin(const std::optional<ContextMenuRect>& item, int pointerX, int pointerY,
+                                                 int menuHeight, const ContextMenuRect& screen) {
     if (!item || item->width <= 0 || item->height <= 0) {
         return {pointerX, pointerY};
     }

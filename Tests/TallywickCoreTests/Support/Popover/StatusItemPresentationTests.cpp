@@ -324,10 +324,10 @@ TEST(StatusItemFigure, KeepsAmountsToThreeCharactersWhereItCan) {
         const char* expected;
     };
     const Case cases[] = {
-        {0.4, UsageUnit::usd, "$0"},       {4.5, UsageUnit::usd, "$5"},       {99.4, UsageUnit::usd, "$99"},
-        {99.5, UsageUnit::usd, "100"},     {999.4, UsageUnit::usd, "999"},    {1'499, UsageUnit::usd, "$1k"},
-        {12'400, UsageUnit::usd, "12k"},   {999'499, UsageUnit::usd, "999k"}, {999'500, UsageUnit::credits, "1M"},
-        {62'400, UsageUnit::credits, "62k"}, {7, UsageUnit::credits, "7"},    {-3, UsageUnit::credits, "-3"},
+        {0.4, UsageUnit::usd, "$0"},         {4.5, UsageUnit::usd, "$5"},       {99.4, UsageUnit::usd, "$99"},
+        {99.5, UsageUnit::usd, "100"},       {999.4, UsageUnit::usd, "999"},    {1'499, UsageUnit::usd, "$1k"},
+        {12'400, UsageUnit::usd, "12k"},     {999'499, UsageUnit::usd, "999k"}, {999'500, UsageUnit::credits, "1M"},
+        {62'400, UsageUnit::credits, "62k"}, {7, UsageUnit::credits, "7"},      {-3, UsageUnit::credits, "-3"},
         {3.2e9, UsageUnit::tokens, "3B"},
     };
     for (const auto& c : cases) {
@@ -336,7 +336,8 @@ TEST(StatusItemFigure, KeepsAmountsToThreeCharactersWhereItCan) {
 }
 
 TEST(StatusItemTrayTooltip, PutsTheItemsOwnTextFirst) {
-    EXPECT_EQ(StatusItemPresentation::trayTooltip("$18.00", "Claude (Claude Code): "), "$18.00\nClaude (Claude Code): ");
+    EXPECT_EQ(StatusItemPresentation::trayTooltip("$18.00", "Claude (Claude Code): "),
+              "$18.00\nClaude (Claude Code): ");
     EXPECT_EQ(StatusItemPresentation::trayTooltip("", "A (Acme AI): 40% used"), "A (Acme AI): 40% used");
     EXPECT_EQ(StatusItemPresentation::trayTooltip("42% +2", ""), "42% +2");
 }
