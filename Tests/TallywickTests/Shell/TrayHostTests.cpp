@@ -195,6 +195,15 @@ public:
     bool isRegistered() const { return registered_; }
     const QStringList& items() const { return items_; }
     void forget() { items_.clear(); }
+    // Registrations wait for `answer()` instead of being answered at once.
+    void holdAnswers() { holding_ = true; }
+    int unanswered() const { return static_cast<int>(held_.size()); }
+    void answer() {
+        for (const QDBusMessage& message : held_) {
+            connection_.send(message.createReply());
+        }
+        held_.clear();
+    }
 
     QString introspect(const QString&) const override { return {}; }
 
@@ -202,7 +211,12 @@ public:
         if (message.member() == QLatin1String("RegisterStatusNotifierItem") && message.arguments().size() == 1) {
             const QString service = message.arguments()[0].toString();
             items_.push_back(service.startsWith(QLatin1Char('/')) ? message.service() + service : service);
-            connection.send(message.createReply());
+            if (holding_) {
+                message.setDelayedReply(true);
+                held_.push_back(message);
+            } else {
+                connection.send(message.createReply());
+            }
             return true;
         }
         if (message.member() == QLatin1String("Get") && message.arguments().size() == 2) {
@@ -225,6 +239,8 @@ private:
     QDBusConnection connection_;
     bool registered_ = false;
     QStringList items_;
+    bool holding_ = false;
+    std::vector<QDBusMessage> held_;
 };
 
 // One property of a registered item, read over the bus as a host would.
@@ -333,6 +349,33 @@ TEST(NotifierHost, RegistersTheItemsInConfigurationOrderAtEveryStart) {
     for (const auto& order : orders) {
         EXPECT_EQ(order, orders.front());
     }
+}
+
+TEST(NotifierHost, HandsTheNextItemOverOnlyOnceTheHostHasThePrevious) {
+    NotifierBench notifier;
+    if (!notifier.bus.isRunning()) {
+        GTEST_SKIP() << notifier.bus.problem().toStdString();
+    }
+    notifier.watcher->holdAnswers();
+    ModelBench bench;
+    ShellRecord record;
+    AppModel& model = test::threeAccounts(bench);
+    StatusItemController controller(model, notifier.services(bench, record));
+    controller.start();
+    for (int placed = 1; placed <= 3; ++placed) {
+        ASSERT_TRUE(test::waitFor([&] { return notifier.watcher->unanswered() == 1; })) << placed;
+        // A round trip to the bus daemon: anything the items had sent meanwhile has arrived by then.
+        ASSERT_TRUE(notifier.host.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(notifier.watcher->items().size(), static_cast<qsizetype>(placed)) << "one at a time";
+        notifier.watcher->answer();
+    }
+    std::vector<std::string> order;
+    for (const QString& service : notifier.watcher->items()) {
+        order.push_back(
+            itemProperty(notifier.host, service, QStringLiteral("XAyatanaOrderingIndex")).toString().toStdString());
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"0", "1", "2"}));
 }
 
 TEST(NotifierHost, ARebuildReplacesTheItemsAndTheHostForgetsTheOldOnes) {
