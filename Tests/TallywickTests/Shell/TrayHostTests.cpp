@@ -378,6 +378,30 @@ TEST(NotifierHost, HandsTheNextItemOverOnlyOnceTheHostHasThePrevious) {
     EXPECT_EQ(order, (std::vector<std::string>{"0", "1", "2"}));
 }
 
+TEST(NotifierHost, ANewHostGetsEveryItemAgainInItsOrder) {
+    NotifierBench notifier;
+    if (!notifier.bus.isRunning()) {
+        GTEST_SKIP() << notifier.bus.problem().toStdString();
+    }
+    ModelBench bench;
+    ShellRecord record;
+    AppModel& model = test::threeAccounts(bench);
+    StatusItemController controller(model, notifier.services(bench, record));
+    controller.start();
+    ASSERT_TRUE(test::waitFor([&] { return notifier.watcher->items().size() == 3; }));
+
+    // The panel restarts: its watcher goes and a new one knows no item.
+    notifier.watcher.reset();
+    notifier.watcher = std::make_unique<TestWatcher>(notifier.bus.connect(QStringLiteral("watcher-again")));
+    ASSERT_TRUE(notifier.watcher->isRegistered());
+    ASSERT_TRUE(test::waitFor([&] { return notifier.watcher->items().size() == 3; }));
+    std::vector<uint> order;
+    for (const QString& service : notifier.watcher->items()) {
+        order.push_back(itemProperty(notifier.host, service, QStringLiteral("XAyatanaOrderingIndex")).toUInt());
+    }
+    EXPECT_EQ(order, (std::vector<uint>{0, 1, 2}));
+}
+
 TEST(NotifierHost, ARebuildReplacesTheItemsAndTheHostForgetsTheOldOnes) {
     NotifierBench notifier;
     if (!notifier.bus.isRunning()) {
