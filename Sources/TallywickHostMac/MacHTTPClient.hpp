@@ -54,8 +54,9 @@ public:
     static std::optional<std::filesystem::path> current();
 };
 
-// Resolves host names through the DNS-over-HTTPS server at `dohURL` for the lifetime of the object,
-// so tests decide what a name resolves to (or that it resolves to nothing) without the network.
+// Resolves host names through the DNS-over-HTTPS server at `dohURL` (https only; its certificate is
+// checked like any other) for the lifetime of the object, so tests decide what a name resolves to
+// (or that it resolves to nothing) without the network.
 class NameServerOverride {
 public:
     explicit NameServerOverride(std::string dohURL);

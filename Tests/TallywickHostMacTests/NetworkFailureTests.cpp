@@ -59,8 +59,11 @@ protected:
 };
 
 TEST_F(NetworkFailures, eachFailureIsOneSentenceNamingTheHostOnceWithTheNextStep) {
-    // Every name resolves to nothing through a name server of the test's own.
-    LocalHTTPServer nameServer([](const ReceivedRequest& request) { return LocalHTTPServer::nameNotFound(request); });
+    // Every name resolves to nothing through a name server of the test's own. curl looks names up
+    // over https only, so the name server speaks TLS with a certificate the lookup trusts.
+    test::TempDirectory nameServerFolder;
+    LocalHTTPServer nameServer([](const ReceivedRequest& request) { return LocalHTTPServer::nameNotFound(request); },
+                               LocalHTTPServer::makeIdentity(nameServerFolder.path(), {}));
     const LocalHTTPServer stalled([](const ReceivedRequest&) { return Reply{200, {}, "late", 60s}; });
     const LocalHTTPServer plain([](const ReceivedRequest&) { return Reply{200, {}, "plain"}; });
     const test::GreetingServer notTLS("HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n");
@@ -95,6 +98,7 @@ TEST_F(NetworkFailures, eachFailureIsOneSentenceNamingTheHostOnceWithTheNextStep
          "127.0.0.1", "Network error: 127.0.0.1 refused the connection. The service may be down; try again later."},
         {"name not resolved",
          [&] {
+             const detail::ExtraTrustedCertificate trust(nameServerFolder.path() / "cert.pem");
              const detail::NameServerOverride names(nameServer.url("/dns-query"));
              return failureOf("https://usage.example.com/1/usage", "usage.example.com");
          },
@@ -146,6 +150,8 @@ TEST_F(NetworkFailures, eachFailureIsOneSentenceNamingTheHostOnceWithTheNextStep
         }
         EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << "no failure waits for long";
     }
+    // The name was looked up through the test's name server, never the machine's.
+    EXPECT_FALSE(nameServer.requests().empty());
     // A plain server is still answered over plain http: the failures above are the failures' own.
     EXPECT_EQ(client_.send(HTTPRequest(*URL::make(plain.url("/"))), {"127.0.0.1"}).statusCode, 200);
 }
