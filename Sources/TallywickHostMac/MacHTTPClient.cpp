@@ -7,6 +7,7 @@
 #include "Foundation/Text.hpp"
 #include "HostAPI/HostPolicy.hpp"
 #include "Support/Model/TallywickVersion.hpp"
+#include "TransportFailure.hpp"
 
 #include <curl/curl.h>
 
@@ -25,6 +26,7 @@ namespace {
 
 std::mutex gTrustMutex;
 std::optional<std::filesystem::path> gExtraTrust;
+std::optional<std::string> gNameServer;
 
 void initialiseCurlOnce() {
     static const bool done = [] {
@@ -117,6 +119,8 @@ struct Transfer {
     bool tooLarge = false;
     bool cancelled = false;
     std::array<char, CURL_ERROR_SIZE> errorBuffer{};
+    // What a failed transfer leaves behind, for the sentence the user reads.
+    detail::TransportFailure failure;
 };
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
@@ -159,23 +163,6 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
         return 1;
     }
     return 0;
-}
-
-// Curl's wording, without the URL: error texts travel into logs and the user's view.
-std::string describe(CURLcode code, const char* buffer, const URL& url) {
-    std::string text = curl_easy_strerror(code);
-    if (buffer != nullptr && buffer[0] != '\0') {
-        text.append(": ").append(buffer);
-    }
-    for (const std::string& secretish : {url.absoluteString(), url.query().value_or("")}) {
-        if (secretish.empty()) {
-            continue;
-        }
-        for (auto at = text.find(secretish); at != std::string::npos; at = text.find(secretish)) {
-            text.replace(at, secretish.size(), "<url>");
-        }
-    }
-    return text;
 }
 
 // Ties the thread's handle to one client's share and one hop's URL for the life of the object.
@@ -340,24 +327,24 @@ void prepareHop(CURL* easy, const HTTPRequest& request, const Hop& hop, const Ta
         if (gExtraTrust) {
             curl_easy_setopt(easy, CURLOPT_CAINFO, gExtraTrust->c_str());
         }
+        if (gNameServer) {
+            curl_easy_setopt(easy, CURLOPT_DOH_URL, gNameServer->c_str());
+        }
     }
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
     setMethodAndBody(easy, hop);
 }
 
 // The response of a finished transfer, or the HTTPAPIError its failure stands for.
-HTTPResponse responseOf(CURLcode code, long status, Transfer& transfer, const URL& url) {
+HTTPResponse responseOf(CURLcode code, long status, Transfer& transfer) {
     if (code != CURLE_OK) {
         if (transfer.cancelled || code == CURLE_ABORTED_BY_CALLBACK) {
             throw HTTPAPIError::cancelled();
         }
-        if (code == CURLE_OPERATION_TIMEDOUT) {
-            throw HTTPAPIError::timedOut();
-        }
-        if (transfer.tooLarge) {
+        if (transfer.tooLarge && code != CURLE_OPERATION_TIMEDOUT) {
             throw HTTPAPIError::transport("the response was too large");
         }
-        throw HTTPAPIError::transport(describe(code, transfer.errorBuffer.data(), url));
+        throw detail::transportError(transfer.failure);
     }
     if (status < 100) {
         throw HTTPAPIError::transport("the response was not HTTP");
@@ -389,7 +376,12 @@ HTTPResponse performHop(CURL* easy, CURLSH* share, const HTTPRequest& request, c
     const CURLcode code = curl_easy_perform(easy);
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    return responseOf(code, status, transfer, hop.url);
+    if (code != CURLE_OK) {
+        transfer.failure = {static_cast<int>(code), 0, 0, target.host};
+        curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &transfer.failure.osErrno);
+        curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &transfer.failure.verifyResult);
+    }
+    return responseOf(code, status, transfer);
 }
 
 // The hop a redirect leads to; absent when the response is not one to follow. A redirect off the
@@ -495,6 +487,16 @@ ExtraTrustedCertificate::~ExtraTrustedCertificate() {
 std::optional<std::filesystem::path> ExtraTrustedCertificate::current() {
     const std::lock_guard guard(gTrustMutex);
     return gExtraTrust;
+}
+
+NameServerOverride::NameServerOverride(std::string dohURL) {
+    const std::lock_guard guard(gTrustMutex);
+    gNameServer = std::move(dohURL);
+}
+
+NameServerOverride::~NameServerOverride() {
+    const std::lock_guard guard(gTrustMutex);
+    gNameServer.reset();
 }
 
 } // namespace detail

@@ -54,6 +54,17 @@ public:
     static std::optional<std::filesystem::path> current();
 };
 
+// Resolves host names through the DNS-over-HTTPS server at `dohURL` (https only; its certificate is
+// checked like any other) for the lifetime of the object, so tests decide what a name resolves to
+// (or that it resolves to nothing) without the network.
+class NameServerOverride {
+public:
+    explicit NameServerOverride(std::string dohURL);
+    ~NameServerOverride();
+    NameServerOverride(const NameServerOverride&) = delete;
+    NameServerOverride& operator=(const NameServerOverride&) = delete;
+};
+
 } // namespace detail
 
 } // namespace tw

@@ -32,6 +32,7 @@ struct ResultBox {
     std::condition_variable done;
     bool finished = false;
     OSStatus status = errSecSuccess;
+    SecItem::Failure failure;
     std::optional<std::vector<uint8_t>> data;
 };
 
@@ -40,10 +41,10 @@ std::string_view asText(const std::vector<uint8_t>& bytes) {
 }
 
 OSStatus copyWithInteraction(const SecItem::Query& query, SecItem::Return what, bool allowInteraction,
-                             std::optional<std::vector<uint8_t>>* data) {
+                             std::optional<std::vector<uint8_t>>* data, SecItem::Failure* failure) {
     const std::lock_guard guard(interactionLock());
     SecItem::setUserInteractionAllowed(allowInteraction);
-    const OSStatus status = SecItem::copyMatching(query, what, data);
+    const OSStatus status = SecItem::copyMatching(query, what, data, failure);
     SecItem::setUserInteractionAllowed(true);
     return status;
 }
@@ -81,8 +82,29 @@ std::string keychainTimingLine(std::string_view operation, std::string_view name
     return line;
 }
 
+KeychainError keychainUnexpectedStatus(OSStatus status, const SecItem::Failure& failure) {
+    using Kind = SecItem::Failure::Kind;
+    using Reason = KeychainError::Reason;
+    switch (failure.kind) {
+    case Kind::none:
+        break;
+    case Kind::noService:
+        return KeychainError::unexpectedStatus(status, Reason::noKeyring);
+    case Kind::noBus:
+        return KeychainError::unexpectedStatus(status, Reason::noSessionBus);
+    case Kind::promptDismissed:
+        return KeychainError::unexpectedStatus(status, Reason::promptDismissed);
+    case Kind::locked:
+        return KeychainError::unexpectedStatus(status, Reason::locked);
+    case Kind::refused:
+        return KeychainError::unexpectedStatus(status, Reason::refused, failure.message);
+    }
+    return KeychainError::unexpectedStatus(status);
+}
+
 std::optional<std::string> keychainReadResult(OSStatus status, std::optional<std::vector<uint8_t>> data,
-                                              std::string_view reference, bool allowInteraction) {
+                                              std::string_view reference, bool allowInteraction,
+                                              const SecItem::Failure& failure) {
     switch (status) {
     case errSecSuccess:
         if (!data || !Text::isValidUTF8(asText(*data))) {
@@ -101,12 +123,13 @@ std::optional<std::string> keychainReadResult(OSStatus status, std::optional<std
     case errSecUserCanceled:
         throw KeychainError::accessDenied(std::string(reference));
     default:
-        throw KeychainError::unexpectedStatus(status);
+        throw keychainUnexpectedStatus(status, failure);
     }
 }
 
 std::optional<std::vector<uint8_t>> keychainForeignReadResult(OSStatus status, std::optional<std::vector<uint8_t>> data,
-                                                              std::string_view service) {
+                                                              std::string_view service,
+                                                              const SecItem::Failure& failure) {
     switch (status) {
     case errSecSuccess:
         return data;
@@ -119,7 +142,7 @@ std::optional<std::vector<uint8_t>> keychainForeignReadResult(OSStatus status, s
     case errSecNoAccessForItem:
         throw KeychainError::accessDenied(std::string(service));
     default:
-        throw KeychainError::unexpectedStatus(status);
+        throw keychainUnexpectedStatus(status, failure);
     }
 }
 
@@ -145,10 +168,11 @@ std::optional<std::string> MacKeychain::read(std::string_view reference, bool al
     SecItem::Query query{service_, std::string(reference)};
     query.noAuthenticationUI = !allowInteraction;
     std::optional<std::vector<uint8_t>> data;
+    SecItem::Failure failure;
     const auto start = std::chrono::steady_clock::now();
-    const OSStatus status = copyWithInteraction(query, SecItem::Return::data, allowInteraction, &data);
+    const OSStatus status = copyWithInteraction(query, SecItem::Return::data, allowInteraction, &data, &failure);
     record("read", reference, status, std::chrono::steady_clock::now() - start);
-    return detail::keychainReadResult(status, std::move(data), reference, allowInteraction);
+    return detail::keychainReadResult(status, std::move(data), reference, allowInteraction, failure);
 }
 
 void MacKeychain::write(std::string_view reference, std::string_view secret) const {
@@ -158,11 +182,12 @@ void MacKeychain::write(std::string_view reference, std::string_view secret) con
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(secret.data()), secret.size());
     const SecItem::Query query{service_, std::string(reference)};
     // Replace in place first, so an existing item keeps its label and is never missing for a moment.
-    const OSStatus updated = SecItem::update(query, bytes);
+    SecItem::Failure failure;
+    const OSStatus updated = SecItem::update(query, bytes, &failure);
     if (updated == errSecItemNotFound) {
-        const OSStatus added = SecItem::add(query, "Tallywick: " + std::string(reference), bytes);
+        const OSStatus added = SecItem::add(query, "Tallywick: " + std::string(reference), bytes, &failure);
         if (added != errSecSuccess) {
-            throw KeychainError::unexpectedStatus(added);
+            throw detail::keychainUnexpectedStatus(added, failure);
         }
         return;
     }
@@ -173,14 +198,15 @@ void MacKeychain::write(std::string_view reference, std::string_view secret) con
     case errSecInteractionNotAllowed:
         throw KeychainError::accessDenied(std::string(reference));
     default:
-        throw KeychainError::unexpectedStatus(updated);
+        throw detail::keychainUnexpectedStatus(updated, failure);
     }
 }
 
 void MacKeychain::delete_(std::string_view reference) const {
-    const OSStatus status = SecItem::deleteItems({service_, std::string(reference)});
+    SecItem::Failure failure;
+    const OSStatus status = SecItem::deleteItems({service_, std::string(reference)}, &failure);
     if (status != errSecSuccess && status != errSecItemNotFound) {
-        throw KeychainError::unexpectedStatus(status);
+        throw detail::keychainUnexpectedStatus(status, failure);
     }
 }
 
@@ -223,14 +249,15 @@ std::optional<std::vector<uint8_t>> MacKeychain::readForeign(std::string_view se
     // Existence only, never a prompt.
     SecItem::Query probe = query;
     probe.noAuthenticationUI = true;
+    SecItem::Failure probeFailure;
     auto start = std::chrono::steady_clock::now();
-    const OSStatus found = copyWithInteraction(probe, SecItem::Return::attributes, false, nullptr);
+    const OSStatus found = copyWithInteraction(probe, SecItem::Return::attributes, false, nullptr, &probeFailure);
     record("probe foreign", serviceName, found, std::chrono::steady_clock::now() - start);
     if (found == errSecItemNotFound) {
         return std::nullopt;
     }
     if (found != errSecSuccess) {
-        throw KeychainError::unexpectedStatus(found);
+        throw detail::keychainUnexpectedStatus(found, probeFailure);
     }
     if (!allowInteraction) {
         throw KeychainError::interactionRequired(serviceName);
@@ -242,15 +269,18 @@ std::optional<std::vector<uint8_t>> MacKeychain::readForeign(std::string_view se
     auto box = std::make_shared<ResultBox>();
     std::thread([box, query] {
         std::optional<std::vector<uint8_t>> data;
-        const OSStatus status = SecItem::copyMatching(query, SecItem::Return::data, &data);
+        SecItem::Failure failure;
+        const OSStatus status = SecItem::copyMatching(query, SecItem::Return::data, &data, &failure);
         const std::lock_guard guard(box->mutex);
         box->status = status;
+        box->failure = std::move(failure);
         box->data = std::move(data);
         box->finished = true;
         box->done.notify_all();
     }).detach();
 
     OSStatus status = errSecSuccess;
+    SecItem::Failure failure;
     std::optional<std::vector<uint8_t>> data;
     {
         std::unique_lock guard(box->mutex);
@@ -258,10 +288,11 @@ std::optional<std::vector<uint8_t>> MacKeychain::readForeign(std::string_view se
             throw KeychainError::interactionRequired(serviceName);
         }
         status = box->status;
+        failure = std::move(box->failure);
         data = std::move(box->data);
     }
     record("read foreign", serviceName, status, std::chrono::steady_clock::now() - start);
-    return detail::keychainForeignReadResult(status, std::move(data), serviceName);
+    return detail::keychainForeignReadResult(status, std::move(data), serviceName, failure);
 }
 
 } // namespace tw

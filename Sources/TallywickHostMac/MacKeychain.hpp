@@ -5,6 +5,7 @@
 #pragma once
 
 #include "HostAPI/KeychainAPI.hpp"
+#include "HostAPI/KeychainError.hpp"
 #include "HostAPI/LoggerAPI.hpp"
 #include "Security/SecItem.hpp"
 
@@ -53,13 +54,19 @@ std::string keychainStatusWord(OSStatus status);
 std::string keychainTimingLine(std::string_view operation, std::string_view name, OSStatus status,
                                std::chrono::nanoseconds elapsed);
 
+// The unexpected-status error for a status and what the keyring layer learned about it, worded
+// by that failure (no keyring, no bus, a dismissed prompt, the service's own refusal).
+KeychainError keychainUnexpectedStatus(OSStatus status, const SecItem::Failure& failure);
+
 // What a read of our own item answers for a status (throws KeychainError for the failures).
 std::optional<std::string> keychainReadResult(OSStatus status, std::optional<std::vector<uint8_t>> data,
-                                              std::string_view reference, bool allowInteraction);
+                                              std::string_view reference, bool allowInteraction,
+                                              const SecItem::Failure& failure = {});
 
 // What the data read of another program's item answers for a status.
 std::optional<std::vector<uint8_t>> keychainForeignReadResult(OSStatus status, std::optional<std::vector<uint8_t>> data,
-                                                              std::string_view service);
+                                                              std::string_view service,
+                                                              const SecItem::Failure& failure = {});
 
 } // namespace detail
 

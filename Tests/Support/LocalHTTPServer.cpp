@@ -5,7 +5,10 @@
 #include "Foundation/Text.hpp"
 
 #include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,7 +16,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 
 namespace tw::test {
@@ -248,6 +253,126 @@ TLSIdentity LocalHTTPServer::makeIdentity(const std::filesystem::path& folder) {
         throw std::runtime_error("openssl could not make the test certificate");
     }
     return identity;
+}
+
+namespace {
+
+struct KeyFree {
+    void operator()(EVP_PKEY* key) const noexcept { EVP_PKEY_free(key); }
+};
+struct CertificateFree {
+    void operator()(X509* certificate) const noexcept { X509_free(certificate); }
+};
+struct ExtensionFree {
+    void operator()(X509_EXTENSION* extension) const noexcept { X509_EXTENSION_free(extension); }
+};
+struct FileClose {
+    void operator()(FILE* file) const noexcept { std::fclose(file); }
+};
+
+void require(bool ok, const char* what) {
+    if (!ok) {
+        throw std::runtime_error(std::string("the test certificate could not be made: ") + what);
+    }
+}
+
+void addExtension(X509* certificate, int nid, const std::string& value) {
+    X509V3_CTX context;
+    X509V3_set_ctx_nodb(&context);
+    X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
+    const std::unique_ptr<X509_EXTENSION, ExtensionFree> extension(
+        X509V3_EXT_conf_nid(nullptr, &context, nid, value.c_str()));
+    require(extension != nullptr && X509_add_ext(certificate, extension.get(), -1) == 1, "extension");
+}
+
+} // namespace
+
+TLSIdentity LocalHTTPServer::makeIdentity(const std::filesystem::path& folder, const CertificateOptions& options) {
+    TLSIdentity identity{folder / "cert.pem", folder / "key.pem"};
+    const std::unique_ptr<EVP_PKEY, KeyFree> key(EVP_EC_gen("P-256"));
+    require(key != nullptr, "key");
+    const std::unique_ptr<X509, CertificateFree> certificate(X509_new());
+    require(certificate != nullptr, "certificate");
+    X509* cert = certificate.get();
+    require(X509_set_version(cert, X509_VERSION_3) == 1, "version");
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), static_cast<long>(options.validFrom.count()));
+    X509_gmtime_adj(X509_getm_notAfter(cert), static_cast<long>(options.validUntil.count()));
+    require(X509_set_pubkey(cert, key.get()) == 1, "public key");
+    X509_NAME* name = X509_get_subject_name(cert);
+    const std::string common = options.dnsNames.empty() ? "test" : options.dnsNames.front();
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(common.c_str()), -1, -1,
+                               0);
+    require(X509_set_issuer_name(cert, name) == 1, "issuer");
+    std::string alternatives;
+    for (const std::string& dns : options.dnsNames) {
+        alternatives += (alternatives.empty() ? "DNS:" : ",DNS:") + dns;
+    }
+    for (const std::string& ip : options.ipAddresses) {
+        alternatives += (alternatives.empty() ? "IP:" : ",IP:") + ip;
+    }
+    addExtension(cert, NID_basic_constraints, "critical,CA:TRUE");
+    if (!alternatives.empty()) {
+        addExtension(cert, NID_subject_alt_name, alternatives);
+    }
+    require(X509_sign(cert, key.get(), EVP_sha256()) > 0, "signature");
+
+    const std::unique_ptr<FILE, FileClose> keyFile(std::fopen(identity.key.c_str(), "w"));
+    require(keyFile && PEM_write_PrivateKey(keyFile.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1,
+            "key file");
+    const std::unique_ptr<FILE, FileClose> certificateFile(std::fopen(identity.certificate.c_str(), "w"));
+    require(certificateFile && PEM_write_X509(certificateFile.get(), cert) == 1, "certificate file");
+    return identity;
+}
+
+ServerReply LocalHTTPServer::nameNotFound(const ReceivedRequest& request) {
+    // Header: the query's id, then "a response, recursion desired and available, no such name",
+    // the query's question count and no records; then the question as asked.
+    const std::string& query = request.body;
+    if (query.size() < 12) {
+        return ServerReply{400};
+    }
+    std::string answer = query.substr(0, 2);
+    answer += "\x81\x83";
+    answer += query.substr(4, 2);
+    answer += std::string(6, '\0');
+    answer += query.substr(12);
+    return ServerReply{200, {{"Content-Type", "application/dns-message"}}, answer};
+}
+
+GreetingServer::GreetingServer(std::string greeting)
+    : greeting_(std::move(greeting)) {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener_, 16) != 0) {
+        throw std::runtime_error("the greeting server could not listen");
+    }
+    socklen_t size = sizeof address;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+    acceptor_ = std::thread([this] {
+        while (!stopping_) {
+            pollfd p{listener_, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) {
+                continue;
+            }
+            const int fd = accept(listener_, nullptr, nullptr);
+            if (fd < 0) {
+                continue;
+            }
+            (void)send(fd, greeting_.data(), greeting_.size(), MSG_NOSIGNAL);
+            shutdown(fd, SHUT_RDWR);
+            close(fd);
+        }
+    });
+}
+
+GreetingServer::~GreetingServer() {
+    stopping_ = true;
+    acceptor_.join();
+    close(listener_);
 }
 
 } // namespace tw::test

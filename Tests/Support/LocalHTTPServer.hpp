@@ -54,6 +54,15 @@ struct TLSIdentity {
     std::filesystem::path key;
 };
 
+// What a made certificate says about itself: the names it is issued for and when it is valid,
+// counted from now (negative offsets lie in the past, so a certificate can be made expired).
+struct CertificateOptions {
+    std::vector<std::string> dnsNames{"localhost", "api.localhost"};
+    std::vector<std::string> ipAddresses{"127.0.0.1"};
+    std::chrono::seconds validFrom{-3600};
+    std::chrono::seconds validUntil{2 * 86400};
+};
+
 class LocalHTTPServer {
 public:
     using Handler = std::function<ServerReply(const ReceivedRequest&)>;
@@ -70,10 +79,35 @@ public:
 
     // Makes a self-signed certificate for localhost, *.localhost and 127.0.0.1 with the openssl tool.
     static TLSIdentity makeIdentity(const std::filesystem::path& folder);
+    // Makes a self-signed certificate as `options` say, with OpenSSL itself (an EC P-256 key).
+    static TLSIdentity makeIdentity(const std::filesystem::path& folder, const CertificateOptions& options);
+
+    // A DNS-over-HTTPS answer that no name exists (NXDOMAIN) to the query in `request`'s body.
+    static ServerReply nameNotFound(const ReceivedRequest& request);
 
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    uint16_t port_ = 0;
+};
+
+// A listener on 127.0.0.1 that writes fixed bytes to every connection as soon as it is accepted and
+// then closes it, reading nothing: a peer that does not speak what the client expects (plain text
+// where a TLS handshake should be).
+class GreetingServer {
+public:
+    explicit GreetingServer(std::string greeting);
+    ~GreetingServer();
+    GreetingServer(const GreetingServer&) = delete;
+    GreetingServer& operator=(const GreetingServer&) = delete;
+
+    uint16_t port() const { return port_; }
+
+private:
+    std::string greeting_;
+    int listener_ = -1;
+    std::atomic<bool> stopping_{false};
+    std::thread acceptor_;
     uint16_t port_ = 0;
 };
 

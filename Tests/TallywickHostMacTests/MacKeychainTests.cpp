@@ -239,6 +239,44 @@ TEST(MacKeychainStatus, foreignDataReadMapsEachStatus) {
     EXPECT_EQ(detail::keychainForeignReadResult(errSecItemNotFound, std::nullopt, "svc"), std::nullopt);
 }
 
+// What the keyring layer learned words the unexpected status; the status itself stays the payload.
+TEST(MacKeychainStatus, unexpectedStatusesAreWordedByTheFailureBehindThem) {
+    using Kind = SecItem::Failure::Kind;
+    using Reason = KeychainError::Reason;
+    struct Case {
+        OSStatus status;
+        SecItem::Failure failure;
+        Reason reason;
+    };
+    const std::vector<Case> cases = {
+        {errSecNotAvailable, {Kind::noService, ""}, Reason::noKeyring},
+        {errSecNotAvailable, {Kind::noBus, "Could not connect: Connection refused"}, Reason::noSessionBus},
+        {errSecNotAvailable, {Kind::refused, "Not today"}, Reason::refused},
+        {errSecUserCanceled, {Kind::promptDismissed, ""}, Reason::promptDismissed},
+        {errSecInteractionNotAllowed, {Kind::locked, ""}, Reason::locked},
+        // Nothing learned: the number says what it can.
+        {errSecNotAvailable, {}, Reason::noKeyring},
+        {errSecUserCanceled, {}, Reason::promptDismissed},
+        {errSecNoAccessForItem, {}, Reason::unknown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "status " << c.status << " " << c.failure.message);
+        const KeychainError error = detail::keychainUnexpectedStatus(c.status, c.failure);
+        EXPECT_EQ(error, KeychainError::unexpectedStatus(c.status));
+        EXPECT_EQ(error.reason(), c.reason);
+        EXPECT_EQ(error.what(),
+                  std::string(KeychainError::unexpectedStatus(c.status, c.reason, c.failure.message).what()));
+    }
+    // The read and the foreign read pass what they learned on.
+    const SecItem::Failure noBus{Kind::noBus, ""};
+    EXPECT_EQ(
+        keychainErrorOf([&] { (void)detail::keychainReadResult(errSecNotAvailable, {}, "r", false, noBus); })->reason(),
+        Reason::noSessionBus);
+    EXPECT_EQ(
+        keychainErrorOf([&] { (void)detail::keychainForeignReadResult(errSecNotAvailable, {}, "s", noBus); })->reason(),
+        Reason::noSessionBus);
+}
+
 TEST(MacKeychainStatus, timingLinesNameTheStatusAndMarkSlowCallsAsPrompted) {
     struct Case {
         OSStatus status;

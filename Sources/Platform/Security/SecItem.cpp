@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace tw {
@@ -85,41 +86,140 @@ AttributesPtr attributesFor(const SecItem::Query& query) {
     return table;
 }
 
-OSStatus statusFor(const GError* error) {
+using Failure = SecItem::Failure;
+
+// Records why a call failed, when the caller asked, and gives the status to answer.
+OSStatus failed(OSStatus status, Failure* why, Failure::Kind kind, std::string message = {}) {
+    if (why != nullptr) {
+        why->kind = kind;
+        why->message = std::move(message);
+    }
+    return status;
+}
+
+// The error's own text, without the D-Bus error name GDBus puts in front of a remote error.
+std::string messageOf(const GError* error) {
+    GError* copy = g_error_copy(error);
+    g_dbus_error_strip_remote_error(copy);
+    std::string text = copy->message != nullptr ? copy->message : "";
+    g_error_free(copy);
+    return text;
+}
+
+// Nothing answers for the Secret Service: no owner of its name and nothing the bus could start.
+bool isNoService(const GError* error) {
+    if (error->domain != G_DBUS_ERROR) {
+        return false;
+    }
+    switch (error->code) {
+    case G_DBUS_ERROR_SERVICE_UNKNOWN:
+    case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
+    case G_DBUS_ERROR_SPAWN_EXEC_FAILED:
+    case G_DBUS_ERROR_SPAWN_FORK_FAILED:
+    case G_DBUS_ERROR_SPAWN_CHILD_EXITED:
+    case G_DBUS_ERROR_SPAWN_CHILD_SIGNALED:
+    case G_DBUS_ERROR_SPAWN_FAILED:
+    case G_DBUS_ERROR_SPAWN_SETUP_FAILED:
+    case G_DBUS_ERROR_SPAWN_CONFIG_INVALID:
+    case G_DBUS_ERROR_SPAWN_SERVICE_INVALID:
+    case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
+    case G_DBUS_ERROR_SPAWN_PERMISSIONS_INVALID:
+    case G_DBUS_ERROR_SPAWN_FILE_INVALID:
+    case G_DBUS_ERROR_SPAWN_NO_MEMORY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The bus itself is out of reach: it refused the connection, is not there, or went away. (A remote
+// error the bus relays for the service is not one of these: GDBus files unknown ones under
+// G_IO_ERROR_DBUS_ERROR, and those are the service's own refusals.)
+bool isNoBus(const GError* error) {
+    if (error->domain == G_IO_ERROR) {
+        switch (error->code) {
+        case G_IO_ERROR_CLOSED:
+        case G_IO_ERROR_CONNECTION_REFUSED:
+        case G_IO_ERROR_BROKEN_PIPE:
+        case G_IO_ERROR_NOT_FOUND:
+            return true;
+        default:
+            return false;
+        }
+    }
+    if (error->domain != G_DBUS_ERROR) {
+        return false;
+    }
+    switch (error->code) {
+    case G_DBUS_ERROR_NO_SERVER:
+    case G_DBUS_ERROR_DISCONNECTED:
+    case G_DBUS_ERROR_BAD_ADDRESS:
+    case G_DBUS_ERROR_NO_NETWORK:
+    case G_DBUS_ERROR_FILE_NOT_FOUND:
+    case G_DBUS_ERROR_AUTH_FAILED:
+        return true;
+    default:
+        return false;
+    }
+}
+
+OSStatus statusFor(const GError* error, Failure* why) {
     if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-        return errSecUserCanceled;
+        return failed(errSecUserCanceled, why, Failure::Kind::promptDismissed);
     }
     if (g_error_matches(error, SECRET_ERROR, SECRET_ERROR_IS_LOCKED)) {
-        return errSecInteractionNotAllowed;
+        return failed(errSecInteractionNotAllowed, why, Failure::Kind::locked);
     }
     if (g_error_matches(error, SECRET_ERROR, SECRET_ERROR_NO_SUCH_OBJECT)) {
         return errSecItemNotFound;
     }
-    // No service on the bus, no bus, a protocol or D-Bus failure.
-    return errSecNotAvailable;
+    if (isNoService(error)) {
+        return failed(errSecNotAvailable, why, Failure::Kind::noService);
+    }
+    if (isNoBus(error)) {
+        return failed(errSecNotAvailable, why, Failure::Kind::noBus);
+    }
+    // The service (or the bus on its behalf) answered with an error of its own.
+    return failed(errSecNotAvailable, why, Failure::Kind::refused, messageOf(error));
 }
 
 // The status of a failed call on one item that a search has just found. Another thread or program
 // may delete the item in between; the service then answers that no such object exists, and the item
 // is as missing as one the search never found.
-OSStatus itemStatusFor(const GError* error) {
-    if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD) ||
-        g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT) ||
-        g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_INTERFACE)) {
-        return errSecItemNotFound;
-    }
-    return statusFor(error);
+bool isItemGone(const GError* error) {
+    return g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD) ||
+           g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT) ||
+           g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_INTERFACE);
 }
 
-GRef<SecretService> connect(OSStatus& status) {
+OSStatus itemStatusFor(const GError* error, Failure* why) {
+    return isItemGone(error) ? errSecItemNotFound : statusFor(error, why);
+}
+
+GRef<SecretService> connect(OSStatus& status, Failure* why) {
+    // The bus first, so a bus out of reach is told apart from a bus without a keyring on it.
     GError* raw = nullptr;
-    GRef<SecretService> service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &raw));
+    const GRef<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
     ErrorPtr error(raw);
-    status = service ? errSecSuccess : errSecNotAvailable;
-    if (error) {
-        service.reset();
-        status = errSecNotAvailable;
+    if (!bus || error || g_dbus_connection_is_closed(bus.get())) {
+        status = failed(errSecNotAvailable, why, Failure::Kind::noBus, error ? messageOf(error.get()) : "");
+        return {};
     }
+    raw = nullptr;
+    GRef<SecretService> service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &raw));
+    error.reset(raw);
+    if (error || !service) {
+        // Whatever went wrong, there is no service to talk to: one status, the failure says why.
+        if (error) {
+            (void)statusFor(error.get(), why);
+        }
+        status = errSecNotAvailable;
+        if (why != nullptr && why->kind != Failure::Kind::noBus && why->kind != Failure::Kind::refused) {
+            why->kind = Failure::Kind::noService;
+        }
+        return {};
+    }
+    status = errSecSuccess;
     return service;
 }
 
@@ -128,9 +228,9 @@ bool interactionAllowedFor(const SecItem::Query& query) {
 }
 
 // Unlocks one item or collection, through the keyring's own prompt, when the rules allow a prompt.
-OSStatus unlock(SecretService* service, gpointer object, const SecItem::Query& query) {
+OSStatus unlock(SecretService* service, gpointer object, const SecItem::Query& query, Failure* why) {
     if (!interactionAllowedFor(query)) {
-        return errSecInteractionNotAllowed;
+        return failed(errSecInteractionNotAllowed, why, Failure::Kind::locked);
     }
     GList objects{};
     objects.data = object;
@@ -140,14 +240,14 @@ OSStatus unlock(SecretService* service, gpointer object, const SecItem::Query& q
     ItemList unlocked(unlockedRaw);
     ErrorPtr error(raw);
     if (error) {
-        return SECRET_IS_ITEM(object) ? itemStatusFor(error.get()) : statusFor(error.get());
+        return SECRET_IS_ITEM(object) ? itemStatusFor(error.get(), why) : statusFor(error.get(), why);
     }
     // The prompt was dismissed: nothing was unlocked and nothing went wrong.
-    return count > 0 ? errSecSuccess : errSecUserCanceled;
+    return count > 0 ? errSecSuccess : failed(errSecUserCanceled, why, Failure::Kind::promptDismissed);
 }
 
 OSStatus search(SecretService* service, const SecItem::Query& query, SecretSearchFlags flags,
-                std::unique_ptr<ItemList>& out) {
+                std::unique_ptr<ItemList>& out, Failure* why) {
     const AttributesPtr attributes = attributesFor(query);
     // The search lists the matching items, then loads each one; an item deleted in between fails the
     // whole search. Searching again finds the items still there. A service that keeps failing so is
@@ -161,8 +261,8 @@ OSStatus search(SecretService* service, const SecItem::Query& query, SecretSearc
         if (!error) {
             return out->empty() ? errSecItemNotFound : errSecSuccess;
         }
-        if (itemStatusFor(error.get()) != errSecItemNotFound || attempt == attempts) {
-            return statusFor(error.get());
+        if (!isItemGone(error.get()) || attempt == attempts) {
+            return statusFor(error.get(), why);
         }
     }
 }
@@ -174,23 +274,24 @@ ValuePtr valueFrom(std::span<const uint8_t> bytes) {
 
 } // namespace
 
-OSStatus SecItem::copyMatching(const Query& query, Return what, std::optional<std::vector<uint8_t>>* data) {
+OSStatus SecItem::copyMatching(const Query& query, Return what, std::optional<std::vector<uint8_t>>* data,
+                               Failure* failure) {
     if (data != nullptr) {
         data->reset();
     }
     OSStatus status = errSecSuccess;
-    const GRef<SecretService> service = connect(status);
+    const GRef<SecretService> service = connect(status, failure);
     if (!service) {
         return status;
     }
     std::unique_ptr<ItemList> items;
-    status = search(service.get(), query, SECRET_SEARCH_NONE, items);
+    status = search(service.get(), query, SECRET_SEARCH_NONE, items, failure);
     if (status != errSecSuccess || what == Return::attributes) {
         return status;
     }
     SecretItem* item = items->first();
     if (secret_item_get_locked(item)) {
-        status = unlock(service.get(), item, query);
+        status = unlock(service.get(), item, query, failure);
         if (status != errSecSuccess) {
             return status;
         }
@@ -199,7 +300,7 @@ OSStatus SecItem::copyMatching(const Query& query, Return what, std::optional<st
     const gboolean loaded = secret_item_load_secret_sync(item, nullptr, &raw);
     ErrorPtr error(raw);
     if (error || !loaded) {
-        return error ? itemStatusFor(error.get()) : errSecNotAvailable;
+        return error ? itemStatusFor(error.get(), failure) : failed(errSecNotAvailable, failure, Failure::Kind::none);
     }
     const ValuePtr value(secret_item_get_secret(item));
     if (value && data != nullptr) {
@@ -211,9 +312,9 @@ OSStatus SecItem::copyMatching(const Query& query, Return what, std::optional<st
     return errSecSuccess;
 }
 
-OSStatus SecItem::add(const Query& query, std::string_view label, std::span<const uint8_t> value) {
+OSStatus SecItem::add(const Query& query, std::string_view label, std::span<const uint8_t> value, Failure* failure) {
     OSStatus status = errSecSuccess;
-    const GRef<SecretService> service = connect(status);
+    const GRef<SecretService> service = connect(status, failure);
     if (!service) {
         return status;
     }
@@ -226,21 +327,21 @@ OSStatus SecItem::add(const Query& query, std::string_view label, std::span<cons
                                                                              SECRET_COLLECTION_NONE, nullptr, &raw));
     ErrorPtr error(raw);
     if (error) {
-        return statusFor(error.get());
+        return statusFor(error.get(), failure);
     }
     if (!collection) {
         // No default collection yet: let the service create it, which is its own prompt.
         if (!interactionAllowedFor(query)) {
-            return errSecInteractionNotAllowed;
+            return failed(errSecInteractionNotAllowed, failure, Failure::Kind::locked);
         }
         raw = nullptr;
         secret_service_store_sync(service.get(), schemaFor(query), attributes.get(), SECRET_COLLECTION_DEFAULT,
                                   labelText.c_str(), secret.get(), nullptr, &raw);
         error.reset(raw);
-        return error ? statusFor(error.get()) : errSecSuccess;
+        return error ? statusFor(error.get(), failure) : errSecSuccess;
     }
     if (secret_collection_get_locked(collection.get())) {
-        status = unlock(service.get(), collection.get(), query);
+        status = unlock(service.get(), collection.get(), query, failure);
         if (status != errSecSuccess) {
             return status;
         }
@@ -251,25 +352,25 @@ OSStatus SecItem::add(const Query& query, std::string_view label, std::span<cons
                                                            nullptr, &raw));
     error.reset(raw);
     if (error) {
-        return statusFor(error.get());
+        return statusFor(error.get(), failure);
     }
-    return created ? errSecSuccess : errSecNotAvailable;
+    return created ? errSecSuccess : failed(errSecNotAvailable, failure, Failure::Kind::none);
 }
 
-OSStatus SecItem::update(const Query& query, std::span<const uint8_t> value) {
+OSStatus SecItem::update(const Query& query, std::span<const uint8_t> value, Failure* failure) {
     OSStatus status = errSecSuccess;
-    const GRef<SecretService> service = connect(status);
+    const GRef<SecretService> service = connect(status, failure);
     if (!service) {
         return status;
     }
     std::unique_ptr<ItemList> items;
-    status = search(service.get(), query, SECRET_SEARCH_NONE, items);
+    status = search(service.get(), query, SECRET_SEARCH_NONE, items, failure);
     if (status != errSecSuccess) {
         return status;
     }
     SecretItem* item = items->first();
     if (secret_item_get_locked(item)) {
-        status = unlock(service.get(), item, query);
+        status = unlock(service.get(), item, query, failure);
         if (status != errSecSuccess) {
             return status;
         }
@@ -279,19 +380,19 @@ OSStatus SecItem::update(const Query& query, std::span<const uint8_t> value) {
     const gboolean stored = secret_item_set_secret_sync(item, secret.get(), nullptr, &raw);
     ErrorPtr error(raw);
     if (error) {
-        return itemStatusFor(error.get());
+        return itemStatusFor(error.get(), failure);
     }
-    return stored ? errSecSuccess : errSecNotAvailable;
+    return stored ? errSecSuccess : failed(errSecNotAvailable, failure, Failure::Kind::none);
 }
 
-OSStatus SecItem::deleteItems(const Query& query) {
+OSStatus SecItem::deleteItems(const Query& query, Failure* failure) {
     OSStatus status = errSecSuccess;
-    const GRef<SecretService> service = connect(status);
+    const GRef<SecretService> service = connect(status, failure);
     if (!service) {
         return status;
     }
     std::unique_ptr<ItemList> items;
-    status = search(service.get(), query, SECRET_SEARCH_ALL, items);
+    status = search(service.get(), query, SECRET_SEARCH_ALL, items, failure);
     if (status != errSecSuccess) {
         return status;
     }
@@ -299,7 +400,7 @@ OSStatus SecItem::deleteItems(const Query& query) {
     for (GList* node = items->get(); node != nullptr; node = node->next) {
         SecretItem* item = SECRET_ITEM(node->data);
         if (secret_item_get_locked(item)) {
-            status = unlock(service.get(), item, query);
+            status = unlock(service.get(), item, query, failure);
             if (status == errSecItemNotFound) {
                 continue;
             }
@@ -310,8 +411,11 @@ OSStatus SecItem::deleteItems(const Query& query) {
         GError* raw = nullptr;
         secret_item_delete_sync(item, nullptr, &raw);
         const ErrorPtr error(raw);
-        if (error && itemStatusFor(error.get()) != errSecItemNotFound) {
-            return statusFor(error.get());
+        if (error && !isItemGone(error.get())) {
+            const OSStatus deleted = statusFor(error.get(), failure);
+            if (deleted != errSecItemNotFound) {
+                return deleted;
+            }
         }
     }
     return errSecSuccess;

@@ -1,7 +1,8 @@
 // Generic-password keychain items on the Secret Service (libsecret over D-Bus). The outcomes are
 // reported as the keychain status numbers the rest of the system already tells apart, so the
 // keychain store keeps one set of rules whatever secret store sits underneath. There is no
-// fallback of any kind: without a Secret Service every call answers errSecNotAvailable.
+// fallback of any kind: without a Secret Service every call answers errSecNotAvailable. A call can
+// also say which failure lay behind its status, so the user is told what happened in words.
 #pragma once
 
 #include <cstdint>
@@ -39,22 +40,42 @@ public:
 
     enum class Return { attributes, data };
 
+    // What a failed call learned beyond its status. Several outcomes share one status number (no
+    // service, no bus and a refusal are all errSecNotAvailable), so the failure says which it was.
+    struct Failure {
+        enum class Kind {
+            none,            // nothing beyond the status
+            noService,       // nothing owns (or can be started for) the Secret Service on the bus
+            noBus,           // the session bus cannot be reached, or its connection closed
+            promptDismissed, // the unlock prompt was dismissed
+            locked,          // locked, and no prompt was allowed
+            refused,         // the service answered with an error; `message` is its text, as given
+        };
+        Kind kind = Kind::none;
+        std::string message;
+    };
+
+    // Every call fills `failure`, when given, for a status other than errSecSuccess and
+    // errSecItemNotFound, and leaves it as it was otherwise.
+
     // Looks up the first matching item. With Return::data the secret is placed in `data` (absent when
     // the item holds none); with Return::attributes only existence is checked, and a locked item still
     // answers errSecSuccess because nothing has to be unlocked to see it.
     // A locked item with interaction off answers errSecInteractionNotAllowed; with interaction on the
     // keyring's unlock prompt is shown, and a dismissed prompt answers errSecUserCanceled.
-    static OSStatus copyMatching(const Query& query, Return what, std::optional<std::vector<uint8_t>>* data);
+    static OSStatus copyMatching(const Query& query, Return what, std::optional<std::vector<uint8_t>>* data,
+                                 Failure* failure = nullptr);
 
     // Creates a new item in the default collection with the given label.
-    static OSStatus add(const Query& query, std::string_view label, std::span<const uint8_t> value);
+    static OSStatus add(const Query& query, std::string_view label, std::span<const uint8_t> value,
+                        Failure* failure = nullptr);
 
     // Replaces the secret of the existing item in place; its label and attributes are kept.
     // errSecItemNotFound when there is none.
-    static OSStatus update(const Query& query, std::span<const uint8_t> value);
+    static OSStatus update(const Query& query, std::span<const uint8_t> value, Failure* failure = nullptr);
 
     // Deletes every matching item; errSecItemNotFound when there is none.
-    static OSStatus deleteItems(const Query& query);
+    static OSStatus deleteItems(const Query& query, Failure* failure = nullptr);
 
     // The process-wide user-interaction switch: when off, no call shows a prompt and locked items
     // answer errSecInteractionNotAllowed. On by default.

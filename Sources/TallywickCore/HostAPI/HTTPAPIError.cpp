@@ -24,6 +24,12 @@ HTTPAPIError HTTPAPIError::timedOut() {
     return HTTPAPIError(Kind::timedOut, {}, "Request timed out.");
 }
 
+HTTPAPIError HTTPAPIError::timedOut(std::string_view host) {
+    return HTTPAPIError(Kind::timedOut, {},
+                        "Request timed out: " + std::string(host) +
+                            " did not answer in time. Check your internet connection, or try again later.");
+}
+
 HTTPAPIError HTTPAPIError::cancelled() {
     return HTTPAPIError(Kind::cancelled, {}, "Request cancelled.");
 }

@@ -5,6 +5,7 @@
 #include "Foundation/Error.hpp"
 
 #include <string>
+#include <string_view>
 
 namespace tw {
 
@@ -17,6 +18,9 @@ public:
     // `reason` says what failed; it never holds the request's URL.
     static HTTPAPIError transport(std::string reason);
     static HTTPAPIError timedOut();
+    // The same case, its text naming the host that did not answer and what to do. The host is no
+    // payload: two time-outs are equal whichever host they name.
+    static HTTPAPIError timedOut(std::string_view host);
     static HTTPAPIError cancelled();
 
     Kind kind() const noexcept { return kind_; }

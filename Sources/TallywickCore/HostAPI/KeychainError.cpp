@@ -1,45 +1,156 @@
-// The user-facing texts of keychain failures, with the advice for each.
+// The user-facing texts of keyring failures: what happened and what to do, never a bare status.
 #include "HostAPI/KeychainError.hpp"
 
-#include "Foundation/NumberText.hpp"
+#include "Foundation/Text.hpp"
+#include "HostAPI/Redaction.hpp"
 
 #include <utility>
 
 namespace tw {
 
-KeychainError::KeychainError(Kind kind, std::string name, int32_t status, std::string text)
+namespace {
+
+// The one step the user takes for every failure that a locked keyring explains. The account card
+// recognises a keyring row by these words.
+constexpr std::string_view kUnlockStep = "Unlock your keyring when it asks";
+
+// The statuses the keyring layer gives for outcomes that explain themselves.
+constexpr int32_t kPromptDismissed = -128;
+constexpr int32_t kNotAvailable = -25291;
+constexpr int32_t kInteractionNotAllowed = -25308;
+
+KeychainError::Reason reasonOf(int32_t status) {
+    switch (status) {
+    case kPromptDismissed:
+        return KeychainError::Reason::promptDismissed;
+    case kInteractionNotAllowed:
+        return KeychainError::Reason::locked;
+    case kNotAvailable:
+        return KeychainError::Reason::noKeyring;
+    default:
+        return KeychainError::Reason::unknown;
+    }
+}
+
+std::string unexpectedText(KeychainError::Reason reason, std::string_view serviceMessage) {
+    using Reason = KeychainError::Reason;
+    const std::string unlock(kUnlockStep);
+    switch (reason) {
+    case Reason::noKeyring:
+        return "No keyring is running, so Tallywick cannot keep keys. Start your desktop's keyring (GNOME Keyring or "
+               "KWallet), then try again.";
+    case Reason::noSessionBus:
+        return "Tallywick cannot reach the session bus, so it cannot reach your keyring. Start Tallywick from your "
+               "desktop session, then try again.";
+    case Reason::promptDismissed:
+        return "Your keyring stayed locked because its unlock prompt was dismissed. " + unlock + ", then try again.";
+    case Reason::locked:
+        return "Your keyring is locked, so Tallywick could not use it. " + unlock + ", then try again.";
+    case Reason::refused: {
+        const std::string quoted = detail::keyringMessageLine(serviceMessage, KeychainError::serviceMessageLimit);
+        std::string text = "The keyring refused the request";
+        if (!quoted.empty()) {
+            text.append(": ").append(quoted);
+            const bool ended =
+                quoted.ends_with('.') || quoted.ends_with('!') || quoted.ends_with('?') || quoted.ends_with("…");
+            if (!ended) {
+                text.append(".");
+            }
+        } else {
+            text.append(".");
+        }
+        return text + " Check the keyring in Passwords and Keys, then try again.";
+    }
+    case Reason::unknown:
+        break;
+    }
+    return "The keyring could not complete the request. Check that your keyring is running and unlocked, then try "
+           "again.";
+}
+
+} // namespace
+
+KeychainError::KeychainError(Kind kind, std::string name, int32_t status, Reason reason, std::string text)
     : MessageError(std::move(text))
     , kind_(kind)
     , name_(std::move(name))
-    , status_(status) {}
+    , status_(status)
+    , reason_(reason) {}
 
 KeychainError KeychainError::notFound(std::string name) {
-    std::string text = "No Keychain item for " + name + ".";
-    return KeychainError(Kind::notFound, std::move(name), 0, std::move(text));
+    std::string text = "No keyring item for " + name + ".";
+    return KeychainError(Kind::notFound, std::move(name), 0, Reason::unknown, std::move(text));
 }
 
 KeychainError KeychainError::accessDenied(std::string name) {
-    std::string text = "Keychain access denied for " + name + ". Allow Tallywick in Keychain Access, then retry.";
-    return KeychainError(Kind::accessDenied, std::move(name), 0, std::move(text));
+    std::string text = "Keyring access denied for " + name +
+                       ": the keyring stayed locked because its unlock prompt was dismissed. " +
+                       std::string(kUnlockStep) + ", then retry.";
+    return KeychainError(Kind::accessDenied, std::move(name), 0, Reason::unknown, std::move(text));
 }
 
 KeychainError KeychainError::interactionRequired(std::string name) {
-    std::string text = name + " needs your approval. Open Tallywick and click Refresh, then choose Always Allow.";
-    return KeychainError(Kind::interactionRequired, std::move(name), 0, std::move(text));
+    std::string text = name + " needs your approval. " + std::string(kUnlockStep) + ", then refresh.";
+    return KeychainError(Kind::interactionRequired, std::move(name), 0, Reason::unknown, std::move(text));
 }
 
+// On the Secret Service an item has no owning build: a read that may not prompt fails on an item only
+// because its keyring is locked, and unlocking it is all the user has to do.
 KeychainError KeychainError::ownershipRequired(std::string name) {
-    return KeychainError(Kind::ownershipRequired, std::move(name), 0,
-                         "This key was stored by an earlier build and cannot be reopened. Open Settings, Advanced, "
-                         "and choose Take ownership of stored keys.");
+    return KeychainError(Kind::ownershipRequired, std::move(name), 0, Reason::unknown,
+                         "This key is in a locked keyring, so it cannot be read without your approval. " +
+                             std::string(kUnlockStep) + ", then refresh.");
 }
 
 KeychainError KeychainError::unexpectedStatus(int32_t status) {
-    return KeychainError(Kind::unexpectedStatus, {}, status, "Keychain error " + NumberText::integer(status) + ".");
+    return unexpectedStatus(status, reasonOf(status));
+}
+
+KeychainError KeychainError::unexpectedStatus(int32_t status, Reason reason, std::string_view serviceMessage) {
+    return KeychainError(Kind::unexpectedStatus, {}, status, reason, unexpectedText(reason, serviceMessage));
 }
 
 KeychainError KeychainError::encodingFailed() {
-    return KeychainError(Kind::encodingFailed, {}, 0, "Keychain value was not valid UTF-8.");
+    return KeychainError(Kind::encodingFailed, {}, 0, Reason::unknown, "Keyring value was not valid UTF-8.");
 }
+
+namespace detail {
+
+std::string keyringMessageLine(std::string_view message, size_t limit) {
+    if (!Text::isValidUTF8(message)) {
+        return {};
+    }
+    const std::string scrubbed = Redaction::scrub(message);
+    // C0 controls, DEL and the C1 block (U+0080...U+009F, two bytes in UTF-8) all end a line or move
+    // the cursor somewhere; with spaces and tabs they collapse into one blank.
+    std::string line;
+    line.reserve(scrubbed.size());
+    bool blank = false;
+    for (size_t i = 0; i < scrubbed.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(scrubbed[i]);
+        const bool c1 = byte == 0xC2 && i + 1 < scrubbed.size() &&
+                        static_cast<unsigned char>(scrubbed[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(scrubbed[i + 1]) <= 0x9F;
+        if (byte < 0x20 || byte == 0x7F || byte == ' ' || c1) {
+            if (c1) {
+                ++i;
+            }
+            blank = true;
+            continue;
+        }
+        if (blank && !line.empty()) {
+            line.push_back(' ');
+        }
+        blank = false;
+        line.push_back(scrubbed[i]);
+    }
+    line = Text::trimmed(line);
+    if (Text::characterCount(line) <= limit) {
+        return line;
+    }
+    return Text::trimmed(Text::prefixCharacters(line, limit)) + "…";
+}
+
+} // namespace detail
 
 } // namespace tw

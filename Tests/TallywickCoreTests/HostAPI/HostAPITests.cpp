@@ -62,6 +62,9 @@ TEST(HTTPAPIError, textsAndEquality) {
          "Blocked a request to evil.example: not on this provider's allowlist."},
         {HTTPAPIError::transport("could not connect"), "Network error: could not connect"},
         {HTTPAPIError::timedOut(), "Request timed out."},
+        {HTTPAPIError::timedOut("usage.example.com"),
+         "Request timed out: usage.example.com did not answer in time. Check your internet connection, or try again "
+         "later."},
         {HTTPAPIError::cancelled(), "Request cancelled."},
     };
     for (const auto& c : cases) {
@@ -74,6 +77,8 @@ TEST(HTTPAPIError, textsAndEquality) {
     EXPECT_EQ(HTTPAPIError::transport("a"), HTTPAPIError::transport("a"));
     EXPECT_NE(HTTPAPIError::transport("a"), HTTPAPIError::transport("b"));
     EXPECT_NE(HTTPAPIError::transport("x"), HTTPAPIError::hostNotAllowed("x"));
+    // The host a time-out names is no payload.
+    EXPECT_EQ(HTTPAPIError::timedOut("a.example"), HTTPAPIError::timedOut());
 
     // Callers catch it as the common base and still see the case.
     try {
@@ -90,30 +95,93 @@ TEST(KeychainError, textsAndEquality) {
         KeychainError error;
         std::string text;
     };
-    const std::string ownership = "This key was stored by an earlier build and cannot be reopened. Open Settings, "
-                                  "Advanced, and choose Take ownership of stored keys.";
+    using Reason = KeychainError::Reason;
+    const std::string ownership = "This key is in a locked keyring, so it cannot be read without your approval. "
+                                  "Unlock your keyring when it asks, then refresh.";
+    const std::string noKeyring = "No keyring is running, so Tallywick cannot keep keys. Start your desktop's "
+                                  "keyring (GNOME Keyring or KWallet), then try again.";
+    const std::string dismissed = "Your keyring stayed locked because its unlock prompt was dismissed. Unlock your "
+                                  "keyring when it asks, then try again.";
+    const std::string locked =
+        "Your keyring is locked, so Tallywick could not use it. Unlock your keyring when it asks, then try again.";
+    const std::string unknown = "The keyring could not complete the request. Check that your keyring is running and "
+                                "unlocked, then try again.";
     const std::vector<Case> cases{
-        {KeychainError::notFound("tallywick.ab12"), "No Keychain item for tallywick.ab12."},
+        {KeychainError::notFound("tallywick.ab12"), "No keyring item for tallywick.ab12."},
         {KeychainError::accessDenied("tallywick.ab12"),
-         "Keychain access denied for tallywick.ab12. Allow Tallywick in Keychain Access, then retry."},
+         "Keyring access denied for tallywick.ab12: the keyring stayed locked because its unlock prompt was "
+         "dismissed. Unlock your keyring when it asks, then retry."},
         {KeychainError::interactionRequired("Claude Code-credentials"),
-         "Claude Code-credentials needs your approval. Open Tallywick and click Refresh, then choose Always Allow."},
+         "Claude Code-credentials needs your approval. Unlock your keyring when it asks, then refresh."},
         {KeychainError::ownershipRequired("tallywick.ab12"), ownership},
         {KeychainError::ownershipRequired("anything else"), ownership},
-        {KeychainError::unexpectedStatus(-25299), "Keychain error -25299."},
-        {KeychainError::unexpectedStatus(0), "Keychain error 0."},
-        {KeychainError::unexpectedStatus(-2147483647 - 1), "Keychain error -2147483648."},
-        {KeychainError::encodingFailed(), "Keychain value was not valid UTF-8."},
+        // A bare status words itself where the keyring layer's numbers say what happened.
+        {KeychainError::unexpectedStatus(-25291), noKeyring},
+        {KeychainError::unexpectedStatus(-128), dismissed},
+        {KeychainError::unexpectedStatus(-25308), locked},
+        {KeychainError::unexpectedStatus(-25299), unknown},
+        {KeychainError::unexpectedStatus(0), unknown},
+        {KeychainError::unexpectedStatus(-2147483647 - 1), unknown},
+        // The reason the keyring layer learned wins over what the number alone would say.
+        {KeychainError::unexpectedStatus(-25291, Reason::noSessionBus),
+         "Tallywick cannot reach the session bus, so it cannot reach your keyring. Start Tallywick from your "
+         "desktop session, then try again."},
+        {KeychainError::unexpectedStatus(-25291, Reason::refused, "Cannot create an item in a locked collection"),
+         "The keyring refused the request: Cannot create an item in a locked collection. Check the keyring in "
+         "Passwords and Keys, then try again."},
+        {KeychainError::unexpectedStatus(-25291, Reason::refused, "Not allowed!"),
+         "The keyring refused the request: Not allowed! Check the keyring in Passwords and Keys, then try again."},
+        {KeychainError::unexpectedStatus(-25291, Reason::refused, " \n "),
+         "The keyring refused the request. Check the keyring in Passwords and Keys, then try again."},
+        {KeychainError::encodingFailed(), "Keyring value was not valid UTF-8."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(std::string(c.error.what()), c.text);
+        // No text shows its status number.
+        if (c.error.isUnexpectedStatus()) {
+            EXPECT_EQ(c.text.find(std::to_string(c.error.status())), std::string::npos);
+        }
     }
     EXPECT_EQ(KeychainError::unexpectedStatus(-25299).status(), -25299);
+    EXPECT_EQ(KeychainError::unexpectedStatus(-25291, Reason::noSessionBus).reason(), Reason::noSessionBus);
+    // The reason words the text; the status stays the payload that errors compare by.
+    EXPECT_EQ(KeychainError::unexpectedStatus(-25291, Reason::noSessionBus), KeychainError::unexpectedStatus(-25291));
     EXPECT_EQ(KeychainError::ownershipRequired("a"), KeychainError::ownershipRequired("a"));
     EXPECT_NE(KeychainError::ownershipRequired("a"), KeychainError::ownershipRequired("b"));
     EXPECT_NE(KeychainError::accessDenied("a"), KeychainError::interactionRequired("a"));
     EXPECT_NE(KeychainError::unexpectedStatus(1), KeychainError::unexpectedStatus(2));
+}
+
+// The keyring's own message reaches the user only as one short, scrubbed line.
+TEST(KeychainError, aRefusalQuotesTheKeyringsMessageAsOneBoundedScrubbedLine) {
+    struct Case {
+        std::string name;
+        std::string message;
+        std::string quoted;
+    };
+    const std::string huge = "The collection is full " + std::string(10 * 1024, 'x');
+    const std::vector<Case> cases{
+        {"controls and line breaks become single blanks", "Denied\r\n\x1b[31mby\tpolicy\x7f \xc2\x85now",
+         "Denied [31mby policy now"},
+        {"a credential in the message is redacted", "request with key sk-live-1234567890abcdef refused",
+         "request with key <redacted> refused"},
+        {"text that is not UTF-8 is not quoted", "broken \xff\xfe text", ""},
+        {"10 KiB are cut to the limit", huge,
+         std::string("The collection is full ") + std::string(KeychainError::serviceMessageLimit - 23, 'x') + "…"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(detail::keyringMessageLine(c.message, KeychainError::serviceMessageLimit), c.quoted);
+        const std::string text =
+            KeychainError::unexpectedStatus(-25291, KeychainError::Reason::refused, c.message).what();
+        EXPECT_TRUE(text.starts_with("The keyring refused the request")) << text;
+        EXPECT_TRUE(text.ends_with(" Check the keyring in Passwords and Keys, then try again.")) << text;
+        EXPECT_LT(text.size(), 400u);
+        for (const char ch : text) {
+            EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) << text;
+        }
+    }
 }
 
 TEST(LogLevel, rawValuesLabelsAndOrder) {

@@ -13,8 +13,8 @@
 #include "Providers/ProviderError.hpp"
 #include "Providers/ProviderManifest.hpp"
 #include "Providers/UsageFetcher.hpp"
-#include "Support/Model/ISO8601.hpp"
 #include "Support/InMemoryKeychain.hpp"
+#include "Support/Model/ISO8601.hpp"
 #include "Support/ScriptedHTTP.hpp"
 #include "Support/TempDirectory.hpp"
 #include "Support/TestDates.hpp"
@@ -100,9 +100,8 @@ TEST_F(CodingAssistantProvider, claudeReadsTheCredentialFileThenTheKeychainItem)
                            std::vector<uint8_t>(goodCredential.begin(), goodCredential.end()));
     const ProviderError approval = thrownBy([&] { ClaudeCodeStrategy::readCredentials(c); });
     EXPECT_TRUE(approval.isNotAvailable());
-    EXPECT_EQ(
-        approval.detail(),
-        "Claude Code-credentials needs your approval. Open Tallywick and click Refresh, then choose Always Allow.");
+    EXPECT_EQ(approval.detail(),
+              "Claude Code-credentials needs your approval. Unlock your keyring when it asks, then refresh.");
     EXPECT_EQ(keychain->calls().back().allowInteraction, false);
 
     // When the user allows it, the item is read; a file with a blank token does not stop that.

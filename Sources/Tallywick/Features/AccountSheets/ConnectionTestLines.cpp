@@ -24,6 +24,15 @@ ConnectionTestLines ConnectionTestLines::make(bool testing, const std::optional<
             lines.verdict = Verdict{false, Redaction::scrub(outcome->error->what())};
         }
         lines.attempts = outcome->attempts;
+        // The attempt that ended the test failed with the verdict's own words: its row names the
+        // strategy and leaves the sentence to the verdict above it.
+        if (lines.verdict && !lines.verdict->success) {
+            for (FetchOutcome::Attempt& attempt : lines.attempts) {
+                if (attempt.message && Redaction::scrub(*attempt.message) == lines.verdict->text) {
+                    attempt.message.reset();
+                }
+            }
+        }
     }
     if (descriptor) {
         for (const EndpointDoc& endpoint : descriptor->endpoints) {

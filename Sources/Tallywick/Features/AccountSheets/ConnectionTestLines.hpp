@@ -1,6 +1,7 @@
 // What the edit sheet's test section shows, without a display: nothing before a test, a progress
 // line while it runs, then the verdict, one row per strategy tried and the endpoint lines with the
-// typed host applied.
+// typed host applied. A failed strategy's row carries its message only where the verdict does not
+// already say it.
 #pragma once
 
 #include "Providers/FetchOutcome.hpp"

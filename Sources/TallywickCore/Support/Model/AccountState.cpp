@@ -91,12 +91,16 @@ std::optional<std::string> AccountState::fallbackValue(const UsageSnapshot& snap
     return Formatting::compactAmount(*value, snapshot.unit);
 }
 
+// Every keyring failure that an unlock mends (a locked keyring, a dismissed prompt, another
+// program's item waiting for approval) ends with the same step, and only those do.
 bool AccountState::needsKeychainApproval() const {
-    return errorContains(errorMessage, "Always Allow") || errorContains(errorMessage, "Keychain access");
+    return errorContains(errorMessage, "Unlock your keyring when it asks");
 }
 
+// Items on the Secret Service have no owning build, so no failure asks the user to take them over:
+// a key that cannot be read without a prompt sits in a locked keyring, which is an approval.
 bool AccountState::needsKeyOwnership() const {
-    return errorContains(errorMessage, "Take ownership of stored keys");
+    return false;
 }
 
 std::string AccountState::statusSymbolName() const {

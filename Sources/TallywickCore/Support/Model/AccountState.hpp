@@ -45,8 +45,8 @@ struct AccountState {
     // The reading's main figure for the popover's summary rows; absent when it has none.
     static std::optional<std::string> fallbackValue(const UsageSnapshot& snapshot);
 
-    // The last failure was the keychain asking for approval, or refusing an item this build may not
-    // reopen; the popover offers the matching action.
+    // The last failure needs the keyring unlocked (the popover offers to ask for it); no failure
+    // here needs the stored keys taken over by this build, because keyring items have no owner.
     bool needsKeychainApproval() const;
     bool needsKeyOwnership() const;
 

@@ -2,6 +2,7 @@
 #include "Support/Model/AccountState.hpp"
 
 #include "Foundation/NumberText.hpp"
+#include "HostAPI/KeychainError.hpp"
 #include "Providers/ProviderDescriptor.hpp"
 #include "Support/Model/Formatting.hpp"
 
@@ -164,24 +165,27 @@ TEST(AccountState, keychainFlagsFromTheErrorText) {
     struct Case {
         std::optional<std::string> error;
         bool approval;
-        bool ownership;
     };
     const std::vector<Case> table{
-        {std::nullopt, false, false},
-        {"Keychain access was denied.", true, false},
-        {"KEYCHAIN ACCESS NEEDS YOUR APPROVAL", true, false},
-        {"Choose always allow when asked", true, false},
-        {"Take ownership of stored keys in Settings", false, true},
-        {"take OWNERSHIP of stored KEYS", false, true},
-        {"The key was rejected (401).", false, false},
-        {"", false, false},
+        {std::nullopt, false},
+        {KeychainError::ownershipRequired("tallywick.a").what(), true},
+        {KeychainError::interactionRequired("Claude Code-credentials").what(), true},
+        {KeychainError::accessDenied("tallywick.a").what(), true},
+        {"UNLOCK YOUR KEYRING WHEN IT ASKS", true},
+        // Failures an unlock does not mend offer no unlock.
+        {KeychainError::unexpectedStatus(-25291).what(), false},
+        {KeychainError::unexpectedStatus(-25291, KeychainError::Reason::refused, "no").what(), false},
+        {KeychainError::notFound("tallywick.a").what(), false},
+        {"The key was rejected (401).", false},
+        {"", false},
     };
     for (const auto& c : table) {
         SCOPED_TRACE(c.error.value_or("absent"));
         AccountState state = stateWith("", std::nullopt);
         state.errorMessage = c.error;
         EXPECT_EQ(state.needsKeychainApproval(), c.approval);
-        EXPECT_EQ(state.needsKeyOwnership(), c.ownership);
+        // Keyring items have no owning build: nothing sends the user to take them over.
+        EXPECT_FALSE(state.needsKeyOwnership());
     }
 }
 

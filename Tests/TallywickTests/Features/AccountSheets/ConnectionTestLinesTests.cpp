@@ -1,6 +1,7 @@
 // What the edit sheet's test section shows before, during and after a test.
 #include "Features/AccountSheets/ConnectionTestLines.hpp"
 
+#include "HostAPI/HTTPAPIError.hpp"
 #include "Providers/ProviderError.hpp"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,33 @@ TEST(ConnectionTestLines, sectionByPhase) {
     EXPECT_TRUE(silent.visible);
     EXPECT_FALSE(silent.verdict);
     EXPECT_EQ(silent.attempts.size(), 2u);
+}
+
+// The strategy that ended the test failed with the verdict's words: the verdict says them once, its
+// row only names the strategy. An earlier strategy that failed otherwise keeps its own words.
+TEST(ConnectionTestLines, aFailedVerdictIsNotRepeatedByItsAttemptRow) {
+    const HTTPAPIError network = HTTPAPIError::transport("could not look up api.example.com. Check your internet "
+                                                         "connection and the host name, then try again.");
+    FetchOutcome failed;
+    failed.error = std::make_shared<const HTTPAPIError>(network);
+    failed.attempts = {{"shop.first", false, "401 from the shop"}, {"shop.second", false, network.what()}};
+
+    const auto lines = ConnectionTestLines::make(false, failed, nullptr, "Shop", "", describe);
+    ASSERT_TRUE(lines.verdict);
+    EXPECT_EQ(lines.verdict->text, network.what());
+    ASSERT_EQ(lines.attempts.size(), 2u);
+    EXPECT_EQ(lines.attempts[0].message, std::optional<std::string>("401 from the shop"));
+    EXPECT_EQ(lines.attempts[1].strategyID, "shop.second");
+    EXPECT_FALSE(lines.attempts[1].succeeded);
+    EXPECT_EQ(lines.attempts[1].message, std::nullopt);
+
+    // The row and the verdict are compared as shown, after redaction.
+    const HTTPAPIError secretive = HTTPAPIError::transport("key sk-abcdefghijklmnop1234 refused");
+    FetchOutcome redacted;
+    redacted.error = std::make_shared<const HTTPAPIError>(secretive);
+    redacted.attempts = {{"shop.only", false, secretive.what()}};
+    EXPECT_EQ(ConnectionTestLines::make(false, redacted, nullptr, "Shop", "", describe).attempts[0].message,
+              std::nullopt);
 }
 
 } // namespace

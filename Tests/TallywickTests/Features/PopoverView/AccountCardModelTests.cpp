@@ -288,13 +288,15 @@ TEST(AccountCardModel, noticeRowsFollowTheWordsOfTheError) {
         {"no error", std::nullopt, false, false, std::nullopt, false, false},
         {"transport error", std::string("The server did not answer."), false, false, Action::retry, false, false},
         {"rejected key", std::string("The key was rejected."), true, false, Action::fix, false, false},
-        {"keychain words", std::string("Keychain access was denied."), false, false, Action::retry, true, false},
-        {"always allow", std::string("Choose always allow next time."), false, false, Action::retry, true, false},
+        {"locked keyring", std::string("Locked. Unlock your keyring when it asks, then refresh."), false, false,
+         Action::retry, true, false},
+        {"unlock in capitals", std::string("UNLOCK YOUR KEYRING WHEN IT ASKS"), false, false, Action::retry, true,
+         false},
         {"quota waits alone", std::nullopt, false, true, std::nullopt, true, false},
-        {"ownership in lower case", std::string("take ownership of stored keys first"), false, false, Action::retry,
-         false, true},
-        {"all three", std::string("Keychain access: Take ownership of stored keys"), true, true, Action::fix, true,
-         true},
+        // Keyring items have no owning build, so no text leads to taking them over.
+        {"old ownership words", std::string("take ownership of stored keys first"), false, false, Action::retry, false,
+         false},
+        {"all at once", std::string("Unlock your keyring when it asks."), true, true, Action::fix, true, false},
     };
     for (const auto& c : table) {
         SCOPED_TRACE(c.name);

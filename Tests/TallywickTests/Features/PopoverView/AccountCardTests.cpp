@@ -195,7 +195,7 @@ TEST(AccountCard, buttonsReachTheirCallbacks) {
     Clock::ScopedOverride clock(test::cardNow());
     Calls calls;
     AccountState state = costAccount();
-    state.errorMessage = "Keychain access was denied.";
+    state.errorMessage = "This key is in a locked keyring. Unlock your keyring when it asks, then refresh.";
     AccountCard card(cardInputs(state, calls));
     ASSERT_NE(card.errorButton(), nullptr);
     EXPECT_EQ(card.errorButton()->text(), QStringLiteral("Retry"));

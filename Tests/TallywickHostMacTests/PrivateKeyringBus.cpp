@@ -1,0 +1,415 @@
+// Private buses, a keyring on them, a refusing stand-in service and the probe processes.
+#include "PrivateKeyringBus.hpp"
+
+#include <gio/gio.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace tw::test {
+
+namespace {
+
+constexpr char kPassword[] = "tallywick-failure-keyring";
+constexpr char kSecrets[] = "org.freedesktop.secrets";
+
+bool onPath(const char* tool) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        if (!dir.empty() && access((std::filesystem::path(dir) / tool).c_str(), X_OK) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string readAll(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// This process's environment, every variable named in `replaced` set to the given value instead.
+std::vector<std::string> environmentWith(const std::vector<std::pair<std::string, std::string>>& replaced) {
+    std::vector<std::string> out;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string_view entry(*e);
+        bool keep = true;
+        for (const auto& [name, value] : replaced) {
+            keep = keep && !entry.starts_with(name + "=");
+        }
+        if (keep) {
+            out.emplace_back(entry);
+        }
+    }
+    for (const auto& [name, value] : replaced) {
+        out.push_back(name + "=" + value);
+    }
+    return out;
+}
+
+// Starts `argv` with the given environment; standard input and output from the given descriptors
+// (-1: /dev/null), standard error into `errorPath` (empty: inherited).
+pid_t spawn(std::vector<std::string> argv, std::vector<std::string> env, int in, int out,
+            const std::string& errorPath) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (in >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, in, 0);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    }
+    if (out >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, out, 1);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    }
+    if (!errorPath.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    }
+    std::vector<char*> args;
+    for (auto& arg : argv) {
+        args.push_back(arg.data());
+    }
+    args.push_back(nullptr);
+    std::vector<char*> vars;
+    for (auto& var : env) {
+        vars.push_back(var.data());
+    }
+    vars.push_back(nullptr);
+    pid_t pid = -1;
+    const int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), vars.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
+        throw std::runtime_error("could not start " + argv[0]);
+    }
+    return pid;
+}
+
+// One line from `fd` within `wait`; nullopt when none came.
+std::optional<std::string> readLine(int fd, std::string& pending, std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (pending.find('\n') == std::string::npos) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return std::nullopt;
+        }
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left.count())) <= 0) {
+            continue;
+        }
+        char buffer[4096];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) {
+            return std::nullopt;
+        }
+        pending.append(buffer, static_cast<size_t>(n));
+    }
+    const size_t end = pending.find('\n');
+    std::string line = pending.substr(0, end);
+    pending.erase(0, end + 1);
+    return line;
+}
+
+void endProcess(pid_t pid, int signal) {
+    if (pid > 0) {
+        kill(pid, signal);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+[[noreturn]] void failWith(GError* error, const char* what) {
+    std::string text = std::string(what) + ": " + (error != nullptr ? error->message : "no result");
+    if (error != nullptr) {
+        g_error_free(error);
+    }
+    throw std::runtime_error(text);
+}
+
+GVariant* call(GDBusConnection* bus, const char* destination, const char* path, const char* interface,
+               const char* method, GVariant* parameters, const GVariantType* reply) {
+    GError* error = nullptr;
+    GVariant* result = g_dbus_connection_call_sync(bus, destination, path, interface, method, parameters, reply,
+                                                   G_DBUS_CALL_FLAGS_NO_AUTO_START, 10000, nullptr, &error);
+    if (result == nullptr) {
+        failWith(error, method);
+    }
+    return result;
+}
+
+GDBusConnection* connectTo(const std::string& address) {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    if (bus == nullptr) {
+        failWith(error, "connect to the private bus");
+    }
+    return bus;
+}
+
+std::string defaultCollectionPath(GDBusConnection* bus) {
+    GVariant* alias = call(bus, kSecrets, "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "ReadAlias",
+                           g_variant_new("(s)", "default"), G_VARIANT_TYPE("(o)"));
+    const gchar* path = nullptr;
+    g_variant_get(alias, "(&o)", &path);
+    std::string out = path;
+    g_variant_unref(alias);
+    return out;
+}
+
+} // namespace
+
+std::unique_ptr<PrivateKeyringBus> PrivateKeyringBus::start(std::string& detail, bool& skip) {
+    skip = false;
+    for (const char* tool : {"dbus-daemon", "gnome-keyring-daemon"}) {
+        if (!onPath(tool)) {
+            skip = true;
+            detail = std::string("no private bus with a keyring can be made here: ") + tool + " is not installed";
+            return nullptr;
+        }
+    }
+    std::unique_ptr<PrivateKeyringBus> bus(new PrivateKeyringBus());
+    const std::filesystem::path config = bus->home_ / "bus.conf";
+    // No <servicedir>: the bus starts nothing on demand, so what runs on it is what the test started.
+    writeFile(config, "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                      " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                      "<busconfig><type>session</type><listen>unix:path=" +
+                          (bus->home_ / "bus").string() +
+                          "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                          "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                          "<allow own=\"*\"/></policy></busconfig>\n");
+    int output[2];
+    if (pipe2(output, O_CLOEXEC) != 0) {
+        detail = "pipe failed";
+        return nullptr;
+    }
+    try {
+        bus->bus_ = spawn({"dbus-daemon", "--config-file=" + config.string(), "--nofork", "--print-address=1"},
+                          environmentWith({}), -1, output[1], (bus->home_ / "bus.log").string());
+    } catch (const std::exception& error) {
+        close(output[0]);
+        close(output[1]);
+        detail = error.what();
+        return nullptr;
+    }
+    close(output[1]);
+    std::string pending;
+    const std::optional<std::string> address = readLine(output[0], pending, std::chrono::seconds(10));
+    close(output[0]);
+    if (!address || address->empty()) {
+        detail = "the private bus did not start: " + readAll(bus->home_ / "bus.log");
+        return nullptr;
+    }
+    bus->address_ = *address;
+    bus->connection_ = connectTo(bus->address_);
+    return bus;
+}
+
+PrivateKeyringBus::~PrivateKeyringBus() {
+    endProcess(keyring_, SIGKILL);
+    if (connection_ != nullptr) {
+        g_dbus_connection_close_sync(connection_, nullptr, nullptr);
+        g_object_unref(connection_);
+    }
+    endProcess(bus_, SIGTERM);
+}
+
+bool PrivateKeyringBus::ownerOf(const char* name) const {
+    GVariant* reply = call(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                           "NameHasOwner", g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"));
+    gboolean owned = FALSE;
+    g_variant_get(reply, "(b)", &owned);
+    g_variant_unref(reply);
+    return owned != FALSE;
+}
+
+void PrivateKeyringBus::startKeyring() {
+    const std::filesystem::path home = home_.path();
+    for (const char* dir : {"share", "config", "cache", "run"}) {
+        std::filesystem::create_directories(home / dir);
+        chmod((home / dir).c_str(), 0700);
+    }
+    int input[2];
+    if (pipe2(input, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    keyring_ = spawn({"gnome-keyring-daemon", "--foreground", "--components=secrets", "--unlock"},
+                     environmentWith({{"HOME", home.string()},
+                                      {"XDG_DATA_HOME", (home / "share").string()},
+                                      {"XDG_CONFIG_HOME", (home / "config").string()},
+                                      {"XDG_CACHE_HOME", (home / "cache").string()},
+                                      {"XDG_RUNTIME_DIR", (home / "run").string()},
+                                      {"DBUS_SESSION_BUS_ADDRESS", address_}}),
+                     input[0], -1, (home / "keyring.log").string());
+    close(input[0]);
+    (void)write(input[1], kPassword, sizeof kPassword - 1);
+    close(input[1]);
+    for (int i = 0; i < 400 && !ownerOf(kSecrets); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    if (!ownerOf(kSecrets)) {
+        throw std::runtime_error("the keyring never appeared on the private bus: " + readAll(home / "keyring.log"));
+    }
+}
+
+void PrivateKeyringBus::stopKeyring() {
+    endProcess(keyring_, SIGKILL);
+    keyring_ = -1;
+    for (int i = 0; i < 400 && ownerOf(kSecrets); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void PrivateKeyringBus::lockDefaultCollection() {
+    const std::string path = defaultCollectionPath(connection_);
+    const gchar* objects[] = {path.c_str(), nullptr};
+    GVariant* reply = call(connection_, kSecrets, "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "Lock",
+                           g_variant_new("(^ao)", objects), G_VARIANT_TYPE("(aoo)"));
+    g_variant_unref(reply);
+}
+
+// The keyring's own unlock-with-password call, so no prompt is needed; the password travels in a
+// plain session on the test's own connection, which is all a private bus needs.
+void PrivateKeyringBus::unlockDefaultCollection() {
+    GVariant* opened =
+        call(connection_, kSecrets, "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "OpenSession",
+             g_variant_new("(sv)", "plain", g_variant_new_string("")), G_VARIANT_TYPE("(vo)"));
+    GVariant* output = nullptr;
+    const gchar* session = nullptr;
+    g_variant_get(opened, "(v&o)", &output, &session);
+    g_variant_unref(output);
+    const std::string collection = defaultCollectionPath(connection_);
+    GVariant* secret =
+        g_variant_new("(o@ay@ays)", session, g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, "", 0, 1),
+                      g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, kPassword, sizeof kPassword - 1, 1), "text/plain");
+    GVariant* done = call(connection_, kSecrets, "/org/freedesktop/secrets",
+                          "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface", "UnlockWithMasterPassword",
+                          g_variant_new("(o@(oayays))", collection.c_str(), secret), nullptr);
+    g_variant_unref(done);
+    g_variant_unref(opened);
+}
+
+namespace {
+
+struct Refusal {
+    std::string errorName;
+    std::string message;
+};
+
+// Runs on GDBus's worker thread: every call addressed to the stand-in gets the error at once.
+GDBusMessage* refuseEveryCall(GDBusConnection* connection, GDBusMessage* message, gboolean incoming, gpointer data) {
+    if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL) {
+        return message;
+    }
+    const auto* refusal = static_cast<const Refusal*>(data);
+    GDBusMessage* reply =
+        g_dbus_message_new_method_error_literal(message, refusal->errorName.c_str(), refusal->message.c_str());
+    g_dbus_connection_send_message(connection, reply, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr);
+    g_object_unref(reply);
+    g_object_unref(message);
+    return nullptr;
+}
+
+} // namespace
+
+RefusingSecretService::RefusingSecretService(const PrivateKeyringBus& bus, std::string errorName, std::string message)
+    : connection_(connectTo(bus.address())) {
+    // The filter owns its texts: GDBus frees them once no filter call can still be running.
+    auto refusal = std::make_unique<Refusal>(Refusal{std::move(errorName), std::move(message)});
+    filter_ = g_dbus_connection_add_filter(connection_, &refuseEveryCall, refusal.release(),
+                                           [](gpointer data) { delete static_cast<Refusal*>(data); });
+    GVariant* reply =
+        call(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+             g_variant_new("(su)", kSecrets, 4u /* do not queue */), G_VARIANT_TYPE("(u)"));
+    guint32 result = 0;
+    g_variant_get(reply, "(u)", &result);
+    g_variant_unref(reply);
+    if (result != 1) {
+        throw std::runtime_error("the stand-in could not own the Secret Service's name");
+    }
+}
+
+RefusingSecretService::~RefusingSecretService() {
+    g_dbus_connection_remove_filter(connection_, filter_);
+    g_dbus_connection_close_sync(connection_, nullptr, nullptr);
+    g_object_unref(connection_);
+}
+
+KeyringProbe::KeyringProbe(const std::string& busAddress, const std::string& service) {
+    int input[2];
+    int output[2];
+    if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    pid_ = spawn({TW_KEYRING_PROBE, service}, environmentWith({{"DBUS_SESSION_BUS_ADDRESS", busAddress}}), input[0],
+                 output[1], "");
+    close(input[0]);
+    close(output[1]);
+    input_ = input[1];
+    output_ = output[0];
+}
+
+KeyringProbe::~KeyringProbe() {
+    if (pid_ > 0) {
+        (void)finish();
+    }
+}
+
+std::string KeyringProbe::ask(const std::string& command) {
+    const std::string line = command + "\n";
+    if (input_ < 0 || write(input_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+        return "<no answer>";
+    }
+    return readLine(output_, pending_, std::chrono::seconds(30)).value_or("<no answer>");
+}
+
+int KeyringProbe::finish() {
+    if (input_ >= 0) {
+        close(input_);
+        input_ = -1;
+    }
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pid_ = -1;
+    if (output_ >= 0) {
+        close(output_);
+        output_ = -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace tw::test
