@@ -3,6 +3,8 @@
 // listener's port after every way out, and the grant's stored text.
 #include "MagnificConnect.hpp"
 
+#include "Providers/Magnific/MagnificDescriptor.hpp"
+
 #include "Concurrency/Task.hpp"
 #include "Foundation/Clock.hpp"
 #include "Foundation/URLComponents.hpp"
@@ -56,6 +58,8 @@ struct SignIn {
         return "GET /callback?code=code-1&state=" + state + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     };
     std::vector<URL> opened;
+    // How long the browser has to come back.
+    double redirectWait = 10;
 
     struct Outcome {
         std::optional<MagnificGrant> grant;
@@ -63,6 +67,8 @@ struct SignIn {
     };
 
     Outcome run() {
+        // The document named after the resource's path comes first; this server has only the root one.
+        http.enqueueFor(std::string(resourceDocument) + "/mcp", Reply::status(404));
         http.enqueueFor(std::string(resourceDocument), Reply::json(resource.dump()));
         http.enqueueFor(std::string(serverDocument), Reply::json(server.dump()));
         http.enqueueFor(std::string(registration), registered);
@@ -70,7 +76,7 @@ struct SignIn {
         std::future<std::string> browser;
         Outcome outcome;
         try {
-            outcome.grant = MagnificConnect::connect(http, logger, [&](const URL& url) {
+            const auto open = [&](const URL& url) {
                 opened.push_back(url);
                 const uint16_t port = static_cast<uint16_t>(URL::make(query(url, "redirect_uri"))->port().value_or(0));
                 EXPECT_TRUE(test::listeningPorts().contains(port)) << "the listener is not accepting yet";
@@ -78,7 +84,9 @@ struct SignIn {
                 if (std::string line = redirect(query(url, "state")); !line.empty()) {
                     browser = test::browse(port, std::move(line));
                 }
-            });
+            };
+            outcome.grant = MagnificConnect::connect(MagnificDescriptor::mcpEndpoint(), MagnificConnect::allowedHosts(),
+                                                     http, logger, open, redirectWait);
         } catch (...) {
             outcome.error = std::current_exception();
         }
@@ -226,6 +234,9 @@ TEST(MagnificConnect, theRedirectIsCheckedForAnErrorThenTheStateThenTheCode) {
         };
     };
     const std::string longError(300, 'e');
+    // A redirect that is not this sign-in's is turned away by the listener, and the sign-in ends when
+    // the browser does not come back in time.
+    const MCPOAuthError turnedAway = MCPOAuthError::userCancelled();
     const struct {
         const char* name;
         std::function<std::string(const std::string&)> redirect;
@@ -233,12 +244,11 @@ TEST(MagnificConnect, theRedirectIsCheckedForAnErrorThenTheStateThenTheCode) {
     } cases[] = {
         {"an error beside a code and the right state", line("error=access_denied&code=c&state={state}"),
          MCPOAuthError::tokenRequestFailed("access_denied")},
-        {"an error with a wrong state", line("error=access_denied&state=forged"),
-         MCPOAuthError::tokenRequestFailed("access_denied")},
+        {"an error with a wrong state", line("error=access_denied&state=forged"), turnedAway},
         {"control characters in the error are dropped",
          line("error=access%0D%0Adenied%1B%5B31m%09now%7F&state={state}"),
          MCPOAuthError::tokenRequestFailed("accessdenied[31mnow")},
-        {"a long error is cut", line("error=" + longError),
+        {"a long error is cut", line("error=" + longError + "&state={state}"),
          MCPOAuthError::tokenRequestFailed(std::string(200, 'e') + "\u2026")},
         {"the cut counts characters, not bytes",
          line("error=" +
@@ -248,7 +258,8 @@ TEST(MagnificConnect, theRedirectIsCheckedForAnErrorThenTheStateThenTheCode) {
                       flags += "%F0%9F%87%AC%F0%9F%87%A7";
                   }
                   return flags;
-              }()),
+              }() +
+              "&state={state}"),
          MCPOAuthError::tokenRequestFailed([] {
              std::string flags;
              for (int i = 0; i < 200; ++i) {
@@ -257,9 +268,9 @@ TEST(MagnificConnect, theRedirectIsCheckedForAnErrorThenTheStateThenTheCode) {
              return flags + "\u2026";
          }())},
         {"a redirect that could not be read", [](const std::string&) { return std::string("NONSENSE\r\n\r\n"); },
-         MCPOAuthError::tokenRequestFailed("the redirect could not be read")},
-        {"a state one character off", line("code=c&state=x{state}"), MCPOAuthError::stateMismatch()},
-        {"no state", line("code=c"), MCPOAuthError::stateMismatch()},
+         turnedAway},
+        {"a state one character off", line("code=c&state=x{state}"), turnedAway},
+        {"no state", line("code=c"), turnedAway},
         {"the right state and no code", line("state={state}"), MCPOAuthError::userCancelled()},
     };
     for (const auto& c : cases) {
@@ -267,6 +278,7 @@ TEST(MagnificConnect, theRedirectIsCheckedForAnErrorThenTheStateThenTheCode) {
         const auto before = test::listeningPorts();
         SignIn signIn;
         signIn.redirect = c.redirect;
+        signIn.redirectWait = 0.5;
         const SignIn::Outcome outcome = signIn.run();
         EXPECT_EQ(oauthError(outcome), c.expected);
         EXPECT_EQ(signIn.opened.size(), 1u);
