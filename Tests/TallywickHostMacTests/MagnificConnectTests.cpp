@@ -156,7 +156,7 @@ TEST(MagnificConnect, signsInAndHandsBackTheWholeGrant) {
     EXPECT_EQ(query(page, "client_id"), "client-9");
 
     // Registration named the program and the listener; the exchange repeated the redirect and resource.
-    const auto registrationBody = nlohmann::json::parse(signIn.http.requests()[2].bodyText());
+    const auto registrationBody = nlohmann::json::parse(signIn.http.requests()[3].bodyText());
     EXPECT_EQ(registrationBody["client_name"], "Tallywick");
     EXPECT_EQ(registrationBody["redirect_uris"], nlohmann::json::array({query(page, "redirect_uri")}));
     const std::string form = signIn.tokenRequest()->bodyText();
