@@ -8,6 +8,7 @@
 #include "Concurrency/Task.hpp"
 #include "Foundation/Clock.hpp"
 #include "Foundation/URLComponents.hpp"
+#include "Foundation/URL.hpp"
 #include "HostAPI/HTTPAPIError.hpp"
 #include "Support/CapturingLogger.hpp"
 #include "Support/MCP/MCPOAuthError.hpp"
@@ -304,6 +305,73 @@ TEST(MagnificConnect, aFailedExchangeOrACancelledWaitFreesThePortToo) {
     const SignIn::Outcome outcome = withCancellationScope(stop.get_token(), [&] { return waiting.run(); });
     EXPECT_EQ(oauthError(outcome), MCPOAuthError::userCancelled());
     EXPECT_EQ(test::listeningPorts(), before);
+}
+
+TEST(MagnificConnect, asksForOfflineAccessWhenTheServerOffersIt) {
+    const struct {
+        const char* name;
+        std::optional<nlohmann::json> supported;
+        std::string scope;
+    } cases[] = {
+        {"listed", nlohmann::json::array({"openid", "offline_access", "mcp:custom-audience"}),
+         "openid profile email mcp:custom-audience offline_access"},
+        {"not listed", nlohmann::json::array({"openid", "profile"}), "openid profile email mcp:custom-audience"},
+        {"no list", std::nullopt, "openid profile email mcp:custom-audience"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SignIn signIn;
+        if (c.supported) {
+            signIn.server["scopes_supported"] = *c.supported;
+        }
+        ASSERT_TRUE(signIn.run().grant);
+        ASSERT_EQ(signIn.opened.size(), 1u);
+        EXPECT_EQ(query(signIn.opened.front(), "scope"), c.scope);
+    }
+}
+
+// A token endpoint that quotes the form back: the client secret, the code and the verifier it was
+// sent stay out of the failure and of every log line, as do tokens a log line might quote.
+TEST(MagnificConnect, anEchoingTokenEndpointQuotesNoSecretOfTheSignIn) {
+    const std::string secret = "Hq2Vn8Lw5Rt1Yx7Zc4";
+    const std::string code = "Pd6Ks9Mf3Bw1Jt8Gy5";
+    const struct {
+        const char* name;
+        std::function<HTTPResponse(const std::string& form)> answer;
+    } cases[] = {
+        {"the form as it was sent", [](const std::string& form) { return HTTPResponse(400, {}, {form.begin(), form.end()}); }},
+        {"the form decoded, in JSON",
+         [](const std::string& form) {
+             std::string decoded = *detail::percentDecoded(form);
+             const std::string body = nlohmann::json{{"error", "invalid_request"}, {"received", decoded}}.dump();
+             return HTTPResponse(401, {{"Content-Type", "application/json"}}, {body.begin(), body.end()});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SignIn signIn;
+        signIn.registered = Reply::json(R"({"client_id":"client-9","client_secret":")" + secret + R"("})", 201);
+        signIn.tokens = Reply::handler([&](const HTTPRequest& request) {
+            return c.answer(std::string(request.body->begin(), request.body->end()));
+        });
+        signIn.redirect = [&](const std::string& state) {
+            return "GET /callback?code=" + code + "&state=" + state + " HTTP/1.1\r\n\r\n";
+        };
+        const SignIn::Outcome outcome = signIn.run();
+        const std::optional<MCPOAuthError> error = oauthError(outcome);
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->isTokenRequestFailed()) << error->what();
+        const std::string text = error->what();
+        EXPECT_NE(text.find("<redacted>"), std::string::npos) << text;
+        ASSERT_TRUE(signIn.tokenRequest());
+        const std::string form = signIn.tokenRequest()->bodyText();
+        const std::size_t at = form.find("code_verifier=");
+        ASSERT_NE(at, std::string::npos);
+        const std::string verifier = form.substr(at + 14, 43);
+        for (const std::string& value : {secret, code, verifier}) {
+            EXPECT_EQ(text.find(value.substr(0, 8)), std::string::npos) << value << " in " << text;
+        }
+    }
 }
 
 TEST(MagnificConnect, encodesTheGrantAsItsStoredForm) {
