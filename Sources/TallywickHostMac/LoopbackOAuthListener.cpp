@@ -14,13 +14,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <utility>
 #include <stop_token>
+#include <utility>
 #include <vector>
 
 namespace tw {
@@ -296,8 +296,7 @@ void LoopbackOAuthListener::endWait() {
     closeListening();
 }
 
-LoopbackOAuthListener::Callback LoopbackOAuthListener::waitForCallback(double timeout,
-                                                                       std::string_view expectedState) {
+LoopbackOAuthListener::Callback LoopbackOAuthListener::waitForCallback(double timeout, std::string_view expectedState) {
     const double seconds = std::isnan(timeout) || timeout < 0 ? 0 : std::min(timeout, longestWait);
     const auto deadline = Clock::now() + std::chrono::ceil<Clock::duration>(std::chrono::duration<double>(seconds));
     int listening = -1;
@@ -319,7 +318,7 @@ LoopbackOAuthListener::Callback LoopbackOAuthListener::waitForCallback(double ti
 }
 
 LoopbackOAuthListener::Callback LoopbackOAuthListener::acceptRedirect(int listening, Deadline deadline,
-                                                                       std::string_view expectedState) {
+                                                                      std::string_view expectedState) {
     std::vector<Connection> connections;
     std::vector<pollfd> fds;
     for (;;) {
@@ -333,7 +332,8 @@ LoopbackOAuthListener::Callback LoopbackOAuthListener::acceptRedirect(int listen
             next = std::min(next, connection.deadline());
         }
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
-        const int result = ::poll(fds.data(), fds.size(), left > 0 ? static_cast<int>(std::min<long long>(left, 60000)) : 0);
+        const int result =
+            ::poll(fds.data(), fds.size(), left > 0 ? static_cast<int>(std::min<long long>(left, 60000)) : 0);
         if (result < 0 && errno != EINTR) {
             throw MCPOAuthError::userCancelled(); // poll itself failed: nothing more can be waited for
         }
@@ -372,8 +372,8 @@ LoopbackOAuthListener::Callback LoopbackOAuthListener::acceptRedirect(int listen
             while (connections.size() < limits_.connections) {
                 sockaddr_in peer{};
                 socklen_t peerLength = sizeof peer;
-                const int accepted = ::accept4(listening, reinterpret_cast<sockaddr*>(&peer), &peerLength,
-                                               SOCK_CLOEXEC | SOCK_NONBLOCK);
+                const int accepted =
+                    ::accept4(listening, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC | SOCK_NONBLOCK);
                 if (accepted >= 0) {
                     connections.emplace_back(accepted, std::min(deadline, Clock::now() + limits_.requestTime));
                     continue;

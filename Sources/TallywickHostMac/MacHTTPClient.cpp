@@ -16,9 +16,9 @@
 #include <cmath>
 #include <csignal>
 #include <exception>
-#include <span>
 #include <map>
 #include <mutex>
+#include <span>
 #include <utility>
 
 namespace tw {
@@ -150,7 +150,8 @@ std::optional<size_t> streamed(Transfer& transfer, char* data, size_t bytes) {
         return std::nullopt;
     }
     try {
-        if ((*transfer.reader)(transfer.head, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data), bytes))) {
+        if ((*transfer.reader)(transfer.head,
+                               std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data), bytes))) {
             return bytes;
         }
     } catch (...) {

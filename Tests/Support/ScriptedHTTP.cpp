@@ -35,8 +35,7 @@ Reply Reply::streamed(int64_t statusCode, std::map<std::string, std::string> hea
     return Reply(Stream{HTTPResponse(statusCode, std::move(headers), {}), std::move(pieces)});
 }
 
-Reply Reply::streamed(int64_t statusCode, std::map<std::string, std::string> headers,
-                      std::vector<std::string> pieces) {
+Reply Reply::streamed(int64_t statusCode, std::map<std::string, std::string> headers, std::vector<std::string> pieces) {
     return streamed(statusCode, std::move(headers), [pieces = std::move(pieces)](std::size_t index) {
         return index < pieces.size() ? std::optional<std::string>(pieces[index]) : std::nullopt;
     });

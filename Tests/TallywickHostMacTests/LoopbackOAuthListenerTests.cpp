@@ -427,7 +427,8 @@ TEST(LoopbackOAuthListener, aCancelledTaskEndsTheWait) {
         LoopbackOAuthListener listener;
         std::stop_source source;
         source.request_stop();
-        withCancellationScope(source.get_token(), [&] { expectUserCancelled([&] { listener.waitForCallback(60, "s"); }); });
+        withCancellationScope(source.get_token(),
+                              [&] { expectUserCancelled([&] { listener.waitForCallback(60, "s"); }); });
     }
 }
 

@@ -47,14 +47,14 @@ TEST(MacHTTPClient, streamsABodyToItsReaderAndStopsWhereTheReaderSays) {
         std::string received;
         std::vector<int64_t> statuses;
         const auto started = std::chrono::steady_clock::now();
-        const HTTPResponse response = http->sendStreaming(
-            HTTPRequest(*URL::make(server.url(path)), "GET", {}, 10.0), {"127.0.0.1"},
-            [&](const HTTPResponse& head, std::span<const uint8_t> piece) {
-                statuses.push_back(head.statusCode);
-                EXPECT_EQ(head.header("X-Kind"), "stream");
-                received.append(piece.begin(), piece.end());
-                return received.find(';') == std::string::npos;
-            });
+        const HTTPResponse response =
+            http->sendStreaming(HTTPRequest(*URL::make(server.url(path)), "GET", {}, 10.0), {"127.0.0.1"},
+                                [&](const HTTPResponse& head, std::span<const uint8_t> piece) {
+                                    statuses.push_back(head.statusCode);
+                                    EXPECT_EQ(head.header("X-Kind"), "stream");
+                                    received.append(piece.begin(), piece.end());
+                                    return received.find(';') == std::string::npos;
+                                });
         // The server never ends the body; the reader's stop ended the exchange, as a success.
         EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
         EXPECT_EQ(response.statusCode, 201);
@@ -95,9 +95,9 @@ struct StreamingServer {
 };
 
 TEST(MCPClient, overRealSocketsReadsAStreamOnlyUpToItsAnswer) {
-    const std::string answer = "event: message\ndata: " +
-                               std::string(R"({"jsonrpc":"2.0","id":2,"result":{"structuredContent":{"n":1}}})") +
-                               "\n\n";
+    const std::string answer =
+        "event: message\ndata: " + std::string(R"({"jsonrpc":"2.0","id":2,"result":{"structuredContent":{"n":1}}})") +
+        "\n\n";
     const std::string progress = "data: {\"jsonrpc\":\"2.0\",\"method\":\"notifications/progress\"}\n\n";
     std::string flood;
     for (int i = 0; i < 20'000; ++i) {

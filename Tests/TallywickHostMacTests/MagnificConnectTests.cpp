@@ -7,8 +7,8 @@
 
 #include "Concurrency/Task.hpp"
 #include "Foundation/Clock.hpp"
-#include "Foundation/URLComponents.hpp"
 #include "Foundation/URL.hpp"
+#include "Foundation/URLComponents.hpp"
 #include "HostAPI/HTTPAPIError.hpp"
 #include "Support/CapturingLogger.hpp"
 #include "Support/MCP/MCPOAuthError.hpp"
@@ -339,7 +339,10 @@ TEST(MagnificConnect, anEchoingTokenEndpointQuotesNoSecretOfTheSignIn) {
         const char* name;
         std::function<HTTPResponse(const std::string& form)> answer;
     } cases[] = {
-        {"the form as it was sent", [](const std::string& form) { return HTTPResponse(400, {}, {form.begin(), form.end()}); }},
+        {"the form as it was sent",
+         [](const std::string& form) {
+             return HTTPResponse(400, {}, {form.begin(), form.end()});
+         }},
         {"the form decoded, in JSON",
          [](const std::string& form) {
              std::string decoded = *detail::percentDecoded(form);

@@ -153,11 +153,11 @@ TEST(MagnificSecretEcho, noSecretReachesAnyTextTheFetchLeaves) {
         const test::TempDirectory folder;
         std::mutex mutex;
         std::vector<std::string> systemLog;
-        const auto logger = std::make_shared<MacLogger>(
-            500, LogLevel::debug, folder / "tallywick.log", [&](int, std::string_view message) {
-                const std::lock_guard guard(mutex);
-                systemLog.emplace_back(message);
-            });
+        const auto logger = std::make_shared<MacLogger>(500, LogLevel::debug, folder / "tallywick.log",
+                                                        [&](int, std::string_view message) {
+                                                            const std::lock_guard guard(mutex);
+                                                            systemLog.emplace_back(message);
+                                                        });
 
         LocalHTTPServer server([&](const ReceivedRequest& request) {
             const std::string path = request.target.substr(0, request.target.find('?'));

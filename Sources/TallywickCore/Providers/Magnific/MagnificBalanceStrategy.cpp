@@ -68,8 +68,8 @@ void noteGrant(const MagnificGrant& grant, const FetchContext& context) {
     if (!context.secrets) {
         return;
     }
-    for (const std::string* text : {&grant.clientID, &grant.accessToken, &grant.tokenEndpoint,
-                                    &grant.authorizationEndpoint, &grant.issuer}) {
+    for (const std::string* text :
+         {&grant.clientID, &grant.accessToken, &grant.tokenEndpoint, &grant.authorizationEndpoint, &grant.issuer}) {
         context.secrets->add(*text);
     }
     for (const std::optional<std::string>* text : {&grant.clientSecret, &grant.refreshToken, &grant.resource}) {

@@ -43,7 +43,8 @@ RecordingHTTP::RecordingHTTP(std::shared_ptr<const HTTPAPI> inner_, std::shared_
     , clock(clock_ ? std::move(clock_) : DateSource(&Date::now)) {}
 
 HTTPResponse RecordingHTTP::send(const HTTPRequest& request, const std::vector<std::string>& allowedHosts) const {
-    return recorded(request, [&] { return inner->send(request, allowedHosts); }, nullptr);
+    return recorded(
+        request, [&] { return inner->send(request, allowedHosts); }, nullptr);
 }
 
 HTTPResponse RecordingHTTP::sendStreaming(const HTTPRequest& request, const std::vector<std::string>& allowedHosts,
@@ -53,7 +54,8 @@ HTTPResponse RecordingHTTP::sendStreaming(const HTTPRequest& request, const std:
         streamed += static_cast<int64_t>(piece.size());
         return reader(head, piece);
     };
-    return recorded(request, [&] { return inner->sendStreaming(request, allowedHosts, counting); }, &streamed);
+    return recorded(
+        request, [&] { return inner->sendStreaming(request, allowedHosts, counting); }, &streamed);
 }
 
 template <class Exchange>

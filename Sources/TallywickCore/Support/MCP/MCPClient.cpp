@@ -1,6 +1,7 @@
 // The MCP tool call: session set-up, JSON-RPC framing, event-stream bodies and judging the result.
 #include "Support/MCP/MCPClient.hpp"
 
+#include "Concurrency/Task.hpp"
 #include "Foundation/EncodingError.hpp"
 #include "Foundation/JSONEncoder.hpp"
 #include "Foundation/JSONValue.hpp"
@@ -10,13 +11,12 @@
 #include "Support/MCP/MCPError.hpp"
 #include "Support/MCP/MCPHTTP.hpp"
 #include "Support/MCP/MCPReplyReader.hpp"
-#include "Concurrency/Task.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <span>
 #include <limits>
 #include <map>
+#include <span>
 
 namespace tw {
 
@@ -186,7 +186,8 @@ MCPClient::Reply MCPClient::postRaw(const nlohmann::ordered_json& payload, const
         }
         if (head.statusCode != 200 && head.statusCode != 202) {
             const std::size_t room = maximumMessageBytes - std::min(refusal.size(), maximumMessageBytes);
-            refusal.insert(refusal.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(std::min(room, piece.size())));
+            refusal.insert(refusal.end(), piece.begin(),
+                           piece.begin() + static_cast<std::ptrdiff_t>(std::min(room, piece.size())));
             return refusal.size() < maximumMessageBytes;
         }
         return reader && reader->take(piece);

@@ -15,9 +15,9 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stop_token>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -163,8 +163,8 @@ TEST(MCPClient, eventStreamsYieldTheEventThatAnswersTheRequest) {
         {"CR LF line ends", "id: 7\r\nevent: message\r\ndata: " + message + "\r\n\r\n", true},
         {"lone CR line ends", "event: message\rdata: " + message + "\r", true},
         {"a notification and another id's answer first",
-         "data: " + progress + "\n\n: ping\n\ndata: [1]\n\ndata: not json\n\ndata: " + otherAnswer + "\n\ndata: " +
-             message + "\n\ndata: " + later + "\n\n",
+         "data: " + progress + "\n\n: ping\n\ndata: [1]\n\ndata: not json\n\ndata: " + otherAnswer +
+             "\n\ndata: " + message + "\n\ndata: " + later + "\n\n",
          true},
         {"one object over several data lines", multiLine, true},
         {"data lines of one event belong together", "data: " + progress + "\ndata: " + message + "\n\n", false},
@@ -213,7 +213,8 @@ TEST(MCPClient, readsAStreamOnlyUpToItsAnswer) {
          std::nullopt, true},
         {"a line end split between pieces",
          [&](std::size_t i) {
-             const std::string crlf = "data: {\"jsonrpc\":\"2.0\",\"id\":2,\"result\":{\"structuredContent\":{\"n\":1}}}\r";
+             const std::string crlf =
+                 "data: {\"jsonrpc\":\"2.0\",\"id\":2,\"result\":{\"structuredContent\":{\"n\":1}}}\r";
              const std::string pieces[] = {crlf, "\n", "\r\n", "data: [\"never read\"]\r\n\r\n"};
              return i < 3 ? std::optional<std::string>(pieces[i]) : std::optional<std::string>(pieces[3]);
          },
@@ -284,10 +285,12 @@ TEST(MCPClient, endsTheSessionAfterItsLastCall) {
     }
     Fixture f;
     std::stop_source stop;
-    f.http->enqueue(withSession(initialized, "s-9")).enqueue(Reply::status(202)).enqueue(Reply::handler([&](const HTTPRequest&) -> HTTPResponse {
-        stop.request_stop();
-        throw HTTPAPIError::cancelled();
-    }));
+    f.http->enqueue(withSession(initialized, "s-9"))
+        .enqueue(Reply::status(202))
+        .enqueue(Reply::handler([&](const HTTPRequest&) -> HTTPResponse {
+            stop.request_stop();
+            throw HTTPAPIError::cancelled();
+        }));
     withCancellationScope(stop.get_token(), [&] { expectThrows([&] { f.call(); }, HTTPAPIError::cancelled()); });
     EXPECT_EQ(f.http->requestCount(), 3u);
 }

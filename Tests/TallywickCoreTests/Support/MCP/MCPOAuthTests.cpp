@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tw {
@@ -134,23 +134,31 @@ TEST(MCPOAuth, discoverLooksForTheResourceDocumentWhereTheStandardsPutIt) {
         std::vector<std::string> asked;                     // the resource documents asked for
         std::optional<std::string> failure;
     } cases[] = {
-        {"the document named after the path", {{pathDocument, Reply::json(ours)}}, std::nullopt, {pathDocument}, std::nullopt},
+        {"the document named after the path",
+         {{pathDocument, Reply::json(ours)}},
+         std::nullopt,
+         {pathDocument},
+         std::nullopt},
         {"the root document when there is none at the path",
          {{pathDocument, Reply::status(404)}, {resourceDocument, Reply::json(ours)}},
          std::nullopt,
-         {pathDocument, resourceDocument}, std::nullopt},
+         {pathDocument, resourceDocument},
+         std::nullopt},
         {"a document without resource counts",
          {{pathDocument, Reply::json(R"({"authorization_servers":["https://auth.example.com/tenant"]})")}},
          std::nullopt,
-         {pathDocument}, std::nullopt},
+         {pathDocument},
+         std::nullopt},
         {"one naming another resource is passed over",
          {{pathDocument, Reply::json(elsewhere)}, {resourceDocument, Reply::json(ours)}},
          std::nullopt,
-         {pathDocument, resourceDocument}, std::nullopt},
+         {pathDocument, resourceDocument},
+         std::nullopt},
         {"a resource that differs by a trailing slash is another resource",
          {{pathDocument, Reply::status(404)},
           {resourceDocument,
-           Reply::json(R"({"resource":"https://mcp.example.com/mcp/","authorization_servers":["https://a.example"]})")}},
+           Reply::json(
+               R"({"resource":"https://mcp.example.com/mcp/","authorization_servers":["https://a.example"]})")}},
          std::nullopt,
          {pathDocument, resourceDocument},
          noMetadata},
@@ -162,23 +170,27 @@ TEST(MCPOAuth, discoverLooksForTheResourceDocumentWhereTheStandardsPutIt) {
         {"a 401 pointing to the document",
          {{pathDocument, Reply::status(401, "", {{"WWW-Authenticate", challenge}})}, {pointer, Reply::json(ours)}},
          std::nullopt,
-         {pathDocument, pointer}, std::nullopt},
+         {pathDocument, pointer},
+         std::nullopt},
         {"the pointer as a bare token",
          {{pathDocument, Reply::status(401, "", {{"www-authenticate", "Bearer resource_metadata=" + pointer}})},
           {pointer, Reply::json(ours)}},
          std::nullopt,
-         {pathDocument, pointer}, std::nullopt},
+         {pathDocument, pointer},
+         std::nullopt},
         {"a 401 without a pointer is like a 404",
          {{pathDocument, Reply::status(401, "", {{"WWW-Authenticate", R"(Bearer x_resource_metadata="a")"}})},
           {resourceDocument, Reply::json(ours)}},
          std::nullopt,
-         {pathDocument, resourceDocument}, std::nullopt},
+         {pathDocument, resourceDocument},
+         std::nullopt},
         {"a pointer that leads nowhere",
          {{pathDocument, Reply::status(401, "", {{"WWW-Authenticate", challenge}})},
           {pointer, Reply::status(404)},
           {resourceDocument, Reply::json(ours)}},
          std::nullopt,
-         {pathDocument, pointer, resourceDocument}, std::nullopt},
+         {pathDocument, pointer, resourceDocument},
+         std::nullopt},
         {"the caller's pointer first", {{pointer, Reply::json(ours)}}, pointer, {pointer}, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -193,8 +205,9 @@ TEST(MCPOAuth, discoverLooksForTheResourceDocumentWhereTheStandardsPutIt) {
             expectThrows([&] { MCPOAuth::discover(url("https://mcp.example.com/mcp"), http, callerHosts, challenged); },
                          MCPOAuthError::discoveryFailed(*c.failure));
         } else {
-            EXPECT_EQ(MCPOAuth::discover(url("https://mcp.example.com/mcp"), http, callerHosts, challenged).server.issuer,
-                      "https://auth.example.com/tenant");
+            EXPECT_EQ(
+                MCPOAuth::discover(url("https://mcp.example.com/mcp"), http, callerHosts, challenged).server.issuer,
+                "https://auth.example.com/tenant");
         }
         std::vector<std::string> asked;
         for (const auto& request : http.requests()) {
