@@ -223,7 +223,11 @@ void MCPClient::closeSession(const std::string& sessionID) const {
     try {
         // 405 means the server does not let clients end sessions; nothing else it says matters either.
         (void)http->send(HTTPRequest(endpoint, "DELETE", std::move(fields), messageTimeout), allowedHosts);
-    } catch (const HTTPAPIError&) {
+    } catch (const HTTPAPIError& error) {
+        // Only a call cancelled meanwhile stops here, as every dropped side request does.
+        if (error.isCancelled()) {
+            throw;
+        }
     }
 }
 
