@@ -204,6 +204,19 @@ Progress readSome(Connection& connection) {
     }
 }
 
+// Every character compared, whatever the first difference, so the time a refusal takes tells a
+// local prober nothing about the state.
+bool sameText(std::string_view received, std::string_view expected) {
+    if (received.size() != expected.size()) {
+        return false;
+    }
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        difference |= static_cast<unsigned char>(received[i] ^ expected[i]);
+    }
+    return difference == 0;
+}
+
 // The value of the first item named `key`; absent when there is none or it has no "=".
 std::optional<std::string> firstValue(const std::vector<URLQueryItem>& items, std::string_view key) {
     for (const URLQueryItem& item : items) {
@@ -423,7 +436,7 @@ LoopbackOAuthListener::Callback LoopbackOAuthListener::parse(std::string_view re
 
 bool LoopbackOAuthListener::isRedirect(std::string_view requestText, const Callback& callback,
                                        std::string_view expectedState) {
-    if (!callback.state || *callback.state != expectedState || !requestText.starts_with("GET ")) {
+    if (!callback.state || !sameText(*callback.state, expectedState) || !requestText.starts_with("GET ")) {
         return false;
     }
     const std::string_view line = requestText.substr(0, requestText.find("\r\n"));

@@ -365,6 +365,29 @@ TEST(LoopbackOAuthListener, aConnectionClosedEarlyIsTurnedAwayAndTheWaitGoesOn) 
     std::signal(SIGPIPE, previous);
 }
 
+TEST(LoopbackOAuthListener, aBrowserThatResetsTheConnectionEndsTheSignInCleanly) {
+    // With the default action of SIGPIPE, any write that raised it would end this test process.
+    const auto previous = std::signal(SIGPIPE, SIG_DFL);
+    for (int round = 0; round < 5; ++round) {
+        LoopbackOAuthListener listener;
+        const int fd = connectTo(listener.port());
+        const std::string request = "GET /callback?code=c&state=s HTTP/1.1\r\n\r\n";
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        const linger hard{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        ::close(fd);
+        try {
+            EXPECT_EQ(listener.waitForCallback(1, "s").code, "c");
+        } catch (const MCPOAuthError& error) {
+            // The reset may also arrive before the request is read: the connection is then turned
+            // away, and no other comes in time.
+            EXPECT_TRUE(error.isUserCancelled()) << error.what();
+        }
+        EXPECT_TRUE(portIsFree(listener.port(), Reuse::yes));
+    }
+    std::signal(SIGPIPE, previous);
+}
+
 TEST(LoopbackOAuthListener, theTimeLimitEndsTheWaitAndFreesThePort) {
     const struct {
         const char* name;
