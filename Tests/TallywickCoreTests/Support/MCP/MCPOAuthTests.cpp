@@ -220,7 +220,7 @@ TEST(MCPOAuth, discoverLooksForTheResourceDocumentWhereTheStandardsPutIt) {
     }
 }
 
-// The Part's two candidates first, so servers that answer them are asked nothing new; then, for an
+// The two long-standing candidates first, so servers that answer them are asked nothing new; then, for an
 // issuer with a path, the OpenID document appended to that path.
 TEST(MCPOAuth, serverCandidatesAddTheAppendedOpenIDDocumentForAnIssuerWithAPath) {
     const struct {
