@@ -14,10 +14,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <stop_token>
+#include <utility>
 #include <vector>
 
 namespace tw {
@@ -26,8 +29,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// One receive reads at most this much of the request.
-constexpr std::size_t receiveLimit = 8192;
 // The answer is small; a browser that does not take it within this time does not get it.
 constexpr auto answerBudget = std::chrono::seconds(5);
 // A limit beyond a year is as good as none and keeps the clock arithmetic far from overflow.
@@ -49,18 +50,44 @@ constexpr std::string_view pagePrefix = "<!doctype html><meta charset=\"utf-8\">
 constexpr std::string_view successMessage = "Tallywick is connected. You can close this tab.";
 constexpr std::string_view failureMessage = "Sign-in did not complete. Return to Tallywick and try again.";
 
-// Closes one accepted connection when its handling ends, however it ends.
+// One accepted connection while its request head comes in; closed when its handling ends, however
+// it ends.
 class Connection {
 public:
-    explicit Connection(int fd)
-        : fd_(fd) {}
-    ~Connection() { ::close(fd_); }
+    Connection(int fd, Clock::time_point deadline)
+        : fd_(fd)
+        , deadline_(deadline) {}
+    ~Connection() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Connection(Connection&& other) noexcept
+        : fd_(std::exchange(other.fd_, -1))
+        , deadline_(other.deadline_)
+        , head_(std::move(other.head_)) {}
+    Connection& operator=(Connection&& other) noexcept {
+        if (this != &other) {
+            if (fd_ >= 0) {
+                ::close(fd_);
+            }
+            fd_ = std::exchange(other.fd_, -1);
+            deadline_ = other.deadline_;
+            head_ = std::move(other.head_);
+        }
+        return *this;
+    }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
+
     int fd() const { return fd_; }
+    Clock::time_point deadline() const { return deadline_; }
+    std::string& head() { return head_; }
 
 private:
     int fd_;
+    Clock::time_point deadline_;
+    std::string head_;
 };
 
 enum class Readiness { ready, woken, timedOut };
@@ -129,6 +156,67 @@ void sendAll(int fd, std::string_view bytes) {
     }
 }
 
+// As much of the page as the peer takes at once, for a connection that is being turned away: it must
+// not hold up the others.
+void sendWithoutWaiting(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0 && errno == EINTR) {
+            continue;
+        }
+        if (sent <= 0) {
+            return;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+}
+
+// What one readable connection gave: the end of its head, nothing yet, or its end.
+enum class Progress { complete, more, closed, tooLong };
+
+Progress readSome(Connection& connection) {
+    std::array<char, 2048> buffer{};
+    for (;;) {
+        const std::size_t room = LoopbackOAuthListener::requestLimit - connection.head().size();
+        const ssize_t received = ::recv(connection.fd(), buffer.data(), std::min(buffer.size(), room), 0);
+        if (received < 0 && errno == EINTR) {
+            continue;
+        }
+        if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return Progress::more;
+        }
+        if (received <= 0) {
+            return Progress::closed;
+        }
+        std::string& head = connection.head();
+        head.append(buffer.data(), static_cast<std::size_t>(received));
+        // Blank lines before the request line are allowed and mean nothing.
+        while (head.starts_with("\r\n")) {
+            head.erase(0, 2);
+        }
+        if (const std::size_t end = head.find("\r\n\r\n"); end != std::string::npos) {
+            head.resize(end + 4);
+            return Progress::complete;
+        }
+        if (head.size() >= LoopbackOAuthListener::requestLimit) {
+            return Progress::tooLong;
+        }
+    }
+}
+
+// Every character compared, whatever the first difference, so the time a refusal takes tells a
+// local prober nothing about the state.
+bool sameText(std::string_view received, std::string_view expected) {
+    if (received.size() != expected.size()) {
+        return false;
+    }
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        difference |= static_cast<unsigned char>(received[i] ^ expected[i]);
+    }
+    return difference == 0;
+}
+
 // The value of the first item named `key`; absent when there is none or it has no "=".
 std::optional<std::string> firstValue(const std::vector<URLQueryItem>& items, std::string_view key) {
     for (const URLQueryItem& item : items) {
@@ -141,7 +229,12 @@ std::optional<std::string> firstValue(const std::vector<URLQueryItem>& items, st
 
 } // namespace
 
-LoopbackOAuthListener::LoopbackOAuthListener() {
+LoopbackOAuthListener::LoopbackOAuthListener()
+    : LoopbackOAuthListener(Limits{}) {}
+
+LoopbackOAuthListener::LoopbackOAuthListener(Limits limits)
+    : limits_(limits) {
+    limits_.connections = std::max<std::size_t>(limits_.connections, 1);
     wakeFD_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeFD_ < 0) {
         throw setUpFailure("could not create a local socket for sign-in", errno);
@@ -216,7 +309,7 @@ void LoopbackOAuthListener::endWait() {
     closeListening();
 }
 
-LoopbackOAuthListener::Callback LoopbackOAuthListener::waitForCallback(double timeout) {
+LoopbackOAuthListener::Callback LoopbackOAuthListener::waitForCallback(double timeout, std::string_view expectedState) {
     const double seconds = std::isnan(timeout) || timeout < 0 ? 0 : std::min(timeout, longestWait);
     const auto deadline = Clock::now() + std::chrono::ceil<Clock::duration>(std::chrono::duration<double>(seconds));
     int listening = -1;
@@ -234,46 +327,78 @@ LoopbackOAuthListener::Callback LoopbackOAuthListener::waitForCallback(double ti
         ~EndWait() { listener->endWait(); }
     } const endWait{this};
     const std::stop_callback onCancel(Task::currentToken(), [this] { stop(); });
-    return acceptOne(listening, deadline);
+    return acceptRedirect(listening, deadline, expectedState);
 }
 
-LoopbackOAuthListener::Callback LoopbackOAuthListener::acceptOne(int listening, Deadline deadline) {
-    int accepted = -1;
-    while (accepted < 0) {
-        if (waitFor(listening, POLLIN, wakeFD_, deadline) != Readiness::ready) {
-            throw MCPOAuthError::userCancelled();
-        }
-        sockaddr_in peer{};
-        socklen_t peerLength = sizeof peer;
-        accepted = ::accept4(listening, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        // A connection the peer gave up on between the poll and the accept is no reason to stop.
-        if (accepted < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != ECONNABORTED && errno != EINTR) {
-            throw MCPOAuthError::userCancelled();
-        }
-    }
-    const Connection connection(accepted);
-
-    std::vector<char> buffer(receiveLimit, '\0');
-    ssize_t received = -1;
+LoopbackOAuthListener::Callback LoopbackOAuthListener::acceptRedirect(int listening, Deadline deadline,
+                                                                      std::string_view expectedState) {
+    std::vector<Connection> connections;
+    std::vector<pollfd> fds;
     for (;;) {
-        // Until the request arrives, the time limit and stop() still end the wait.
-        if (waitFor(connection.fd(), POLLIN, wakeFD_, deadline) != Readiness::ready) {
+        // The wake descriptor first, so stop() wins over anything ready at the same moment; the
+        // listening socket only while there is room for one more connection.
+        const bool room = connections.size() < limits_.connections;
+        fds.assign({pollfd{wakeFD_, POLLIN, 0}, pollfd{room ? listening : -1, POLLIN, 0}});
+        Deadline next = deadline;
+        for (const Connection& connection : connections) {
+            fds.push_back(pollfd{connection.fd(), POLLIN, 0});
+            next = std::min(next, connection.deadline());
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
+        const int result =
+            ::poll(fds.data(), fds.size(), left > 0 ? static_cast<int>(std::min<long long>(left, 60000)) : 0);
+        if (result < 0 && errno != EINTR) {
+            throw MCPOAuthError::userCancelled(); // poll itself failed: nothing more can be waited for
+        }
+        if ((fds[0].revents & POLLIN) != 0 || Clock::now() >= deadline) {
             throw MCPOAuthError::userCancelled();
         }
-        received = ::recv(connection.fd(), buffer.data(), buffer.size(), 0);
-        if (received < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
-            continue;
+        // Each ready connection in turn; the redirect ends the wait, any other request its connection.
+        for (std::size_t index = 0; index < connections.size();) {
+            Connection& connection = connections[index];
+            const short events = fds[index + 2].revents;
+            Progress progress = Progress::more;
+            if ((events & (POLLIN | POLLERR | POLLHUP | POLLNVAL)) != 0) {
+                progress = readSome(connection);
+            }
+            if (progress == Progress::more && Clock::now() >= connection.deadline()) {
+                progress = Progress::tooLong;
+            }
+            if (progress == Progress::complete) {
+                const Callback callback = parse(connection.head());
+                if (isRedirect(connection.head(), callback, expectedState)) {
+                    sendAll(connection.fd(), response(callback.code.has_value()));
+                    return callback;
+                }
+            }
+            if (progress == Progress::more) {
+                ++index;
+                continue;
+            }
+            if (progress != Progress::closed) {
+                sendWithoutWaiting(connection.fd(), response(false));
+            }
+            connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(index));
+            fds.erase(fds.begin() + static_cast<std::ptrdiff_t>(index) + 2);
         }
-        break;
+        if ((fds[1].revents & (POLLIN | POLLERR | POLLHUP | POLLNVAL)) != 0) {
+            while (connections.size() < limits_.connections) {
+                sockaddr_in peer{};
+                socklen_t peerLength = sizeof peer;
+                const int accepted =
+                    ::accept4(listening, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                if (accepted >= 0) {
+                    connections.emplace_back(accepted, std::min(deadline, Clock::now() + limits_.requestTime));
+                    continue;
+                }
+                // A connection the peer gave up on between the poll and the accept is no reason to stop.
+                if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ECONNABORTED || errno == EINTR) {
+                    break;
+                }
+                throw MCPOAuthError::userCancelled();
+            }
+        }
     }
-    if (received <= 0) {
-        throw MCPOAuthError::discoveryFailed("the browser sent an empty redirect");
-    }
-    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(buffer.data()),
-                                         static_cast<std::size_t>(received));
-    Callback callback = parse(Text::decodingReplacingInvalid(bytes));
-    sendAll(connection.fd(), response(callback.code.has_value()));
-    return callback;
 }
 
 LoopbackOAuthListener::Callback LoopbackOAuthListener::parse(std::string_view requestText) {
@@ -307,6 +432,21 @@ LoopbackOAuthListener::Callback LoopbackOAuthListener::parse(std::string_view re
     const std::vector<URLQueryItem> items = components->queryItems.value_or(std::vector<URLQueryItem>{});
     return Callback{firstValue(items, "code"), firstValue(items, "state"), firstValue(items, "error"),
                     firstValue(items, "error_description")};
+}
+
+bool LoopbackOAuthListener::isRedirect(std::string_view requestText, const Callback& callback,
+                                       std::string_view expectedState) {
+    if (!callback.state || !sameText(*callback.state, expectedState) || !requestText.starts_with("GET ")) {
+        return false;
+    }
+    const std::string_view line = requestText.substr(0, requestText.find("\r\n"));
+    const std::size_t start = line.find_first_not_of(' ', 4);
+    if (start == std::string_view::npos) {
+        return false;
+    }
+    const std::string_view target = line.substr(start, line.find(' ', start) - start);
+    const std::optional<URLComponents> components = URLComponents::make("http://127.0.0.1" + std::string(target));
+    return components && components->path() == "/callback";
 }
 
 } // namespace tw

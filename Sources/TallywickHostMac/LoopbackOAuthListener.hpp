@@ -1,6 +1,12 @@
 // Catches the browser's redirect at the end of an OAuth sign-in, on POSIX sockets: a listener on
-// 127.0.0.1 at a port the kernel picks, one connection, the query values of its request line, a
-// small HTML answer, and everything closed. One listener serves one sign-in.
+// 127.0.0.1 at a port the kernel picks, the query values of the redirect's request line, a small
+// HTML answer, and everything closed. One listener serves one sign-in.
+//
+// Anything on the machine can connect to the port, and browsers open connections they never use,
+// so the listener keeps accepting, a few connections at a time, each read until the end of its
+// request head, until the one request that is the redirect of this sign-in arrives: "GET
+// /callback" with the sign-in's state. Every other connection gets the failure page and is closed;
+// one that stays silent or trickles is closed when its own time is up, without holding up the rest.
 //
 // The wait blocks the calling worker thread, but never past its time limit: every blocking step
 // polls the socket together with a wake descriptor, so stop() from any thread, the time limit and
@@ -11,6 +17,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -31,10 +38,21 @@ public:
         bool operator==(const Callback&) const = default;
     };
 
+    struct Limits {
+        // How long one connection may take to send its request head.
+        std::chrono::milliseconds requestTime{10'000};
+        // Connections read at the same time; further ones wait to be accepted.
+        std::size_t connections = 4;
+    };
+
+    // The most bytes of one request head.
+    static constexpr std::size_t requestLimit = 8192;
+
     // Listens on 127.0.0.1 with a backlog of one. Throws MCPOAuthError::discoveryFailed with the
     // step and errno when the socket cannot be made, bound, listened on or asked for its port; then
     // nothing stays open.
     LoopbackOAuthListener();
+    explicit LoopbackOAuthListener(Limits limits);
     // Stops the listener. Destroy it only after any waitForCallback has returned.
     ~LoopbackOAuthListener();
     LoopbackOAuthListener(const LoopbackOAuthListener&) = delete;
@@ -45,14 +63,16 @@ public:
     // "http://127.0.0.1:<port>/callback"
     std::string redirectURI() const;
 
-    // Waits up to `timeout` seconds (a negative or NaN limit counts as 0) for one connection, reads
-    // its request once (at most 8,192 bytes), answers the success page when it carried a code and the
-    // failure page otherwise, and returns its values; an unreadable request gives a Callback whose
-    // error is "the redirect could not be read". Throws MCPOAuthError::userCancelled when the time
-    // limit passes, stop() is called or the calling task is cancelled before the request arrived, or
-    // when the listener was already finished (also by an earlier wait); discoveryFailed "the browser
-    // sent an empty redirect" when the connection closes without a byte. Finishes the listener.
-    Callback waitForCallback(double timeout);
+    // Waits up to `timeout` seconds (a negative or NaN limit counts as 0) for the redirect: a request
+    // whose head (read until its blank line, at most requestLimit bytes, within Limits::requestTime)
+    // is "GET /callback" with `expectedState` as its "state". Answers it the success page when it
+    // carried a code and the failure page otherwise, and returns its values. Any other request, a
+    // head that is too long or too slow, and a connection closed early get the failure page (as far
+    // as they still listen) and are closed, and the wait goes on. Throws MCPOAuthError::userCancelled
+    // when the time limit passes, stop() is called or the calling task is cancelled before the
+    // redirect arrived, or when the listener was already finished (also by an earlier wait).
+    // Finishes the listener.
+    Callback waitForCallback(double timeout, std::string_view expectedState);
 
     // Finishes the listener unless it is finished already: a pending wait ends with userCancelled and
     // the listening socket is closed. Safe to call any number of times, from any thread.
@@ -61,9 +81,11 @@ public:
 private:
     using Deadline = std::chrono::steady_clock::time_point;
 
-    Callback acceptOne(int listening, Deadline deadline);
-    // The Callback of the whole received request text; never throws.
+    Callback acceptRedirect(int listening, Deadline deadline, std::string_view expectedState);
+    // The Callback of a request head; never throws. `isRedirect` tells whether the head is "GET
+    // /callback" with the expected state.
     static Callback parse(std::string_view requestText);
+    static bool isRedirect(std::string_view requestText, const Callback& callback, std::string_view expectedState);
     // Called with the lock held.
     void closeListening();
     void endWait();
@@ -76,6 +98,7 @@ private:
     // A wait is using the listening socket, so the wait, not stop(), closes it.
     bool waiting_ = false;
     uint16_t port_ = 0;
+    Limits limits_;
 };
 
 } // namespace tw

@@ -16,8 +16,10 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <exception>
 #include <map>
 #include <mutex>
+#include <span>
 #include <utility>
 
 namespace tw {
@@ -121,11 +123,54 @@ struct Transfer {
     std::array<char, CURL_ERROR_SIZE> errorBuffer{};
     // What a failed transfer leaves behind, for the sentence the user reads.
     detail::TransportFailure failure;
+
+    // Set for a streamed send: the body of a response that is not a redirect goes to the reader.
+    CURL* easy = nullptr;
+    const HTTPAPI::BodyReader* reader = nullptr;
+    // Known from the first body byte on: whether this response streams, and its status and headers.
+    std::optional<bool> streams;
+    HTTPResponse head;
+    // The reader asked to stop, or threw.
+    bool stopped = false;
+    std::exception_ptr readerError;
 };
+
+bool isRedirect(int64_t status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Hands a piece to the reader; a redirect's body is collected instead, as it may be followed.
+std::optional<size_t> streamed(Transfer& transfer, char* data, size_t bytes) {
+    if (transfer.reader == nullptr || !*transfer.reader) {
+        return std::nullopt;
+    }
+    if (!transfer.streams) {
+        long status = 0;
+        curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+        transfer.streams = !isRedirect(status);
+        transfer.head = HTTPResponse(status, transfer.headers, {});
+    }
+    if (!*transfer.streams) {
+        return std::nullopt;
+    }
+    try {
+        if ((*transfer.reader)(transfer.head,
+                               std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data), bytes))) {
+            return bytes;
+        }
+    } catch (...) {
+        transfer.readerError = std::current_exception();
+    }
+    transfer.stopped = true;
+    return CURL_WRITEFUNC_ERROR;
+}
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const size_t bytes = size * count;
+    if (const std::optional<size_t> taken = streamed(*transfer, data, bytes)) {
+        return *taken;
+    }
     if (transfer->body.size() + bytes > MacHTTPClient::maximumBodyBytes) {
         transfer->tooLarge = true;
         return CURL_WRITEFUNC_ERROR;
@@ -186,10 +231,6 @@ public:
 private:
     CURL* easy_;
 };
-
-bool isRedirect(int64_t status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
 
 // What changes from one hop of a request to the next when a redirect is followed.
 struct Hop {
@@ -337,6 +378,13 @@ void prepareHop(CURL* easy, const HTTPRequest& request, const Hop& hop, const Ta
 
 // The response of a finished transfer, or the HTTPAPIError its failure stands for.
 HTTPResponse responseOf(CURLcode code, long status, Transfer& transfer) {
+    if (transfer.readerError) {
+        std::rethrow_exception(transfer.readerError);
+    }
+    // A reader that has what it needs ends the transfer through a write error; that is its success.
+    if (transfer.stopped && code == CURLE_WRITE_ERROR) {
+        code = CURLE_OK;
+    }
     if (code != CURLE_OK) {
         if (transfer.cancelled || code == CURLE_ABORTED_BY_CALLBACK) {
             throw HTTPAPIError::cancelled();
@@ -354,11 +402,13 @@ HTTPResponse responseOf(CURLcode code, long status, Transfer& transfer) {
 
 // One request and its response, without following a redirect.
 HTTPResponse performHop(CURL* easy, CURLSH* share, const HTTPRequest& request, const Hop& hop,
-                        std::chrono::steady_clock::time_point deadline) {
+                        std::chrono::steady_clock::time_point deadline, const HTTPAPI::BodyReader* reader) {
     const Target target = parsedTarget(hop.url);
     curl_easy_reset(easy);
     const HeaderList headers = headerLines(request);
     Transfer transfer;
+    transfer.easy = easy;
+    transfer.reader = reader;
 
     // Worked out before anything of this client is tied to the thread's handle, so giving up
     // here leaves the handle as clean as it was.
@@ -451,6 +501,22 @@ bool MacHTTPClient::isAllowed(std::string_view host, const std::vector<std::stri
 }
 
 HTTPResponse MacHTTPClient::send(const HTTPRequest& request, const std::vector<std::string>& allowedHosts) const {
+    return exchange(request, allowedHosts, nullptr);
+}
+
+HTTPResponse MacHTTPClient::sendStreaming(const HTTPRequest& request, const std::vector<std::string>& allowedHosts,
+                                          const BodyReader& reader) const {
+    HTTPResponse response = exchange(request, allowedHosts, &reader);
+    // A redirect that was not followed is the answer, and its body was collected.
+    std::vector<uint8_t> body = std::exchange(response.body, {});
+    if (!body.empty() && reader) {
+        reader(response, body);
+    }
+    return response;
+}
+
+HTTPResponse MacHTTPClient::exchange(const HTTPRequest& request, const std::vector<std::string>& allowedHosts,
+                                     const BodyReader* reader) const {
     const std::vector<std::string> allowed = detail::HostPolicy::normalized(allowedHosts);
     checkRequest(request, allowed);
     const auto deadline = deadlineOf(request);
@@ -460,7 +526,7 @@ HTTPResponse MacHTTPClient::send(const HTTPRequest& request, const std::vector<s
     }
     Hop hop{request.url, request.method, request.body};
     for (int redirects = 0;; ++redirects) {
-        HTTPResponse response = performHop(easy, shared_->share.get(), request, hop, deadline);
+        HTTPResponse response = performHop(easy, shared_->share.get(), request, hop, deadline, reader);
         std::optional<Hop> next = redirectedHop(response, hop, allowed, logger_.get());
         if (!next) {
             return response;

@@ -25,6 +25,10 @@ public:
     MacHTTPClient& operator=(const MacHTTPClient&) = delete;
 
     HTTPResponse send(const HTTPRequest& request, const std::vector<std::string>& allowedHosts) const override;
+    // The body goes to the reader as curl receives it; a reader that stops closes the connection.
+    // A redirect's body is never streamed: it is followed or, when it is not, handed over whole.
+    HTTPResponse sendStreaming(const HTTPRequest& request, const std::vector<std::string>& allowedHosts,
+                               const BodyReader& reader) const override;
 
     // True when the list holds `host` or `host` ends with "." + an entry; always false for an empty
     // list. Compares exactly: pass a lower-cased host and a normalised list.
@@ -35,6 +39,9 @@ public:
     static constexpr size_t maximumBodyBytes = 16 * 1024 * 1024;
 
 private:
+    HTTPResponse exchange(const HTTPRequest& request, const std::vector<std::string>& allowedHosts,
+                          const BodyReader* reader) const;
+
     struct Shared;
     std::unique_ptr<Shared> shared_;
     std::shared_ptr<const LoggerAPI> logger_;

@@ -7,11 +7,20 @@
 #include "Foundation/Date.hpp"
 #include "Foundation/JSONEncoder.hpp"
 #include "Foundation/Text.hpp"
+#include "HostAPI/FetchSecrets.hpp"
+#include "HostAPI/SecretNotingHTTP.hpp"
+#include "Providers/FetchOutcome.hpp"
 #include "Providers/Magnific/MagnificDescriptor.hpp"
+#include "Providers/ProviderError.hpp"
+#include "Providers/RedactedError.hpp"
+#include "Support/MCP/MCPError.hpp"
 #include "Support/MCP/MCPOAuth.hpp"
 #include "Support/MCP/MCPOAuthError.hpp"
 #include "Support/MCP/MCPOAuthTokens.hpp"
 
+#include <algorithm>
+#include <exception>
+#include <memory>
 #include <optional>
 
 namespace tw {
@@ -61,6 +70,45 @@ bool isHTTPS(const URL& url) {
     return url.scheme() && Text::asciiLowercased(*url.scheme()) == "https" && url.host() && !url.host()->empty();
 }
 
+bool contains(const std::vector<std::string>& list, std::string_view value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+// The sign-in's scopes, with "offline_access" when the server offers it: a server that follows
+// OpenID Connect issues a refresh token only for that scope, and without one the grant ends with
+// its first access token.
+std::vector<std::string> scopesFor(const MCPOAuth::ServerMetadata& server) {
+    std::vector<std::string> list = MagnificConnect::scopes();
+    if (server.scopesSupported && contains(*server.scopesSupported, "offline_access") &&
+        !contains(list, "offline_access")) {
+        list.emplace_back("offline_access");
+    }
+    return list;
+}
+
+// Rethrows the sign-in's failure with every noted secret blanked from its texts: the caller shows and
+// logs it after the sign-in's blanking has ended. A failure that quotes none is rethrown as it is.
+[[noreturn]] void rethrowScrubbed(std::exception_ptr thrown, const detail::FetchSecrets& secrets) {
+    const std::shared_ptr<const Error> captured = detail::capturedError(thrown);
+    const std::shared_ptr<const Error> scrubbed = detail::redactedError(captured, secrets);
+    if (scrubbed == captured) {
+        std::rethrow_exception(thrown);
+    }
+    if (const auto* oauth = dynamic_cast<const MCPOAuthError*>(scrubbed.get())) {
+        throw *oauth;
+    }
+    if (const auto* http = dynamic_cast<const HTTPAPIError*>(scrubbed.get())) {
+        throw *http;
+    }
+    if (const auto* mcp = dynamic_cast<const MCPError*>(scrubbed.get())) {
+        throw *mcp;
+    }
+    if (const auto* provider = dynamic_cast<const ProviderError*>(scrubbed.get())) {
+        throw *provider;
+    }
+    throw UnknownError(scrubbed->localizedDescription());
+}
+
 } // namespace
 
 const std::vector<std::string>& MagnificConnect::scopes() {
@@ -81,7 +129,26 @@ MagnificGrant MagnificConnect::connect(const HTTPAPI& http, const LoggerAPI& log
 }
 
 MagnificGrant MagnificConnect::connect(const URL& resourceURL, const std::vector<std::string>& allowedHosts,
-                                       const HTTPAPI& http, const LoggerAPI& logger, const OpenURL& openURL) {
+                                       const HTTPAPI& http, const LoggerAPI& logger, const OpenURL& openURL,
+                                       double redirectWait) {
+    // The client secret, the code, the verifier, the tokens and whatever credentials the requests
+    // carry are blanked from every text made during the sign-in (log lines and error excerpts), and
+    // from the failure it ends with.
+    const auto secrets = std::make_shared<detail::FetchSecrets>();
+    const detail::FetchSecrets::Scope scope(secrets);
+    // Not owned: the caller's client outlives the sign-in.
+    const detail::SecretNotingHTTP noting(std::shared_ptr<const HTTPAPI>(std::shared_ptr<const HTTPAPI>(), &http),
+                                          secrets);
+    try {
+        return signIn(resourceURL, allowedHosts, noting, logger, openURL, redirectWait, *secrets);
+    } catch (...) {
+        rethrowScrubbed(std::current_exception(), *secrets);
+    }
+}
+
+MagnificGrant MagnificConnect::signIn(const URL& resourceURL, const std::vector<std::string>& allowedHosts,
+                                      const HTTPAPI& http, const LoggerAPI& logger, const OpenURL& openURL,
+                                      double redirectWait, detail::FetchSecrets& secrets) {
     const MCPOAuth::Discovery discovery = MCPOAuth::discover(resourceURL, http, allowedHosts);
     const MCPOAuth::ServerMetadata& server = discovery.server;
     const std::optional<std::string>& resource = discovery.resource.resource;
@@ -96,8 +163,12 @@ MagnificGrant MagnificConnect::connect(const URL& resourceURL, const std::vector
     }
     const MCPOAuth::ClientRegistration registration =
         MCPOAuth::register_(*registrationEndpoint, clientName, listener.redirectURI(), http, allowedHosts);
-    const MCPOAuth::AuthorizationRequest request =
-        MCPOAuth::authorizationRequest(server, registration.clientID, listener.redirectURI(), resource, scopes());
+    if (registration.clientSecret) {
+        secrets.add(*registration.clientSecret);
+    }
+    const MCPOAuth::AuthorizationRequest request = MCPOAuth::authorizationRequest(
+        server, registration.clientID, listener.redirectURI(), resource, scopesFor(server));
+    secrets.add(request.codeVerifier);
     if (!isHTTPS(request.url)) {
         // The address comes from the server's metadata; the desktop would open a file or run a script
         // just as readily as it shows a page.
@@ -106,7 +177,10 @@ MagnificGrant MagnificConnect::connect(const URL& resourceURL, const std::vector
     }
 
     openURL(request.url);
-    const LoopbackOAuthListener::Callback callback = listener.waitForCallback(redirectWait);
+    const LoopbackOAuthListener::Callback callback = listener.waitForCallback(redirectWait, request.state);
+    if (callback.code) {
+        secrets.add(*callback.code);
+    }
     if (callback.error) {
         listener.stop();
         throw MCPOAuthError::tokenRequestFailed(browserError(*callback.error));
@@ -124,6 +198,10 @@ MagnificGrant MagnificConnect::connect(const URL& resourceURL, const std::vector
         MCPOAuth::exchange(server, registration.clientID, registration.clientSecret, *callback.code,
                            request.codeVerifier, request.redirectURI, resource, http, allowedHosts, Date::now());
     listener.stop();
+    secrets.add(tokens.accessToken);
+    if (tokens.refreshToken) {
+        secrets.add(*tokens.refreshToken);
+    }
     return MagnificGrant{
         .clientID = registration.clientID,
         .clientSecret = registration.clientSecret,

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Foundation/URL.hpp"
+#include "HostAPI/FetchSecrets.hpp"
 #include "HostAPI/HTTPAPI.hpp"
 #include "HostAPI/LoggerAPI.hpp"
 #include "Providers/Magnific/MagnificGrant.hpp"
@@ -30,6 +31,7 @@ struct MagnificConnect {
     static constexpr std::size_t errorDetailLimit = 200;
 
     static constexpr std::string_view clientName = "Tallywick";
+    // The scopes asked for; "offline_access" joins them when the server lists it among its scopes.
     static const std::vector<std::string>& scopes();
     // The MCP host and the authorization server's host, in this order.
     static std::vector<std::string> allowedHosts();
@@ -47,8 +49,13 @@ struct MagnificConnect {
     // the redirect, checked in this order: tokenRequestFailed with the browser's "error" (control
     // characters dropped, at most 200 characters), stateMismatch, userCancelled without a code.
     // Every way out from the listener on closes it, so its port is free when this returns.
+    //
+    // The redirect must come back within `redirectWait` seconds. Every secret the sign-in handles
+    // (the client secret, the verifier, the code, the tokens, the credentials of its requests) is
+    // blanked from what it logs and from the failure it throws.
     static MagnificGrant connect(const URL& resourceURL, const std::vector<std::string>& allowedHosts,
-                                 const HTTPAPI& http, const LoggerAPI& logger, const OpenURL& openURL);
+                                 const HTTPAPI& http, const LoggerAPI& logger, const OpenURL& openURL,
+                                 double redirectWait = MagnificConnect::redirectWait);
 
     // The grant's stored form: compact JSON, absent optionals left out, the expiry in seconds since
     // 2001. Throws the encoder's failure unchanged, or tokenRequestFailed "could not encode the grant"
@@ -57,6 +64,9 @@ struct MagnificConnect {
 
 private:
     static void openInBrowser(const URL& url);
+    static MagnificGrant signIn(const URL& resourceURL, const std::vector<std::string>& allowedHosts,
+                                const HTTPAPI& http, const LoggerAPI& logger, const OpenURL& openURL,
+                                double redirectWait, detail::FetchSecrets& secrets);
 };
 
 } // namespace tw

@@ -68,6 +68,16 @@ struct LocalHTTPServer::Impl {
         }
     };
 
+    // Waits up to 20 ms for the peer to close its end; true once it has.
+    static bool peerHasGone(int fd) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0) {
+            return false;
+        }
+        char byte = 0;
+        return ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
+    }
+
     bool sleepUnlessStopping(std::chrono::milliseconds total) const {
         const auto end = std::chrono::steady_clock::now() + total;
         while (std::chrono::steady_clock::now() < end) {
@@ -158,11 +168,15 @@ struct LocalHTTPServer::Impl {
                         head += name + ": " + value + "\r\n";
                     }
                     const size_t length = reply.trickle ? 100'000'000 : reply.body.size();
-                    head += "Content-Length: " + NumberText::integer(static_cast<int64_t>(length)) + "\r\n";
+                    if (!reply.hold) {
+                        head += "Content-Length: " + NumberText::integer(static_cast<int64_t>(length)) + "\r\n";
+                    }
                     head += "Connection: close\r\n\r\n";
                     if (connection.writeAll(head) && connection.writeAll(reply.body) && reply.trickle) {
                         while (sleepUnlessStopping(std::chrono::milliseconds(20)) && connection.writeAll("x")) {
                         }
+                    }
+                    while (reply.hold && !stopping && !peerHasGone(fd)) {
                     }
                 }
             }

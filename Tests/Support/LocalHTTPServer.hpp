@@ -47,6 +47,9 @@ struct ServerReply {
     bool trickle = false;
     // Raw bytes to send as they are, in place of a formed response.
     std::optional<std::string> raw;
+    // Send the head without a length and the body, then keep the connection open, sending nothing
+    // more, until the client goes away: a stream that never ends.
+    bool hold = false;
 };
 
 struct TLSIdentity {

@@ -4,6 +4,9 @@
 #include "Concurrency/Task.hpp"
 #include "HostAPI/HostPolicy.hpp"
 
+#include <span>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 namespace tw::test {
@@ -28,6 +31,16 @@ Reply Reply::handler(Handler handler) {
     return Reply(std::move(handler));
 }
 
+Reply Reply::streamed(int64_t statusCode, std::map<std::string, std::string> headers, PieceSource pieces) {
+    return Reply(Stream{HTTPResponse(statusCode, std::move(headers), {}), std::move(pieces)});
+}
+
+Reply Reply::streamed(int64_t statusCode, std::map<std::string, std::string> headers, std::vector<std::string> pieces) {
+    return streamed(statusCode, std::move(headers), [pieces = std::move(pieces)](std::size_t index) {
+        return index < pieces.size() ? std::optional<std::string>(pieces[index]) : std::nullopt;
+    });
+}
+
 HTTPResponse Reply::answer(const HTTPRequest& request) const {
     if (const auto* response = std::get_if<HTTPResponse>(&outcome_)) {
         return *response;
@@ -35,7 +48,50 @@ HTTPResponse Reply::answer(const HTTPRequest& request) const {
     if (const auto* error = std::get_if<HTTPAPIError>(&outcome_)) {
         throw *error;
     }
+    if (const auto* stream = std::get_if<Stream>(&outcome_)) {
+        HTTPResponse whole = stream->head;
+        for (std::size_t index = 0;; ++index) {
+            if (index == mostPieces) {
+                ADD_FAILURE() << "a stream that never ends was read whole";
+                throw HTTPAPIError::timedOut();
+            }
+            const std::optional<std::string> piece = stream->pieces(index);
+            if (!piece) {
+                return whole;
+            }
+            whole.body.insert(whole.body.end(), piece->begin(), piece->end());
+        }
+    }
     return std::get<Handler>(outcome_)(request);
+}
+
+HTTPResponse Reply::answer(const HTTPRequest& request, const HTTPAPI::BodyReader& reader) const {
+    const auto* stream = std::get_if<Stream>(&outcome_);
+    if (stream == nullptr) {
+        HTTPResponse response = answer(request);
+        std::vector<uint8_t> body = std::exchange(response.body, {});
+        if (!body.empty()) {
+            reader(response, body);
+        }
+        return response;
+    }
+    for (std::size_t index = 0;; ++index) {
+        if (index == mostPieces) {
+            ADD_FAILURE() << "the reader never stopped a stream that never ends";
+            throw HTTPAPIError::timedOut();
+        }
+        const std::optional<std::string> piece = stream->pieces(index);
+        if (!piece) {
+            return stream->head;
+        }
+        if (Task::isCancelled()) {
+            throw HTTPAPIError::cancelled();
+        }
+        const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(piece->data()), piece->size());
+        if (!bytes.empty() && !reader(stream->head, bytes)) {
+            return stream->head;
+        }
+    }
 }
 
 std::string RecordedRequest::bodyText() const {
@@ -72,6 +128,16 @@ ScriptedHTTP& ScriptedHTTP::enforceHostPolicy(bool enforce) {
 }
 
 HTTPResponse ScriptedHTTP::send(const HTTPRequest& request, const std::vector<std::string>& allowedHosts) const {
+    // Outside the lock: a handler may block until the test cancels it while other requests run.
+    return choose(request, allowedHosts).answer(request);
+}
+
+HTTPResponse ScriptedHTTP::sendStreaming(const HTTPRequest& request, const std::vector<std::string>& allowedHosts,
+                                         const BodyReader& reader) const {
+    return choose(request, allowedHosts).answer(request, reader);
+}
+
+Reply ScriptedHTTP::choose(const HTTPRequest& request, const std::vector<std::string>& allowedHosts) const {
     std::optional<Reply> chosen;
     {
         std::lock_guard lock(mutex_);
@@ -108,8 +174,7 @@ HTTPResponse ScriptedHTTP::send(const HTTPRequest& request, const std::vector<st
         ADD_FAILURE() << "no scripted reply for " << request.method << " " << request.url.absoluteString();
         throw HTTPAPIError::transport("no scripted reply");
     }
-    // Outside the lock: a handler may block until the test cancels it while other requests run.
-    return chosen->answer(request);
+    return std::move(*chosen);
 }
 
 std::vector<RecordedRequest> ScriptedHTTP::requests() const {

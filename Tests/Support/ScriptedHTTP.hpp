@@ -22,6 +22,14 @@ namespace tw::test {
 class Reply {
 public:
     using Handler = std::function<HTTPResponse(const HTTPRequest&)>;
+    // The body piece with this index, or nothing once the body is complete. A source that never
+    // says so is a stream that never ends.
+    using PieceSource = std::function<std::optional<std::string>(std::size_t index)>;
+
+    // A streamed body: each piece is handed to a streaming reader on its own, and the stream ends
+    // where the reader stops. Read by a plain send, it is collected whole (a stream that never ends
+    // then fails the test).
+    static constexpr std::size_t mostPieces = 1'000'000;
 
     static Reply status(int64_t statusCode, std::string_view body = {},
                         std::map<std::string, std::string> headers = {});
@@ -30,13 +38,23 @@ public:
     static Reply response(HTTPResponse response);
     static Reply error(HTTPAPIError error);
     static Reply handler(Handler handler);
+    static Reply streamed(int64_t statusCode, std::map<std::string, std::string> headers, PieceSource pieces);
+    // The same for a fixed list of pieces.
+    static Reply streamed(int64_t statusCode, std::map<std::string, std::string> headers,
+                          std::vector<std::string> pieces);
 
     HTTPResponse answer(const HTTPRequest& request) const;
+    // For a streaming reader: a streamed reply piece by piece, any other in one piece.
+    HTTPResponse answer(const HTTPRequest& request, const HTTPAPI::BodyReader& reader) const;
 
 private:
-    explicit Reply(std::variant<HTTPResponse, HTTPAPIError, Handler> outcome)
+    struct Stream {
+        HTTPResponse head;
+        PieceSource pieces;
+    };
+    explicit Reply(std::variant<HTTPResponse, HTTPAPIError, Handler, Stream> outcome)
         : outcome_(std::move(outcome)) {}
-    std::variant<HTTPResponse, HTTPAPIError, Handler> outcome_;
+    std::variant<HTTPResponse, HTTPAPIError, Handler, Stream> outcome_;
 };
 
 struct RecordedRequest {
@@ -66,6 +84,8 @@ public:
     ScriptedHTTP& enforceHostPolicy(bool enforce);
 
     HTTPResponse send(const HTTPRequest& request, const std::vector<std::string>& allowedHosts) const override;
+    HTTPResponse sendStreaming(const HTTPRequest& request, const std::vector<std::string>& allowedHosts,
+                               const BodyReader& reader) const override;
 
     std::vector<RecordedRequest> requests() const;
     std::size_t requestCount() const;
@@ -75,6 +95,9 @@ public:
     std::size_t unusedReplies() const;
 
 private:
+    // Records the request and picks its answer, as described at enqueue.
+    Reply choose(const HTTPRequest& request, const std::vector<std::string>& allowedHosts) const;
+
     struct Routed {
         std::string prefix;
         Reply reply;

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <limits>
 #include <optional>
@@ -153,69 +154,215 @@ TEST(LoopbackOAuthListener, listensOnItsOwnPortWithACallbackURI) {
 }
 
 TEST(LoopbackOAuthListener, readsTheRedirectAndAnswersOneOfTwoPages) {
-    const std::string unreadable = "the redirect could not be read";
     const struct {
         const char* name;
         std::string request;
+        std::string state;
         Callback expected;
     } cases[] = {
         {"code and state",
          "GET /callback?code=abc&state=xyz HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+         "xyz",
          {"abc", "xyz", std::nullopt, std::nullopt}},
         {"a refusal, percent-decoded",
-         "GET /callback?error=access_denied&error_description=User%20denied HTTP/1.1\r\n\r\n",
-         {std::nullopt, std::nullopt, "access_denied", "User denied"}},
+         "GET /callback?error=access_denied&error_description=User%20denied&state=xyz HTTP/1.1\r\n\r\n",
+         "xyz",
+         {std::nullopt, "xyz", "access_denied", "User denied"}},
         {"plus stays plus; the first of repeated names counts",
          "GET /callback?code=a+b&code=second&state=s%2B HTTP/1.1\r\n\r\n",
+         "s+",
          {"a+b", "s+", std::nullopt, std::nullopt}},
         {"a name without a value gives none",
          "GET /callback?code&state=s HTTP/1.1\r\n\r\n",
+         "s",
          {std::nullopt, "s", std::nullopt, std::nullopt}},
         {"blank lines before the request line",
-         "\r\n\r\nGET /callback?code=c HTTP/1.1\r\n\r\n",
-         {"c", std::nullopt, std::nullopt, std::nullopt}},
-        {"any other path is taken as the redirect", "GET /favicon.ico HTTP/1.1\r\n\r\n", {}},
-        {"only a method", "GET\r\n\r\n", {std::nullopt, std::nullopt, unreadable, std::nullopt}},
-        {"a target that forms no URL",
-         "GET /callback?code=%zz HTTP/1.1\r\n\r\n",
-         {std::nullopt, std::nullopt, unreadable, std::nullopt}},
-        {"bytes that are not UTF-8",
-         "GET /callback?code=\xFF\xFE HTTP/1.1\r\n\r\n",
-         {std::nullopt, std::nullopt, unreadable, std::nullopt}},
-        {"8 KiB of garbage", std::string(8192, '\x01'), {std::nullopt, std::nullopt, unreadable, std::nullopt}},
-        {"a request longer than the one read",
-         "GET /callback?code=big HTTP/1.1\r\nX-Pad: " + std::string(20000, 'p') + "\r\n\r\n",
-         {"big", std::nullopt, std::nullopt, std::nullopt}},
+         "\r\n\r\nGET /callback?code=c&state=s HTTP/1.1\r\n\r\n",
+         "s",
+         {"c", "s", std::nullopt, std::nullopt}},
+        {"a head just within 8 KiB",
+         [] {
+             std::string head = "GET /callback?code=big&state=s HTTP/1.1\r\nX-Pad: ";
+             return head + std::string(8192 - head.size() - 4, 'p') + "\r\n\r\n";
+         }(),
+         "s",
+         {"big", "s", std::nullopt, std::nullopt}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LoopbackOAuthListener listener;
         auto answer = browse(listener.port(), c.request);
-        EXPECT_EQ(listener.waitForCallback(10), c.expected);
+        EXPECT_EQ(listener.waitForCallback(10, c.state), c.expected);
         if (c.expected.code) {
             expectPage(answer.get(), successMessage, 444);
         } else {
             expectPage(answer.get(), failureMessage, 457);
         }
-        // One connection only: the listener is finished and the port is free again.
+        // Finished with the redirect: the port is free again and no second wait starts.
         EXPECT_TRUE(portIsFree(listener.port(), Reuse::yes));
-        expectUserCancelled([&] { listener.waitForCallback(1); });
+        expectUserCancelled([&] { listener.waitForCallback(1, c.state); });
     }
 }
 
-TEST(LoopbackOAuthListener, aConnectionWithoutBytesIsAnEmptyRedirect) {
-    LoopbackOAuthListener listener;
-    const int fd = connectTo(listener.port());
-    ::shutdown(fd, SHUT_WR);
-    try {
-        listener.waitForCallback(10);
-        ADD_FAILURE() << "no error";
-    } catch (const MCPOAuthError& error) {
-        EXPECT_EQ(error, MCPOAuthError::discoveryFailed("the browser sent an empty redirect"));
+// Requests that are not this sign-in's redirect get the failure page and are closed, and the
+// listener goes on waiting for the one that is.
+TEST(LoopbackOAuthListener, turnsAwayEveryOtherRequestAndKeepsWaiting) {
+    const std::string redirect = "GET /callback?code=real&state=s1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const struct {
+        const char* name;
+        std::string request;
+    } cases[] = {
+        {"another path, with a code and the state", "GET /favicon.ico?code=x&state=s1 HTTP/1.1\r\n\r\n"},
+        {"a path that only starts like the callback", "GET /callbackx?code=x&state=s1 HTTP/1.1\r\n\r\n"},
+        {"another method", "POST /callback?code=x&state=s1 HTTP/1.1\r\n\r\n"},
+        {"a state one character off", "GET /callback?code=x&state=s2 HTTP/1.1\r\n\r\n"},
+        {"no state", "GET /callback?code=x HTTP/1.1\r\n\r\n"},
+        {"an error without the state", "GET /callback?error=access_denied HTTP/1.1\r\n\r\n"},
+        {"only a method", "GET\r\n\r\n"},
+        {"a target that forms no URL", "GET /callback?code=%zz&state=s1 HTTP/1.1\r\n\r\n"},
+        {"bytes that are not UTF-8", "GET /callback?code=\xFF\xFE&state=s1 HTTP/1.1\r\n\r\n"},
+        {"8 KiB of garbage", std::string(8192, '\x01')},
+        {"a head longer than 8 KiB",
+         "GET /callback?code=big&state=s1 HTTP/1.1\r\nX-Pad: " + std::string(20000, 'p') + "\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackOAuthListener listener;
+        auto stray = browse(listener.port(), c.request);
+        auto waiting = std::async(std::launch::async, [&] { return listener.waitForCallback(10, "s1"); });
+        expectPage(stray.get(), failureMessage, 457);
+        auto browser = browse(listener.port(), redirect);
+        EXPECT_EQ(waiting.get(), (Callback{"real", "s1", std::nullopt, std::nullopt}));
+        expectPage(browser.get(), successMessage, 444);
     }
-    EXPECT_EQ(readAll(fd, 1000ms), "");
-    ::close(fd);
-    EXPECT_TRUE(portIsFree(listener.port(), Reuse::yes));
+}
+
+// Peers that misbehave at the socket level: the redirect still gets through, at once where there
+// is room for it, and within the time a connection is given where there is not.
+TEST(LoopbackOAuthListener, readsWholeHeadsAndIsNotHeldUpByOtherConnections) {
+    const std::string redirect = "GET /callback?code=abcdef&state=s1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const Callback expected{"abcdef", "s1", std::nullopt, std::nullopt};
+    const auto sendSlowly = [](int fd, std::string_view bytes, std::chrono::milliseconds gap) {
+        for (const char c : bytes) {
+            ::send(fd, &c, 1, MSG_NOSIGNAL);
+            std::this_thread::sleep_for(gap);
+        }
+    };
+    const struct {
+        const char* name;
+        // What happens on the browser's own connection before its request is complete, or on
+        // a stranger's connection made first; returns the browser's answer.
+        std::function<std::string(uint16_t port)> peers;
+        LoopbackOAuthListener::Limits limits;
+    } cases[] = {
+        {"the request in two pieces",
+         [&](uint16_t port) {
+             const int fd = connectTo(port);
+             ::send(fd, redirect.data(), 24, MSG_NOSIGNAL);
+             std::this_thread::sleep_for(100ms);
+             ::send(fd, redirect.data() + 24, redirect.size() - 24, MSG_NOSIGNAL);
+             std::string answer = readAll(fd);
+             ::close(fd);
+             return answer;
+         },
+         {}},
+        {"the request a byte at a time",
+         [&](uint16_t port) {
+             const int fd = connectTo(port);
+             sendSlowly(fd, redirect, 2ms);
+             std::string answer = readAll(fd);
+             ::close(fd);
+             return answer;
+         },
+         {}},
+        {"a silent connection first",
+         [&](uint16_t port) {
+             const int silent = connectTo(port);
+             std::this_thread::sleep_for(50ms);
+             std::string answer = browse(port, redirect).get();
+             ::close(silent);
+             return answer;
+         },
+         {std::chrono::milliseconds(60'000), 4}},
+        {"a connection trickling a request it never finishes",
+         [&](uint16_t port) {
+             const int slow = connectTo(port);
+             auto trickle = std::async(std::launch::async, [&] { sendSlowly(slow, "GET /callback?code=", 30ms); });
+             std::string answer = browse(port, redirect).get();
+             trickle.get();
+             ::close(slow);
+             return answer;
+         },
+         {std::chrono::milliseconds(60'000), 4}},
+        {"an oversized request first",
+         [&](uint16_t port) {
+             expectPage(browse(port, "GET /callback?code=x&state=s1 HTTP/1.1\r\nX: " + std::string(9000, 'p')).get(),
+                        failureMessage, 457);
+             return browse(port, redirect).get();
+         },
+         {}},
+        {"every place taken by silent connections until their time is up",
+         [&](uint16_t port) {
+             const int first = connectTo(port);
+             const int second = connectTo(port);
+             std::this_thread::sleep_for(50ms);
+             std::string answer = browse(port, redirect).get();
+             // Turned away at their time: the failure page, as far as they listen, then closed.
+             EXPECT_EQ(readAll(first, 2000ms).find("HTTP/1.1 200 OK"), 0u);
+             ::close(first);
+             ::close(second);
+             return answer;
+         },
+         {std::chrono::milliseconds(300), 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackOAuthListener listener(c.limits);
+        const auto started = std::chrono::steady_clock::now();
+        auto waiting = std::async(std::launch::async, [&] { return listener.waitForCallback(20, "s1"); });
+        const std::string answer = c.peers(listener.port());
+        ASSERT_EQ(waiting.wait_for(10s), std::future_status::ready);
+        EXPECT_EQ(waiting.get(), expected);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+        expectPage(answer, successMessage, 444);
+        EXPECT_TRUE(portIsFree(listener.port(), Reuse::yes));
+    }
+}
+
+TEST(LoopbackOAuthListener, aConnectionClosedEarlyIsTurnedAwayAndTheWaitGoesOn) {
+    // With the default action of SIGPIPE, any write that raised it would end this test process.
+    const auto previous = std::signal(SIGPIPE, SIG_DFL);
+    const struct {
+        const char* name;
+        std::function<void(int fd)> close;
+    } cases[] = {
+        {"nothing sent", [](int fd) { ::shutdown(fd, SHUT_WR); }},
+        {"half a request sent",
+         [](int fd) {
+             ::send(fd, "GET /callback?code=c", 20, MSG_NOSIGNAL);
+             ::shutdown(fd, SHUT_WR);
+         }},
+        {"reset after the whole request",
+         [](int fd) {
+             const std::string request = "GET /callback?code=c&state=other HTTP/1.1\r\n\r\n";
+             ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+             const linger hard{1, 0};
+             ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+             ::close(fd);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackOAuthListener listener;
+        const int fd = connectTo(listener.port());
+        c.close(fd);
+        auto browser = browse(listener.port(), "GET /callback?code=c&state=s HTTP/1.1\r\n\r\n");
+        EXPECT_EQ(listener.waitForCallback(10, "s").code, "c");
+        expectPage(browser.get(), successMessage, 444);
+        ::close(fd);
+        EXPECT_TRUE(portIsFree(listener.port(), Reuse::yes));
+    }
+    std::signal(SIGPIPE, previous);
 }
 
 TEST(LoopbackOAuthListener, aBrowserThatResetsTheConnectionEndsTheSignInCleanly) {
@@ -224,16 +371,17 @@ TEST(LoopbackOAuthListener, aBrowserThatResetsTheConnectionEndsTheSignInCleanly)
     for (int round = 0; round < 5; ++round) {
         LoopbackOAuthListener listener;
         const int fd = connectTo(listener.port());
-        const std::string request = "GET /callback?code=c HTTP/1.1\r\n\r\n";
+        const std::string request = "GET /callback?code=c&state=s HTTP/1.1\r\n\r\n";
         ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
         const linger hard{1, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
         ::close(fd);
         try {
-            EXPECT_EQ(listener.waitForCallback(10).code, "c");
+            EXPECT_EQ(listener.waitForCallback(1, "s").code, "c");
         } catch (const MCPOAuthError& error) {
-            // The reset may also arrive before the request is read.
-            EXPECT_EQ(error, MCPOAuthError::discoveryFailed("the browser sent an empty redirect"));
+            // The reset may also arrive before the request is read: the connection is then turned
+            // away, and no other comes in time.
+            EXPECT_TRUE(error.isUserCancelled()) << error.what();
         }
         EXPECT_TRUE(portIsFree(listener.port(), Reuse::yes));
     }
@@ -250,7 +398,7 @@ TEST(LoopbackOAuthListener, theTimeLimitEndsTheWaitAndFreesThePort) {
         LoopbackOAuthListener listener;
         const int fd = c.connectSilently ? connectTo(listener.port()) : -1;
         const auto started = std::chrono::steady_clock::now();
-        expectUserCancelled([&] { listener.waitForCallback(0.3); });
+        expectUserCancelled([&] { listener.waitForCallback(0.3, "s"); });
         const auto waited = std::chrono::steady_clock::now() - started;
         EXPECT_GE(waited, 300ms);
         EXPECT_LT(waited, 3s);
@@ -262,7 +410,7 @@ TEST(LoopbackOAuthListener, theTimeLimitEndsTheWaitAndFreesThePort) {
     const auto started = std::chrono::steady_clock::now();
     for (const double limit : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN()}) {
         LoopbackOAuthListener other;
-        expectUserCancelled([&] { other.waitForCallback(limit); });
+        expectUserCancelled([&] { other.waitForCallback(limit, "s"); });
     }
     EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
 }
@@ -270,7 +418,7 @@ TEST(LoopbackOAuthListener, theTimeLimitEndsTheWaitAndFreesThePort) {
 TEST(LoopbackOAuthListener, stopEndsAPendingWaitOnceAndForAll) {
     LoopbackOAuthListener listener;
     auto waiting = std::async(std::launch::async, [&] {
-        expectUserCancelled([&] { listener.waitForCallback(60); });
+        expectUserCancelled([&] { listener.waitForCallback(60, "s"); });
         return std::chrono::steady_clock::now();
     });
     std::this_thread::sleep_for(100ms);
@@ -281,7 +429,7 @@ TEST(LoopbackOAuthListener, stopEndsAPendingWaitOnceAndForAll) {
     EXPECT_LT(waiting.get() - stopped, 2s);
     EXPECT_TRUE(portIsFree(listener.port()));
     listener.stop();
-    expectUserCancelled([&] { listener.waitForCallback(60); });
+    expectUserCancelled([&] { listener.waitForCallback(60, "s"); });
 }
 
 TEST(LoopbackOAuthListener, aCancelledTaskEndsTheWait) {
@@ -290,7 +438,7 @@ TEST(LoopbackOAuthListener, aCancelledTaskEndsTheWait) {
         std::stop_source source;
         auto waiting = std::async(std::launch::async, [&] {
             withCancellationScope(source.get_token(),
-                                  [&] { expectUserCancelled([&] { listener.waitForCallback(60); }); });
+                                  [&] { expectUserCancelled([&] { listener.waitForCallback(60, "s"); }); });
         });
         std::this_thread::sleep_for(100ms);
         source.request_stop();
@@ -302,7 +450,8 @@ TEST(LoopbackOAuthListener, aCancelledTaskEndsTheWait) {
         LoopbackOAuthListener listener;
         std::stop_source source;
         source.request_stop();
-        withCancellationScope(source.get_token(), [&] { expectUserCancelled([&] { listener.waitForCallback(60); }); });
+        withCancellationScope(source.get_token(),
+                              [&] { expectUserCancelled([&] { listener.waitForCallback(60, "s"); }); });
     }
 }
 
@@ -318,7 +467,7 @@ TEST(LoopbackOAuthListener, stopRacingAConnectionEndsOneWayOrTheOther) {
             if (fd < 0) {
                 return std::string();
             }
-            const std::string request = "GET /callback?code=c HTTP/1.1\r\n\r\n";
+            const std::string request = "GET /callback?code=c&state=s HTTP/1.1\r\n\r\n";
             ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
             std::string text = readAll(fd, 3000ms);
             ::close(fd);
@@ -334,7 +483,7 @@ TEST(LoopbackOAuthListener, stopRacingAConnectionEndsOneWayOrTheOther) {
         }
         go = true;
         try {
-            EXPECT_EQ(listener.waitForCallback(10).code, "c");
+            EXPECT_EQ(listener.waitForCallback(10, "s").code, "c");
             expectPage(answer.get(), successMessage, 444);
         } catch (const MCPOAuthError& error) {
             EXPECT_TRUE(error.isUserCancelled()) << error.what();

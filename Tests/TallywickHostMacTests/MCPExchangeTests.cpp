@@ -1,5 +1,5 @@
 // The whole OAuth and MCP road through the real HTTP client against a local authorization and MCP
-// server: discovery with its fallback candidate, registration with the listener's redirect URI, the
+// server: discovery with its fallback candidates, registration with the listener's redirect URI, the
 // browser's round trip to the listener, the code exchange, a tool call answered as JSON or as an
 // event stream, and a refresh that retires the old access token.
 #include "LoopbackOAuthListener.hpp"
@@ -54,7 +54,7 @@ TEST(MCPExchange, signInExchangeCallAndRefreshAgainstALocalServer) {
             found.server, registration.clientID, listener.redirectURI(), found.resource.resource, {"mcp"});
         // The browser: the authorization server sends it on to the listener, which answers the page.
         auto browser = std::async(std::launch::async, [&] { return http->send(HTTPRequest(request.url), allowed); });
-        const LoopbackOAuthListener::Callback callback = listener.waitForCallback(10);
+        const LoopbackOAuthListener::Callback callback = listener.waitForCallback(10, request.state);
         const HTTPResponse page = browser.get();
         EXPECT_EQ(page.statusCode, 200);
         EXPECT_NE(page.bodyText().find("Tallywick is connected. You can close this tab."), std::string::npos);
@@ -91,14 +91,16 @@ TEST(MCPExchange, signInExchangeCallAndRefreshAgainstALocalServer) {
             EXPECT_TRUE(error.isUnauthorized()) << error.what();
         }
 
-        // Discovery asked the authorization-server document first and fell back to the OpenID one.
+        // Discovery asked for the resource document named after its path, then the root one; then the
+        // authorization-server document and fell back to the OpenID one.
         std::vector<std::string> targets;
         for (const auto& received : server.requests()) {
             targets.push_back(received.method + " " + received.target.substr(0, received.target.find('?')));
         }
-        ASSERT_GE(targets.size(), 3u);
-        EXPECT_EQ(std::vector<std::string>(targets.begin(), targets.begin() + 3),
-                  (std::vector<std::string>{"GET /.well-known/oauth-protected-resource",
+        ASSERT_GE(targets.size(), 4u);
+        EXPECT_EQ(std::vector<std::string>(targets.begin(), targets.begin() + 4),
+                  (std::vector<std::string>{"GET /.well-known/oauth-protected-resource/mcp",
+                                            "GET /.well-known/oauth-protected-resource",
                                             "GET /.well-known/oauth-authorization-server/tenant",
                                             "GET /.well-known/openid-configuration/tenant"}));
     }

@@ -3,8 +3,11 @@
 // listener's port after every way out, and the grant's stored text.
 #include "MagnificConnect.hpp"
 
+#include "Providers/Magnific/MagnificDescriptor.hpp"
+
 #include "Concurrency/Task.hpp"
 #include "Foundation/Clock.hpp"
+#include "Foundation/URL.hpp"
 #include "Foundation/URLComponents.hpp"
 #include "HostAPI/HTTPAPIError.hpp"
 #include "Support/CapturingLogger.hpp"
@@ -56,6 +59,8 @@ struct SignIn {
         return "GET /callback?code=code-1&state=" + state + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     };
     std::vector<URL> opened;
+    // How long the browser has to come back.
+    double redirectWait = 10;
 
     struct Outcome {
         std::optional<MagnificGrant> grant;
@@ -63,6 +68,8 @@ struct SignIn {
     };
 
     Outcome run() {
+        // The document named after the resource's path comes first; this server has only the root one.
+        http.enqueueFor(std::string(resourceDocument) + "/mcp", Reply::status(404));
         http.enqueueFor(std::string(resourceDocument), Reply::json(resource.dump()));
         http.enqueueFor(std::string(serverDocument), Reply::json(server.dump()));
         http.enqueueFor(std::string(registration), registered);
@@ -70,7 +77,7 @@ struct SignIn {
         std::future<std::string> browser;
         Outcome outcome;
         try {
-            outcome.grant = MagnificConnect::connect(http, logger, [&](const URL& url) {
+            const auto open = [&](const URL& url) {
                 opened.push_back(url);
                 const uint16_t port = static_cast<uint16_t>(URL::make(query(url, "redirect_uri"))->port().value_or(0));
                 EXPECT_TRUE(test::listeningPorts().contains(port)) << "the listener is not accepting yet";
@@ -78,7 +85,9 @@ struct SignIn {
                 if (std::string line = redirect(query(url, "state")); !line.empty()) {
                     browser = test::browse(port, std::move(line));
                 }
-            });
+            };
+            outcome.grant = MagnificConnect::connect(MagnificDescriptor::mcpEndpoint(), MagnificConnect::allowedHosts(),
+                                                     http, logger, open, redirectWait);
         } catch (...) {
             outcome.error = std::current_exception();
         }
@@ -148,7 +157,7 @@ TEST(MagnificConnect, signsInAndHandsBackTheWholeGrant) {
     EXPECT_EQ(query(page, "client_id"), "client-9");
 
     // Registration named the program and the listener; the exchange repeated the redirect and resource.
-    const auto registrationBody = nlohmann::json::parse(signIn.http.requests()[2].bodyText());
+    const auto registrationBody = nlohmann::json::parse(signIn.http.requests()[3].bodyText());
     EXPECT_EQ(registrationBody["client_name"], "Tallywick");
     EXPECT_EQ(registrationBody["redirect_uris"], nlohmann::json::array({query(page, "redirect_uri")}));
     const std::string form = signIn.tokenRequest()->bodyText();
@@ -226,6 +235,9 @@ TEST(MagnificConnect, theRedirectIsCheckedForAnErrorThenTheStateThenTheCode) {
         };
     };
     const std::string longError(300, 'e');
+    // A redirect that is not this sign-in's is turned away by the listener, and the sign-in ends when
+    // the browser does not come back in time.
+    const MCPOAuthError turnedAway = MCPOAuthError::userCancelled();
     const struct {
         const char* name;
         std::function<std::string(const std::string&)> redirect;
@@ -233,12 +245,11 @@ TEST(MagnificConnect, theRedirectIsCheckedForAnErrorThenTheStateThenTheCode) {
     } cases[] = {
         {"an error beside a code and the right state", line("error=access_denied&code=c&state={state}"),
          MCPOAuthError::tokenRequestFailed("access_denied")},
-        {"an error with a wrong state", line("error=access_denied&state=forged"),
-         MCPOAuthError::tokenRequestFailed("access_denied")},
+        {"an error with a wrong state", line("error=access_denied&state=forged"), turnedAway},
         {"control characters in the error are dropped",
          line("error=access%0D%0Adenied%1B%5B31m%09now%7F&state={state}"),
          MCPOAuthError::tokenRequestFailed("accessdenied[31mnow")},
-        {"a long error is cut", line("error=" + longError),
+        {"a long error is cut", line("error=" + longError + "&state={state}"),
          MCPOAuthError::tokenRequestFailed(std::string(200, 'e') + "\u2026")},
         {"the cut counts characters, not bytes",
          line("error=" +
@@ -248,7 +259,8 @@ TEST(MagnificConnect, theRedirectIsCheckedForAnErrorThenTheStateThenTheCode) {
                       flags += "%F0%9F%87%AC%F0%9F%87%A7";
                   }
                   return flags;
-              }()),
+              }() +
+              "&state={state}"),
          MCPOAuthError::tokenRequestFailed([] {
              std::string flags;
              for (int i = 0; i < 200; ++i) {
@@ -257,9 +269,9 @@ TEST(MagnificConnect, theRedirectIsCheckedForAnErrorThenTheStateThenTheCode) {
              return flags + "\u2026";
          }())},
         {"a redirect that could not be read", [](const std::string&) { return std::string("NONSENSE\r\n\r\n"); },
-         MCPOAuthError::tokenRequestFailed("the redirect could not be read")},
-        {"a state one character off", line("code=c&state=x{state}"), MCPOAuthError::stateMismatch()},
-        {"no state", line("code=c"), MCPOAuthError::stateMismatch()},
+         turnedAway},
+        {"a state one character off", line("code=c&state=x{state}"), turnedAway},
+        {"no state", line("code=c"), turnedAway},
         {"the right state and no code", line("state={state}"), MCPOAuthError::userCancelled()},
     };
     for (const auto& c : cases) {
@@ -267,6 +279,7 @@ TEST(MagnificConnect, theRedirectIsCheckedForAnErrorThenTheStateThenTheCode) {
         const auto before = test::listeningPorts();
         SignIn signIn;
         signIn.redirect = c.redirect;
+        signIn.redirectWait = 0.5;
         const SignIn::Outcome outcome = signIn.run();
         EXPECT_EQ(oauthError(outcome), c.expected);
         EXPECT_EQ(signIn.opened.size(), 1u);
@@ -292,6 +305,76 @@ TEST(MagnificConnect, aFailedExchangeOrACancelledWaitFreesThePortToo) {
     const SignIn::Outcome outcome = withCancellationScope(stop.get_token(), [&] { return waiting.run(); });
     EXPECT_EQ(oauthError(outcome), MCPOAuthError::userCancelled());
     EXPECT_EQ(test::listeningPorts(), before);
+}
+
+TEST(MagnificConnect, asksForOfflineAccessWhenTheServerOffersIt) {
+    const struct {
+        const char* name;
+        std::optional<nlohmann::json> supported;
+        std::string scope;
+    } cases[] = {
+        {"listed", nlohmann::json::array({"openid", "offline_access", "mcp:custom-audience"}),
+         "openid profile email mcp:custom-audience offline_access"},
+        {"not listed", nlohmann::json::array({"openid", "profile"}), "openid profile email mcp:custom-audience"},
+        {"no list", std::nullopt, "openid profile email mcp:custom-audience"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SignIn signIn;
+        if (c.supported) {
+            signIn.server["scopes_supported"] = *c.supported;
+        }
+        ASSERT_TRUE(signIn.run().grant);
+        ASSERT_EQ(signIn.opened.size(), 1u);
+        EXPECT_EQ(query(signIn.opened.front(), "scope"), c.scope);
+    }
+}
+
+// A token endpoint that quotes the form back: the client secret, the code and the verifier it was
+// sent stay out of the failure and of every log line, as do tokens a log line might quote.
+TEST(MagnificConnect, anEchoingTokenEndpointQuotesNoSecretOfTheSignIn) {
+    const std::string secret = "Hq2Vn8Lw5Rt1Yx7Zc4";
+    const std::string code = "Pd6Ks9Mf3Bw1Jt8Gy5";
+    const struct {
+        const char* name;
+        std::function<HTTPResponse(const std::string& form)> answer;
+    } cases[] = {
+        {"the form as it was sent",
+         [](const std::string& form) {
+             return HTTPResponse(400, {}, {form.begin(), form.end()});
+         }},
+        {"the form decoded, in JSON",
+         [](const std::string& form) {
+             std::string decoded = *detail::percentDecoded(form);
+             const std::string body = nlohmann::json{{"error", "invalid_request"}, {"received", decoded}}.dump();
+             return HTTPResponse(401, {{"Content-Type", "application/json"}}, {body.begin(), body.end()});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SignIn signIn;
+        signIn.registered = Reply::json(R"({"client_id":"client-9","client_secret":")" + secret + R"("})", 201);
+        signIn.tokens = Reply::handler([&](const HTTPRequest& request) {
+            return c.answer(std::string(request.body->begin(), request.body->end()));
+        });
+        signIn.redirect = [&](const std::string& state) {
+            return "GET /callback?code=" + code + "&state=" + state + " HTTP/1.1\r\n\r\n";
+        };
+        const SignIn::Outcome outcome = signIn.run();
+        const std::optional<MCPOAuthError> error = oauthError(outcome);
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->isTokenRequestFailed()) << error->what();
+        const std::string text = error->what();
+        EXPECT_NE(text.find("<redacted>"), std::string::npos) << text;
+        ASSERT_TRUE(signIn.tokenRequest());
+        const std::string form = signIn.tokenRequest()->bodyText();
+        const std::size_t at = form.find("code_verifier=");
+        ASSERT_NE(at, std::string::npos);
+        const std::string verifier = form.substr(at + 14, 43);
+        for (const std::string& value : {secret, code, verifier}) {
+            EXPECT_EQ(text.find(value.substr(0, 8)), std::string::npos) << value << " in " << text;
+        }
+    }
 }
 
 TEST(MagnificConnect, encodesTheGrantAsItsStoredForm) {

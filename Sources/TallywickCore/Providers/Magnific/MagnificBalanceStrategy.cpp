@@ -5,6 +5,7 @@
 #include "Config/AccountConfig.hpp"
 #include "Foundation/Text.hpp"
 #include "HostAPI/Redaction.hpp"
+#include "HostAPI/SecretNotingHTTP.hpp"
 #include "Providers/FetchContext.hpp"
 #include "Providers/Magnific/MagnificAnalyticsStrategy.hpp"
 #include "Providers/Magnific/MagnificDescriptor.hpp"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <memory>
 #include <stdexcept>
 
 namespace tw {
@@ -61,6 +63,28 @@ std::optional<MagnificGrant> storedNow(const FetchContext& context) {
                        read(AccountConfig::keychainReference(context.accountID))});
 }
 
+// Every text of the grant is noted for blanking, whatever the server later echoes of it.
+void noteGrant(const MagnificGrant& grant, const FetchContext& context) {
+    if (!context.secrets) {
+        return;
+    }
+    for (const std::string* text :
+         {&grant.clientID, &grant.accessToken, &grant.tokenEndpoint, &grant.authorizationEndpoint, &grant.issuer}) {
+        context.secrets->add(*text);
+    }
+    for (const std::optional<std::string>* text : {&grant.clientSecret, &grant.refreshToken, &grant.resource}) {
+        if (*text) {
+            context.secrets->add(**text);
+        }
+    }
+}
+
+// The fetch's own way of sending: every request's credentials (the bearer token of each MCP message,
+// the refresh form) are noted before it leaves, as for the fetch's other requests.
+std::shared_ptr<const HTTPAPI> notingHTTP(const FetchContext& context) {
+    return std::make_shared<const detail::SecretNotingHTTP>(context.http, context.secrets);
+}
+
 enum class Renewal { due, refused };
 
 // Under the account's lock: the grant another fetch stored meanwhile when it serves, else a refresh
@@ -68,6 +92,7 @@ enum class Renewal { due, refused };
 MagnificGrant renewed(const MagnificGrant& held, const FetchContext& context, Renewal reason) {
     const detail::MagnificGrantLock lock(context.accountID);
     const MagnificGrant latest = storedNow(context).value_or(held);
+    noteGrant(latest, context);
     if (latest != held) {
         const bool serves = reason == Renewal::due
                                 ? !latest.isExpired(context.now, MagnificBalanceStrategy::expiryLeeway)
@@ -182,7 +207,7 @@ MagnificGrant MagnificBalanceStrategy::refreshed(const MagnificGrant& grant, con
     MCPOAuth::TokenSet tokens;
     try {
         tokens = MCPOAuth::refresh(*server, grant.clientID, grant.clientSecret, *grant.refreshToken, grant.resource,
-                                   *context.http, context.allowedHosts, context.now);
+                                   *notingHTTP(context), context.allowedHosts, context.now);
     } catch (const MCPOAuthError& error) {
         if (std::optional<ProviderError> mapped = refreshFailure(error, context.now)) {
             throw *mapped;
@@ -190,6 +215,12 @@ MagnificGrant MagnificBalanceStrategy::refreshed(const MagnificGrant& grant, con
         throw;
     }
     MagnificGrant next = grant;
+    if (context.secrets) {
+        context.secrets->add(tokens.accessToken);
+        if (tokens.refreshToken) {
+            context.secrets->add(*tokens.refreshToken);
+        }
+    }
     next.accessToken = std::move(tokens.accessToken);
     if (tokens.refreshToken) {
         next.refreshToken = std::move(tokens.refreshToken);
@@ -200,7 +231,7 @@ MagnificGrant MagnificBalanceStrategy::refreshed(const MagnificGrant& grant, con
 }
 
 nlohmann::json MagnificBalanceStrategy::callBalance(const std::string& token, const FetchContext& context) {
-    const MCPClient client(MagnificDescriptor::mcpEndpoint(), token, context.http, context.allowedHosts);
+    const MCPClient client(MagnificDescriptor::mcpEndpoint(), token, notingHTTP(context), context.allowedHosts);
     try {
         return client.callTool("account_balance", nlohmann::json::object());
     } catch (const MCPError& error) {
@@ -251,6 +282,7 @@ UsageSnapshot MagnificBalanceStrategy::fetch(const FetchContext& context) const 
     if (!grant) {
         throw ProviderError::notAvailable(provider, "not signed in, so no balance is available");
     }
+    noteGrant(*grant, context);
     if (grant->isExpired(context.now, expiryLeeway)) {
         grant = renewed(*grant, context, Renewal::due);
     }

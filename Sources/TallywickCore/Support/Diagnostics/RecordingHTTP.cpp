@@ -43,6 +43,24 @@ RecordingHTTP::RecordingHTTP(std::shared_ptr<const HTTPAPI> inner_, std::shared_
     , clock(clock_ ? std::move(clock_) : DateSource(&Date::now)) {}
 
 HTTPResponse RecordingHTTP::send(const HTTPRequest& request, const std::vector<std::string>& allowedHosts) const {
+    return recorded(
+        request, [&] { return inner->send(request, allowedHosts); }, nullptr);
+}
+
+HTTPResponse RecordingHTTP::sendStreaming(const HTTPRequest& request, const std::vector<std::string>& allowedHosts,
+                                          const BodyReader& reader) const {
+    int64_t streamed = 0;
+    const BodyReader counting = [&](const HTTPResponse& head, std::span<const uint8_t> piece) {
+        streamed += static_cast<int64_t>(piece.size());
+        return reader(head, piece);
+    };
+    return recorded(
+        request, [&] { return inner->sendStreaming(request, allowedHosts, counting); }, &streamed);
+}
+
+template <class Exchange>
+HTTPResponse RecordingHTTP::recorded(const HTTPRequest& request, const Exchange& exchange,
+                                     const int64_t* streamedBytes) const {
     const Date start = clock();
     const auto recordOutcome = [&](std::optional<int64_t> status, int64_t bytes, std::optional<std::string> failure) {
         if (!log) {
@@ -61,8 +79,9 @@ HTTPResponse RecordingHTTP::send(const HTTPRequest& request, const std::vector<s
         }
     };
     try {
-        HTTPResponse response = inner->send(request, allowedHosts);
-        recordOutcome(response.statusCode, static_cast<int64_t>(response.body.size()), std::nullopt);
+        HTTPResponse response = exchange();
+        const int64_t bytes = static_cast<int64_t>(response.body.size()) + (streamedBytes ? *streamedBytes : 0);
+        recordOutcome(response.statusCode, bytes, std::nullopt);
         return response;
     } catch (const HTTPAPIError& error) {
         recordOutcome(std::nullopt, 0, std::string(failureWord(error)));

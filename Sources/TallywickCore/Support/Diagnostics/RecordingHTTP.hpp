@@ -35,6 +35,14 @@ struct RecordingHTTP final : HTTPAPI {
 
     // Forwards to `inner` with the same hosts and records the outcome before returning or rethrowing.
     HTTPResponse send(const HTTPRequest& request, const std::vector<std::string>& allowedHosts) const override;
+    // The same for a streamed body: the line counts the bytes the reader was handed, up to where it
+    // stopped.
+    HTTPResponse sendStreaming(const HTTPRequest& request, const std::vector<std::string>& allowedHosts,
+                               const BodyReader& reader) const override;
+
+private:
+    template <class Exchange>
+    HTTPResponse recorded(const HTTPRequest& request, const Exchange& exchange, const int64_t* streamedBytes) const;
 };
 
 } // namespace tw

@@ -1,6 +1,7 @@
 // The MCP tool call: session set-up, JSON-RPC framing, event-stream bodies and judging the result.
 #include "Support/MCP/MCPClient.hpp"
 
+#include "Concurrency/Task.hpp"
 #include "Foundation/EncodingError.hpp"
 #include "Foundation/JSONEncoder.hpp"
 #include "Foundation/JSONValue.hpp"
@@ -9,17 +10,17 @@
 #include "HostAPI/HTTPAPIError.hpp"
 #include "Support/MCP/MCPError.hpp"
 #include "Support/MCP/MCPHTTP.hpp"
+#include "Support/MCP/MCPReplyReader.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
+#include <span>
 
 namespace tw {
 
 namespace {
-
-// Each message gets this long.
-constexpr double messageTimeout = 20;
 
 // The code of a JSON-RPC error object: an integral number in range, else 0.
 int64_t errorCode(const nlohmann::json& error) {
@@ -55,36 +56,6 @@ bool isVisibleASCII(std::string_view text) {
     return true;
 }
 
-// The lines of an event-stream body: a line feed, a carriage return and the pair of both each end a
-// line, as the event-stream format has it. Empty lines are dropped.
-std::vector<std::string_view> eventStreamLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && text[i] != '\n' && text[i] != '\r') {
-            continue;
-        }
-        if (i > start) {
-            lines.push_back(text.substr(start, i - start));
-        }
-        if (i + 1 < text.size() && text[i] == '\r' && text[i + 1] == '\n') {
-            ++i;
-        }
-        start = i + 1;
-    }
-    return lines;
-}
-
-std::string_view trimmedSpacesAndTabs(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 std::optional<nlohmann::json> parsedObject(std::string_view text) {
     std::optional<nlohmann::json> parsed = detail::parseJSON(text);
     if (parsed && parsed->is_object()) {
@@ -103,7 +74,7 @@ nlohmann::json MCPClient::callTool(std::string_view name, const nlohmann::json& 
     if (sessionID) {
         const nlohmann::ordered_json notification = {{"jsonrpc", "2.0"}, {"method", "notifications/initialized"}};
         try {
-            postRaw(notification, sessionID, false);
+            postRaw(notification, sessionID, std::nullopt);
         } catch (const HTTPAPIError& error) {
             // The notification is a courtesy; only a cancelled call stops here.
             if (error.isCancelled()) {
@@ -115,7 +86,19 @@ nlohmann::json MCPClient::callTool(std::string_view name, const nlohmann::json& 
     nlohmann::ordered_json params;
     params["name"] = std::string(name);
     params["arguments"] = arguments;
-    const nlohmann::json result = sendCapturingSession("tools/call", params, sessionID, 2).first;
+    nlohmann::json result;
+    try {
+        result = sendCapturingSession("tools/call", params, sessionID, 2).first;
+    } catch (...) {
+        if (sessionID) {
+            closeSession(*sessionID);
+        }
+        throw;
+    }
+    // The session's one call is over: the server may let go of it now rather than when it times out.
+    if (sessionID) {
+        closeSession(*sessionID);
+    }
 
     const std::string tool(name);
     if (const auto isError = result.find("isError");
@@ -151,8 +134,11 @@ MCPClient::sendCapturingSession(std::string_view method, const nlohmann::ordered
     request["id"] = id;
     request["method"] = std::string(method);
     request["params"] = params;
-    Reply reply = postRaw(request, sessionID, true);
+    Reply reply = postRaw(request, sessionID, id);
     const std::string name(method);
+    if (!reply.object && reply.streamEndedEarly) {
+        throw MCPError::unexpectedResponse(name + " ended its event stream before the answer");
+    }
     if (!reply.object) {
         throw MCPError::unexpectedResponse(name + " returned an empty body");
     }
@@ -169,8 +155,7 @@ MCPClient::sendCapturingSession(std::string_view method, const nlohmann::ordered
     throw MCPError::unexpectedResponse(name + " returned no result");
 }
 
-MCPClient::Reply MCPClient::postRaw(const nlohmann::ordered_json& payload, const std::optional<std::string>& sessionID,
-                                    bool expectsResult) const {
+std::map<std::string, std::string> MCPClient::headers(const std::optional<std::string>& sessionID) const {
     std::map<std::string, std::string> headers = {
         {"Authorization", "Bearer " + accessToken},
         {"Content-Type", "application/json"},
@@ -180,14 +165,39 @@ MCPClient::Reply MCPClient::postRaw(const nlohmann::ordered_json& payload, const
     if (sessionID) {
         headers["Mcp-Session-Id"] = *sessionID;
     }
+    return headers;
+}
+
+MCPClient::Reply MCPClient::postRaw(const nlohmann::ordered_json& payload, const std::optional<std::string>& sessionID,
+                                    std::optional<int64_t> answerID) const {
     const std::string body = JSONEncoder{}.encode(payload);
-    const HTTPRequest request(endpoint, "POST", std::move(headers), std::vector<uint8_t>(body.begin(), body.end()),
+    const HTTPRequest request(endpoint, "POST", headers(sessionID), std::vector<uint8_t>(body.begin(), body.end()),
                               messageTimeout);
-    const HTTPResponse response = http->send(request, allowedHosts);
+    std::optional<detail::MCPReplyReader> reader;
+    if (answerID) {
+        reader.emplace(*answerID, maximumMessageBytes);
+    }
+    // A refusal's body is kept for the error's excerpt; a success's body is read only up to the
+    // answer, and not at all when no answer is wanted.
+    std::vector<uint8_t> refusal;
+    const auto onBody = [&](const HTTPResponse& head, std::span<const uint8_t> piece) {
+        if (head.statusCode == 401) {
+            return false;
+        }
+        if (head.statusCode != 200 && head.statusCode != 202) {
+            const std::size_t room = maximumMessageBytes - std::min(refusal.size(), maximumMessageBytes);
+            refusal.insert(refusal.end(), piece.begin(),
+                           piece.begin() + static_cast<std::ptrdiff_t>(std::min(room, piece.size())));
+            return refusal.size() < maximumMessageBytes;
+        }
+        return reader && reader->take(piece);
+    };
+    HTTPResponse response = http->sendStreaming(request, allowedHosts, onBody);
     if (response.statusCode == 401) {
         throw MCPError::unauthorized();
     }
     if (response.statusCode != 200 && response.statusCode != 202) {
+        response.body = std::move(refusal);
         throw MCPError::transport(detail::statusDetail(response));
     }
     Reply reply;
@@ -195,26 +205,30 @@ MCPClient::Reply MCPClient::postRaw(const nlohmann::ordered_json& payload, const
     if (reply.sessionID && !isVisibleASCII(*reply.sessionID)) {
         throw MCPError::unexpectedResponse("the server sent a session id that is not visible ASCII");
     }
-    if (expectsResult) {
-        reply.object = decodeBody(response);
+    if (reader) {
+        reply.object = reader->finish();
+        reply.streamEndedEarly = !reply.object && reader->sawEvents();
     }
     return reply;
 }
 
-std::optional<nlohmann::json> MCPClient::decodeBody(const HTTPResponse& response) {
-    const std::string_view bytes = detail::bodyBytes(response);
-    if (std::optional<nlohmann::json> object = parsedObject(bytes)) {
-        return object;
+void MCPClient::closeSession(const std::string& sessionID) const {
+    // A cancelled call ends at once; the server's session then simply times out.
+    if (Task::isCancelled()) {
+        return;
     }
-    const std::string_view text = Text::isValidUTF8(bytes) ? bytes : std::string_view();
-    for (const std::string_view line : eventStreamLines(text)) {
-        if (line.starts_with("data:")) {
-            if (std::optional<nlohmann::json> object = parsedObject(trimmedSpacesAndTabs(line.substr(5)))) {
-                return object;
-            }
+    std::map<std::string, std::string> fields = headers(sessionID);
+    fields.erase("Content-Type");
+    fields.erase("Accept");
+    try {
+        // 405 means the server does not let clients end sessions; nothing else it says matters either.
+        (void)http->send(HTTPRequest(endpoint, "DELETE", std::move(fields), messageTimeout), allowedHosts);
+    } catch (const HTTPAPIError& error) {
+        // Only a call cancelled meanwhile stops here, as every dropped side request does.
+        if (error.isCancelled()) {
+            throw;
         }
     }
-    return std::nullopt;
 }
 
 std::optional<std::string> MCPClient::firstText(const nlohmann::json& result) {

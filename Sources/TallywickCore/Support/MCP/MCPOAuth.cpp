@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstddef>
 #include <utility>
 
 namespace tw::MCPOAuth {
@@ -116,15 +118,92 @@ URL wellKnown(const URL& url, std::string_view suffix) {
     return URL::make(text).value_or(root);
 }
 
-Discovery discover(const URL& resourceURL, const HTTPAPI& http, const std::vector<std::string>& allowedHosts) {
-    const URL metadataURL = wellKnown(origin(resourceURL), protectedResourceSuffix);
-    const HTTPResponse response = http.send(jsonGet(metadataURL), allowedHosts);
+std::optional<URL> challengedResourceMetadata(const HTTPResponse& response) {
+    const std::optional<std::string> challenge = response.header("WWW-Authenticate");
+    if (!challenge) {
+        return std::nullopt;
+    }
+    // The parameter as RFC 9728 section 5.1 names it, its value quoted or a bare token; a name that
+    // merely ends in it ("x_resource_metadata") is another parameter.
+    const std::string_view text = *challenge;
+    constexpr std::string_view name = "resource_metadata";
+    for (std::size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + 1)) {
+        const char before = at == 0 ? ' ' : text[at - 1];
+        if (before != ' ' && before != ',' && before != '\t') {
+            continue;
+        }
+        std::size_t cursor = at + name.size();
+        while (cursor < text.size() && (text[cursor] == ' ' || text[cursor] == '\t')) {
+            ++cursor;
+        }
+        if (cursor >= text.size() || text[cursor] != '=') {
+            continue;
+        }
+        ++cursor;
+        while (cursor < text.size() && (text[cursor] == ' ' || text[cursor] == '\t')) {
+            ++cursor;
+        }
+        std::string value;
+        if (cursor < text.size() && text[cursor] == '"') {
+            const std::size_t close = text.find('"', cursor + 1);
+            if (close == std::string_view::npos) {
+                return std::nullopt;
+            }
+            value = std::string(text.substr(cursor + 1, close - cursor - 1));
+        } else {
+            const std::size_t stop = std::min(text.find_first_of(", \t", cursor), text.size());
+            value = std::string(text.substr(cursor, stop - cursor));
+        }
+        if (value.empty()) {
+            return std::nullopt;
+        }
+        return URL::make(value);
+    }
+    return std::nullopt;
+}
+
+Discovery discover(const URL& resourceURL, const HTTPAPI& http, const std::vector<std::string>& allowedHosts,
+                   const std::optional<URL>& challenged) {
+    // Where the resource's own document may be, in this order: where a refusal of the resource
+    // pointed, under the well-known prefix followed by the resource's path, and at the root of its
+    // origin. A document found must speak for the very resource asked about (RFC 9728 section 3.3).
+    const URL root = wellKnown(origin(resourceURL), protectedResourceSuffix);
+    std::vector<URL> candidates;
+    const auto addCandidate = [&](const URL& url) {
+        for (const URL& known : candidates) {
+            if (known.absoluteString() == url.absoluteString()) {
+                return;
+            }
+        }
+        candidates.push_back(url);
+    };
+    if (challenged) {
+        addCandidate(*challenged);
+    }
+    addCandidate(wellKnown(resourceURL, protectedResourceSuffix));
+    addCandidate(root);
+    bool followedChallenge = challenged.has_value();
     std::optional<ProtectedResourceMetadata> resource;
-    if (response.statusCode == 200) {
-        resource = readBody<ProtectedResourceMetadata>(response);
+    for (std::size_t index = 0; index < candidates.size() && !resource; ++index) {
+        const URL candidate = candidates[index];
+        const HTTPResponse response = http.send(jsonGet(candidate), allowedHosts);
+        if (response.statusCode == 401 && !followedChallenge) {
+            if (const std::optional<URL> pointed = challengedResourceMetadata(response)) {
+                followedChallenge = true;
+                candidates.insert(candidates.begin() + static_cast<std::ptrdiff_t>(index) + 1, *pointed);
+            }
+            continue;
+        }
+        if (response.statusCode != 200) {
+            continue;
+        }
+        std::optional<ProtectedResourceMetadata> read = readBody<ProtectedResourceMetadata>(response);
+        if (read && (!read->resource || *read->resource == resourceURL.absoluteString())) {
+            resource = std::move(read);
+        }
     }
     if (!resource) {
-        throw MCPOAuthError::discoveryFailed("no protected-resource metadata at " + metadataURL.absoluteString());
+        throw MCPOAuthError::discoveryFailed("no protected-resource metadata at " + root.absoluteString());
     }
 
     // Only the first server counts; an empty text is no URL, whatever a lenient parser says.
@@ -135,12 +214,28 @@ Discovery discover(const URL& resourceURL, const HTTPAPI& http, const std::vecto
         throw MCPOAuthError::discoveryFailed("protected-resource metadata named no authorization server");
     }
     const std::string& issuer = servers.front();
-    for (const std::string_view suffix : {authorizationServerSuffix, openIDSuffix}) {
-        if (auto server = candidateMetadata(wellKnown(*serverURL, suffix), issuer, http, allowedHosts)) {
+    for (const URL& candidate : serverMetadataCandidates(*serverURL)) {
+        if (auto server = candidateMetadata(candidate, issuer, http, allowedHosts)) {
             return Discovery{std::move(*resource), std::move(*server)};
         }
     }
     throw MCPOAuthError::discoveryFailed("authorization server " + issuer + " published no usable metadata");
+}
+
+std::vector<URL> serverMetadataCandidates(const URL& issuer) {
+    std::vector<URL> candidates{wellKnown(issuer, authorizationServerSuffix), wellKnown(issuer, openIDSuffix)};
+    // OpenID Connect Discovery appends its suffix to an issuer with a path rather than inserting it.
+    std::string_view path = issuer.percentEncodedPath();
+    while (!path.empty() && path.back() == '/') {
+        path.remove_suffix(1);
+    }
+    if (!path.empty()) {
+        const std::string text = origin(issuer).absoluteString() + std::string(path) + "/" + std::string(openIDSuffix);
+        if (std::optional<URL> appended = URL::make(text)) {
+            candidates.push_back(std::move(*appended));
+        }
+    }
+    return candidates;
 }
 
 ClientRegistration register_(const URL& registrationEndpoint, std::string_view clientName, std::string_view redirectURI,

@@ -11,6 +11,7 @@
 #include "Foundation/JSONEncoder.hpp"
 #include "Foundation/URL.hpp"
 #include "HostAPI/HTTPAPI.hpp"
+#include "HostAPI/HTTPResponse.hpp"
 
 #include <optional>
 #include <string>
@@ -72,12 +73,27 @@ URL origin(const URL& url);
 // empty. Never fails.
 URL wellKnown(const URL& url, std::string_view suffix);
 
-// Finds the protected-resource metadata at the root of the resource's origin, then the metadata of
-// its first authorization server. The first request goes to the caller's hosts unchanged; each
-// candidate request may also reach the candidate's own host. Throws the first request's
-// HTTPAPIError unchanged, MCPOAuthError::discoveryFailed, or the HTTPAPIError of a cancelled
-// candidate request.
-Discovery discover(const URL& resourceURL, const HTTPAPI& http, const std::vector<std::string>& allowedHosts);
+// Finds the resource's protected-resource metadata, then the metadata of its first authorization
+// server. The resource's document is asked for where `challenged` points (the resource_metadata of
+// a refusal, when the caller has one), then under the well-known prefix followed by the resource's
+// path, then at the root of its origin; a 401 whose challenge names a resource_metadata sends the
+// search there next. Only a document whose "resource" is absent or equals the resource URL's text
+// counts. These requests go to the caller's hosts unchanged, and a failed send ends discovery with
+// its HTTPAPIError unchanged. The server's candidates are those of serverMetadataCandidates; each
+// may also reach the candidate's own host. Throws MCPOAuthError::discoveryFailed ("no
+// protected-resource metadata at " and the root document's URL when no document counts), or the
+// HTTPAPIError of a cancelled candidate request.
+Discovery discover(const URL& resourceURL, const HTTPAPI& http, const std::vector<std::string>& allowedHosts,
+                   const std::optional<URL>& challenged = std::nullopt);
+
+// The authorization server's metadata documents in the order they are tried: the RFC 8414 document
+// and the OpenID Connect one, both with the issuer's path after the suffix, and for an issuer with a
+// path also the OpenID Connect document appended to that path.
+std::vector<URL> serverMetadataCandidates(const URL& issuer);
+
+// The resource_metadata URL a 401's "WWW-Authenticate" challenge names (RFC 9728 section 5.1);
+// absent without one or when it is no URL.
+std::optional<URL> challengedResourceMetadata(const HTTPResponse& response);
 
 // Registers a public native client with one redirect URI for the authorization-code and refresh
 // grants. The endpoint's own host joins the allowed hosts. Throws the send's HTTPAPIError unchanged

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -307,6 +308,26 @@ TEST_F(RecordingHTTPTest, aResponseIsRecordedAndReturnedUnchanged) {
               R"("host":"api.example.com","method":"GET","milliseconds":250,"path":"\/v1\/usage",)"
               R"("provider":"openrouter","reason":"account","status":429})"
               "\n");
+}
+
+// A streamed body reaches the reader through the recording client piece by piece, and the line
+// counts what the reader was handed, up to where it stopped.
+TEST_F(RecordingHTTPTest, aStreamedBodyIsPassedThroughAndCountedUpToTheReadersStop) {
+    http->enqueue(test::Reply::streamed(200, {{"Content-Type", "text/event-stream"}},
+                                        std::vector<std::string>{"abc", "defg", "never read"}));
+    std::vector<std::string> pieces;
+    const HTTPResponse response = client().sendStreaming(get("https://api.example.com/v1/stream"), {"api.example.com"},
+                                                         [&](const HTTPResponse& head, std::span<const uint8_t> piece) {
+                                                             EXPECT_EQ(head.statusCode, 200);
+                                                             pieces.emplace_back(piece.begin(), piece.end());
+                                                             return pieces.size() < 2;
+                                                         });
+    EXPECT_EQ(response.statusCode, 200);
+    EXPECT_EQ(pieces, (std::vector<std::string>{"abc", "defg"}));
+    const auto records = log->records(Date::distantPast());
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].bytes, 7);
+    EXPECT_EQ(records[0].status, 200);
 }
 
 TEST_F(RecordingHTTPTest, aFailureIsRecordedWithItsWordAndRethrown) {

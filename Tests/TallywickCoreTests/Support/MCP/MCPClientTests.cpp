@@ -2,6 +2,7 @@
 // stream bodies, status and JSON-RPC error mapping, and how the tool's result is judged.
 #include "Support/MCP/MCPClient.hpp"
 
+#include "Concurrency/Task.hpp"
 #include "Foundation/EncodingError.hpp"
 #include "HostAPI/HTTPAPIError.hpp"
 #include "Support/MCP/MCPError.hpp"
@@ -10,8 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <limits>
+#include <map>
 #include <memory>
+#include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -47,11 +53,23 @@ TEST(MCPClient, sessionFlowEchoesTheInitializeSessionOnly) {
     Fixture f;
     f.http->enqueue(withSession(initialized, "s-1"))
         .enqueue(Reply::status(202, "ignored, not JSON"))
-        .enqueue(withSession(balance, "s-2"));
+        .enqueue(withSession(balance, "s-2"))
+        .enqueue(Reply::status(405, "sessions end on their own here"));
     EXPECT_EQ(f.call(json{{"team", "a/b"}}), json::parse(R"({"credits":12})"));
 
-    const auto requests = f.http->requests();
-    ASSERT_EQ(requests.size(), 3u);
+    auto requests = f.http->requests();
+    ASSERT_EQ(requests.size(), 4u);
+    // The session's last call over, the session is ended with the id the server gave first; a 405
+    // (the server ends sessions itself) is no failure.
+    const test::RecordedRequest closing = requests.back();
+    requests.pop_back();
+    EXPECT_EQ(closing.method(), "DELETE");
+    EXPECT_EQ(closing.url(), "https://mcp.example.com/mcp");
+    EXPECT_EQ(closing.request.headers, (std::map<std::string, std::string>{{"Authorization", "Bearer tok-1"},
+                                                                           {"MCP-Protocol-Version", "2025-06-18"},
+                                                                           {"Mcp-Session-Id", "s-1"}}));
+    EXPECT_FALSE(closing.request.body);
+    EXPECT_EQ(closing.allowedHosts, std::vector<std::string>{"mcp.example.com"});
     EXPECT_EQ(test::jsonBody(requests[0]), json::parse(R"({"jsonrpc":"2.0","id":1,"method":"initialize",
         "params":{"protocolVersion":"2025-06-18","capabilities":{},
                   "clientInfo":{"name":"Tallywick","version":"0.1.0"}}})"));
@@ -95,7 +113,10 @@ TEST(MCPClient, aFailedNotificationDoesNotFailTheCallUnlessCancelled) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Fixture f;
-        f.http->enqueue(withSession(initialized, "s")).enqueue(c.notification).enqueue(Reply::json(balance));
+        f.http->enqueue(withSession(initialized, "s"))
+            .enqueue(c.notification)
+            .enqueue(Reply::json(balance))
+            .enqueue(Reply::status(204));
         EXPECT_EQ(f.call(), json::parse(R"({"credits":12})"));
     }
     Fixture f;
@@ -115,30 +136,42 @@ TEST(MCPClient, sessionIdsMustBeVisibleASCII) {
         EXPECT_EQ(f.http->requestCount(), 1u);
     }
     Fixture f;
-    f.http->enqueue(withSession(initialized, "!~0aZ")).enqueue(Reply::status(202)).enqueue(Reply::json(balance));
+    f.http->enqueue(withSession(initialized, "!~0aZ"))
+        .enqueue(Reply::status(202))
+        .enqueue(Reply::json(balance))
+        .enqueue(Reply::status(204));
     f.call();
     EXPECT_EQ(f.http->lastRequest().header("Mcp-Session-Id"), "!~0aZ");
 }
 
-TEST(MCPClient, eventStreamBodiesYieldTheirFirstObject) {
+TEST(MCPClient, eventStreamsYieldTheEventThatAnswersTheRequest) {
     const std::string message = R"({"jsonrpc":"2.0","id":2,"result":{"structuredContent":{"n":1}}})";
     const std::string later = R"({"jsonrpc":"2.0","id":2,"result":{"structuredContent":{"n":2}}})";
+    const std::string progress = R"({"jsonrpc":"2.0","method":"notifications/progress","params":{"p":1}})";
+    const std::string otherAnswer = R"({"jsonrpc":"2.0","id":1,"result":{"structuredContent":{"n":0}}})";
+    const std::string multiLine = "data: {\"jsonrpc\":\"2.0\",\n"
+                                  "data:  \"id\":2,\n"
+                                  "data: \"result\":{\"structuredContent\":{\"n\":1}}}\n\n";
     const struct {
         const char* name;
         std::string body;
         bool found;
     } cases[] = {
         {"event line then data", "event: message\ndata: " + message + "\n\n", true},
-        {"no space after the colon", "data:" + message, true},
+        {"no space after the colon, no blank line at the end", "data:" + message, true},
         {"spaces and tabs around", "data: \t " + message + " \t\n", true},
         {"CR LF line ends", "id: 7\r\nevent: message\r\ndata: " + message + "\r\n\r\n", true},
         {"lone CR line ends", "event: message\rdata: " + message + "\r", true},
-        {"comments and non-object data first",
-         ": ping\ndata: [1]\ndata: not json\ndata: " + message + "\ndata: " + later, true},
+        {"a notification and another id's answer first",
+         "data: " + progress + "\n\n: ping\n\ndata: [1]\n\ndata: not json\n\ndata: " + otherAnswer +
+             "\n\ndata: " + message + "\n\ndata: " + later + "\n\n",
+         true},
+        {"one object over several data lines", multiLine, true},
+        {"data lines of one event belong together", "data: " + progress + "\ndata: " + message + "\n\n", false},
         {"upper-case field name", "Data: " + message, false},
         {"JSON but a list", "[" + message + "]", false},
         {"empty", "", false},
-        {"not UTF-8", "data: " + message + "\n\xFF", false},
+        {"the answer's own data is not UTF-8", "data: {\"jsonrpc\":\"2.0\",\"id\":2,\"x\":\"\xFF\"}\n\n", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,10 +180,119 @@ TEST(MCPClient, eventStreamBodiesYieldTheirFirstObject) {
             .enqueue(Reply::status(200, c.body, {{"Content-Type", "text/event-stream"}}));
         if (c.found) {
             EXPECT_EQ(f.call(), json::parse(R"({"n":1})"));
+        } else if (c.body.starts_with("data:")) {
+            expectThrows([&] { f.call(); },
+                         MCPError::unexpectedResponse("tools/call ended its event stream before the answer"));
         } else {
             expectThrows([&] { f.call(); }, MCPError::unexpectedResponse("tools/call returned an empty body"));
         }
     }
+}
+
+// A stream is read piece by piece as it arrives and only up to its answer: a server that keeps it
+// open, or sends a great many events first, costs no wait; one that ends early is an error.
+TEST(MCPClient, readsAStreamOnlyUpToItsAnswer) {
+    const std::string answer = "data: {\"jsonrpc\":\"2.0\",\"id\":2,\"result\":{\"structuredContent\":{\"n\":1}}}\n\n";
+    const std::string progress = "data: {\"jsonrpc\":\"2.0\",\"method\":\"notifications/progress\"}\n\n";
+    const struct {
+        const char* name;
+        // The piece with an index, up to the end of the stream (none); endless streams never end.
+        std::function<std::optional<std::string>(std::size_t)> piece;
+        // How many pieces the client may ask for at most; absent: the whole stream.
+        std::optional<std::size_t> read;
+        bool found;
+    } cases[] = {
+        {"the answer first, then a stream that never ends",
+         [&](std::size_t i) { return std::optional<std::string>(i == 0 ? answer : progress); }, 1, true},
+        {"20,000 events first",
+         [&](std::size_t i) { return std::optional<std::string>(i < 20'000 ? progress : answer); }, 20'001, true},
+        {"the answer cut into pieces of three bytes",
+         [&](std::size_t i) {
+             return i * 3 < answer.size() ? std::optional<std::string>(answer.substr(i * 3, 3)) : std::nullopt;
+         },
+         std::nullopt, true},
+        {"a line end split between pieces",
+         [&](std::size_t i) {
+             const std::string crlf =
+                 "data: {\"jsonrpc\":\"2.0\",\"id\":2,\"result\":{\"structuredContent\":{\"n\":1}}}\r";
+             const std::string pieces[] = {crlf, "\n", "\r\n", "data: [\"never read\"]\r\n\r\n"};
+             return i < 3 ? std::optional<std::string>(pieces[i]) : std::optional<std::string>(pieces[3]);
+         },
+         3, true},
+        {"a stream that ends before the answer",
+         [&](std::size_t i) { return i < 3 ? std::optional<std::string>(progress) : std::nullopt; }, std::nullopt,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        std::size_t asked = 0;
+        f.http->enqueue(Reply::json(initialized))
+            .enqueue(Reply::streamed(200, {{"Content-Type", "text/event-stream"}}, [&](std::size_t i) {
+                asked = std::max(asked, i + 1);
+                return c.piece(i);
+            }));
+        if (c.found) {
+            EXPECT_EQ(f.call(), json::parse(R"({"n":1})"));
+        } else {
+            expectThrows([&] { f.call(); },
+                         MCPError::unexpectedResponse("tools/call ended its event stream before the answer"));
+        }
+        if (c.read) {
+            EXPECT_EQ(asked, *c.read) << "pieces read after the answer";
+        }
+    }
+
+    // A notification's answer is not read at all, however long it would run.
+    Fixture f;
+    f.http->enqueue(withSession(initialized, "s"))
+        .enqueue(Reply::streamed(200, {{"Content-Type", "text/event-stream"}},
+                                 [&](std::size_t) { return std::optional<std::string>(progress); }))
+        .enqueue(Reply::json(balance))
+        .enqueue(Reply::status(204));
+    EXPECT_EQ(f.call(), json::parse(R"({"credits":12})"));
+}
+
+// The session is ended after the call whatever became of it; nothing the server says to that ends
+// the call differently, and a cancelled call sends nothing more.
+TEST(MCPClient, endsTheSessionAfterItsLastCall) {
+    const struct {
+        const char* name;
+        Reply call;
+        Reply closing;
+        bool succeeds;
+    } cases[] = {
+        {"success, 200", Reply::json(balance), Reply::status(200), true},
+        {"success, 405", Reply::json(balance), Reply::status(405), true},
+        {"success, a transport error", Reply::json(balance), Reply::error(HTTPAPIError::transport("reset")), true},
+        {"success, a time-out", Reply::json(balance), Reply::error(HTTPAPIError::timedOut()), true},
+        {"a failed call", Reply::status(500, "oops"), Reply::status(204), false},
+        {"a refused token", Reply::status(401), Reply::status(401), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.http->enqueue(withSession(initialized, "s-9")).enqueue(Reply::status(202)).enqueue(c.call).enqueue(c.closing);
+        if (c.succeeds) {
+            EXPECT_EQ(f.call(), json::parse(R"({"credits":12})"));
+        } else {
+            EXPECT_THROW(f.call(), MCPError);
+        }
+        const auto requests = f.http->requests();
+        ASSERT_EQ(requests.size(), 4u);
+        EXPECT_EQ(requests[3].method(), "DELETE");
+        EXPECT_EQ(requests[3].header("Mcp-Session-Id"), "s-9");
+    }
+    Fixture f;
+    std::stop_source stop;
+    f.http->enqueue(withSession(initialized, "s-9"))
+        .enqueue(Reply::status(202))
+        .enqueue(Reply::handler([&](const HTTPRequest&) -> HTTPResponse {
+            stop.request_stop();
+            throw HTTPAPIError::cancelled();
+        }));
+    withCancellationScope(stop.get_token(), [&] { expectThrows([&] { f.call(); }, HTTPAPIError::cancelled()); });
+    EXPECT_EQ(f.http->requestCount(), 3u);
 }
 
 TEST(MCPClient, repliesWithoutResultOrWithAnErrorObject) {

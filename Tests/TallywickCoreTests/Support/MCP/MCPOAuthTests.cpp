@@ -1,6 +1,7 @@
-// OAuth discovery and registration against a scripted server: the metadata URLs, the choice of the
-// first authorization server and the fallback candidate, the issuer rule, every failure detail, and
-// which hosts each request may reach.
+// OAuth discovery and registration against a scripted server: the metadata URLs and the order they
+// are tried in, refusals that point to the resource's document, the resource and issuer rules, the
+// choice of the first authorization server, every failure detail, and which hosts each request may
+// reach.
 #include "Support/MCP/MCPOAuth.hpp"
 
 #include "HostAPI/HTTPAPIError.hpp"
@@ -12,6 +13,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tw {
@@ -23,6 +25,8 @@ using test::ScriptedHTTP;
 using test::url;
 
 constexpr const char* resourceDocument = "https://mcp.example.com/.well-known/oauth-protected-resource";
+// The document named after the resource's path, asked for before the root one.
+constexpr const char* pathDocument = "https://mcp.example.com/.well-known/oauth-protected-resource/mcp";
 constexpr const char* firstCandidate = "https://auth.example.com/.well-known/oauth-authorization-server/tenant";
 constexpr const char* secondCandidate = "https://auth.example.com/.well-known/openid-configuration/tenant";
 const std::vector<std::string> callerHosts{"mcp.example.com"};
@@ -80,14 +84,16 @@ TEST(MCPOAuth, wellKnownPutsTheSuffixBetweenOriginAndPath) {
     }
 }
 
-TEST(MCPOAuth, discoverReadsTheRootDocumentThenTheFirstServer) {
+TEST(MCPOAuth, discoverReadsTheResourceDocumentThenTheFirstServer) {
     ScriptedHTTP http;
-    http.enqueueFor("https://mcp.example.com:443/.well-known/oauth-protected-resource", Reply::json(goodResource))
+    http.enqueueFor("https://mcp.example.com:443/.well-known/oauth-protected-resource/mcp", Reply::status(404))
+        .enqueueFor("https://mcp.example.com:443/.well-known/oauth-protected-resource",
+                    Reply::json(R"({"resource":"https://mcp.example.com:443/mcp?x=1",
+                                    "authorization_servers":["https://auth.example.com/tenant"]})"))
         .enqueueFor(firstCandidate, Reply::json(goodServer));
-    const MCPOAuth::Discovery found =
-        MCPOAuth::discover(url("https://mcp.example.com:443/mcp?x=1#f"), http, callerHosts);
+    const MCPOAuth::Discovery found = MCPOAuth::discover(url("https://mcp.example.com:443/mcp?x=1"), http, callerHosts);
 
-    EXPECT_EQ(found.resource.resource, "https://mcp.example.com/mcp");
+    EXPECT_EQ(found.resource.resource, "https://mcp.example.com:443/mcp?x=1");
     EXPECT_EQ(found.server.issuer, "https://auth.example.com/tenant");
     EXPECT_EQ(found.server.tokenEndpoint, "https://auth.example.com/token");
     EXPECT_EQ(found.server.registrationEndpoint, "https://auth.example.com/register");
@@ -95,18 +101,160 @@ TEST(MCPOAuth, discoverReadsTheRootDocumentThenTheFirstServer) {
     EXPECT_EQ(found.server.scopesSupported, std::nullopt);
 
     const auto requests = http.requests();
-    ASSERT_EQ(requests.size(), 2u);
-    // The port is kept; path, query and fragment of the resource take no part.
-    EXPECT_EQ(requests[0].url(), "https://mcp.example.com:443/.well-known/oauth-protected-resource");
+    ASSERT_EQ(requests.size(), 3u);
+    // The port is kept; the query and fragment of the resource take no part.
+    EXPECT_EQ(requests[0].url(), "https://mcp.example.com:443/.well-known/oauth-protected-resource/mcp");
+    EXPECT_EQ(requests[1].url(), "https://mcp.example.com:443/.well-known/oauth-protected-resource");
     EXPECT_EQ(requests[0].allowedHosts, callerHosts);
-    EXPECT_EQ(requests[1].url(), firstCandidate);
-    EXPECT_EQ(requests[1].allowedHosts, (std::vector<std::string>{"auth.example.com", "mcp.example.com"}));
+    EXPECT_EQ(requests[1].allowedHosts, callerHosts);
+    EXPECT_EQ(requests[2].url(), firstCandidate);
+    EXPECT_EQ(requests[2].allowedHosts, (std::vector<std::string>{"auth.example.com", "mcp.example.com"}));
     for (const auto& request : requests) {
         EXPECT_EQ(request.method(), "GET");
         EXPECT_EQ(request.request.headers, (std::map<std::string, std::string>{{"Accept", "application/json"}}));
         EXPECT_FALSE(request.request.body.has_value());
         EXPECT_EQ(request.request.timeout, 15);
     }
+}
+
+// Where the resource's document is looked for, in order, and which documents count: the one named
+// after the resource's path, then the root one, with a refusal's pointer followed when one comes;
+// a document naming another resource is passed over.
+TEST(MCPOAuth, discoverLooksForTheResourceDocumentWhereTheStandardsPutIt) {
+    const std::string ours = goodResource;
+    const std::string elsewhere = R"({"resource":"https://evil.example/mcp",
+                                      "authorization_servers":["https://auth.example.com/tenant"]})";
+    const std::string pointer = "https://mcp.example.com/meta/resource.json";
+    const std::string challenge = R"(Bearer realm="mcp", resource_metadata=")" + pointer + R"(", scope="mcp")";
+    const std::string noMetadata = std::string("no protected-resource metadata at ") + resourceDocument;
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, Reply>> answers; // one-shot answers, by URL
+        std::optional<std::string> challenged;              // the caller's pointer
+        std::vector<std::string> asked;                     // the resource documents asked for
+        std::optional<std::string> failure;
+    } cases[] = {
+        {"the document named after the path",
+         {{pathDocument, Reply::json(ours)}},
+         std::nullopt,
+         {pathDocument},
+         std::nullopt},
+        {"the root document when there is none at the path",
+         {{pathDocument, Reply::status(404)}, {resourceDocument, Reply::json(ours)}},
+         std::nullopt,
+         {pathDocument, resourceDocument},
+         std::nullopt},
+        {"a document without resource counts",
+         {{pathDocument, Reply::json(R"({"authorization_servers":["https://auth.example.com/tenant"]})")}},
+         std::nullopt,
+         {pathDocument},
+         std::nullopt},
+        {"one naming another resource is passed over",
+         {{pathDocument, Reply::json(elsewhere)}, {resourceDocument, Reply::json(ours)}},
+         std::nullopt,
+         {pathDocument, resourceDocument},
+         std::nullopt},
+        {"a resource that differs by a trailing slash is another resource",
+         {{pathDocument, Reply::status(404)},
+          {resourceDocument,
+           Reply::json(
+               R"({"resource":"https://mcp.example.com/mcp/","authorization_servers":["https://a.example"]})")}},
+         std::nullopt,
+         {pathDocument, resourceDocument},
+         noMetadata},
+        {"only documents naming another resource",
+         {{pathDocument, Reply::json(elsewhere)}, {resourceDocument, Reply::json(elsewhere)}},
+         std::nullopt,
+         {pathDocument, resourceDocument},
+         noMetadata},
+        {"a 401 pointing to the document",
+         {{pathDocument, Reply::status(401, "", {{"WWW-Authenticate", challenge}})}, {pointer, Reply::json(ours)}},
+         std::nullopt,
+         {pathDocument, pointer},
+         std::nullopt},
+        {"the pointer as a bare token",
+         {{pathDocument, Reply::status(401, "", {{"www-authenticate", "Bearer resource_metadata=" + pointer}})},
+          {pointer, Reply::json(ours)}},
+         std::nullopt,
+         {pathDocument, pointer},
+         std::nullopt},
+        {"a 401 without a pointer is like a 404",
+         {{pathDocument, Reply::status(401, "", {{"WWW-Authenticate", R"(Bearer x_resource_metadata="a")"}})},
+          {resourceDocument, Reply::json(ours)}},
+         std::nullopt,
+         {pathDocument, resourceDocument},
+         std::nullopt},
+        {"a pointer that leads nowhere",
+         {{pathDocument, Reply::status(401, "", {{"WWW-Authenticate", challenge}})},
+          {pointer, Reply::status(404)},
+          {resourceDocument, Reply::json(ours)}},
+         std::nullopt,
+         {pathDocument, pointer, resourceDocument},
+         std::nullopt},
+        {"the caller's pointer first", {{pointer, Reply::json(ours)}}, pointer, {pointer}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedHTTP http;
+        for (const auto& [address, reply] : c.answers) {
+            http.enqueueFor(address, reply);
+        }
+        http.always(firstCandidate, Reply::json(goodServer));
+        const std::optional<URL> challenged = c.challenged ? std::optional<URL>(url(*c.challenged)) : std::nullopt;
+        if (c.failure) {
+            expectThrows([&] { MCPOAuth::discover(url("https://mcp.example.com/mcp"), http, callerHosts, challenged); },
+                         MCPOAuthError::discoveryFailed(*c.failure));
+        } else {
+            EXPECT_EQ(
+                MCPOAuth::discover(url("https://mcp.example.com/mcp"), http, callerHosts, challenged).server.issuer,
+                "https://auth.example.com/tenant");
+        }
+        std::vector<std::string> asked;
+        for (const auto& request : http.requests()) {
+            if (request.url() != firstCandidate) {
+                asked.push_back(request.url());
+                EXPECT_EQ(request.allowedHosts, callerHosts);
+            }
+        }
+        EXPECT_EQ(asked, c.asked);
+    }
+}
+
+// The two long-standing candidates first, so servers that answer them are asked nothing new; then, for an
+// issuer with a path, the OpenID document appended to that path.
+TEST(MCPOAuth, serverCandidatesAddTheAppendedOpenIDDocumentForAnIssuerWithAPath) {
+    const struct {
+        const char* issuer;
+        std::vector<std::string> candidates;
+    } cases[] = {
+        {"https://auth.example.com",
+         {"https://auth.example.com/.well-known/oauth-authorization-server",
+          "https://auth.example.com/.well-known/openid-configuration"}},
+        {"https://auth.example.com/",
+         {"https://auth.example.com/.well-known/oauth-authorization-server",
+          "https://auth.example.com/.well-known/openid-configuration"}},
+        {"https://auth.example.com/tenant/a/",
+         {"https://auth.example.com/.well-known/oauth-authorization-server/tenant/a",
+          "https://auth.example.com/.well-known/openid-configuration/tenant/a",
+          "https://auth.example.com/tenant/a/.well-known/openid-configuration"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.issuer);
+        std::vector<std::string> texts;
+        for (const URL& candidate : MCPOAuth::serverMetadataCandidates(url(c.issuer))) {
+            texts.push_back(candidate.absoluteString());
+        }
+        EXPECT_EQ(texts, c.candidates);
+    }
+
+    ScriptedHTTP http;
+    http.enqueueFor(pathDocument, Reply::json(goodResource))
+        .enqueueFor(firstCandidate, Reply::status(404))
+        .enqueueFor(secondCandidate, Reply::status(404))
+        .enqueueFor("https://auth.example.com/tenant/.well-known/openid-configuration", Reply::json(goodServer));
+    EXPECT_EQ(discover(http).server.tokenEndpoint, "https://auth.example.com/token");
+    EXPECT_EQ(http.lastRequest().allowedHosts, (std::vector<std::string>{"auth.example.com", "mcp.example.com"}));
+    EXPECT_EQ(http.requestCount(), 4u);
 }
 
 TEST(MCPOAuth, discoverFallsBackToTheSecondCandidateSilently) {
@@ -129,11 +277,12 @@ TEST(MCPOAuth, discoverFallsBackToTheSecondCandidateSilently) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedHTTP http;
-        http.enqueueFor(resourceDocument, Reply::json(goodResource))
+        http.enqueueFor(pathDocument, Reply::status(404))
+            .enqueueFor(resourceDocument, Reply::json(goodResource))
             .enqueueFor(firstCandidate, c.first)
             .enqueueFor(secondCandidate, Reply::json(goodServer));
         EXPECT_EQ(discover(http).server.authorizationEndpoint, "https://auth.example.com/authorize");
-        EXPECT_EQ(http.requestCount(), 3u);
+        EXPECT_EQ(http.requestCount(), 4u);
     }
 }
 
@@ -161,19 +310,21 @@ TEST(MCPOAuth, discoverFailuresNameWhatWasMissing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedHTTP http;
-        http.enqueueFor(resourceDocument, c.resource);
+        http.enqueueFor(pathDocument, Reply::status(404)).enqueueFor(resourceDocument, c.resource);
         expectThrows([&] { discover(http); }, MCPOAuthError::discoveryFailed(c.detail));
         // Later entries are never consulted.
-        EXPECT_EQ(http.requestCount(), 1u);
+        EXPECT_EQ(http.requestCount(), 2u);
     }
 }
 
 TEST(MCPOAuth, discoverWithoutUsableServerNamesTheEntryAsListed) {
     ScriptedHTTP http;
-    http.enqueueFor(resourceDocument, Reply::json(R"({"authorization_servers":["https://Auth.example.com/tenant/"]})"))
+    http.enqueueFor(pathDocument, Reply::status(404))
+        .enqueueFor(resourceDocument, Reply::json(R"({"authorization_servers":["https://Auth.example.com/tenant/"]})"))
         .enqueueFor("https://Auth.example.com/.well-known/oauth-authorization-server/tenant", Reply::status(500))
         .enqueueFor("https://Auth.example.com/.well-known/openid-configuration/tenant",
-                    Reply::error(HTTPAPIError::timedOut()));
+                    Reply::error(HTTPAPIError::timedOut()))
+        .enqueueFor("https://Auth.example.com/tenant/.well-known/openid-configuration", Reply::status(404));
     expectThrows([&] { discover(http); },
                  MCPOAuthError::discoveryFailed(
                      "authorization server https://Auth.example.com/tenant/ published no usable metadata"));
@@ -195,10 +346,11 @@ TEST(MCPOAuth, discoverPassesSendErrorsAndCancellationThrough) {
         // A cancelled sign-in must not read as a server without metadata.
         SCOPED_TRACE("a candidate request is cancelled");
         ScriptedHTTP http;
-        http.enqueueFor(resourceDocument, Reply::json(goodResource))
+        http.enqueueFor(pathDocument, Reply::status(404))
+            .enqueueFor(resourceDocument, Reply::json(goodResource))
             .enqueueFor(firstCandidate, Reply::error(HTTPAPIError::cancelled()));
         expectThrows([&] { discover(http); }, HTTPAPIError::cancelled());
-        EXPECT_EQ(http.requestCount(), 2u);
+        EXPECT_EQ(http.requestCount(), 3u);
     }
 }
 
