@@ -1,6 +1,7 @@
 // Both coding-assistant providers end to end through their descriptors and strategies.
 #include "Config/AccountConfig.hpp"
 #include "Foundation/TimeZone.hpp"
+#include "HostAPI/KeychainError.hpp"
 #include "HostAPI/NullLogger.hpp"
 #include "Providers/ClaudeCode/ClaudeCodeDescriptor.hpp"
 #include "Providers/ClaudeCode/ClaudeCodeLocalLogStrategy.hpp"
@@ -13,8 +14,8 @@
 #include "Providers/ProviderError.hpp"
 #include "Providers/ProviderManifest.hpp"
 #include "Providers/UsageFetcher.hpp"
-#include "Support/Model/ISO8601.hpp"
 #include "Support/InMemoryKeychain.hpp"
+#include "Support/Model/ISO8601.hpp"
 #include "Support/ScriptedHTTP.hpp"
 #include "Support/TempDirectory.hpp"
 #include "Support/TestDates.hpp"
@@ -100,9 +101,8 @@ TEST_F(CodingAssistantProvider, claudeReadsTheCredentialFileThenTheKeychainItem)
                            std::vector<uint8_t>(goodCredential.begin(), goodCredential.end()));
     const ProviderError approval = thrownBy([&] { ClaudeCodeStrategy::readCredentials(c); });
     EXPECT_TRUE(approval.isNotAvailable());
-    EXPECT_EQ(
-        approval.detail(),
-        "Claude Code-credentials needs your approval. Open Tallywick and click Refresh, then choose Always Allow.");
+    // The keyring's own sentence for an item that needs the user, whatever its words.
+    EXPECT_EQ(approval.detail(), KeychainError::interactionRequired("Claude Code-credentials").what());
     EXPECT_EQ(keychain->calls().back().allowInteraction, false);
 
     // When the user allows it, the item is read; a file with a blank token does not stop that.
@@ -255,7 +255,7 @@ TEST_F(CodingAssistantProvider, claudeFallsBackToTheLocalLogsForAnyTokenFailure)
     auto outcome = fetcher.run(descriptor, context(descriptor), account);
     ASSERT_FALSE(outcome.isSuccess());
     EXPECT_EQ(*outcome.as<ProviderError>(),
-              ProviderError::notAvailable("Claude Code", "no Claude Code session logs were found on this Mac"));
+              ProviderError::notAvailable("Claude Code", "no Claude Code session logs were found on this computer"));
     EXPECT_EQ(outcome.attempts.size(), 2u);
 
     // No token, recent logs: today's spend with the windows marked as not read.

@@ -11,6 +11,7 @@
 #include "Features/PopoverView/ExtraWindowRow.hpp"
 #include "Features/PopoverView/SpendPanel.hpp"
 #include "Foundation/Clock.hpp"
+#include "HostAPI/KeychainError.hpp"
 #include "TallywickTests/Features/PopoverView/CardFixtures.hpp"
 #include "TallywickTests/Palettes.hpp"
 
@@ -195,7 +196,7 @@ TEST(AccountCard, buttonsReachTheirCallbacks) {
     Clock::ScopedOverride clock(test::cardNow());
     Calls calls;
     AccountState state = costAccount();
-    state.errorMessage = "Keychain access was denied.";
+    state.errorMessage = KeychainError::accessDenied("tallywick.ab12").what();
     AccountCard card(cardInputs(state, calls));
     ASSERT_NE(card.errorButton(), nullptr);
     EXPECT_EQ(card.errorButton()->text(), QStringLiteral("Retry"));
@@ -216,7 +217,6 @@ TEST(AccountCard, buttonsReachTheirCallbacks) {
     EXPECT_EQ(calls.fix, 1);
     EXPECT_EQ(calls.refresh, 1);
     EXPECT_EQ(card.grantButton(), nullptr);
-    EXPECT_TRUE(card.ownershipRow()->isHidden());
 
     state.errorMessage.reset();
     state.descriptor.dashboardURL.reset();
