@@ -291,11 +291,13 @@ void addWindows(Texts& texts) {
     }
 }
 
-// The other platform's names for its facilities, and for itself.
+// The other platform's names for its facilities, and for itself; and the pass that re-owns keys,
+// which this keyring has no use for and no view offers.
 void expectNoOldWords(const Texts& texts) {
-    const QRegularExpression old(QStringLiteral(R"(macOS|\bMacs?\b|Finder|keychain|Always Allow|menu[ -]bar|)"
-                                                R"(Edit Widgets|Dock\b|System Settings|System Preferences)"),
-                                 QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression old(
+        QStringLiteral(R"(macOS|\bMacs?\b|Finder|keychain|Always Allow|menu[ -]bar|)"
+                       R"(Edit Widgets|Dock\b|System Settings|System Preferences|Take ownership)"),
+        QRegularExpression::CaseInsensitiveOption);
     for (const Text& text : texts.all()) {
         const QRegularExpressionMatch found = old.match(QString::fromStdString(text.text));
         EXPECT_FALSE(found.hasMatch()) << text.where << " says \"" << found.captured().toStdString()

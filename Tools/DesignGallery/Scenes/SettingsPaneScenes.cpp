@@ -106,7 +106,7 @@ QWidget* advanced(const std::function<void(AdvancedPane&)>& adjust, bool sampled
         if (adjust) {
             adjust(*pane);
         }
-        return framed(pane, sampled ? 1330 : 1100, model);
+        return framed(pane, sampled ? 1290 : 1060, model);
     });
 }
 

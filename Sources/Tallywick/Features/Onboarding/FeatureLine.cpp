@@ -42,6 +42,8 @@ QPushButton* FeatureLine::addButton(const std::string& title, std::function<void
     QFont font = button_->font();
     font.setPixelSize(12);
     button_->setFont(font);
+    // Room around the label, as the settings' small buttons have.
+    button_->setMinimumWidth(button_->sizeHint().width() + 12);
     connect(button_, &QPushButton::clicked, this, [pressed = std::move(pressed)] {
         if (pressed) {
             pressed();
