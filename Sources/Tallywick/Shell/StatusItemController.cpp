@@ -18,7 +18,6 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QPixmap>
 

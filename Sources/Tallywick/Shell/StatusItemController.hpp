@@ -1,7 +1,8 @@
 // The tray: one item per enabled account or one merged item, each drawn from the model's states,
 // and the one popover they open. A left click toggles the popover under its item, a right click (or
 // a Control-click where the tray reports it) opens the menu. Where the desktop has no tray, the
-// popover's content lives in an ordinary window instead, with the menu as its menu bar.
+// popover's content lives in an ordinary window instead, without a menu bar: the menu opens from a
+// button in its footer and its shortcuts work in the window.
 #pragma once
 
 #include "Model/Scheduler.hpp"
@@ -25,7 +26,6 @@
 #include <string>
 
 class QMenu;
-class QMenuBar;
 #include <QWidget>
 
 namespace tw {
