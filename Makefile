@@ -1,6 +1,7 @@
 # The two commands: `make test` (install what is missing, build with sanitizers, run every test and
-# every fuzz target for a few seconds) and `make run` (install what is missing, build and start the
-# program; without a desktop, run it as `xvfb-run -a make run`).
+# every fuzz target for a few seconds) and `make run` (install what is missing, build the program
+# optimised, without sanitizers, as it ships, and start it; without a desktop, run it as
+# `xvfb-run -a make run`).
 # `make fuzz FUZZ_SECONDS=N` runs each fuzz target for N seconds.
 # `make install PREFIX=DIR` (default ~/.local) installs an optimised build with its desktop entry,
 # icon and metadata; `make uninstall` removes exactly that again; `make package` builds the .deb.
@@ -30,9 +31,9 @@ run:
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 		echo "make run: no display. Start it on a virtual one with: xvfb-run -a make run" >&2; exit 1; fi
 	@scripts/install-deps
-	cmake --preset dev
-	cmake --build --preset dev -j $(JOBS) --target Tallywick
-	build/dev/Sources/Tallywick
+	cmake --preset run
+	cmake --build --preset run -j $(JOBS) --target Tallywick TallywickWidget
+	build/run/Sources/Tallywick
 
 fuzz-build: deps
 	cmake --preset fuzz

@@ -107,11 +107,11 @@ std::filesystem::path MacLogger::defaultFileURL() {
 }
 
 std::filesystem::path MacLogger::defaultFileURL(const Environment& environment) {
-    const auto home = homeDirectory(environment);
-    if (!home) {
+    const auto directory = configurationDirectory(environment);
+    if (!directory) {
         return {};
     }
-    return *home / ".config" / "tallywick" / "tallywick.log";
+    return *directory / "tallywick.log";
 }
 
 void MacLogger::log(LogLevel level, std::string_view category, std::string_view message) const {

@@ -1,6 +1,6 @@
 // The application's logger, standing on syslog(3) and a private log file. Every accepted line is
 // scrubbed of credentials, then kept in a memory ring (shown in the advanced settings and the
-// support report), appended to ~/.config/tallywick/tallywick.log, and handed to the system log.
+// support report), appended to tallywick.log in the configuration folder, and handed to the system log.
 #pragma once
 
 #include "Foundation/Environment.hpp"
@@ -40,8 +40,8 @@ public:
     // The application's logger: capacity 500, minimum level info, the default file.
     static MacLogger& shared();
 
-    // home + ".config/tallywick/tallywick.log", also when the configuration directory was moved
-    // elsewhere. Empty when no home folder can be found (the logger then keeps no file).
+    // "tallywick.log" in the configuration folder (configurationDirectory), so it lies beside
+    // config.json wherever that was moved. Empty when no folder is known (the logger then keeps no file).
     static std::filesystem::path defaultFileURL();
     static std::filesystem::path defaultFileURL(const Environment& environment);
 

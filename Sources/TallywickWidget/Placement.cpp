@@ -50,11 +50,8 @@ SnapshotEntry Placement::snapshot(const TimelineContext& context) const {
 }
 
 std::optional<std::filesystem::path> Placement::defaultFile(const Environment& environment) {
-    if (const std::optional<std::string> config = value(environment, "XDG_CONFIG_HOME"); config && !config->empty()) {
-        return std::filesystem::path(*config) / "tallywick" / "widget-placements.json";
-    }
-    if (const std::optional<std::filesystem::path> home = homeDirectory(environment)) {
-        return *home / ".config" / "tallywick" / "widget-placements.json";
+    if (const std::optional<std::filesystem::path> directory = configurationDirectory(environment)) {
+        return *directory / "widget-placements.json";
     }
     return std::nullopt;
 }

@@ -32,7 +32,8 @@ struct Placement {
     Timeline timeline(const TimelineContext& context) const;
     SnapshotEntry snapshot(const TimelineContext& context) const;
 
-    // ${XDG_CONFIG_HOME:-$HOME/.config}/tallywick/widget-placements.json; absent without a home.
+    // widget-placements.json in the configuration folder (configurationDirectory), beside the
+    // application's own files; absent when no folder is known.
     static std::optional<std::filesystem::path> defaultFile(const Environment& environment = processEnvironment());
     // The placements in the file; a missing, unreadable, oversized or malformed file gives none, and
     // an entry of an unknown kind or a size its kind does not offer is left out.

@@ -2,6 +2,8 @@
 // level filtering, the ring, the file's permissions and emptying, and redaction.
 #include "MacLogger.hpp"
 
+#include "Foundation/FileManager.hpp"
+
 #include "Foundation/Clock.hpp"
 #include "Support/CommaLocale.hpp"
 #include "Support/TempDirectory.hpp"
@@ -304,9 +306,28 @@ TEST_F(MacLogger, timestampIsFixedWidthLocalTime) {
     }
 }
 
-TEST_F(MacLogger, defaultFileLiesUnderHome) {
-    EXPECT_EQ(tw::MacLogger::defaultFileURL({{"HOME", "/home/someone"}, {"TALLYWICK_CONFIG_DIR", "/elsewhere"}}),
-              std::filesystem::path("/home/someone/.config/tallywick/tallywick.log"));
+TEST_F(MacLogger, defaultFileLiesInTheConfigurationFolder) {
+    const struct {
+        const char* name;
+        tw::Environment environment;
+        const char* expected;
+    } cases[] = {
+        {"override", {{"HOME", "/home/someone"}, {"TALLYWICK_CONFIG_DIR", "/elsewhere"}}, "/elsewhere/tallywick.log"},
+        {"moved configuration home",
+         {{"HOME", "/home/someone"}, {"XDG_CONFIG_HOME", "/data/conf"}, {"TALLYWICK_CONFIG_DIR", ""}},
+         "/data/conf/tallywick/tallywick.log"},
+        {"relative configuration home ignored",
+         {{"HOME", "/home/someone"}, {"XDG_CONFIG_HOME", "conf"}},
+         "/home/someone/.config/tallywick/tallywick.log"},
+        {"home only", {{"HOME", "/home/someone"}}, "/home/someone/.config/tallywick/tallywick.log"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(tw::MacLogger::defaultFileURL(c.environment), std::filesystem::path(c.expected));
+        // The log and the configuration always lie together.
+        EXPECT_EQ(tw::MacLogger::defaultFileURL(c.environment).parent_path(),
+                  tw::configurationDirectory(c.environment));
+    }
     // An empty HOME counts as absent: the account's home folder is used, never a relative path.
     const auto fallback = tw::MacLogger::defaultFileURL({{"HOME", ""}});
     if (!fallback.empty()) {

@@ -1,10 +1,11 @@
-// The file manager's ShowItems call, made without waiting, and the directory-only fallback.
+// The file manager's ShowItems call, made without waiting, and the fallback that opens the folder.
 #include "AppKit/Workspace.hpp"
+
+#include "Foundation/ProcessLauncher.hpp"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDesktopServices>
 #include <QUrl>
 
 #include <system_error>
@@ -17,15 +18,14 @@ bool isAbsolute(const std::string& path) {
     return !path.empty() && path.front() == '/' && path.find('\0') == std::string::npos;
 }
 
-void openWithDesktop(const std::filesystem::path& directory) {
-    // Qt hands a local folder to the desktop's folder handler without a shell.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(directory.string())));
-}
-
 } // namespace
 
 Workspace::Workspace()
-    : Workspace(QDBusConnection::sessionBus(), &openWithDesktop) {}
+    : Workspace(QDBusConnection::sessionBus(), &Workspace::openWithXdgOpen) {}
+
+void Workspace::openWithXdgOpen(const std::filesystem::path& directory) {
+    launchDetached("xdg-open", {directory.string()});
+}
 
 Workspace::Workspace(QDBusConnection connection, DirectoryOpener openDirectory)
     : connection_(std::move(connection))
@@ -38,14 +38,21 @@ QString Workspace::fileURI(const std::string& path) {
     return QString::fromUtf8(QUrl::fromLocalFile(QString::fromStdString(path)).toEncoded());
 }
 
-Workspace::Outcome Workspace::openIfDirectory(const std::string& path, const DirectoryOpener& opener) {
+Workspace::Outcome Workspace::openFolderOf(const std::string& path, const DirectoryOpener& opener) {
     if (!isAbsolute(path)) {
         return Outcome::refused;
     }
     std::error_code error;
+    const std::filesystem::path item(path);
+    // A folder is opened itself; for anything else that exists, the folder it lies in (the link's
+    // own folder for a link), never the item, so nothing is run.
+    const std::filesystem::path folder = std::filesystem::is_directory(item, error) ? item : item.parent_path();
+    if (folder != item && (!std::filesystem::exists(std::filesystem::symlink_status(item, error)) || error)) {
+        return Outcome::notOpened;
+    }
     // The opener gets the directory itself, with every link resolved, so what it opens is what
     // was checked.
-    const std::filesystem::path resolved = std::filesystem::canonical(path, error);
+    const std::filesystem::path resolved = std::filesystem::canonical(folder, error);
     if (error || !std::filesystem::is_directory(resolved, error) || error || !opener) {
         return Outcome::notOpened;
     }
@@ -65,7 +72,7 @@ void Workspace::activateFileViewerSelecting(const std::string& path, std::functi
         return;
     }
     if (!connection_.isConnected()) {
-        finish(openIfDirectory(path, openDirectory_));
+        finish(openFolderOf(path, openDirectory_));
         return;
     }
     QDBusMessage call =
@@ -80,7 +87,7 @@ void Workspace::activateFileViewerSelecting(const std::string& path, std::functi
                              finish(Outcome::shown);
                              return;
                          }
-                         finish(openIfDirectory(path, opener));
+                         finish(openFolderOf(path, opener));
                      });
 }
 

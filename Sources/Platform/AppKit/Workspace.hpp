@@ -1,8 +1,9 @@
-// Showing a local folder in the desktop's file manager. The file manager is asked over the session
-// bus (org.freedesktop.FileManager1.ShowItems with the folder's file URI), which only shows the item
-// and never opens or runs it. Without that service the path is opened only when it is an existing
-// directory, through the opener given; a regular file, a link to one, or a relative path is never
-// opened. Nothing here goes through a shell.
+// Showing a local file or folder in the desktop's file manager. The file manager is asked over the
+// session bus (org.freedesktop.FileManager1.ShowItems with the item's file URI), which only shows the
+// item and never opens or runs it. Without that service the folder is opened instead, through the
+// opener given (xdg-open by default): an existing directory itself, or the folder that holds an
+// existing file. A file itself, a missing path or a relative path is never opened. Nothing here goes
+// through a shell.
 #pragma once
 
 #include <QDBusConnection>
@@ -28,15 +29,15 @@ public:
         refused,
         // The file manager accepted the request.
         shown,
-        // No file manager answered; the existing directory went to the opener.
+        // No file manager answered; the directory, or the folder holding the file, went to the opener.
         openedDirectory,
-        // No file manager answered and the path is not an existing directory: nothing was opened.
+        // No file manager answered and the path does not exist: nothing was opened.
         notOpened,
     };
 
     using DirectoryOpener = std::function<void(const std::filesystem::path&)>;
 
-    // The desktop session's bus, and the desktop's own handler for folders.
+    // The desktop session's bus, and xdg-open for folders.
     Workspace();
     Workspace(QDBusConnection connection, DirectoryOpener openDirectory);
 
@@ -47,8 +48,12 @@ public:
     // learns the outcome on the GUI thread once the file manager has answered or the fallback ran.
     void activateFileViewerSelecting(const std::string& path, std::function<void(Outcome)> done = {}) const;
 
-    // The fallback alone: hands `path` to the opener only when it is an existing directory.
-    static Outcome openIfDirectory(const std::string& path, const DirectoryOpener& opener);
+    // The fallback alone: hands the opener `path` when it is an existing directory, or the folder
+    // that holds it when it is an existing file; every link resolved.
+    static Outcome openFolderOf(const std::string& path, const DirectoryOpener& opener);
+
+    // The default opener: xdg-open with the folder as its one argument.
+    static void openWithXdgOpen(const std::filesystem::path& directory);
 
 private:
     QDBusConnection connection_;

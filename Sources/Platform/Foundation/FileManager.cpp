@@ -329,6 +329,24 @@ std::optional<std::string> readFile(const std::filesystem::path& path, std::size
     return bytes;
 }
 
+std::optional<std::filesystem::path> configurationDirectory(const Environment& environment) {
+    if (auto configured = nonEmpty(environment, "TALLYWICK_CONFIG_DIR")) {
+        std::filesystem::path directory(*configured);
+        if (directory.is_relative()) {
+            std::error_code error;
+            auto absolute = std::filesystem::absolute(directory, error);
+            if (!error) {
+                directory = std::move(absolute);
+            }
+        }
+        return directory;
+    }
+    if (auto configHome = xdgFolder(environment, "XDG_CONFIG_HOME", ".config")) {
+        return *configHome / "tallywick";
+    }
+    return std::nullopt;
+}
+
 std::optional<std::filesystem::path> appGroupContainer(const Environment& environment) {
     const auto dataHome = xdgFolder(environment, "XDG_DATA_HOME", ".local/share");
     if (!dataHome) {

@@ -58,6 +58,13 @@ void appendLine(const std::filesystem::path& path, std::string_view line, mode_t
 // "missing" and overwrite it). To detect an oversized file, pass the cap plus one and compare the size.
 std::optional<std::string> readFile(const std::filesystem::path& path, std::size_t maxBytes);
 
+// The configuration folder, where config.json, the history, tallywick.log and the widget's placements
+// live: TALLYWICK_CONFIG_DIR when it is set and not empty (a relative value made absolute against the
+// working folder), else ${XDG_CONFIG_HOME}/tallywick when XDG_CONFIG_HOME is an absolute path (a
+// relative one is ignored, as the XDG rules say), else home + ".config/tallywick". Absent only when
+// none of these is known.
+std::optional<std::filesystem::path> configurationDirectory(const Environment& environment);
+
 // The shared folder of the application and its widget:
 // ${XDG_DATA_HOME:-$HOME/.local/share}/tallywick/K7WD2RLM5A.com.orvane.tallywick, created 0700.
 // Absent when there is no home (and no XDG_DATA_HOME) or the folder cannot be created.

@@ -5,8 +5,8 @@
 #include "Features/Settings/SettingsView.hpp"
 #include "Features/Wrapped/WrappedView.hpp"
 #include "Model/AppModel.hpp"
-#include "Shell/MainMenu.hpp"
 #include "Shell/StaleWidget.hpp"
+#include "Shell/WindowShortcuts.hpp"
 #include "Shell/WindowSnapshot.hpp"
 #include "Support/Popover/DeepLink.hpp"
 #include "UserDefaults/UserDefaults.hpp"
@@ -181,11 +181,18 @@ QWidget* AppDelegate::buildWindow(QPointer<QWidget>& slot, const QString& title,
     root->setParent(window);
     layout->addWidget(root);
     QPointer<AppDelegate> self(this);
-    MainMenu::install(*window, QStringLiteral("Tallywick"), [self] {
-        if (self) {
-            self->services_.terminate();
-        }
-    });
+    WindowShortcuts::install(
+        *window,
+        [self] {
+            if (self) {
+                self->services_.terminate();
+            }
+        },
+        [self] {
+            if (self) {
+                self->showSettings();
+            }
+        });
     window->resize(size);
     // Centred on the screen the window opens on (the window manager may still place it itself).
     if (QScreen* screen = window->screen()) {

@@ -19,7 +19,6 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>

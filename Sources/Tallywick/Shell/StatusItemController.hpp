@@ -3,7 +3,8 @@
 // for the square slot the tray gives it, with the item's full text in its tooltip and, where the
 // host shows one, its label. A left click toggles the popover under its item, a right click (or a
 // Control-click where the tray reports it) opens the menu below the item. Where the desktop has no
-// tray, the popover's content lives in an ordinary window instead, with the menu as its menu bar.
+// tray, the popover's content lives in an ordinary window instead, without a menu bar: the menu
+// opens from a button in its footer and its shortcuts work in the window.
 #pragma once
 
 #include "AppKit/StatusBar.hpp"
@@ -28,7 +29,6 @@
 #include <string>
 
 class QMenu;
-class QMenuBar;
 #include <QWidget>
 
 namespace tw {

@@ -10,7 +10,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QMenuBar>
+#include <QMenu>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -77,12 +77,12 @@ QWidget* StatusItemController::ensureHost() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     if (!hasTray()) {
-        // Without a tray this window is the program's face: the menu lives in its menu bar, and
-        // closing it ends the program.
+        // Without a tray this window is the program's face, and closing it ends the program. It has
+        // no menu bar: the tray menu's shortcuts work in the window, and its footer opens the menu.
         host->setWindowTitle(QStringLiteral("Tallywick"));
-        auto* bar = new QMenuBar(host);
-        bar->addMenu(buildMenu(bar));
-        layout->setMenuBar(bar);
+        QMenu* menu = buildMenu(host);
+        menu->setObjectName(QStringLiteral("windowMenu"));
+        host->addActions(menu->actions());
         host->setAttribute(Qt::WA_QuitOnClose, true);
     }
     host->installEventFilter(new HideWatcher(host, [this] { popoverDidClose(); }));
@@ -133,6 +133,7 @@ void StatusItemController::togglePopover(StatusItem* from, std::optional<UUID> f
     const PopoverStart start =
         popoverStart(GlassSnapshot::isSnapshotting(services_.environment), services_.environment);
     content_ = new PopoverView(model_, focus, std::move(callbacks), start, host);
+    content_->setMenu(host->findChild<QMenu*>(QStringLiteral("windowMenu"), Qt::FindDirectChildrenOnly));
     host->layout()->addWidget(content_);
 
     const double available = availableHeight(from);

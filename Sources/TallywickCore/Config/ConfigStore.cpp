@@ -79,7 +79,7 @@ AppConfig decodeConfigFile(std::string_view bytes) {
 
 const std::string& ConfigStore::LoadFailure::unreadableReason() {
     static const std::string reason =
-        "config.json could not be read, so no accounts are shown. Your keys are untouched in the Keychain.";
+        "config.json could not be read, so no accounts are shown. Your keys are untouched in the keyring.";
     return reason;
 }
 
@@ -206,26 +206,12 @@ AppConfig ConfigStore::saveLocked(const AppConfig& config) {
 }
 
 std::filesystem::path ConfigStore::defaultDirectory(const Environment& environment) {
-    if (auto configured = value(environment, "TALLYWICK_CONFIG_DIR"); configured && !configured->empty()) {
-        std::filesystem::path directory(*configured);
-        if (directory.is_relative()) {
-            std::error_code error;
-            auto absolute = std::filesystem::absolute(directory, error);
-            if (!error) {
-                directory = std::move(absolute);
-            }
-        }
-        return directory;
+    if (auto directory = configurationDirectory(environment)) {
+        return std::move(*directory);
     }
-    std::filesystem::path base;
-    if (auto home = homeDirectory(environment)) {
-        base = *home;
-    } else {
-        // No home at all: keep the files beside the working directory rather than nowhere.
-        std::error_code error;
-        base = std::filesystem::current_path(error);
-    }
-    return base / ".config" / std::string(directoryName());
+    // No home at all: keep the files beside the working directory rather than nowhere.
+    std::error_code error;
+    return std::filesystem::current_path(error) / ".config" / std::string(directoryName());
 }
 
 std::filesystem::path ConfigStore::defaultFileURL(const Environment& environment) {

@@ -61,8 +61,9 @@ public:
     // Clears a pending failure and drops the cached copy.
     void acknowledgeLoadFailure();
 
-    // TALLYWICK_CONFIG_DIR when set and not empty (made absolute), else the home directory +
-    // ".config/tallywick". An empty HOME counts as absent.
+    // TALLYWICK_CONFIG_DIR when set and not empty (made absolute), else ${XDG_CONFIG_HOME}/tallywick
+    // when XDG_CONFIG_HOME is absolute, else the home directory + ".config/tallywick". An empty HOME
+    // counts as absent.
     static std::filesystem::path defaultDirectory(const Environment& environment);
     static std::filesystem::path defaultFileURL(const Environment& environment);
     // Brings an older layout to the current schema and gives blank labels their provider's name.

@@ -84,7 +84,7 @@ template <> struct RawCases<DisplaySettings::MergedIcon> {
          "Most informative. The glyph changes as the leading account changes."},
         {M::app, "app", "Always Tallywick's own", "Stays put. The account is named in the text beside it."},
         {M::severity, "severity", "A gauge of the worst account", "Fills as the closest account to running out fills."},
-        {M::none, "none", "No icon, text only", "The narrowest option, for a crowded menu bar."},
+        {M::none, "none", "No icon, text only", "The narrowest option, for a crowded tray."},
     }};
     static_assert(isWellFormedRawTable(rows));
 };

@@ -54,7 +54,7 @@ protected:
     Clock::ScopedOverride clock{dateAt("2026-12-16T10:30:00Z")};
 };
 
-TEST(ConfigStore, defaultDirectoryPrefersTheOverrideThenHome) {
+TEST(ConfigStore, defaultDirectoryPrefersTheOverrideThenTheConfigurationHomeThenHome) {
     const fs::path cwd = fs::current_path();
     const struct {
         const char* name;
@@ -65,6 +65,18 @@ TEST(ConfigStore, defaultDirectoryPrefersTheOverrideThenHome) {
         {"empty override", {{"TALLYWICK_CONFIG_DIR", ""}, {"HOME", "/home/ann"}}, "/home/ann/.config/tallywick"},
         {"home only", {{"HOME", "/home/ann"}}, "/home/ann/.config/tallywick"},
         {"relative override made absolute", {{"TALLYWICK_CONFIG_DIR", "conf/tw"}}, cwd / "conf/tw"},
+        {"override before the configuration home",
+         {{"TALLYWICK_CONFIG_DIR", "/srv/tw"}, {"XDG_CONFIG_HOME", "/data/conf"}, {"HOME", "/home/ann"}},
+         "/srv/tw"},
+        {"moved configuration home",
+         {{"TALLYWICK_CONFIG_DIR", ""}, {"XDG_CONFIG_HOME", "/data/conf"}, {"HOME", "/home/ann"}},
+         "/data/conf/tallywick"},
+        {"relative configuration home ignored",
+         {{"XDG_CONFIG_HOME", "conf"}, {"HOME", "/home/ann"}},
+         "/home/ann/.config/tallywick"},
+        {"empty configuration home ignored",
+         {{"XDG_CONFIG_HOME", ""}, {"HOME", "/home/ann"}},
+         "/home/ann/.config/tallywick"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -222,7 +234,7 @@ TEST_F(ConfigStoreFiles, undecodableFileIsCopiedAsideAndNeverOverwritten) {
         const auto failure = store.lastLoadFailure();
         ASSERT_TRUE(failure);
         EXPECT_EQ(failure->reason,
-                  "config.json could not be read, so no accounts are shown. Your keys are untouched in the Keychain.");
+                  "config.json could not be read, so no accounts are shown. Your keys are untouched in the keyring.");
         EXPECT_EQ(failure->backupPath, (dir / copyName).string());
         EXPECT_EQ(readFile(dir / copyName), c.contents);
         EXPECT_EQ(fileMode(dir / copyName), 0600U);
@@ -245,7 +257,7 @@ TEST_F(ConfigStoreFiles, undecodableFileIsCopiedAsideAndNeverOverwritten) {
             EXPECT_EQ(error.failure(), *failure);
             EXPECT_EQ(std::string(error.what()),
                       "Tallywick will not save over a config file it could not read. config.json could not be "
-                      "read, so no accounts are shown. Your keys are untouched in the Keychain. A copy is at " +
+                      "read, so no accounts are shown. Your keys are untouched in the keyring. A copy is at " +
                           (dir / copyName).string() + ".");
         }
         EXPECT_THROW(store.mutate([](AppConfig& config) { config.launchAtLogin = true; }), ConfigStoreError);
@@ -271,7 +283,7 @@ TEST_F(ConfigStoreFiles, failedCopyLeavesTheCopySentenceOut) {
     } catch (const ConfigStoreError& error) {
         EXPECT_EQ(std::string(error.what()),
                   "Tallywick will not save over a config file it could not read. config.json could not be read, so "
-                  "no accounts are shown. Your keys are untouched in the Keychain.");
+                  "no accounts are shown. Your keys are untouched in the keyring.");
     }
     EXPECT_EQ(folder.read("config.json"), "garbage");
 }

@@ -23,7 +23,7 @@ TEST(DisplaySettings, choicesReadTheirRawTextsExactly) {
     }
     EXPECT_EQ(DisplaySettings::title(Style::bar), "Mini bar");
     EXPECT_EQ(DisplaySettings::title(Icon::app), "Always Tallywick's own");
-    EXPECT_EQ(DisplaySettings::detail(Icon::none), "The narrowest option, for a crowded menu bar.");
+    EXPECT_EQ(DisplaySettings::detail(Icon::none), "The narrowest option, for a crowded tray.");
 }
 
 TEST(DisplaySettings, emptyObjectAndNullsGiveTheDefaults) {

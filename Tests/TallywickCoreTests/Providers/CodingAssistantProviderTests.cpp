@@ -1,6 +1,7 @@
 // Both coding-assistant providers end to end through their descriptors and strategies.
 #include "Config/AccountConfig.hpp"
 #include "Foundation/TimeZone.hpp"
+#include "HostAPI/KeychainError.hpp"
 #include "HostAPI/NullLogger.hpp"
 #include "Providers/ClaudeCode/ClaudeCodeDescriptor.hpp"
 #include "Providers/ClaudeCode/ClaudeCodeLocalLogStrategy.hpp"
@@ -254,7 +255,7 @@ TEST_F(CodingAssistantProvider, claudeFallsBackToTheLocalLogsForAnyTokenFailure)
     auto outcome = fetcher.run(descriptor, context(descriptor), account);
     ASSERT_FALSE(outcome.isSuccess());
     EXPECT_EQ(*outcome.as<ProviderError>(),
-              ProviderError::notAvailable("Claude Code", "no Claude Code session logs were found on this Mac"));
+              ProviderError::notAvailable("Claude Code", "no Claude Code session logs were found on this computer"));
     EXPECT_EQ(outcome.attempts.size(), 2u);
 
     // No token, recent logs: today's spend with the windows marked as not read.

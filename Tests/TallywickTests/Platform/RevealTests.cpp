@@ -1,6 +1,7 @@
-// Revealing a folder: the file manager on a private bus receives the folder's file URI; without a
-// file manager only an existing directory reaches the opener, never a regular file, a link to one, a
-// missing path or a relative path. Also the clipboard holding exactly the copied text.
+// Revealing a folder or a file: the file manager on a private bus receives the item's file URI; without
+// a file manager the opener gets an existing directory, or the folder that holds an existing file (a
+// link's own folder), never the file itself, a missing path or a relative path. Also the clipboard
+// holding exactly the copied text.
 #include "AppKit/Pasteboard.hpp"
 #include "AppKit/Workspace.hpp"
 #include "Support/TempDirectory.hpp"
@@ -108,7 +109,7 @@ TEST(Reveal, theFileManagerGetsTheFoldersURI) {
     EXPECT_TRUE(recorder.opened.empty());
 }
 
-TEST(Reveal, withoutAFileManagerOnlyAnExistingDirectoryIsOpened) {
+TEST(Reveal, withoutAFileManagerOnlyAFolderIsOpenedNeverAFile) {
     test::PrivateBus bus;
     if (!bus.isRunning()) {
         GTEST_SKIP() << bus.problem().toStdString();
@@ -118,7 +119,9 @@ TEST(Reveal, withoutAFileManagerOnlyAnExistingDirectoryIsOpened) {
     dir.write("notes.desktop", "[Desktop Entry]\nExec=touch /tmp/should-never-run\n");
     std::filesystem::create_symlink(dir / "repo", dir / "link-to-repo");
     std::filesystem::create_symlink(dir / "notes.desktop", dir / "link-to-file");
+    std::filesystem::create_symlink(dir / "repo" / "gone", dir / "repo" / "dangling");
     const std::filesystem::path repo = std::filesystem::canonical(dir / "repo");
+    const std::filesystem::path folder = std::filesystem::canonical(dir.path());
 
     struct Case {
         std::string path;
@@ -128,9 +131,11 @@ TEST(Reveal, withoutAFileManagerOnlyAnExistingDirectoryIsOpened) {
     const Case cases[] = {
         {(dir / "repo").string(), Outcome::openedDirectory, repo},
         {(dir / "link-to-repo").string(), Outcome::openedDirectory, repo},
-        {(dir / "notes.desktop").string(), Outcome::notOpened, std::nullopt},
-        {(dir / "link-to-file").string(), Outcome::notOpened, std::nullopt},
+        {(dir / "notes.desktop").string(), Outcome::openedDirectory, folder},
+        {(dir / "link-to-file").string(), Outcome::openedDirectory, folder},
+        {(dir / "repo" / "dangling").string(), Outcome::openedDirectory, repo},
         {(dir / "missing").string(), Outcome::notOpened, std::nullopt},
+        {(dir / "missing" / "report.txt").string(), Outcome::notOpened, std::nullopt},
         {"repo", Outcome::refused, std::nullopt},
     };
     Recorder connected;

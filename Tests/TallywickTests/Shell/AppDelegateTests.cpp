@@ -4,11 +4,16 @@
 #include "Features/Wrapped/WrappedExporter.hpp"
 #include "Model/AppModel.hpp"
 #include "Shell/AppDelegate.hpp"
+#include "Shell/WindowShortcuts.hpp"
 #include "TallywickTests/Shell/ShellBench.hpp"
 #include "UserDefaults/UserDefaults.hpp"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QImage>
+#include <QLayout>
+#include <QMenuBar>
+#include <QPointer>
 #include <QWidget>
 
 #include <QTest>
@@ -138,6 +143,49 @@ TEST(AppDelegate, OpeningAWindowTwiceKeepsOneAndTheStateFollowsTheLastWindow) {
     EXPECT_TRUE(delegate.isRegular());
     delegate.settingsWindow()->close();
     EXPECT_FALSE(delegate.isRegular());
+}
+
+// No window carries a menu bar; the shortcuts such a bar held live on each window.
+TEST(AppDelegate, TheWindowsHaveNoMenuBarAndKeepTheirShortcuts) {
+    Launch launch;
+    launch.bench.defaults->set(AppDelegate::didOnboardKey, true);
+    AppDelegate& delegate = launch.start();
+    delegate.showOnboarding();
+    delegate.showWrapped();
+    delegate.showSettings();
+    struct Row {
+        const char* name;
+        QPointer<QWidget> window;
+    };
+    const Row rows[] = {
+        {"walkthrough", delegate.onboardingWindow()},
+        {"recap", delegate.wrappedWindow()},
+        {"settings", delegate.settingsWindow()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(row.window);
+        EXPECT_TRUE(row.window->findChildren<QMenuBar*>().isEmpty());
+        ASSERT_NE(row.window->layout(), nullptr);
+        EXPECT_EQ(row.window->layout()->menuBar(), nullptr);
+        for (const char* keys : {WindowShortcuts::close, WindowShortcuts::quit, WindowShortcuts::settings}) {
+            QAction* action = WindowShortcuts::action(*row.window, QKeySequence(QString::fromLatin1(keys)));
+            ASSERT_NE(action, nullptr) << keys;
+            EXPECT_EQ(action->shortcutContext(), Qt::WindowShortcut);
+        }
+    }
+
+    // Ctrl+Q asks the program to end, Ctrl+, brings the settings, Ctrl+W closes only its own window.
+    QWidget* recap = delegate.wrappedWindow();
+    WindowShortcuts::action(*recap, QKeySequence(QStringLiteral("Ctrl+Q")))->trigger();
+    EXPECT_EQ(launch.terminations, 1);
+    delegate.settingsWindow()->hide();
+    WindowShortcuts::action(*recap, QKeySequence(QStringLiteral("Ctrl+,")))->trigger();
+    EXPECT_TRUE(delegate.settingsWindow()->isVisible());
+    WindowShortcuts::action(*recap, QKeySequence(QStringLiteral("Ctrl+W")))->trigger();
+    EXPECT_EQ(delegate.wrappedWindow(), nullptr);
+    EXPECT_NE(delegate.settingsWindow(), nullptr);
+    EXPECT_NE(delegate.onboardingWindow(), nullptr);
 }
 
 TEST(AppDelegate, ReopenBringsTheWalkthroughOrTheSettingsForward) {

@@ -5,7 +5,12 @@
 #include "Shell/StatusItemController.hpp"
 #include "TallywickTests/Shell/ShellBench.hpp"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QCoreApplication>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -237,6 +242,38 @@ TEST(StatusItemController, WithoutATrayKeepsThePopoverInAWindowOfItsOwn) {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Tallywick"));
     EXPECT_FALSE(window->windowFlags().testFlag(Qt::Popup));
     EXPECT_EQ(window->width(), 360);
+
+    // No menu bar: the tray menu's commands are behind the footer's button, its shortcuts on the window.
+    EXPECT_TRUE(window->findChildren<QMenuBar*>().isEmpty());
+    EXPECT_EQ(window->layout()->menuBar(), nullptr);
+    QAbstractButton* more = controller.popoverView()->menuButton();
+    ASSERT_NE(more, nullptr);
+    auto* menu = window->findChild<QMenu*>(QStringLiteral("windowMenu"));
+    ASSERT_NE(menu, nullptr);
+    QStringList commands;
+    for (const QAction* action : menu->actions()) {
+        if (!action->isSeparator()) {
+            commands << action->text();
+        }
+    }
+    EXPECT_EQ(commands,
+              (QStringList{QStringLiteral("Refresh all"), QStringLiteral("Your Wrapped…"), QStringLiteral("Settings…"),
+                           QStringLiteral("Check for Updates…"), QStringLiteral("Quit Tallywick")}));
+    QStringList shortcuts;
+    for (const QAction* action : window->actions()) {
+        if (!action->shortcut().isEmpty()) {
+            shortcuts << action->shortcut().toString();
+        }
+    }
+    EXPECT_EQ(shortcuts, (QStringList{QStringLiteral("Ctrl+R"), QStringLiteral("Ctrl+,"), QStringLiteral("Ctrl+Q")}));
+    int wrapped = 0;
+    controller.onOpenWrapped = [&wrapped] { ++wrapped; };
+    for (QAction* action : menu->actions()) {
+        if (action->text() == QStringLiteral("Your Wrapped…")) {
+            action->trigger();
+        }
+    }
+    EXPECT_EQ(wrapped, 1);
 
     // Opening the settings from it keeps the window.
     int settings = 0;

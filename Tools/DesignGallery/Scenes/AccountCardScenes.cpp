@@ -126,8 +126,8 @@ void addAccountCardScenes(SceneList& list) {
             return pinned([] {
                 AccountState state = sampleState("OpenRouter");
                 state.errorMessage =
-                    "Keychain access was refused while reading the stored key, so the balance above is from the "
-                    "last good refresh. Take ownership of stored keys to read it again without asking.";
+                    "The keyring refused to read the stored key, so the balance above is from the last good "
+                    "refresh. Unlock your keyring when it asks, then refresh.";
                 state.snapshot->quotaNeedsApproval = true;
                 state.snapshot->fetchedAt = Date::now().addingTimeInterval(-3 * 3600 - 600);
                 auto inputs = inputsFor(state);

@@ -20,7 +20,7 @@ detail::AddAccountForm::Catalogue catalogueWithBrowserSignIn() {
     detail::AddAccountForm::Catalogue catalogue = ProviderManifest::all();
     ProviderDescriptor connected = *ProviderManifest::descriptor(ProviderID::magnific);
     connected.credentialKind = CredentialKind::oauthConnect(
-        "Sign in with your Magnific account in the browser. The grant is kept in your keychain, never on disk.");
+        "Sign in with your Magnific account in the browser. The grant is kept in your keyring, never on disk.");
     connected.caveat.reset();
     for (ProviderDescriptor& entry : catalogue) {
         if (entry.id == connected.id) {
@@ -141,7 +141,7 @@ void editSheets(SceneList& list) {
                 failed.attempts = {{"shopify.reports", false,
                                     "Shopify rejected this key. It may have been revoked or pasted incompletely."}};
                 sheet.showOutcome(failed);
-                model.setActionError(std::string("The keychain is locked, so the new key was not saved."));
+                model.setActionError(std::string("The keyring is locked, so the new key was not saved."));
             });
         },
         460);

@@ -57,7 +57,7 @@ void addOnboardingScenes(SceneList& list) {
     list.add(
         "OnboardingView", "addAccountError",
         [] {
-            QWidget* view = walkthrough(2, 1, {}, "The keychain is locked. Unlock it and try again.");
+            QWidget* view = walkthrough(2, 1, {}, "The keyring is locked. Unlock it and try again.");
             if (auto* form = view->findChild<AddAccountInline*>()) {
                 form->providerPicker()->setCurrentIndex(form->providerPicker()->findData(QStringLiteral("twilio")));
                 form->labelField()->setText(QStringLiteral("Acme support line"));

@@ -75,8 +75,10 @@ QWidget* display(bool merged) {
     });
 }
 
-AdvancedPane::Services quietServices() {
+AdvancedPane::Services quietServices(bool keyManager) {
     AdvancedPane::Services services;
+    services.keyManagerInstalled = keyManager;
+    services.openKeyManager = [] {};
     services.reveal = [](const std::filesystem::path&) {};
     services.copyText = [](const std::string&) {};
     services.debugLog = [] { return std::string(); };
@@ -85,7 +87,7 @@ AdvancedPane::Services quietServices() {
     return services;
 }
 
-QWidget* advanced(const std::function<void(AdvancedPane&)>& adjust, bool sampled) {
+QWidget* advanced(const std::function<void(AdvancedPane&)>& adjust, bool sampled, bool keyManager = true) {
     return pinned([&] {
         AppModel* model = nullptr;
         if (sampled) {
@@ -100,11 +102,11 @@ QWidget* advanced(const std::function<void(AdvancedPane&)>& adjust, bool sampled
         } else {
             model = previewModel(samplePreview());
         }
-        auto* pane = new AdvancedPane(*model, quietServices());
+        auto* pane = new AdvancedPane(*model, quietServices(keyManager));
         if (adjust) {
             adjust(*pane);
         }
-        return framed(pane, sampled ? 1470 : 1240, model);
+        return framed(pane, sampled ? 1290 : 1060, model);
     });
 }
 
@@ -134,13 +136,13 @@ void addSettingsPaneScenes(SceneList& list) {
     list.add(
         "AdvancedPane", "default", [] { return advanced({}, false); }, paneWidth);
     list.add(
+        "AdvancedPane", "no-key-manager", [] { return advanced({}, false, false); }, paneWidth);
+    list.add(
         "AdvancedPane", "outcomes",
         [] {
             return advanced(
                 [](AdvancedPane& p) {
-                    p.showStatuses("moved 2, 1 failed. Open Advanced again to retry the rest.",
-                                   "Imported 3 account(s).",
-                                   "Saved to Tallywick Report 2025-09-18.txt. Drag it into the chat.");
+                    p.showStatuses("Imported 3 account(s).", "/home/sam/Downloads/Tallywick Report 2025-09-18.txt");
                     p.copyDebugLog();
                 },
                 false);

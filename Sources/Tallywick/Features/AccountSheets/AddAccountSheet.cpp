@@ -69,8 +69,8 @@ void AddAccountSheet::build() {
         form_.label = text.toStdString();
         refresh();
     });
-    body->addWidget(new LabelledField(
-        "Label", std::string("Name it after the client. This is what the menu bar shows."), labelInput_));
+    body->addWidget(
+        new LabelledField("Label", std::string("Name it after the client. This is what the tray shows."), labelInput_));
 
     credentialSlot_ = new QVBoxLayout;
     credentialSlot_->setSpacing(static_cast<int>(Tokens::Space::large));

@@ -50,7 +50,7 @@ BackupSheet::BackupSheet(Mode mode, Confirm onConfirm, QWidget* parent)
     body->addWidget(detail::caption(
         exporting ? QStringLiteral("The file holds your keys. Choose a passphrase you will remember: it cannot be "
                                    "recovered.")
-                  : QStringLiteral("Accounts already on this Mac are kept. New ones are added with their keys."),
+                  : QStringLiteral("Accounts already on this computer are kept. New ones are added with their keys."),
         Tokens::Colors::secondaryText));
     passphrase_ = secureInput(QStringLiteral("Passphrase"));
     connect(passphrase_, &QLineEdit::textChanged, this, &BackupSheet::refresh);

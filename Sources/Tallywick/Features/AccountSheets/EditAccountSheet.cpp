@@ -96,7 +96,7 @@ void EditAccountSheet::build() {
         refresh();
     });
     body->addWidget(
-        new LabelledField("Label", std::string("What the menu bar and notifications call this account."), labelInput_));
+        new LabelledField("Label", std::string("What the tray and notifications call this account."), labelInput_));
 
     groupInput_ = detail::plainInput(QStringLiteral("Acme"));
     groupInput_->setText(qtText(form_.clientGroup));
@@ -135,7 +135,7 @@ void EditAccountSheet::buildHeader(QVBoxLayout* body) {
 }
 
 void EditAccountSheet::buildSwitches(QVBoxLayout* body) {
-    auto* shown = toggle(QStringLiteral("Show in the menu bar"), form_.enabled);
+    auto* shown = toggle(QStringLiteral("Show in the tray"), form_.enabled);
     connect(shown, &QCheckBox::toggled, this, [this](bool on) { form_.enabled = on; });
     body->addWidget(shown);
     auto* alerts = toggle(QStringLiteral("Send alerts for this account"), form_.alertsEnabled);
@@ -239,7 +239,7 @@ void EditAccountSheet::buildButtons(QVBoxLayout* body) {
     // The item name is longer than the row has room for beside the buttons, so it gets a line of its
     // own under them, whole and selectable.
     auto* keychain =
-        detail::caption(qtText("Keychain: " + state_.account.keychainReference()), Tokens::Colors::tertiaryText, false);
+        detail::caption(qtText("Keyring: " + state_.account.keychainReference()), Tokens::Colors::tertiaryText, false);
     keychain->setTextInteractionFlags(Qt::TextSelectableByMouse);
     footer->addWidget(keychain);
     body->addLayout(footer);

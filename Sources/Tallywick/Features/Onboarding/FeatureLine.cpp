@@ -6,6 +6,7 @@
 #include "Features/Onboarding/SymbolMark.hpp"
 
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace tw {
@@ -18,7 +19,7 @@ FeatureLine::FeatureLine(const std::string& symbol, std::function<QColor(const Q
     row->setSpacing(static_cast<int>(Tokens::Space::medium));
     row->addWidget(new SymbolMark(symbol, 18, std::move(tint), 22), 0, Qt::AlignTop);
 
-    auto* texts = new QVBoxLayout;
+    auto* texts = texts_ = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(1);
     texts->addWidget(
@@ -29,6 +30,28 @@ FeatureLine::FeatureLine(const std::string& symbol, std::function<QColor(const Q
     texts->addWidget(line);
     row->addLayout(texts, 1);
     setAccessibleName(QString::fromStdString(title + ", " + detail));
+}
+
+QPushButton* FeatureLine::addButton(const std::string& title, std::function<void()> pressed) {
+    if (button_) {
+        return button_;
+    }
+    button_ = new QPushButton(QString::fromStdString(title), this);
+    // Return stays with the page's main button.
+    button_->setAutoDefault(false);
+    QFont font = button_->font();
+    font.setPixelSize(12);
+    button_->setFont(font);
+    // Room around the label, as the settings' small buttons have.
+    button_->setMinimumWidth(button_->sizeHint().width() + 12);
+    connect(button_, &QPushButton::clicked, this, [pressed = std::move(pressed)] {
+        if (pressed) {
+            pressed();
+        }
+    });
+    texts_->addSpacing(static_cast<int>(Tokens::Space::tight));
+    texts_->addWidget(button_, 0, Qt::AlignLeft);
+    return button_;
 }
 
 } // namespace tw

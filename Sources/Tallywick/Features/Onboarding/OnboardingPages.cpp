@@ -65,7 +65,7 @@ double OnboardingPages::pageSpacing(Page page) {
 OnboardingPages::Heading OnboardingPages::heading(Page page, bool hasAccounts) {
     switch (page) {
     case Page::welcome:
-        return {"Both sides of your ledger, in the menu bar",
+        return {"Both sides of your ledger, in the tray",
                 "What your accounts cost, and the revenue that pays for them, side by side."};
     case Page::chooseSide:
         return {"Where do you want to start?", "Pick one for now. The other side is a click away in Settings."};
@@ -77,9 +77,9 @@ OnboardingPages::Heading OnboardingPages::heading(Page page, bool hasAccounts) {
     }
     if (hasAccounts) {
         return {"You are set up",
-                "Your accounts are in the menu bar. Click one for its numbers, right click for Settings."};
+                "Your accounts are in the tray. Click one for its numbers, right click for Settings."};
     }
-    return {"Ready when you are", "Open Settings from the menu bar icon whenever you want to add an account."};
+    return {"Ready when you are", "Open Settings from the tray icon whenever you want to add an account."};
 }
 
 std::vector<OnboardingPages::SampleTile> OnboardingPages::sampleTiles() {
@@ -98,12 +98,13 @@ std::vector<OnboardingPages::FeatureLine> OnboardingPages::featureLines(Page pag
             {"arrow.up.right.circle.fill", OnboardingTint::orange, "Spend and balances",
              "Models, image and video, voice, scraping, infrastructure, messaging"},
             {"lock.shield.fill", OnboardingTint::accent, "Private by design",
-             "Keys stay in your Keychain. No Tallywick server, no telemetry."},
+             "Keys stay in your keyring. No Tallywick server, no telemetry."},
         };
     case Page::done:
         return {
             {"rectangle.3.group", OnboardingTint::accent, "Put it on your desktop",
-             "Right click the desktop, Edit Widgets, and search Tallywick."},
+             "Open Tallywick Widgets from your applications menu to place them.",
+             FeatureLine::Action::openWidgetGallery, "Open Tallywick Widgets"},
             {"tag", OnboardingTint::purple, "Group by client",
              "Tag accounts to see one client's revenue and costs on their own."},
         };

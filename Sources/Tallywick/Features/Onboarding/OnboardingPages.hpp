@@ -36,10 +36,14 @@ struct OnboardingPages {
     };
 
     struct FeatureLine {
+        enum class Action { none, openWidgetGallery };
         std::string symbol;
         OnboardingTint tint;
         std::string title;
         std::string detail;
+        // A line may carry one button that does what its detail says.
+        Action action = Action::none;
+        std::string buttonTitle = {};
         bool operator==(const FeatureLine&) const = default;
     };
 

@@ -21,6 +21,7 @@
 #include "Features/Onboarding/SideChoice.hpp"
 #include "Features/Onboarding/SymbolMark.hpp"
 #include "Model/AppModel.hpp"
+#include "Model/WidgetGallery.hpp"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -88,16 +89,6 @@ QVBoxLayout* headingGroup(const OnboardingPages::Heading& heading, detail::Token
     return group;
 }
 
-QVBoxLayout* featureLines(Page page) {
-    auto* lines = new QVBoxLayout;
-    lines->setContentsMargins(0, 0, 0, 0);
-    lines->setSpacing(static_cast<int>(Tokens::Space::medium));
-    for (const OnboardingPages::FeatureLine& line : OnboardingPages::featureLines(page)) {
-        lines->addWidget(new FeatureLine(line.symbol, OnboardingColors::role(line.tint), line.title, line.detail));
-    }
-    return lines;
-}
-
 } // namespace
 
 struct OnboardingView::Parts {
@@ -119,6 +110,7 @@ OnboardingView::OnboardingView(AppModel& model, std::function<void()> onFinish, 
     : QWidget(parent)
     , model_(model)
     , onFinish_(std::move(onFinish))
+    , openWidgetGallery_([] { WidgetGallery::open(); })
     , parts_(std::make_unique<Parts>()) {
     setFixedSize(windowWidth, windowHeight);
 
@@ -154,6 +146,29 @@ OnboardingView::OnboardingView(AppModel& model, std::function<void()> onFinish, 
 }
 
 OnboardingView::~OnboardingView() = default;
+
+void OnboardingView::setOpenWidgetGallery(std::function<void()> open) {
+    openWidgetGallery_ = std::move(open);
+}
+
+QVBoxLayout* OnboardingView::featureLines(Page page) {
+    auto* lines = new QVBoxLayout;
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(static_cast<int>(Tokens::Space::medium));
+    for (const OnboardingPages::FeatureLine& line : OnboardingPages::featureLines(page)) {
+        auto* widget = new FeatureLine(line.symbol, OnboardingColors::role(line.tint), line.title, line.detail);
+        if (line.action == OnboardingPages::FeatureLine::Action::openWidgetGallery) {
+            QPushButton* button = widget->addButton(line.buttonTitle, [this] {
+                if (openWidgetGallery_) {
+                    openWidgetGallery_();
+                }
+            });
+            button->setObjectName(QStringLiteral("openWidgetGallery"));
+        }
+        lines->addWidget(widget);
+    }
+    return lines;
+}
 
 QWidget* OnboardingView::buildFooter() {
     auto* footer = new QWidget;

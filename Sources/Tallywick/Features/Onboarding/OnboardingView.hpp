@@ -3,10 +3,14 @@
 // its own window and calls `onFinish` when the user completes or skips it.
 #pragma once
 
+#include "Features/Onboarding/OnboardingPages.hpp"
+
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+
+class QVBoxLayout;
 
 namespace tw {
 
@@ -18,6 +22,10 @@ class OnboardingView : public QWidget {
 public:
     OnboardingView(AppModel& model, std::function<void()> onFinish, QWidget* parent = nullptr);
     ~OnboardingView() override;
+
+    // What the last page's "Open Tallywick Widgets" does; the widget program's gallery by default.
+    // Tests record it instead.
+    void setOpenWidgetGallery(std::function<void()> open);
 
 private:
     struct Parts;
@@ -34,8 +42,11 @@ private:
     void showFooter();
     void showDoneWording();
 
+    QVBoxLayout* featureLines(OnboardingPages::Page page);
+
     AppModel& model_;
     std::function<void()> onFinish_;
+    std::function<void()> openWidgetGallery_;
     std::unique_ptr<Parts> parts_;
 };
 

@@ -316,14 +316,6 @@ void AccountCard::buildNoticeRows(QVBoxLayout* stack) {
         }
     });
     stack->addWidget(approvalRow_);
-
-    ownershipRow_ = new QWidget;
-    auto* ownership = noticeLayout(ownershipRow_);
-    ownership->addWidget(new CardSymbol("key.slash.fill", 11, orange), 0, Qt::AlignTop);
-    ownership->addWidget(noticeWords(AccountCardModel::ownershipTitle, AccountCardModel::ownershipMessage), 1,
-                         Qt::AlignTop);
-    ownership->addSpacing(spacing);
-    stack->addWidget(ownershipRow_);
 }
 
 void AccountCard::setInputs(Inputs inputs) {
@@ -439,7 +431,6 @@ void AccountCard::bindNotices() {
         errorButton_->setText(qt(model_.errorRow->buttonTitle));
     }
     approvalRow_->setVisible(model_.showsKeychainApproval);
-    ownershipRow_->setVisible(model_.showsKeyOwnership);
 }
 
 SpendPanel* AccountCard::spendPanel() const {

@@ -78,7 +78,6 @@ public:
     QPushButton* grantButton() const;
     QWidget* errorRow() const { return errorRow_; }
     QWidget* approvalRow() const { return approvalRow_; }
-    QWidget* ownershipRow() const { return ownershipRow_; }
     Pill* stalePill() const { return stalePill_; }
     QString headlineText() const;
 
@@ -125,7 +124,6 @@ private:
     QPushButton* errorButton_ = nullptr;
     QWidget* approvalRow_ = nullptr;
     QPushButton* grantButton_ = nullptr;
-    QWidget* ownershipRow_ = nullptr;
 };
 
 } // namespace tw

@@ -153,7 +153,6 @@ AccountCardModel AccountCardModel::make(const AccountState& state, bool stale, b
             ErrorRow{*state.errorMessage, fix ? ErrorRow::Action::fix : ErrorRow::Action::retry, fix ? "Fix" : "Retry"};
     }
     model.showsKeychainApproval = state.needsKeychainApproval() || (snapshot && snapshot->quotaNeedsApproval);
-    model.showsKeyOwnership = state.needsKeyOwnership();
     return model;
 }
 

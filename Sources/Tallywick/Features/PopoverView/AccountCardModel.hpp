@@ -21,14 +21,11 @@ namespace tw {
 
 struct AccountCardModel {
     // The notices' fixed words, kept together for a later wording pass.
-    static constexpr std::string_view approvalTitle = "Session and weekly limits need Keychain approval";
+    static constexpr std::string_view approvalTitle = "Session and weekly limits need your keyring unlocked";
     static constexpr std::string_view approvalMessage =
-        "Spend above is already live. The plan quota lives in another app's Keychain item, so macOS asks you "
-        "once. Choose Always Allow, and refreshing never asks again.";
+        "Spend above is already live. The plan quota lives in another program's keyring item. Unlock your "
+        "keyring when it asks, then refresh.";
     static constexpr std::string_view approvalButton = "Grant";
-    static constexpr std::string_view ownershipTitle = "This key was stored by an earlier build";
-    static constexpr std::string_view ownershipMessage =
-        "Settings, Advanced, Take ownership of stored keys. Asks once per key.";
 
     struct ErrorRow {
         enum class Action { fix, retry };
@@ -65,7 +62,6 @@ struct AccountCardModel {
 
     std::optional<ErrorRow> errorRow;
     bool showsKeychainApproval = false;
-    bool showsKeyOwnership = false;
 
     // The card's inputs that shape its figures; `now` and `calendar` are those of this draw.
     static AccountCardModel make(const AccountState& state, bool stale, bool relativeResets, int64_t windowDays,

@@ -24,6 +24,7 @@
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -154,9 +155,31 @@ QWidget* PopoverView::buildHeader() {
     return header;
 }
 
+void PopoverView::setMenu(QMenu* menu) {
+    if (menuButton_ || menu == nullptr) {
+        return;
+    }
+    menuButton_ = new detail::SymbolButton("ellipsis.circle", 11, QStringLiteral("More commands"));
+    menuButton_->setObjectName(QStringLiteral("menu"));
+    QPointer<QMenu> shown(menu);
+    connect(menuButton_, &QAbstractButton::clicked, this, [this, shown] {
+        if (shown && menuButton_) {
+            // Opens upward from the footer, its left edge on the button's.
+            const QPoint corner = menuButton_->mapToGlobal(QPoint(0, 0));
+            shown->popup(QPoint(corner.x(), corner.y() - shown->sizeHint().height()));
+        }
+    });
+    // After the "Updated" line, before "Settings".
+    footerRow_->insertWidget(1, menuButton_);
+}
+
+QAbstractButton* PopoverView::menuButton() const {
+    return menuButton_;
+}
+
 QWidget* PopoverView::buildFooter() {
     auto* footer = new QWidget;
-    auto* row = new QHBoxLayout(footer);
+    auto* row = footerRow_ = new QHBoxLayout(footer);
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(8);
     auto* updatedLabel =

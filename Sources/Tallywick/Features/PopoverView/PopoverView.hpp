@@ -20,7 +20,10 @@
 #include <string>
 #include <utility>
 
+class QAbstractButton;
+class QHBoxLayout;
 class QLabel;
+class QMenu;
 class QScrollArea;
 class QTimer;
 
@@ -64,6 +67,11 @@ public:
     const std::optional<UUID>& selection() const noexcept { return selection_; }
     AccountTab tab() const noexcept { return tab_; }
     bool showsDomains() const noexcept { return showsDomains_; }
+
+    // Puts a button for `menu` in the footer, beside "Settings" and "Quit": where there is no tray,
+    // this is how the tray menu's other commands stay within reach. Null until set.
+    void setMenu(QMenu* menu);
+    QAbstractButton* menuButton() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -110,6 +118,8 @@ private:
     QPointer<EmptyStateView> empty_;
     std::optional<std::string> emptyKey_;
     QLabel* updated_ = nullptr;
+    QHBoxLayout* footerRow_ = nullptr;
+    QPointer<detail::SymbolButton> menuButton_;
     QTimer* footerClock_ = nullptr;
     detail::Animator* navigationMotion_ = nullptr;
     std::optional<std::pair<double, bool>> lastReport_;

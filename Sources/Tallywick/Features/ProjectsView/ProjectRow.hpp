@@ -36,7 +36,7 @@ public:
     const ProjectRowModel::Texts& texts() const { return texts_; }
     // The text the place line draws at its present width.
     QString shownPlace() const;
-    // The row's context menu: "Reveal in Finder", then "Copy Path".
+    // The row's context menu: "Show in Folder", then "Copy Path".
     QMenu& menu() const { return *menu_; }
 
 private:

@@ -47,7 +47,7 @@ public:
     void setProjects(std::vector<ProjectUsage> projects);
     // The source of "now" for the window presets and the rows' times; the current moment by default.
     void setClock(std::function<Date()> clock);
-    // What "Reveal in Finder" does with a path; the file manager over the session bus by default.
+    // What "Show in Folder" does with a path; the file manager over the session bus by default.
     void setRevealAction(PathAction reveal);
 
     // The sort menu's pick: stores its raw value and ranks again.

@@ -21,9 +21,9 @@ struct ProjectsViewModel {
     static constexpr std::string_view sortLabel = "Sort by";
     static constexpr std::string_view emptyNote = "No work in any folder over this range.";
     static constexpr std::string_view footnote =
-        "Read from the assistant's own logs on this Mac. A folder inside a git repository counts toward the "
+        "Read from the assistant's own logs on this computer. A folder inside a git repository counts toward the "
         "repository.";
-    static constexpr std::string_view revealTitle = "Reveal in Finder";
+    static constexpr std::string_view revealTitle = "Show in Folder";
     static constexpr std::string_view copyTitle = "Copy Path";
 
     // Tokens, sessions and recent always; cost first, only when some day of some project has a cost.

@@ -38,8 +38,8 @@ struct AccountSettingsCardModel {
     static constexpr std::string_view fixTitle = "Fix";
     static constexpr std::string_view switchName = "Enabled";
     static constexpr std::string_view menuTooltip = "Refresh, edit, reorder or remove";
-    static constexpr std::string_view shownTooltip = "Showing in the menu bar";
-    static constexpr std::string_view hiddenTooltip = "Hidden from the menu bar";
+    static constexpr std::string_view shownTooltip = "Showing in the tray";
+    static constexpr std::string_view hiddenTooltip = "Hidden from the tray";
 
     static std::string statusText(const AccountState& state, bool stale);
     static Tint statusTint(const AccountState& state);

@@ -20,14 +20,14 @@ namespace tw {
 struct AccountsPaneModel {
     static constexpr std::string_view emptyTitle = "No accounts yet";
     static constexpr std::string_view emptyMessage =
-        "Each client account is one card. Add the first to see its pool in the menu bar.";
+        "Each client account is one card. Add the first to see its pool in the tray.";
     static constexpr std::string_view addTitle = "Add account";
     static constexpr std::string_view refreshAllTitle = "Refresh all";
     static constexpr std::string_view reorderNote = "Reordering is off while a tag filter is on, because moving an "
                                                     "account you cannot see the neighbours of is a guess.";
     static constexpr std::string_view sampleNote = "Sample data is on. Turn it off in Advanced to change accounts.";
     static constexpr std::string_view removeMessage =
-        "This deletes the account's Keychain item and its usage history. Other accounts are untouched.";
+        "This deletes the account's keyring item and its usage history. Other accounts are untouched.";
     static constexpr std::string_view removeButton = "Remove";
     static constexpr std::string_view cancelButton = "Cancel";
 

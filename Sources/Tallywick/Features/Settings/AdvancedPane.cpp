@@ -13,6 +13,7 @@
 #include "Features/Settings/SettingsGroup.hpp"
 #include "Features/Settings/SettingsRow.hpp"
 #include "Foundation/Environment.hpp"
+#include "Foundation/ProcessLauncher.hpp"
 #include "Foundation/SmallFile.hpp"
 #include "HostAPI/Redaction.hpp"
 #include "MacLogger.hpp"
@@ -21,7 +22,6 @@
 
 #include <QHBoxLayout>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -63,12 +63,13 @@ std::string readBackupFile(const std::filesystem::path& url) {
 
 AdvancedPane::Services AdvancedPane::defaultServices() {
     Services services;
-    services.openKeyManager = [] {
-        // The desktop's key manager stands in for the Keychain application; started directly,
-        // never through a shell, and only when it is installed.
-        const QString manager = QStandardPaths::findExecutable(QStringLiteral("seahorse"));
-        if (!manager.isEmpty()) {
-            QProcess::startDetached(manager, {});
+    // The desktop's key manager, Passwords and Keys, started directly and never through a shell. The
+    // pane offers it only when it is installed.
+    const std::string manager = QStandardPaths::findExecutable(QStringLiteral("seahorse")).toStdString();
+    services.keyManagerInstalled = !manager.empty();
+    services.openKeyManager = [manager] {
+        if (!manager.empty()) {
+            launchDetached(manager, {});
         }
     };
     services.reveal = [](const std::filesystem::path& path) { Workspace().activateFileViewerSelecting(path.string()); };
@@ -132,13 +133,18 @@ void AdvancedPane::buildGroups() {
 
 void AdvancedPane::buildKeyGroups(QVBoxLayout* stack) {
     SettingsGroup* keys = makeGroup(Model::keysGroup, this);
-    QPushButton* keychain = makeButton("Open Keychain Access");
-    connect(keychain, &QPushButton::clicked, this, [this] {
-        if (services_.openKeyManager) {
-            services_.openKeyManager();
-        }
-    });
-    addRow(keys, "Keychain", std::string(Model::keychainHelp), true, keychain);
+    // Without the key manager the row says how to get it instead of offering a button that does nothing.
+    QPushButton* keyManager = nullptr;
+    if (services_.keyManagerInstalled) {
+        keyManager = makeButton(std::string(Model::keyManagerButton));
+        connect(keyManager, &QPushButton::clicked, this, [this] {
+            if (services_.openKeyManager) {
+                services_.openKeyManager();
+            }
+        });
+    }
+    addRow(keys, std::string(Model::keyringRow), Model::keyringRowHelp(services_.keyManagerInstalled), true,
+           keyManager);
     QPushButton* revealConfig = makeButton("Reveal");
     connect(revealConfig, &QPushButton::clicked, this, [this] {
         if (services_.configFile && services_.reveal) {
@@ -156,12 +162,6 @@ void AdvancedPane::buildKeyGroups(QVBoxLayout* stack) {
     addRow(contacted, "See every endpoint", std::string(Model::endpointsHelp), false, providers);
     stack->addWidget(contacted);
 
-    SettingsGroup* keychainGroup = makeGroup(Model::keychainGroup, this);
-    QPushButton* own = makeButton(Model::ownershipButton(false), Model::ownershipButton(true));
-    connect(own, &QPushButton::clicked, this, &AdvancedPane::takeOwnership);
-    addRow(keychainGroup, "Take ownership of stored keys", std::string(Model::ownershipHelp), false, own);
-    stack->addWidget(keychainGroup);
-
     stack->addWidget(new SampleDataGroup(model_, this));
 }
 
@@ -178,16 +178,31 @@ void AdvancedPane::buildMaintenanceGroups(QVBoxLayout* stack) {
         buttons_[title] = button;
         pairLayout->addWidget(button);
     }
-    addRow(backup, "Move to another Mac", std::string(Model::backupHelp), true, pair);
+    addRow(backup, std::string(Model::backupRow), std::string(Model::backupHelp), true, pair);
     QPushButton* reset = makeButton("Reset…");
     connect(reset, &QPushButton::clicked, this, &AdvancedPane::askToReset);
     addRow(backup, "Reset Tallywick", std::string(Model::resetHelp), false, reset);
     stack->addWidget(backup);
 
     SettingsGroup* diagnostics = makeGroup(Model::diagnosticsGroup, this);
+    auto* reportPair = new QWidget;
+    auto* reportLayout = new QHBoxLayout(reportPair);
+    reportLayout->setContentsMargins(0, 0, 0, 0);
+    reportLayout->setSpacing(8);
+    // Shown once a report was written: opens the folder that holds it.
+    QPushButton* showReport = makeButton(std::string(Model::showInFolder));
+    connect(showReport, &QPushButton::clicked, this, [this] {
+        if (lastReport_ && services_.reveal) {
+            services_.reveal(*lastReport_);
+        }
+    });
+    buttons_[std::string(Model::showInFolder)] = showReport;
+    reportLayout->addWidget(showReport);
     QPushButton* report = makeButton(Model::reportButton(false), Model::reportButton(true));
     connect(report, &QPushButton::clicked, this, &AdvancedPane::exportReport);
-    addRow(diagnostics, "Report for support", std::string(Model::reportHelp), true, report);
+    reportLayout->addWidget(report);
+    addRow(diagnostics, std::string(Model::reportRow), std::string(Model::reportHelp), true, reportPair);
+    buttons_[std::string(Model::reportRow)] = report;
     QPushButton* copy = makeButton(Model::copyButton(false), Model::copyButton(true));
     connect(copy, &QPushButton::clicked, this, &AdvancedPane::copyDebugLog);
     addRow(diagnostics, "Debug log", std::nullopt, true, copy);
@@ -238,16 +253,15 @@ QPushButton* AdvancedPane::button(const std::string& title) const {
 }
 
 void AdvancedPane::refresh() {
-    buttons_.at("Take ownership of stored keys")->setText(QString::fromStdString(Model::ownershipButton(reissuing_)));
-    buttons_.at("Take ownership of stored keys")->setEnabled(!reissuing_);
-    rows_.at("Take ownership of stored keys")->setHelp(Model::help(reissueStatus_, Model::ownershipHelp));
-    rows_.at("Move to another Mac")->setHelp(Model::help(backupStatus_, Model::backupHelp));
+    rows_.at(std::string(Model::backupRow))->setHelp(Model::help(backupStatus_, Model::backupHelp));
     for (const char* title : {"Export…", "Import…", "Reset Tallywick"}) {
         buttons_.at(title)->setEnabled(!backupBusy_);
     }
-    buttons_.at("Report for support")->setText(QString::fromStdString(Model::reportButton(exporting_)));
-    buttons_.at("Report for support")->setEnabled(!exporting_);
-    rows_.at("Report for support")->setHelp(Model::help(exportStatus_, Model::reportHelp));
+    QPushButton* report = buttons_.at(std::string(Model::reportRow));
+    report->setText(QString::fromStdString(Model::reportButton(exporting_)));
+    report->setEnabled(!exporting_);
+    buttons_.at(std::string(Model::showInFolder))->setVisible(lastReport_.has_value() && !exporting_);
+    rows_.at(std::string(Model::reportRow))->setHelp(Model::help(exportStatus_, Model::reportHelp));
     buttons_.at("Debug log")->setText(QString::fromStdString(Model::copyButton(copiedLog_)));
 }
 
@@ -261,33 +275,6 @@ void AdvancedPane::refreshFootprint() {
     for (size_t i = 0; i < figures.size() && i < figures_.size(); ++i) {
         figures_[i]->setText(QString::fromStdString(figures[i].value));
     }
-}
-
-void AdvancedPane::takeOwnership() {
-    if (reissuing_) {
-        return;
-    }
-    reissuing_ = true;
-    refresh();
-    auto result = std::make_shared<UsageCoordinator::OwnershipResult>();
-    model_.runInBackground(
-        [result](UsageCoordinator& coordinator, const KeychainAPI& keychain) {
-            *result = coordinator.takeOwnershipOfStoredKeys(keychain);
-        },
-        [self = QPointer<AdvancedPane>(this), result] {
-            if (!self) {
-                return;
-            }
-            self->model_.reload([self, result] {
-                if (!self) {
-                    return;
-                }
-                self->model_.refresh(true);
-                self->reissuing_ = false;
-                self->reissueStatus_ = Model::ownershipStatus(*result);
-                self->refresh();
-            });
-        });
 }
 
 void AdvancedPane::showBackupSheet(BackupSheet::Mode mode) {
@@ -433,13 +420,15 @@ void AdvancedPane::exportReport() {
     }
     exporting_ = true;
     exportStatus_.reset();
+    lastReport_.reset();
     refresh();
     model_.exportDiagnosticReport([self = QPointer<AdvancedPane>(this)](const AppModel::ExportOutcome& outcome) {
         if (!self) {
             return;
         }
         if (outcome.kind == AppModel::ExportOutcome::Kind::written) {
-            self->exportStatus_ = Model::reportWritten(outcome.url.filename().string());
+            self->exportStatus_ = Model::reportWritten(outcome.url.string());
+            self->lastReport_ = outcome.url;
             if (self->services_.reveal) {
                 self->services_.reveal(outcome.url);
             }
@@ -462,11 +451,11 @@ void AdvancedPane::copyDebugLog() {
     refresh();
 }
 
-void AdvancedPane::showStatuses(std::optional<std::string> reissue, std::optional<std::string> backup,
-                                std::optional<std::string> report) {
-    reissueStatus_ = std::move(reissue);
+void AdvancedPane::showStatuses(std::optional<std::string> backup, std::optional<std::filesystem::path> report) {
     backupStatus_ = std::move(backup);
-    exportStatus_ = std::move(report);
+    lastReport_ = std::move(report);
+    exportStatus_ =
+        lastReport_ ? std::optional<std::string>(Model::reportWritten(lastReport_->string())) : std::nullopt;
     refresh();
 }
 

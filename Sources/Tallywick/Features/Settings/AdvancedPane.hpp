@@ -1,7 +1,8 @@
-// The advanced section of the settings window: where keys live and what is contacted, Keychain
-// and configuration-file shortcuts, taking ownership of stored keys, the sample-data switch,
-// encrypted backups and the reset, the support report and the debug log, the program's own
-// footprint while the pane is on screen, and the welcome tour. It changes nothing itself: each
+// The advanced section of the settings window: where keys live and what is contacted, the keyring
+// and configuration-file shortcuts, the sample-data switch, encrypted backups and the reset, the
+// support report and the debug log, the program's own footprint while the pane is on screen, and the
+// welcome tour. The core's pass that re-owns stored keys is not offered: keyring items here have no
+// owning build. It changes nothing itself: each
 // action calls the model, the coordinator it holds or a desktop service, and shows its outcome as
 // the help line of the row that started it.
 #pragma once
@@ -36,9 +37,10 @@ class AdvancedPane : public QWidget {
 public:
     // The desktop services the pane uses; tests replace them so nothing real is opened or copied.
     struct Services {
-        // Opens the desktop's key manager when one is installed; nothing otherwise.
+        // Whether the desktop's key manager (Passwords and Keys) is installed, and what opens it.
+        bool keyManagerInstalled = false;
         std::function<void()> openKeyManager;
-        // Shows a file in the file manager; never opens or runs it.
+        // Shows a file in the file manager (or opens the folder that holds it); never opens or runs it.
         std::function<void(const std::filesystem::path&)> reveal;
         std::function<void(const std::string&)> copyText;
         std::function<std::string()> debugLog;
@@ -55,16 +57,14 @@ public:
     ~AdvancedPane() override;
 
     // The state the rows show.
-    bool isReissuing() const { return reissuing_; }
     bool isExporting() const { return exporting_; }
     bool isBackupBusy() const { return backupBusy_; }
     bool copiedLog() const { return copiedLog_; }
-    const std::optional<std::string>& reissueStatus() const { return reissueStatus_; }
     const std::optional<std::string>& backupStatus() const { return backupStatus_; }
     const std::optional<std::string>& exportStatus() const { return exportStatus_; }
 
-    // The rows by title, and the buttons by the title of their row ("Export…" and "Import…" by their
-    // own), for tests and the gallery; null when absent.
+    // The rows by title, and the buttons by the title of their row ("Export…", "Import…" and "Show in
+    // Folder" by their own), for tests and the gallery; null when absent.
     SettingsRow* row(const std::string& title) const;
     QPushButton* button(const std::string& title) const;
     SettingsGroup* footprintGroup() const { return footprint_; }
@@ -72,16 +72,15 @@ public:
     QMessageBox* resetConfirmation() const { return resetBox_; }
 
     // The actions, as the buttons start them.
-    void takeOwnership();
     void showBackupSheet(BackupSheet::Mode mode);
     void confirmBackup(BackupSheet::Mode mode, const std::string& passphrase, const std::filesystem::path& url);
     void askToReset();
     void reset();
     void exportReport();
     void copyDebugLog();
-    // For previews: shows outcomes as if those actions had just reported them.
-    void showStatuses(std::optional<std::string> reissue, std::optional<std::string> backup,
-                      std::optional<std::string> report);
+    // For previews: shows outcomes as if those actions had just reported them (a report written to
+    // `report`).
+    void showStatuses(std::optional<std::string> backup, std::optional<std::filesystem::path> report);
 
 Q_SIGNALS:
     // "Open Providers": the settings window switches to the providers section.
@@ -108,8 +107,8 @@ private:
     bool copiedLog_ = false;
     bool exporting_ = false;
     std::optional<std::string> exportStatus_;
-    bool reissuing_ = false;
-    std::optional<std::string> reissueStatus_;
+    // The report last written, which "Show in Folder" shows.
+    std::optional<std::filesystem::path> lastReport_;
     std::optional<BackupSheet::Mode> backupMode_;
     // One export, import or reset at a time: two imports of one file must not both add its accounts.
     bool backupBusy_ = false;

@@ -11,9 +11,8 @@ std::string AdvancedPaneModel::logFileHelp(const std::optional<std::string>& pat
     return path && !path->empty() ? *path : std::string(noLogFile);
 }
 
-std::string AdvancedPaneModel::ownershipStatus(const UsageCoordinator::OwnershipResult& result) {
-    return result.summary() +
-           (result.failed > 0 ? ". Open Advanced again to retry the rest." : ". Refreshes are silent now.");
+std::string AdvancedPaneModel::keyringRowHelp(bool keyManagerInstalled) {
+    return std::string(keyManagerInstalled ? keyringHelp : keyManagerMissing);
 }
 
 std::string AdvancedPaneModel::importStatus(int64_t added) {
@@ -23,8 +22,8 @@ std::string AdvancedPaneModel::importStatus(int64_t added) {
     return std::string(nothingNew);
 }
 
-std::string AdvancedPaneModel::reportWritten(std::string_view fileName) {
-    return "Saved to " + std::string(fileName) + ". " + "Drag it into the chat.";
+std::string AdvancedPaneModel::reportWritten(const std::string& path) {
+    return "Saved to " + path + ". " + "Drag it into the chat.";
 }
 
 std::string AdvancedPaneModel::reportFailed(std::string_view message) {

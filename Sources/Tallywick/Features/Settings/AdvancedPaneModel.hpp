@@ -4,7 +4,6 @@
 #pragma once
 
 #include "ProcessMetrics.hpp"
-#include "Support/Engine/UsageCoordinator.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -19,17 +18,14 @@ struct AdvancedPaneModel {
         std::string_view title;
         std::optional<std::string_view> footnote;
     };
-    static constexpr Group keysGroup{"Where your keys live",
-                                     "Every key is stored in the macOS Keychain under an item named tallywick.<account "
-                                     "id>. The config file holds only that name, never a secret."};
+    static constexpr Group keysGroup{
+        "Where your keys live",
+        "Every key is stored in the system keyring (the Secret Service: GNOME Keyring or KWallet) under an item "
+        "named tallywick.<account id>. The config file holds only that name, never a secret. While the keyring "
+        "is unlocked, other programs running as you can read its items too."};
     static constexpr Group contactedGroup{"What is contacted",
                                           "Only the providers you connected, at the endpoints printed on each provider "
                                           "in the Providers pane. There is no Tallywick server and no telemetry."};
-    static constexpr Group keychainGroup{
-        "Keychain",
-        "macOS ties a stored key to the exact build that saved it. Keys written by an earlier build ask for "
-        "your password on every refresh. Taking ownership reads each one once, with a prompt, and writes "
-        "it back under this build so it stays quiet from then on."};
     static constexpr Group backupGroup{"Backup and reset",
                                        "A backup holds your accounts, settings and keys, encrypted with a passphrase "
                                        "you choose. Without the passphrase nobody can open it, including us."};
@@ -39,9 +35,16 @@ struct AdvancedPaneModel {
     static constexpr Group footprintGroup{"Tallywick's own footprint", "Sampled while a window is open."};
     static constexpr Group gettingStartedGroup{"Getting started", std::nullopt};
 
-    static constexpr std::string_view keychainHelp = "Inspect or revoke Tallywick's items yourself.";
+    // The rows whose titles the pane looks up again.
+    static constexpr std::string_view keyringRow = "Keyring";
+    static constexpr std::string_view backupRow = "Move to another computer";
+    static constexpr std::string_view reportRow = "Report for support";
+
+    static constexpr std::string_view keyringHelp = "Inspect or revoke Tallywick's items yourself.";
+    static constexpr std::string_view keyManagerButton = "Open Passwords and Keys";
+    // In place of the button when the key manager is not installed.
+    static constexpr std::string_view keyManagerMissing = "Install the seahorse package to browse your keyring.";
     static constexpr std::string_view endpointsHelp = "One entry per provider, searchable.";
-    static constexpr std::string_view ownershipHelp = "One prompt per key that has to move, once.";
     static constexpr std::string_view backupHelp = "Export here, import there.";
     static constexpr std::string_view resetHelp = "Removes every account, its keys and its history.";
     static constexpr std::string_view reportHelp = "Version, machine, account states, the log and any crash reports.";
@@ -51,24 +54,25 @@ struct AdvancedPaneModel {
 
     static constexpr std::string_view resetTitle = "Reset Tallywick?";
     static constexpr std::string_view resetMessage =
-        "Every account and its Keychain key is deleted, history is cleared and settings go back to their defaults. "
+        "Every account and its keyring key is deleted, history is cleared and settings go back to their defaults. "
         "This cannot be undone. Export a backup first if you might want it back.";
     static constexpr std::string_view resetDone = "Reset. Everything is cleared.";
     static constexpr std::string_view nothingNew = "Nothing new: every account in that file is already here.";
 
     // The help of a row with a status: the status once set, else the fixed help.
     static std::string help(const std::optional<std::string>& status, std::string_view fixed);
-    static std::string ownershipButton(bool reissuing) { return reissuing ? std::string(working) : "Take ownership"; }
     static std::string reportButton(bool exporting) { return exporting ? std::string(working) : "Export"; }
     static std::string copyButton(bool copied) { return copied ? "Copied" : "Copy"; }
     static std::string logFileHelp(const std::optional<std::string>& path);
 
-    // The status after a pass of taking ownership.
-    static std::string ownershipStatus(const UsageCoordinator::OwnershipResult& result);
     // The status after an import that added `added` accounts.
     static std::string importStatus(int64_t added);
-    // The status after a support report was written to `fileName`, or failed with `message`.
-    static std::string reportWritten(std::string_view fileName);
+    // The keyring row's help: the fixed help with the key manager, else how to install it.
+    static std::string keyringRowHelp(bool keyManagerInstalled);
+    // The status after a support report was written to `path` (named whole, so it can be found
+    // without the file manager), or failed with `message`.
+    static std::string reportWritten(const std::string& path);
+    static constexpr std::string_view showInFolder = "Show in Folder";
     static std::string reportFailed(std::string_view message);
 
     // The three rows of the footprint group: title and figure.

@@ -49,8 +49,8 @@ std::vector<DisplayPaneModel::MenuBarRow> DisplayPaneModel::menuBarRows(const Di
     rows.push_back({"Show", std::nullopt, true, std::nullopt, Picker::statusItemStyle});
     rows.push_back({"Include the account label", std::nullopt, true, Toggle::showLabels, std::nullopt});
     rows.push_back({"Colour by severity",
-                    "Tints the menu bar item amber and red as a pool fills. Off by default because a tinted item "
-                    "stops adapting to the menu bar background and can wash out over a light wallpaper or on a "
+                    "Tints the tray icon amber and red as a pool fills. Off by default because a tinted icon "
+                    "stops adapting to the tray background and can wash out over a light wallpaper or on a "
                     "second display.",
                     true, Toggle::colorBySeverity, std::nullopt});
     rows.push_back({"Relative reset times", "\"resets in 3d 4h\" rather than a date.", false,

@@ -22,8 +22,8 @@ struct DisplayPaneModel {
         std::optional<std::string_view> footnote;
     };
     static constexpr Group menuBarGroup{
-        "Menu bar", "Merge mode keeps one item when the bar is crowded, showing whichever account is closest to "
-                    "running out."};
+        "Tray", "Merge mode keeps one icon when the tray is crowded, showing whichever account is closest to "
+                "running out."};
     static constexpr Group refreshingGroup{
         "Refreshing", "Each provider sets its own floor, and Tallywick never polls faster than that. An account "
                       "close to empty or close to a reset is checked more often."};

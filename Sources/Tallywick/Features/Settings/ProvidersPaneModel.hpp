@@ -19,7 +19,7 @@ struct ProvidersPaneModel {
     static constexpr std::string_view allChipTitle = "All";
     static constexpr std::string_view nothingMatches = "Nothing matches, which may mean it is not supported yet.";
     static constexpr std::string_view localFileNote =
-        "Reads files this tool already wrote on your Mac. Nothing is sent anywhere, and no key is needed.";
+        "Reads files this tool already wrote on this computer. Nothing is sent anywhere, and no key is needed.";
 
     struct Section {
         ProviderGroup group;

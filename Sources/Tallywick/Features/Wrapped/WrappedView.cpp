@@ -222,7 +222,7 @@ void WrappedView::buildControls() {
     status_->setFont(Tokens::Typography::caption());
     controls->addWidget(status_);
     controls->addStretch(1);
-    auto* footnote = new QLabel(QStringLiteral("Rendered on this Mac. Nothing is uploaded."), column);
+    auto* footnote = new QLabel(QStringLiteral("Rendered on this computer. Nothing is uploaded."), column);
     footnote->setFont(Tokens::Typography::caption());
     footnote->setWordWrap(true);
     QPalette footPalette = footnote->palette();
@@ -291,7 +291,7 @@ QWidget* WrappedView::buildShareRow(QWidget* column) {
         }
     });
     shareButton->setMenu(shareMenu);
-    auto* reveal = new QPushButton(QStringLiteral("Show in Finder"), shareRow_);
+    auto* reveal = new QPushButton(QStringLiteral("Show in Folder"), shareRow_);
     reveal->setFlat(true);
     connect(reveal, &QPushButton::clicked, this, [this] {
         if (exported_) {

@@ -23,7 +23,7 @@ const ProviderDescriptor& ClaudeCodeDescriptor::descriptor() {
     static const ProviderDescriptor built = [] {
         ProviderDescriptor d = detail::localAssistantDescriptor(
             ProviderID::claudeCode, std::string(providerName),
-            "Reads the token Claude Code already stored on this Mac. Nothing to paste.", usageURL());
+            "Reads the token Claude Code already stored on this computer. Nothing to paste.", usageURL());
         d.docURL = "https://docs.anthropic.com/en/docs/claude-code";
         d.docCheckedAt = "2026-09-15";
         d.endpoints = {

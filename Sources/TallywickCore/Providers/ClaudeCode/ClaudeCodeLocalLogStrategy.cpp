@@ -18,7 +18,7 @@ UsageSnapshot ClaudeCodeLocalLogStrategy::fetch(const FetchContext& context) con
     auto summary = scanner_->summary(context.environment, context.now);
     if (!summary) {
         throw ProviderError::notAvailable(std::string(ClaudeCodeDescriptor::providerName),
-                                          "no Claude Code session logs were found on this Mac");
+                                          "no Claude Code session logs were found on this computer");
     }
     UsageSnapshot snapshot;
     snapshot.accountID = context.accountID;

@@ -17,7 +17,7 @@ const ProviderDescriptor& CodexDescriptor::descriptor() {
     static const ProviderDescriptor built = [] {
         ProviderDescriptor d = detail::localAssistantDescriptor(
             ProviderID::codex, std::string(providerName),
-            "Reads the token the Codex CLI already stored on this Mac. Nothing to paste.", usageURL());
+            "Reads the token the Codex CLI already stored on this computer. Nothing to paste.", usageURL());
         d.docURL = "https://developers.openai.com/codex/cli";
         d.docCheckedAt = "2026-09-15";
         d.endpoints = {{"GET", usageURL().absoluteString(), "five hour and weekly plan window utilisation"}};

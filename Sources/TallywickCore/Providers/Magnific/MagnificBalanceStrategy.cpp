@@ -138,7 +138,7 @@ void store(const MagnificGrant& grant, const FetchContext& context) {
     std::optional<std::string> problem;
     try {
         if (!context.keychain) {
-            throw std::runtime_error("no keychain to store it in");
+            throw std::runtime_error("no keyring to store it in");
         }
         context.keychain->write(AccountConfig::secondaryKeychainReference(context.accountID),
                                 JSONEncoder{}.encode(grant));

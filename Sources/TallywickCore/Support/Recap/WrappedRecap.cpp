@@ -275,7 +275,7 @@ WrappedRecap::WrappedRecap(const std::vector<AccountState>& states, const DateIn
                            std::nullopt,
                            Format::count(),
                            "Made with Tallywick",
-                           "Spend and revenue, in your menu bar.",
+                           "Spend and revenue, in your tray.",
                            {}});
 }
 

@@ -102,7 +102,7 @@ TEST(WrappedRecap, withoutFiguresOnlyTheOpeningAndClosingSlidesRemain) {
         EXPECT_FALSE(r.slides[0].value);
         EXPECT_EQ(r.slides[1].kicker, "Keep building");
         EXPECT_EQ(r.slides[1].headline, "Made with Tallywick");
-        EXPECT_EQ(r.slides[1].caption, "Spend and revenue, in your menu bar.");
+        EXPECT_EQ(r.slides[1].caption, "Spend and revenue, in your tray.");
     }
 }
 

@@ -68,9 +68,9 @@ TEST(OnboardingPages, theLastPageHasOneWordingWithAccountsAndOneWithout) {
     const OnboardingPages::Heading with = OnboardingPages::heading(Page::done, true);
     const OnboardingPages::Heading without = OnboardingPages::heading(Page::done, false);
     EXPECT_EQ(with.title, "You are set up");
-    EXPECT_EQ(with.subtitle, "Your accounts are in the menu bar. Click one for its numbers, right click for Settings.");
+    EXPECT_EQ(with.subtitle, "Your accounts are in the tray. Click one for its numbers, right click for Settings.");
     EXPECT_EQ(without.title, "Ready when you are");
-    EXPECT_EQ(without.subtitle, "Open Settings from the menu bar icon whenever you want to add an account.");
+    EXPECT_EQ(without.subtitle, "Open Settings from the tray icon whenever you want to add an account.");
     EXPECT_EQ(OnboardingPages::doneMark(true),
               (OnboardingPages::Mark{"checkmark.circle.fill", OnboardingTint::success}));
     EXPECT_EQ(OnboardingPages::doneMark(false),
@@ -79,7 +79,7 @@ TEST(OnboardingPages, theLastPageHasOneWordingWithAccountsAndOneWithout) {
     for (const Page page : {Page::welcome, Page::chooseSide, Page::addAccount}) {
         EXPECT_EQ(OnboardingPages::heading(page, true), OnboardingPages::heading(page, false));
     }
-    EXPECT_EQ(OnboardingPages::heading(Page::welcome, false).title, "Both sides of your ledger, in the menu bar");
+    EXPECT_EQ(OnboardingPages::heading(Page::welcome, false).title, "Both sides of your ledger, in the tray");
     EXPECT_EQ(OnboardingPages::heading(Page::chooseSide, false).title, "Where do you want to start?");
     EXPECT_EQ(OnboardingPages::heading(Page::addAccount, false).title, "Connect your first account");
 }
@@ -95,6 +95,12 @@ TEST(OnboardingPages, pagesCarryTheirLinesCardsAndTiles) {
         done.push_back(line.title);
     }
     EXPECT_EQ(done, (std::vector<std::string>{"Put it on your desktop", "Group by client"}));
+    // The widget line says where the gallery is and carries the button that starts it.
+    const auto widget = OnboardingPages::featureLines(Page::done).front();
+    EXPECT_EQ(widget.detail, "Open Tallywick Widgets from your applications menu to place them.");
+    EXPECT_EQ(widget.action, OnboardingPages::FeatureLine::Action::openWidgetGallery);
+    EXPECT_EQ(widget.buttonTitle, "Open Tallywick Widgets");
+    EXPECT_EQ(OnboardingPages::featureLines(Page::done).back().action, OnboardingPages::FeatureLine::Action::none);
     EXPECT_TRUE(OnboardingPages::featureLines(Page::chooseSide).empty());
     EXPECT_TRUE(OnboardingPages::featureLines(Page::addAccount).empty());
 

@@ -221,6 +221,28 @@ TEST_F(Walkthrough, theLastPageFollowsAccountsThatArriveWhileItShows) {
     EXPECT_EQ(title(), "You are set up");
 }
 
+TEST_F(Walkthrough, theWidgetLineOpensTheGalleryAndReturnStillFinishes) {
+    open();
+    for (int press = 0; press < 3; ++press) {
+        main()->click();
+    }
+    int galleries = 0;
+    view_->setOpenWidgetGallery([&galleries] { ++galleries; });
+    auto* gallery = stage()->current()->findChild<QPushButton*>(QStringLiteral("openWidgetGallery"));
+    ASSERT_NE(gallery, nullptr);
+    EXPECT_EQ(gallery->text().toStdString(), "Open Tallywick Widgets");
+    EXPECT_FALSE(gallery->autoDefault());
+    gallery->click();
+    gallery->click();
+    EXPECT_EQ(galleries, 2);
+    EXPECT_EQ(finished_, 0);
+    // Only the widget line has a button; the page's own button still ends the walkthrough.
+    EXPECT_EQ(stage()->current()->findChildren<QPushButton*>().size(), 1);
+    main()->click();
+    EXPECT_EQ(finished_, 1);
+    EXPECT_EQ(galleries, 2);
+}
+
 TEST_F(Walkthrough, eachSampleTileReadsAsOneElementMarkedAsAnExample) {
     open();
     std::vector<std::string> spoken;

@@ -3,6 +3,8 @@
 // text tables run again under a comma-decimal locale.
 #include "Features/PopoverView/AccountCardModel.hpp"
 
+#include "HostAPI/KeychainError.hpp"
+
 #include "Support/CommaLocale.hpp"
 #include "Support/Model/Formatting.hpp"
 #include "TallywickTests/Features/PopoverView/CardFixtures.hpp"
@@ -276,6 +278,9 @@ TEST(AccountCardModel, windowedSummaryFallsBackToTheLastDaysAndThenToTheWhole) {
 
 TEST(AccountCardModel, noticeRowsFollowTheWordsOfTheError) {
     using Action = AccountCardModel::ErrorRow::Action;
+    // The keyring's own failure texts, whatever their words, are the ones the card recognises.
+    const std::string denied = KeychainError::accessDenied("tallywick.ab12").what();
+    const std::string approval = KeychainError::interactionRequired("Claude Code-credentials").what();
     const struct {
         const char* name;
         std::optional<std::string> error;
@@ -283,20 +288,17 @@ TEST(AccountCardModel, noticeRowsFollowTheWordsOfTheError) {
         bool quotaNeedsApproval;
         std::optional<Action> action;
         bool approval;
-        bool ownership;
     } table[] = {
-        {"no error", std::nullopt, false, false, std::nullopt, false, false},
-        {"transport error", std::string("The server did not answer."), false, false, Action::retry, false, false},
-        {"rejected key", std::string("The key was rejected."), true, false, Action::fix, false, false},
+        {"no error", std::nullopt, false, false, std::nullopt, false},
+        {"transport error", std::string("The server did not answer."), false, false, Action::retry, false},
+        {"rejected key", std::string("The key was rejected."), true, false, Action::fix, false},
+        {"keyring refused", denied, false, false, Action::retry, true},
+        {"keyring asks", approval, false, false, Action::retry, true},
         {"locked keyring", std::string("Locked. Unlock your keyring when it asks, then refresh."), false, false,
-         Action::retry, true, false},
-        {"unlock in capitals", std::string("UNLOCK YOUR KEYRING WHEN IT ASKS"), false, false, Action::retry, true,
-         false},
-        {"quota waits alone", std::nullopt, false, true, std::nullopt, true, false},
-        // Keyring items have no owning build, so no text leads to taking them over.
-        {"old ownership words", std::string("take ownership of stored keys first"), false, false, Action::retry, false,
-         false},
-        {"all at once", std::string("Unlock your keyring when it asks."), true, true, Action::fix, true, false},
+         Action::retry, true},
+        {"unlock in capitals", std::string("UNLOCK YOUR KEYRING WHEN IT ASKS"), false, false, Action::retry, true},
+        {"quota waits alone", std::nullopt, false, true, std::nullopt, true},
+        {"all three", denied, true, true, Action::fix, true},
     };
     for (const auto& c : table) {
         SCOPED_TRACE(c.name);
@@ -312,7 +314,6 @@ TEST(AccountCardModel, noticeRowsFollowTheWordsOfTheError) {
             EXPECT_EQ(model.errorRow->buttonTitle, *c.action == Action::fix ? "Fix" : "Retry");
         }
         EXPECT_EQ(model.showsKeychainApproval, c.approval);
-        EXPECT_EQ(model.showsKeyOwnership, c.ownership);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "Features/PopoverView/ExtraWindowRow.hpp"
 #include "Features/PopoverView/SpendPanel.hpp"
 #include "Foundation/Clock.hpp"
+#include "HostAPI/KeychainError.hpp"
 #include "TallywickTests/Features/PopoverView/CardFixtures.hpp"
 #include "TallywickTests/Palettes.hpp"
 
@@ -216,7 +217,6 @@ TEST(AccountCard, buttonsReachTheirCallbacks) {
     EXPECT_EQ(calls.fix, 1);
     EXPECT_EQ(calls.refresh, 1);
     EXPECT_EQ(card.grantButton(), nullptr);
-    EXPECT_TRUE(card.ownershipRow()->isHidden());
 
     state.errorMessage.reset();
     state.descriptor.dashboardURL.reset();

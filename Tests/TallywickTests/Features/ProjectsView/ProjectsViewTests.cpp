@@ -276,7 +276,7 @@ TEST(ProjectsView, rowMenuRevealsAndCopiesExactlyThePath) {
     const ProjectRow& row = *view->visibleRows()[0];
     const QList<QAction*> actions = row.menu().actions();
     ASSERT_EQ(actions.size(), 2);
-    EXPECT_EQ(actions[0]->text(), QStringLiteral("Reveal in Finder"));
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("Show in Folder"));
     EXPECT_EQ(actions[1]->text(), QStringLiteral("Copy Path"));
 
     actions[0]->trigger();

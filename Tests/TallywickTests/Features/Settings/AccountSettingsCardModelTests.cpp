@@ -176,8 +176,8 @@ TEST(AccountSettingsCardModel, actionsMenuWithAndWithoutReorder) {
                                         "Remove\u2026!"}));
     EXPECT_EQ(menu(Model::Reorder{true, false}), (std::vector<std::string>{"Refresh now", "Edit\u2026", "-", "Move up",
                                                                            "Move down(off)", "-", "Remove\u2026!"}));
-    EXPECT_EQ(Model::switchTooltip(true), "Showing in the menu bar");
-    EXPECT_EQ(Model::switchTooltip(false), "Hidden from the menu bar");
+    EXPECT_EQ(Model::switchTooltip(true), "Showing in the tray");
+    EXPECT_EQ(Model::switchTooltip(false), "Hidden from the tray");
 }
 
 TEST(StatusTint, aTertiaryChipWritesInTheSecondaryColour) {

@@ -100,7 +100,7 @@ TEST(AccountSettingsCard, everyControlLeavesThroughItsOwnCallback) {
     EXPECT_EQ(recorder.calls, (std::vector<std::string>{"edit", "disable", "refresh", "edit", "up", "remove"}));
     // The switch reported the wish and still shows the state it was given.
     EXPECT_TRUE(card.enabledSwitch()->isOn());
-    EXPECT_EQ(card.enabledSwitch()->toolTip(), QStringLiteral("Showing in the menu bar"));
+    EXPECT_EQ(card.enabledSwitch()->toolTip(), QStringLiteral("Showing in the tray"));
     EXPECT_EQ(card.menuButton()->toolTip(), QStringLiteral("Refresh, edit, reorder or remove"));
 }
 

@@ -175,7 +175,7 @@ TEST(AccountsPane, theSwitchStoresTheEnabledFlagAndTheCardFollowsTheStore) {
     EXPECT_FALSE(card->enabledSwitch()->isOn());
     EXPECT_EQ(card->statusChip()->text(), QStringLiteral("Paused"));
     EXPECT_DOUBLE_EQ(card->opacity(), 0.55);
-    EXPECT_EQ(card->enabledSwitch()->toolTip(), QStringLiteral("Hidden from the menu bar"));
+    EXPECT_EQ(card->enabledSwitch()->toolTip(), QStringLiteral("Hidden from the tray"));
 }
 
 TEST(AccountsPane, removalAsksFirstAndCancelKeepsTheAccount) {
@@ -184,7 +184,7 @@ TEST(AccountsPane, removalAsksFirstAndCancelKeepsTheAccount) {
     ASSERT_NE(p.pane->removalBox(), nullptr);
     EXPECT_EQ(p.pane->removalBox()->text(), QStringLiteral("Remove Beta?"));
     EXPECT_EQ(p.pane->removalBox()->informativeText(),
-              QStringLiteral("This deletes the account's Keychain item and its usage history. Other accounts are "
+              QStringLiteral("This deletes the account's keyring item and its usage history. Other accounts are "
                              "untouched."));
     ASSERT_TRUE(p.pane->confirmingRemoval());
     EXPECT_EQ(p.pane->confirmingRemoval()->account.label, "Beta");

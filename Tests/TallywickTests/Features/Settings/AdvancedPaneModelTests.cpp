@@ -1,5 +1,5 @@
-// The advanced pane without a display: help lines that give way to statuses, busy labels, and the
-// outcome sentences of taking ownership, importing and the support report.
+// The advanced pane without a display: help lines that give way to statuses, busy labels, the keyring
+// row's two wordings, and the outcome sentences of importing and the support report.
 #include "Features/Settings/AdvancedPaneModel.hpp"
 
 #include <gtest/gtest.h>
@@ -10,28 +10,13 @@ namespace tw {
 namespace {
 
 using Model = AdvancedPaneModel;
-using Ownership = UsageCoordinator::OwnershipResult;
-
-TEST(AdvancedPaneModel, ownershipStatusAsksForARetryOnlyAfterFailures) {
-    struct Case {
-        Ownership result;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {{0, 0, 0, 0}, "nothing to do. Refreshes are silent now."},
-        {{2, 0, 0, 1}, "moved 2, 1 failed. Open Advanced again to retry the rest."},
-        {{1, 2, 3, 0}, "moved 1, 2 already silent, 3 empty. Refreshes are silent now."},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(Model::ownershipStatus(c.result), c.expected);
-    }
-}
-
 TEST(AdvancedPaneModel, importAndReportSentences) {
     EXPECT_EQ(Model::importStatus(0), "Nothing new: every account in that file is already here.");
     EXPECT_EQ(Model::importStatus(3), "Imported 3 account(s).");
     EXPECT_EQ(Model::importStatus(1), "Imported 1 account(s).");
-    EXPECT_EQ(Model::reportWritten("Tallywick Report.txt"), "Saved to Tallywick Report.txt. Drag it into the chat.");
+    // The whole path, so the report can be found without a file manager.
+    EXPECT_EQ(Model::reportWritten("/home/me/Downloads/Tallywick Report.txt"),
+              "Saved to /home/me/Downloads/Tallywick Report.txt. Drag it into the chat.");
     EXPECT_EQ(Model::reportFailed("Disk full."), "Could not write the report: Disk full.");
 }
 
@@ -42,8 +27,8 @@ TEST(AdvancedPaneModel, helpLinesAndLabelsFollowTheirState) {
     EXPECT_EQ(Model::logFileHelp(std::string()), "not available");
     EXPECT_EQ(Model::logFileHelp(std::string("/home/me/.config/tallywick/tallywick.log")),
               "/home/me/.config/tallywick/tallywick.log");
-    EXPECT_EQ(Model::ownershipButton(false), "Take ownership");
-    EXPECT_EQ(Model::ownershipButton(true), "Working…");
+    EXPECT_EQ(Model::keyringRowHelp(true), "Inspect or revoke Tallywick's items yourself.");
+    EXPECT_EQ(Model::keyringRowHelp(false), "Install the seahorse package to browse your keyring.");
     EXPECT_EQ(Model::reportButton(true), "Working…");
     EXPECT_EQ(Model::copyButton(true), "Copied");
 }

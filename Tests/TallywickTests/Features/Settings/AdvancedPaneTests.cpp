@@ -1,7 +1,7 @@
 // The advanced pane against a real model over temporary stores, with its desktop services recorded
-// instead of run: the shortcuts, taking ownership, a backup exported, reset and imported again with
-// the guard against overlapping runs, unreadable and oversized files, the support report, the debug
-// log on the clipboard, and the footprint sampler that runs only while the pane is shown.
+// instead of run: the shortcuts, the key manager only where it is installed, a backup exported, reset and imported
+// again with the guard against overlapping runs, unreadable and oversized files, the support report, the debug log on
+// the clipboard, and the footprint sampler that runs only while the pane is shown.
 #include "Features/Settings/AdvancedPane.hpp"
 
 #include "DesignSystem/TokenLabel.hpp"
@@ -44,6 +44,7 @@ struct AdvancedPaneBench {
 
     AdvancedPane::Services services() {
         AdvancedPane::Services s;
+        s.keyManagerInstalled = true;
         s.openKeyManager = [this] { ++keyManagerOpened; };
         s.reveal = [this](const std::filesystem::path& path) { revealed.push_back(path); };
         s.copyText = [this](const std::string& text) { copied.push_back(text); };
@@ -79,7 +80,10 @@ struct AdvancedPaneBench {
 
 TEST(AdvancedPane, shortcutsUseTheirServicesAndNothingElse) {
     AdvancedPaneBench b;
-    b.pane->button("Keychain")->click();
+    ASSERT_NE(b.pane->button("Keyring"), nullptr);
+    EXPECT_EQ(b.pane->button("Keyring")->text().toStdString(), "Open Passwords and Keys");
+    EXPECT_EQ(b.help("Keyring"), "Inspect or revoke Tallywick's items yourself.");
+    b.pane->button("Keyring")->click();
     EXPECT_EQ(b.keyManagerOpened, 1);
 
     const std::filesystem::path config = b.bench.dir / "config" / "config.json";
@@ -110,24 +114,24 @@ TEST(AdvancedPane, aKnownLogFileIsShownAndRevealed) {
     EXPECT_EQ(b.revealed, std::vector<std::filesystem::path>{"/home/me/.config/tallywick/tallywick.log"});
 }
 
-TEST(AdvancedPane, takingOwnershipRunsOnceAtATimeAndReportsTheSummary) {
-    AdvancedPaneBench b;
-    EXPECT_EQ(b.help("Take ownership of stored keys"), "One prompt per key that has to move, once.");
-    b.bench.dispatch->hold(true);
-    b.pane->takeOwnership();
-    QPushButton* button = b.pane->button("Take ownership of stored keys");
-    EXPECT_EQ(button->text().toStdString(), "Working…");
-    EXPECT_FALSE(button->isEnabled());
-    b.pane->takeOwnership(); // ignored while the first pass runs
-    b.bench.dispatch->hold(false);
-    b.bench.dispatch->releaseHeld();
-    b.bench.settle();
-    EXPECT_FALSE(b.pane->isReissuing());
-    EXPECT_EQ(button->text().toStdString(), "Take ownership");
-    EXPECT_EQ(b.help("Take ownership of stored keys"), "nothing to do. Refreshes are silent now.");
+TEST(AdvancedPane, withoutTheKeyManagerTheRowSaysHowToInstallItAndOffersNoButton) {
+    AdvancedPaneBench b([](AdvancedPane::Services& s) { s.keyManagerInstalled = false; });
+    EXPECT_EQ(b.pane->button("Keyring"), nullptr);
+    EXPECT_EQ(b.pane->row("Keyring")->control(), nullptr);
+    EXPECT_EQ(b.help("Keyring"), "Install the seahorse package to browse your keyring.");
+    EXPECT_EQ(b.keyManagerOpened, 0);
 }
 
-TEST(AdvancedPane, backupExportResetAndImportReportUnderMoveToAnotherMac) {
+TEST(AdvancedPane, offersNoPassForAnOwningBuildTheKeyringDoesNotHave) {
+    AdvancedPaneBench b;
+    EXPECT_EQ(b.pane->row("Take ownership of stored keys"), nullptr);
+    for (const QPushButton* button : b.pane->findChildren<QPushButton*>()) {
+        EXPECT_FALSE(button->text().contains(QStringLiteral("ownership"), Qt::CaseInsensitive))
+            << button->text().toStdString();
+    }
+}
+
+TEST(AdvancedPane, backupExportResetAndImportReportUnderMoveToAnotherComputer) {
     AdvancedPaneBench b;
     b.bench.serveUsage(10); // the refresh after an import fetches the accounts
     b.bench.add(ProviderID::poe, "First", "key-one");
@@ -136,9 +140,9 @@ TEST(AdvancedPane, backupExportResetAndImportReportUnderMoveToAnotherMac) {
     b.bench.settle();
     const std::filesystem::path file = b.bench.dir / "Tallywick Backup.tallywick";
 
-    EXPECT_EQ(b.help("Move to another Mac"), "Export here, import there.");
+    EXPECT_EQ(b.help("Move to another computer"), "Export here, import there.");
     b.confirm(BackupSheet::Mode::export_, file);
-    EXPECT_EQ(b.help("Move to another Mac"), "Exported to Tallywick Backup.tallywick.");
+    EXPECT_EQ(b.help("Move to another computer"), "Exported to Tallywick Backup.tallywick.");
 
     // The status is set only after the reload and the shell's reset callback.
     int resetsSeenBeforeStatus = -1;
@@ -148,33 +152,33 @@ TEST(AdvancedPane, backupExportResetAndImportReportUnderMoveToAnotherMac) {
     EXPECT_EQ(b.resets, 1);
     EXPECT_EQ(resetsSeenBeforeStatus, 0) << "reloaded before the callback";
     EXPECT_TRUE(b.model().config().accounts.empty());
-    EXPECT_EQ(b.help("Move to another Mac"), "Reset. Everything is cleared.");
+    EXPECT_EQ(b.help("Move to another computer"), "Reset. Everything is cleared.");
 
     b.confirm(BackupSheet::Mode::import_, file, "not the passphrase");
     EXPECT_EQ(b.pane->backupStatus().value_or("").rfind("Imported", 0), std::string::npos);
     EXPECT_TRUE(b.model().config().accounts.empty());
 
     b.confirm(BackupSheet::Mode::import_, file);
-    EXPECT_EQ(b.help("Move to another Mac"), "Imported 2 account(s).");
+    EXPECT_EQ(b.help("Move to another computer"), "Imported 2 account(s).");
     EXPECT_EQ(b.model().config().accounts.size(), 2u);
     b.confirm(BackupSheet::Mode::import_, file);
-    EXPECT_EQ(b.help("Move to another Mac"), "Nothing new: every account in that file is already here.");
+    EXPECT_EQ(b.help("Move to another computer"), "Nothing new: every account in that file is already here.");
     EXPECT_EQ(b.model().config().accounts.size(), 2u);
 }
 
 TEST(AdvancedPane, unreadableAndOversizedBackupFilesAreRefusedWithASentence) {
     AdvancedPaneBench b;
     b.confirm(BackupSheet::Mode::import_, b.bench.dir / "missing.tallywick");
-    EXPECT_EQ(b.help("Move to another Mac"), "Could not read missing.tallywick: No such file or directory.");
+    EXPECT_EQ(b.help("Move to another computer"), "Could not read missing.tallywick: No such file or directory.");
 
     b.confirm(BackupSheet::Mode::import_, b.bench.dir.path());
-    EXPECT_EQ(b.help("Move to another Mac"),
+    EXPECT_EQ(b.help("Move to another computer"),
               "Could not read " + b.bench.dir.path().filename().string() + ": Is a directory.");
 
     const std::filesystem::path huge = b.bench.dir / "huge.tallywick";
     test::writeFile(huge, std::string(16 * 1024 * 1024 + 10, '{'));
     b.confirm(BackupSheet::Mode::import_, huge);
-    EXPECT_EQ(b.help("Move to another Mac"), "That file is not a Tallywick backup.");
+    EXPECT_EQ(b.help("Move to another computer"), "That file is not a Tallywick backup.");
     EXPECT_TRUE(b.model().config().accounts.empty());
 }
 
@@ -197,7 +201,7 @@ TEST(AdvancedPane, oneBackupActionAtATime) {
     EXPECT_EQ(b.resets, 0);
     EXPECT_FALSE(b.pane->isBackupBusy());
     EXPECT_TRUE(b.pane->button("Import…")->isEnabled());
-    EXPECT_EQ(b.help("Move to another Mac"), "Nothing new: every account in that file is already here.");
+    EXPECT_EQ(b.help("Move to another computer"), "Nothing new: every account in that file is already here.");
 }
 
 TEST(AdvancedPane, backupSheetHandsItsFileToTheConfirmation) {
@@ -211,7 +215,7 @@ TEST(AdvancedPane, backupSheetHandsItsFileToTheConfirmation) {
     sheet->confirmationInput()->setText(QString::fromUtf8(passphrase));
     sheet->primaryButton()->click();
     b.bench.settle();
-    EXPECT_EQ(b.help("Move to another Mac"), "Exported to chosen.tallywick.");
+    EXPECT_EQ(b.help("Move to another computer"), "Exported to chosen.tallywick.");
     EXPECT_TRUE(std::filesystem::exists(*b.chosenFile));
 }
 
@@ -240,6 +244,7 @@ TEST(AdvancedPane, resetAsksFirstAndCancelChangesNothing) {
 
 TEST(AdvancedPane, supportReportIsBusyUntilWrittenThenRevealed) {
     AdvancedPaneBench b;
+    EXPECT_TRUE(b.pane->button("Show in Folder")->isHidden()) << "nothing to show before a report";
     b.bench.dispatch->hold(true);
     b.pane->button("Report for support")->click();
     QPushButton* button = b.pane->button("Report for support");
@@ -250,9 +255,17 @@ TEST(AdvancedPane, supportReportIsBusyUntilWrittenThenRevealed) {
     b.bench.settle();
     EXPECT_EQ(button->text().toStdString(), "Export");
     ASSERT_EQ(b.revealed.size(), 1u);
-    EXPECT_TRUE(std::filesystem::exists(b.revealed[0]));
-    EXPECT_EQ(b.help("Report for support"),
-              "Saved to " + b.revealed[0].filename().string() + ". Drag it into the chat.");
+    const std::filesystem::path report = b.revealed[0];
+    EXPECT_TRUE(report.is_absolute());
+    EXPECT_TRUE(std::filesystem::exists(report));
+    EXPECT_EQ(b.help("Report for support"), "Saved to " + report.string() + ". Drag it into the chat.");
+
+    // The status offers the report's folder again, for as long as it stands.
+    QPushButton* folder = b.pane->button("Show in Folder");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_FALSE(folder->isHidden());
+    folder->click();
+    EXPECT_EQ(b.revealed, (std::vector<std::filesystem::path>{report, report}));
 }
 
 TEST(AdvancedPane, copyPutsTheScrubbedLogOnTheClipboardEachTime) {

@@ -212,7 +212,7 @@ TEST(ProvidersPane, cardRowsNotesEndpointsAndLinks) {
     ProviderCard* local = b.pane->card(3);
     ASSERT_EQ(local->noteLabels().size(), 2u);
     EXPECT_EQ(local->noteLabels()[0]->text().toStdString(),
-              "Reads files this tool already wrote on your Mac. Nothing is sent anywhere, and no key is needed.");
+              "Reads files this tool already wrote on this computer. Nothing is sent anywhere, and no key is needed.");
     EXPECT_EQ(local->noteLabels()[1]->text().toStdString(), "Priced at API rates.");
     EXPECT_EQ(local->documentationLink(), nullptr) << "only https documentation is linked";
     EXPECT_TRUE(local->endpointLabels().empty());
