@@ -5,6 +5,7 @@
 #include "AppKit/Workspace.hpp"
 #include "Config/ConfigBackup.hpp"
 #include "Config/ConfigStore.hpp"
+#include "DesignSystem/GlassButton.hpp"
 #include "DesignSystem/TokenLabel.hpp"
 #include "DesignSystem/Tokens.hpp"
 #include "Features/Settings/AdvancedPaneModel.hpp"
@@ -102,6 +103,7 @@ AdvancedPane::~AdvancedPane() = default;
 QPushButton* AdvancedPane::makeButton(const std::string& title, const std::string& otherTitle) {
     auto* button = new QPushButton(QString::fromStdString(otherTitle));
     button->setAutoDefault(false);
+    glassButton(*button, false);
     QFont font = button->font();
     font.setPixelSize(12);
     button->setFont(font);
