@@ -117,11 +117,21 @@ QPushButton* Alert::addButton(const QString& title, Role role) {
     });
     buttonRow_->addWidget(button);
     buttons_.push_back(button);
+    roles_.push_back(role);
     return button;
 }
 
 std::vector<QAbstractButton*> Alert::buttons() const {
     return {buttons_.begin(), buttons_.end()};
+}
+
+Alert::Role Alert::buttonRole(const QAbstractButton* button) const {
+    for (size_t i = 0; i < buttons_.size(); ++i) {
+        if (buttons_[i] == button) {
+            return roles_[i];
+        }
+    }
+    return Role::cancel;
 }
 
 void Alert::setDefaultButton(QPushButton* button) {

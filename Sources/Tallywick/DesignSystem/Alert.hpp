@@ -33,6 +33,8 @@ public:
     // Buttons stand in the order added, at the trailing edge.
     QPushButton* addButton(const QString& title, Role role);
     std::vector<QAbstractButton*> buttons() const;
+    // The role `button` was added with; cancel for a button that is not the alert's.
+    Role buttonRole(const QAbstractButton* button) const;
     // The button that Return presses, and the one that Escape presses (the dialog's closing is that answer).
     void setDefaultButton(QPushButton* button);
     void setEscapeButton(QPushButton* button);
@@ -49,6 +51,7 @@ private:
     QLabel* message_;
     QHBoxLayout* buttonRow_;
     std::vector<QPushButton*> buttons_;
+    std::vector<Role> roles_;
     QPushButton* escape_ = nullptr;
 };
 

@@ -21,7 +21,6 @@
 #include "Support/Model/TallywickVersion.hpp"
 
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -375,11 +374,13 @@ void AdvancedPane::askToReset() {
     if (resetBox_ || backupBusy_) {
         return;
     }
-    auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(Model::resetTitle),
-                                QString::fromUtf8(Model::resetMessage), QMessageBox::NoButton, this);
-    box->setTextFormat(Qt::PlainText);
-    QPushButton* confirm = box->addButton(QStringLiteral("Reset"), QMessageBox::DestructiveRole);
-    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    auto* box = new Alert(this);
+    box->setText(QString::fromUtf8(Model::resetTitle));
+    box->setInformativeText(QString::fromUtf8(Model::resetMessage));
+    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), Alert::Role::cancel);
+    QPushButton* confirm = box->addButton(QStringLiteral("Reset"), Alert::Role::destructive);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     connect(confirm, &QPushButton::clicked, this, &AdvancedPane::reset);
