@@ -92,7 +92,7 @@ double AccountView::breakdown(WidgetCanvas& canvas, const QRectF& box, const Wid
     const std::vector<SpendMetric>& metrics = *account.window->metrics;
     for (std::size_t i = 0; i < metrics.size() && i < 9; ++i) {
         const QString value = QString::fromStdString(Formatting::metric(metrics[i], *account.window));
-        const double valueWidth = QFontMetricsF(font).horizontalAdvance(value) + 1;
+        const double valueWidth = canvas.width(value, font) + 1;
         canvas.text(QRectF(box.right() - valueWidth, y, valueWidth, 0), value, font, canvas.primary(), 1.0,
                     Qt::AlignRight);
         canvas.text(QRectF(box.x(), y, box.width() - valueWidth - 8, 0), QString::fromStdString(metrics[i].title), font,

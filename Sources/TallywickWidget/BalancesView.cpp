@@ -37,7 +37,7 @@ double BalancesView::row(WidgetCanvas& canvas, const QRectF& box, const WidgetSn
         x += used + 5;
     }
     const QString amount = QString::fromStdString(WidgetRules::balanceAmount(account));
-    const double amountWidth = QFontMetricsF(WidgetType::caption()).horizontalAdvance(amount) + 1;
+    const double amountWidth = canvas.width(amount, WidgetType::caption()) + 1;
     canvas.text(QRectF(box.right() - amountWidth, y, amountWidth, 0), amount, WidgetType::caption(), canvas.secondary(),
                 1.0, Qt::AlignRight);
     canvas.text(QRectF(x, y, box.right() - amountWidth - 5 - x, 0), QString::fromStdString(account.label),

@@ -39,9 +39,9 @@ void TrendView::content(WidgetCanvas& canvas, const QRectF& box, const SnapshotE
     const QString value = QString::fromStdString(Figure::value(account, metric));
     const QFont figure = WidgetType::figure(24);
     const QString window = QString::fromStdString(entry.snapshot.windowTitle).toLower();
-    const double windowWidth = QFontMetricsF(WidgetType::caption()).horizontalAdvance(window) + 1;
-    const double valueWidth = std::min(QFontMetricsF(figure).horizontalAdvance(value) + 1,
-                                       box.width() - std::min(windowWidth, box.width() / 2) - 6);
+    const double windowWidth = canvas.width(window, WidgetType::caption()) + 1;
+    const double valueWidth =
+        std::min(canvas.width(value, figure) + 1, box.width() - std::min(windowWidth, box.width() / 2) - 6);
     const double valueHeight = canvas.text(QRectF(box.x(), y, valueWidth, 0), value, figure, canvas.primary(), 0.5);
     // The window title shares the value's baseline.
     const double baseline = y + QFontMetricsF(figure).ascent();
@@ -119,7 +119,7 @@ void TrendView::chart(WidgetCanvas& canvas, const QRectF& box, const std::vector
             continue;
         }
         const QString label = QStringLiteral("%1 %2").arg(*day).arg(locale.monthName(*month, QLocale::ShortFormat));
-        const double width = QFontMetricsF(labelFont).horizontalAdvance(label) + 2;
+        const double width = canvas.width(label, labelFont) + 2;
         const double centre = plot.x() + slot * (static_cast<double>(i) + 0.5);
         const double x = std::clamp(centre - width / 2, box.x(), box.right() - width);
         painter.drawText(QRectF(x, plot.bottom() + 2, width, labelHeight), Qt::AlignHCenter | Qt::AlignTop, label);

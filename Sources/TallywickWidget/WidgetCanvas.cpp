@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tw {
 namespace {
@@ -22,6 +23,8 @@ QFont sized(double pixels, QFont::Weight weight) {
     font.setWeight(weight);
     return font;
 }
+
+thread_local std::function<void(const WidgetCanvas::DrawnText&)> observer;
 
 QColor withAlpha(QColor colour, double alpha) {
     colour.setAlphaF(static_cast<float>(alpha));
@@ -44,6 +47,17 @@ QFont WidgetType::caption() {
 }
 QFont WidgetType::figure(double size) {
     return sized(size, QFont::DemiBold);
+}
+
+WidgetCanvas::Observer::Observer(std::function<void(const DrawnText&)> observe)
+    : previous_(std::exchange(observer, std::move(observe))) {}
+
+WidgetCanvas::Observer::~Observer() {
+    observer = std::move(previous_);
+}
+
+QFontMetricsF WidgetCanvas::metrics(const QFont& font) const {
+    return painter_.device() != nullptr ? QFontMetricsF(font, painter_.device()) : QFontMetricsF(font);
 }
 
 WidgetCanvas::WidgetCanvas(QPainter& painter, const QPalette& palette, double devicePixelRatio)
@@ -103,16 +117,22 @@ double WidgetCanvas::text(const QRectF& box, const QString& text, QFont font, co
                           Qt::Alignment align) {
     const double full = font.pixelSize();
     double size = full;
-    while (QFontMetricsF(font).horizontalAdvance(text) > box.width() && size > full * minimumScale) {
+    // Measured in the very font and on the very device it is drawn with, so what fits here fits there.
+    while (metrics(font).horizontalAdvance(text) > box.width() && size > full * minimumScale) {
         size = std::max(full * minimumScale, size - 1);
         font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
     }
-    const QFontMetricsF metrics(font);
-    const QString shown = metrics.elidedText(text, Qt::ElideRight, box.width());
-    const double height = std::ceil(metrics.height());
+    const QFontMetricsF measured = metrics(font);
+    const QString shown =
+        measured.horizontalAdvance(text) <= box.width() ? text : measured.elidedText(text, Qt::ElideRight, box.width());
+    const double height = std::ceil(measured.height());
     painter_.setFont(font);
     painter_.setPen(colour);
     painter_.drawText(QRectF(box.x(), box.y(), box.width(), height), static_cast<int>(align | Qt::AlignVCenter), shown);
+    if (observer) {
+        observer(DrawnText{text, shown, QRectF(box.x(), box.y(), box.width(), height), font, full,
+                           measured.horizontalAdvance(shown)});
+    }
     return height;
 }
 
@@ -142,10 +162,13 @@ double WidgetCanvas::header(const QRectF& box, const QString& title, const std::
     double right = box.right();
     if (date) {
         const QString shown = time(*date);
-        const double width = QFontMetricsF(WidgetType::caption()).horizontalAdvance(shown) + 1;
-        text(QRectF(right - width, centre - lineHeight(WidgetType::caption()) / 2, width, height), shown,
-             WidgetType::caption(), tertiary(), 1.0, Qt::AlignRight);
-        right -= width + 4;
+        const double width = std::ceil(metrics(WidgetType::caption()).horizontalAdvance(shown));
+        const double titleWidth = metrics(WidgetType::title()).horizontalAdvance(title);
+        if (x + titleWidth + 4 + width <= right) {
+            text(QRectF(right - width, centre - lineHeight(WidgetType::caption()) / 2, width, height), shown,
+                 WidgetType::caption(), tertiary(), 1.0, Qt::AlignRight);
+            right -= width + 4;
+        }
     }
     text(QRectF(x, box.y(), std::max(0.0, right - x), height), title, WidgetType::title(), primary());
     return height;

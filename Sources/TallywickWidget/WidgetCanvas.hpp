@@ -5,12 +5,14 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPalette>
 #include <QRectF>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +29,30 @@ struct WidgetType {
 
 class WidgetCanvas {
 public:
+    // One line of text as drawn: the text asked for, what was shown (cut or not), its box, the font
+    // it was drawn in after any shrinking, and the shown text's width measured in that font on the
+    // painter's device.
+    struct DrawnText {
+        QString text;
+        QString shown;
+        QRectF box;
+        QFont font;
+        double requestedSize = 0;
+        double width = 0;
+    };
+    // While one lives, every line the canvas draws on this thread is handed to `observe` (tests
+    // check that texts fit their boxes).
+    class Observer {
+    public:
+        explicit Observer(std::function<void(const DrawnText&)> observe);
+        ~Observer();
+        Observer(const Observer&) = delete;
+        Observer& operator=(const Observer&) = delete;
+
+    private:
+        std::function<void(const DrawnText&)> previous_;
+    };
+
     WidgetCanvas(QPainter& painter, const QPalette& palette, double devicePixelRatio);
 
     QPainter& painter() { return painter_; }
@@ -50,12 +76,15 @@ public:
     double text(const QRectF& box, const QString& text, QFont font, const QColor& colour, double minimumScale = 1.0,
                 Qt::Alignment align = Qt::AlignLeft);
     static double lineHeight(const QFont& font);
+    // The width of `text` in `font` as this canvas draws it; boxes are sized with it.
+    double width(const QString& text, const QFont& font) const { return metrics(font).horizontalAdvance(text); }
 
     // A symbol image, vertically centred on `centreY`; the width used (0 for an unknown name).
     double symbol(double x, double centreY, const std::string& name, double pointSize, const QColor& colour,
                   bool semibold);
 
-    // Symbol, title, and on the right the time of `date`. Returns the row's height.
+    // Symbol, title, and on the right the time of `date` when the whole title leaves it room (the
+    // title names the tile; the time gives way to it). Returns the row's height.
     double header(const QRectF& box, const QString& title, const std::string& symbol, const QColor& accent,
                   const std::optional<double>& date);
     // One bottom-aligned bar per value across `box`.
@@ -72,6 +101,9 @@ public:
     static QString time(double secondsSince1970);
 
 private:
+    // Metrics of `font` as the painter's device draws it (its own resolution and hinting).
+    QFontMetricsF metrics(const QFont& font) const;
+
     QPainter& painter_;
     QPalette palette_;
     double dpr_;

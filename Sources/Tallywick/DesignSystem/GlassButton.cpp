@@ -1,12 +1,24 @@
-// Prominent push-button styling.
+// Prominent and plain push-button styling.
 #include "DesignSystem/GlassButton.hpp"
 
 #include <QPushButton>
+#include <QVariant>
 
 namespace tw {
 
 void glassButton(QPushButton& button, bool prominent) {
     if (!prominent) {
+        // Mid grey at low opacity reads on light and dark grounds alike, so the plain form needs no
+        // restyling when the appearance changes; the text keeps the palette's button text colour.
+        button.setStyleSheet(QStringLiteral(
+            "QPushButton { background: rgba(128, 128, 128, 0.14); color: palette(button-text);"
+            " border: 1px solid rgba(128, 128, 128, 0.34); border-radius: 5px; padding: 3px 11px; }"
+            "QPushButton:hover { background: rgba(128, 128, 128, 0.20); }"
+            "QPushButton:pressed { background: rgba(128, 128, 128, 0.30); }"
+            "QPushButton:focus { border-color: palette(highlight); }"
+            "QPushButton:disabled { color: rgba(128, 128, 128, 0.75); background: rgba(128, 128, 128, 0.07); }"
+            "QPushButton::menu-indicator { subcontrol-position: right center; right: 6px; }"));
+        button.setProperty("glassProminent", false);
         return;
     }
     // A disabled prominent button keeps its accent, faded, so it still reads as the main action.

@@ -2,6 +2,7 @@
 #include "DesignSystem/GlassSurface.hpp"
 
 #include "AppKit/AccessibilitySettings.hpp"
+#include "AppKit/Appearance.hpp"
 #include "DesignSystem/GlassSnapshot.hpp"
 #include "DesignSystem/Shapes.hpp"
 
@@ -29,6 +30,9 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
+        if (surface_->isWindowEdge()) {
+            GlassSurface::paintWindowEdge(painter, rect(), surface_->cornerRadius(), palette());
+        }
         GlassSurface::paintEdge(painter, rect(), surface_->cornerRadius());
     }
 
@@ -84,6 +88,32 @@ void GlassSurface::paintSurface(QPainter& painter, const QRectF& rect, Ground gr
 
 void GlassSurface::paintEdge(QPainter& painter, const QRectF& rect, double cornerRadius) {
     detail::Shapes::innerStroke(painter, rect, cornerRadius, 0.5, QColor::fromRgbF(1, 1, 1, 0.08f));
+}
+
+QColor GlassSurface::windowEdgeColor(const QPalette& palette) {
+    // Strong enough to hold the window apart from a ground of the same grey, as the platform's own
+    // popover outline does.
+    return Appearance::isDark(palette) ? QColor::fromRgbF(1, 1, 1, 0.28f) : QColor::fromRgbF(0, 0, 0, 0.30f);
+}
+
+void GlassSurface::paintWindowEdge(QPainter& painter, const QRectF& rect, double cornerRadius,
+                                   const QPalette& palette) {
+    detail::Shapes::innerStroke(painter, rect, cornerRadius, 0.5, windowEdgeColor(palette));
+}
+
+void GlassSurface::setCornerRadius(double radius) {
+    if (radius != cornerRadius_) {
+        cornerRadius_ = radius;
+        update();
+        edge_->update();
+    }
+}
+
+void GlassSurface::setWindowEdge(bool on) {
+    if (on != windowEdge_) {
+        windowEdge_ = on;
+        edge_->update();
+    }
 }
 
 void GlassSurface::paintEvent(QPaintEvent*) {

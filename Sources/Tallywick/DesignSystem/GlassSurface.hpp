@@ -1,7 +1,9 @@
 // The ground panels and cards stand on: a material (here a painted fill of the window colour, the
 // branch the design takes on systems without glass) or, under the screenshot automation, the opaque
 // snapshot ground; over it a faint top-to-bottom sheen, all clipped to a rounded rectangle, and a
-// 0.5 px white hairline edge drawn over the content that never takes a click.
+// 0.5 px white hairline edge drawn over the content that never takes a click. A surface that is a
+// window of its own (the popover and the menus it opens) also draws the outline the desktop does not
+// give such a window, so it keeps an edge on any ground behind it.
 #pragma once
 
 #include <QPalette>
@@ -27,6 +29,10 @@ public:
 
     VisualEffectMaterial material() const { return material_; }
     double cornerRadius() const { return cornerRadius_; }
+    void setCornerRadius(double radius);
+    // The surface is the whole of a floating window: it draws the window's outline too.
+    bool isWindowEdge() const { return windowEdge_; }
+    void setWindowEdge(bool on);
 
     // The choice of ground: glass only for the popover material on a system that has glass (never
     // here), unless snapshotting or Reduce Transparency; otherwise the snapshot ground while
@@ -37,6 +43,9 @@ public:
     static void paintSurface(QPainter& painter, const QRectF& rect, Ground ground, double cornerRadius,
                              const QPalette& palette);
     static void paintEdge(QPainter& painter, const QRectF& rect, double cornerRadius);
+    // A floating window's 0.5 px outline: dark on a light ground, light on a dark one.
+    static void paintWindowEdge(QPainter& painter, const QRectF& rect, double cornerRadius, const QPalette& palette);
+    static QColor windowEdgeColor(const QPalette& palette);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -46,6 +55,7 @@ protected:
 private:
     VisualEffectMaterial material_;
     double cornerRadius_;
+    bool windowEdge_ = false;
     QWidget* edge_;
 };
 

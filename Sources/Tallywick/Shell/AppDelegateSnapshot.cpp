@@ -1,4 +1,5 @@
 // The screenshot automation: open the asked window, wait the fixed time, photograph it and end.
+#include "Features/PopoverView/PopoverView.hpp"
 #include "Features/Wrapped/WrappedExporter.hpp"
 #include "Foundation/FileManager.hpp"
 #include "Model/AppModel.hpp"
@@ -35,8 +36,10 @@ void AppDelegate::startSnapshot(const SnapshotPlan& plan) {
         break;
     case Target::popover:
         at(SnapshotPlan::popoverOpenAt, [plan](AppDelegate& d) { d.snapshotPopoverStep(plan); });
+        // The popover's own content, never the window that hosts it: without a tray that window
+        // carries more than the popover.
         at(plan.captureAt(), [plan](AppDelegate& d) {
-            d.captureAndQuit(d.statusItems().isPopoverShown() ? d.statusItems().popoverWindow() : nullptr, plan);
+            d.captureAndQuit(d.statusItems().isPopoverShown() ? d.statusItems().popoverView() : nullptr, plan);
         });
         break;
     case Target::settings:

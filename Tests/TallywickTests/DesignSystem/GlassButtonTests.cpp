@@ -1,5 +1,5 @@
 // The glass button on a system without glass: a prominent button is filled with the accent colour,
-// and a plain one is exactly the default push button.
+// and a plain one takes the rounded plain form, never the platform's square push button.
 #include "DesignSystem/GlassButton.hpp"
 
 #include <QPushButton>
@@ -9,15 +9,22 @@
 namespace tw {
 namespace {
 
-TEST(GlassButton, prominentTakesTheAccentFillAndPlainStaysTheDefaultButton) {
-    QPushButton untouched(QStringLiteral("Refresh all"));
+TEST(GlassButton, prominentTakesTheAccentFillAndPlainTheRoundedPlainForm) {
+    QPushButton platform(QStringLiteral("Refresh all"));
     QPushButton plain(QStringLiteral("Refresh all"));
     glassButton(plain, false);
-    untouched.resize(untouched.sizeHint());
+    platform.resize(platform.sizeHint());
     plain.resize(plain.sizeHint());
-    EXPECT_EQ(plain.styleSheet(), untouched.styleSheet());
-    EXPECT_EQ(plain.sizeHint(), untouched.sizeHint());
-    EXPECT_EQ(plain.grab().toImage(), untouched.grab().toImage());
+    const QImage drawn = plain.grab().toImage();
+    EXPECT_NE(drawn, platform.grab().toImage()) << "never the platform's own push button";
+    // Drawn over nothing: the rounded corner lets most of the ground through, the faint fill less,
+    // the hairline border least.
+    const QColor corner = drawn.pixelColor(0, 0);
+    const QColor inside = drawn.pixelColor(6, drawn.height() / 2);
+    const QColor edge = drawn.pixelColor(drawn.width() / 2, 0);
+    EXPECT_LT(corner.alpha(), inside.alpha());
+    EXPECT_LT(inside.alpha(), edge.alpha());
+    EXPECT_GT(inside.alpha(), 0);
 
     QPushButton prominent(QStringLiteral("Add account"));
     glassButton(prominent, true);

@@ -2,6 +2,7 @@
 #include "Scenes/Scenes.hpp"
 
 #include "AppKit/AccessibilitySettings.hpp"
+#include "DesignSystem/Alert.hpp"
 #include "DesignSystem/CostSparkline.hpp"
 #include "DesignSystem/EmptyStateView.hpp"
 #include "DesignSystem/GlassCard.hpp"
@@ -27,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <string>
@@ -141,6 +143,20 @@ void emptyStates(SceneList& list) {
         return new EmptyStateView("No accounts yet", "Add an account to start keeping both sides of the ledger.",
                                   std::string("Add account"), [] {});
     });
+    // The question box as the settings window asks it before an account goes.
+    list.add(
+        "Alert", "removal",
+        [] {
+            auto* alert = new Alert;
+            alert->setText(QStringLiteral("Remove Beta?"));
+            alert->setInformativeText(QStringLiteral(
+                "This deletes the account's Keychain item and its usage history. Other accounts are untouched."));
+            QPushButton* cancel = alert->addButton(QStringLiteral("Cancel"), Alert::Role::cancel);
+            alert->addButton(QStringLiteral("Remove"), Alert::Role::destructive);
+            alert->setDefaultButton(cancel);
+            return alert;
+        },
+        400);
 }
 
 void pillsAndFields(SceneList& list) {

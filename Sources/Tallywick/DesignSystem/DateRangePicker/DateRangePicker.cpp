@@ -8,6 +8,7 @@
 #include "DesignSystem/DateRangePicker/DateRangePickerModel.hpp"
 #include "DesignSystem/DateRangePicker/MonthGrid.hpp"
 #include "DesignSystem/Divider.hpp"
+#include "DesignSystem/GlassButton.hpp"
 #include "DesignSystem/Shapes.hpp"
 #include "DesignSystem/TokenLabel.hpp"
 #include "DesignSystem/Tokens.hpp"
@@ -104,6 +105,7 @@ QPushButton* smallButton(const QString& title) {
     font.setPixelSize(11);
     button->setFont(font);
     button->setAutoDefault(false);
+    glassButton(*button, false);
     return button;
 }
 

@@ -1,6 +1,7 @@
 // Popup placement and fitting.
 #include "DesignSystem/SpendWindow/AnchoredPopover.hpp"
 
+#include "AppKit/WindowCompositing.hpp"
 #include "DesignSystem/GlassSurface.hpp"
 #include "DesignSystem/Tokens.hpp"
 
@@ -22,13 +23,20 @@ AnchoredPopover::AnchoredPopover(QWidget* content, QWidget* anchor)
     : QWidget(anchor, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
     , content_(content)
     , anchor_(anchor) {
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Rounded only where the desktop shows what lies behind the corners; elsewhere they would be black.
+    const bool translucent = WindowCompositing::translucentWindows();
+    if (translucent) {
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
     setAttribute(Qt::WA_NoMouseReplay);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // The window follows its content's size, also when the content switches (rows to a calendar).
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->addWidget(new GlassSurface(VisualEffectMaterial::popover, Tokens::Radius::popover, content));
+    surface_ = new GlassSurface(VisualEffectMaterial::popover,
+                                WindowCompositing::cornerRadius(Tokens::Radius::popover, translucent), content);
+    surface_->setWindowEdge(true);
+    layout->addWidget(surface_);
 }
 
 QPoint AnchoredPopover::placement(const QRect& anchor, const QSize& size, const QRect& screen) {

@@ -1,5 +1,6 @@
 // The small popover a control opens below itself: a frameless popup window on the popover's glass
-// surface, centred under the control's bottom edge and kept on its screen, that fits its content as
+// surface with a hairline outline, rounded where the desktop composites windows and square where it
+// does not, centred under the control's bottom edge and kept on its screen, that fits its content as
 // that content changes. A click outside closes it; the click that closes it goes nowhere else, so
 // it cannot reopen the popover from the control beneath.
 #pragma once
@@ -7,6 +8,8 @@
 #include <QWidget>
 
 namespace tw {
+
+class GlassSurface;
 
 class AnchoredPopover : public QWidget {
     Q_OBJECT
@@ -18,6 +21,7 @@ public:
     // Shows the popover below the anchor.
     void open();
     QWidget* content() const { return content_; }
+    GlassSurface* surface() const { return surface_; }
 
     // The top-left corner, in global coordinates, of a popover of `size` under `anchor` (the
     // anchor's rectangle in global coordinates), inside `screen`'s available area.
@@ -36,6 +40,7 @@ private:
 
     QWidget* content_;
     QWidget* anchor_;
+    GlassSurface* surface_ = nullptr;
 };
 
 } // namespace tw

@@ -1,6 +1,7 @@
 // The account sheets' shared pieces.
 #include "Features/AccountSheets/SheetParts.hpp"
 
+#include "DesignSystem/GlassButton.hpp"
 #include "DesignSystem/GlassSurface.hpp"
 #include "DesignSystem/TokenLabel.hpp"
 #include "DesignSystem/Tokens.hpp"
@@ -105,18 +106,7 @@ QPushButton* sheetButton(const QString& title, bool prominent) {
     auto* button = new QPushButton(title);
     button->setAutoDefault(false);
     button->setDefault(false);
-    if (prominent) {
-        // A disabled prominent button keeps its accent, faded, so it still reads as the main action.
-        const QColor accent = button->palette().color(QPalette::Highlight);
-        const QString faded =
-            QStringLiteral("rgba(%1, %2, %3, 0.35)").arg(accent.red()).arg(accent.green()).arg(accent.blue());
-        button->setStyleSheet(
-            QStringLiteral(
-                "QPushButton { background: palette(highlight); color: palette(highlighted-text); border: none; "
-                "border-radius: 5px; padding: 4px 14px; font-weight: 600; } "
-                "QPushButton:disabled { background: %1; color: rgba(255, 255, 255, 0.7); }")
-                .arg(faded));
-    }
+    glassButton(*button, prominent);
     return button;
 }
 

@@ -8,12 +8,12 @@
 #include "DesignSystem/ElidedLabel.hpp"
 #include "DesignSystem/EmptyStateView.hpp"
 #include "DesignSystem/GlassSurface.hpp"
+#include "DesignSystem/SlimScrollBars.hpp"
 #include "DesignSystem/TokenLabel.hpp"
 #include "DesignSystem/Tokens.hpp"
 #include "Features/PopoverView/CountBadge.hpp"
 #include "Features/PopoverView/PopoverContent.hpp"
 #include "Features/PopoverView/PopoverShellRules.hpp"
-#include "Features/PopoverView/SlimScrollBars.hpp"
 #include "Features/PopoverView/Spinner.hpp"
 #include "Features/PopoverView/SymbolButton.hpp"
 #include "Features/PopoverView/TagFilterBar.hpp"
@@ -97,7 +97,9 @@ PopoverView::PopoverView(AppModel& model, std::optional<UUID> initialSelection, 
     padded_ = new QWidget;
     auto* padding = new QVBoxLayout(padded_);
     padding->setContentsMargins(contentPadding, contentPadding, contentPadding, contentPadding);
-    padding->addWidget(content_);
+    // The one rule for every branch: the content keeps its natural height at the top, and whatever
+    // height the popover has beyond it stays below, never spread between the rows.
+    padding->addWidget(content_, 0, Qt::AlignTop);
     padded_->installEventFilter(this);
     content_->installEventFilter(this);
     scroll_ = new QScrollArea;
@@ -114,7 +116,11 @@ PopoverView::PopoverView(AppModel& model, std::optional<UUID> initialSelection, 
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    root->addWidget(new GlassSurface(VisualEffectMaterial::popover, 0, frame));
+    auto* surface = new GlassSurface(VisualEffectMaterial::popover, 0, frame);
+    // The popover is a window of its own that the desktop draws no border around.
+    surface->setWindowEdge(true);
+    surface->setObjectName(QStringLiteral("popoverSurface"));
+    root->addWidget(surface);
 
     navigationMotion_ = new detail::Animator(this);
     navigationMotion_->setObjectName(QStringLiteral("navigationMotion"));
@@ -316,9 +322,9 @@ void PopoverView::refreshBody(long long count) {
             },
             empty->symbol);
         empty_->setObjectName(QStringLiteral("emptyState"));
-        // Centred in the space between the bars, at its own height.
+        // In the content's place, at its own height and at the top like every other branch.
         auto* rows = static_cast<QVBoxLayout*>(scroll_->parentWidget()->layout());
-        rows->insertWidget(rows->indexOf(scroll_) + 1, empty_, 1, Qt::AlignVCenter);
+        rows->insertWidget(rows->indexOf(scroll_) + 1, empty_, 1, Qt::AlignTop);
         emptyKey_ = key;
     }
 }

@@ -1,10 +1,10 @@
 // The More list's search and rows.
 #include "Features/PopoverView/TagMoreList.hpp"
 
+#include "DesignSystem/SlimScrollBars.hpp"
 #include "DesignSystem/SpendWindow/PresetRow.hpp"
 #include "DesignSystem/TokenLabel.hpp"
 #include "DesignSystem/Tokens.hpp"
-#include "Features/PopoverView/SlimScrollBars.hpp"
 #include "Features/PopoverView/TagFilterModel.hpp"
 
 #include <QLineEdit>

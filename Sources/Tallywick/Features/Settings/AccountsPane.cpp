@@ -1,14 +1,15 @@
 // Accounts pane layout, binding to the model, sheets and the removal question.
 #include "Features/Settings/AccountsPane.hpp"
 
+#include "DesignSystem/Alert.hpp"
 #include "DesignSystem/Divider.hpp"
 #include "DesignSystem/EmptyStateView.hpp"
 #include "DesignSystem/GlassButton.hpp"
+#include "DesignSystem/SlimScrollBars.hpp"
 #include "DesignSystem/TokenLabel.hpp"
 #include "DesignSystem/Tokens.hpp"
 #include "Features/AccountSheets/AddAccountSheet.hpp"
 #include "Features/AccountSheets/EditAccountSheet.hpp"
-#include "Features/PopoverView/SlimScrollBars.hpp"
 #include "Features/PopoverView/TagFilterBar.hpp"
 #include "Features/Settings/AccountSettingsCard.hpp"
 #include "Features/Settings/AccountsPaneModel.hpp"
@@ -17,7 +18,6 @@
 #include "SFSymbols/SymbolTable.hpp"
 
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -227,8 +227,8 @@ EditAccountSheet* AccountsPane::editSheet() const {
     return qobject_cast<EditAccountSheet*>(editSheet_.data());
 }
 
-QMessageBox* AccountsPane::removalBox() const {
-    return qobject_cast<QMessageBox*>(removalBox_.data());
+Alert* AccountsPane::removalBox() const {
+    return qobject_cast<Alert*>(removalBox_.data());
 }
 
 QLabel* AccountsPane::footerMessage() const {
@@ -379,19 +379,17 @@ void AccountsPane::askToRemove(const AccountState& state) {
         removalBox_->raise();
         return;
     }
-    auto* box = new QMessageBox(window());
+    auto* box = new Alert(window());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Warning);
-    box->setTextFormat(Qt::PlainText);
     box->setText(QString::fromStdString(AccountsPaneModel::removalTitle(state.account.label)));
     box->setInformativeText(qt(AccountsPaneModel::removeMessage));
-    QPushButton* remove = box->addButton(qt(AccountsPaneModel::removeButton), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box->addButton(qt(AccountsPaneModel::cancelButton), QMessageBox::RejectRole);
+    QPushButton* cancel = box->addButton(qt(AccountsPaneModel::cancelButton), Alert::Role::cancel);
+    QPushButton* remove = box->addButton(qt(AccountsPaneModel::removeButton), Alert::Role::destructive);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
     // The box reports the pressed button before it closes itself.
-    connect(box, &QMessageBox::buttonClicked, this, [this, remove](QAbstractButton* pressed) {
+    connect(box, &Alert::buttonClicked, this, [this, remove](QAbstractButton* pressed) {
         if (pressed == remove) {
             confirmRemoval();
         } else {

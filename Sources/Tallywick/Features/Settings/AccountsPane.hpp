@@ -19,7 +19,6 @@
 #endif
 
 class QLabel;
-class QMessageBox;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -28,6 +27,7 @@ namespace tw {
 
 class AccountSettingsCard;
 class AddAccountSheet;
+class Alert;
 class AppModel;
 class EditAccountSheet;
 class EmptyStateView;
@@ -72,7 +72,7 @@ public:
     std::vector<AccountSettingsCard*> cards() const;
     AddAccountSheet* addSheet() const;
     EditAccountSheet* editSheet() const;
-    QMessageBox* removalBox() const;
+    Alert* removalBox() const;
 
 private:
     void buildList(QVBoxLayout* root);

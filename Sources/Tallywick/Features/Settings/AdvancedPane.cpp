@@ -5,6 +5,7 @@
 #include "AppKit/Workspace.hpp"
 #include "Config/ConfigBackup.hpp"
 #include "Config/ConfigStore.hpp"
+#include "DesignSystem/GlassButton.hpp"
 #include "DesignSystem/TokenLabel.hpp"
 #include "DesignSystem/Tokens.hpp"
 #include "Features/Settings/AdvancedPaneModel.hpp"
@@ -21,7 +22,6 @@
 #include "Support/Model/TallywickVersion.hpp"
 
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -103,6 +103,7 @@ AdvancedPane::~AdvancedPane() = default;
 QPushButton* AdvancedPane::makeButton(const std::string& title, const std::string& otherTitle) {
     auto* button = new QPushButton(QString::fromStdString(otherTitle));
     button->setAutoDefault(false);
+    glassButton(*button, false);
     QFont font = button->font();
     font.setPixelSize(12);
     button->setFont(font);
@@ -360,11 +361,13 @@ void AdvancedPane::askToReset() {
     if (resetBox_ || backupBusy_) {
         return;
     }
-    auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(Model::resetTitle),
-                                QString::fromUtf8(Model::resetMessage), QMessageBox::NoButton, this);
-    box->setTextFormat(Qt::PlainText);
-    QPushButton* confirm = box->addButton(QStringLiteral("Reset"), QMessageBox::DestructiveRole);
-    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    auto* box = new Alert(this);
+    box->setText(QString::fromUtf8(Model::resetTitle));
+    box->setInformativeText(QString::fromUtf8(Model::resetMessage));
+    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), Alert::Role::cancel);
+    QPushButton* confirm = box->addButton(QStringLiteral("Reset"), Alert::Role::destructive);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     connect(confirm, &QPushButton::clicked, this, &AdvancedPane::reset);

@@ -7,9 +7,9 @@
 // the help line of the row that started it.
 #pragma once
 
+#include "DesignSystem/Alert.hpp"
 #include "Features/AccountSheets/BackupSheet.hpp"
 
-#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -69,7 +69,7 @@ public:
     QPushButton* button(const std::string& title) const;
     SettingsGroup* footprintGroup() const { return footprint_; }
     BackupSheet* backupSheet() const { return backupSheet_; }
-    QMessageBox* resetConfirmation() const { return resetBox_; }
+    Alert* resetConfirmation() const { return resetBox_; }
 
     // The actions, as the buttons start them.
     void showBackupSheet(BackupSheet::Mode mode);
@@ -119,7 +119,7 @@ private:
     SettingsGroup* footprint_ = nullptr;
     std::vector<detail::TokenLabel*> figures_;
     QPointer<BackupSheet> backupSheet_;
-    QPointer<QMessageBox> resetBox_;
+    QPointer<Alert> resetBox_;
 };
 
 } // namespace tw

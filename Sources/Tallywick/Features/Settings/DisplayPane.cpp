@@ -2,6 +2,7 @@
 #include "Features/Settings/DisplayPane.hpp"
 
 #include "DesignSystem/DateRangePicker/DateRangePicker.hpp"
+#include "DesignSystem/GlassButton.hpp"
 #include "DesignSystem/TokenLabel.hpp"
 #include "Features/Settings/PaneScroll.hpp"
 #include "Features/Settings/RevenueAlertGroup.hpp"
@@ -134,6 +135,7 @@ QWidget* DisplayPane::buildGroups(QVBoxLayout* stack) {
     SettingsGroup* spend = makeGroup(Model::spendGroup, this);
     windowButton_ = new QPushButton;
     windowButton_->setAutoDefault(false);
+    glassButton(*windowButton_, false);
     windowButton_->setAccessibleName(QStringLiteral("Window"));
     windowMenu_ = new QMenu(windowButton_);
     windowButton_->setMenu(windowMenu_);

@@ -1,6 +1,8 @@
 // The shared scrolling column of the settings panes.
 #include "Features/Settings/PaneScroll.hpp"
 
+#include "DesignSystem/SlimScrollBars.hpp"
+
 #include <QFrame>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -24,6 +26,7 @@ PaneScroll makePaneScroll(QWidget* pane) {
     stack->setSpacing(24);
     area->setWidget(content);
     area->viewport()->setAutoFillBackground(false);
+    SlimScrollBars::apply(*area);
     outer->addWidget(area);
     return {area, stack};
 }

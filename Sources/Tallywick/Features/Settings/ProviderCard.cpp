@@ -2,6 +2,7 @@
 #include "Features/Settings/ProviderCard.hpp"
 
 #include "DesignSystem/ElidedLabel.hpp"
+#include "DesignSystem/GlassButton.hpp"
 #include "DesignSystem/ProviderDot.hpp"
 #include "DesignSystem/TokenLabel.hpp"
 #include "DesignSystem/Tokens.hpp"
@@ -78,6 +79,7 @@ ProviderCard::ProviderCard(const ProviderDescriptor& descriptor, std::function<v
     add_->setIcon(plusIcon(palette()));
     add_->setIconSize(QSize(11, 11));
     add_->setAutoDefault(false);
+    glassButton(*add_, false);
     add_->setToolTip(QString::fromStdString(ProvidersPaneModel::addTooltip(descriptor)));
     connect(add_, &QPushButton::clicked, this, [onAdd = std::move(onAdd)] {
         if (onAdd) {

@@ -2,6 +2,7 @@
 #include "Features/Settings/ProvidersPane.hpp"
 
 #include "DesignSystem/Divider.hpp"
+#include "DesignSystem/SlimScrollBars.hpp"
 #include "DesignSystem/TokenLabel.hpp"
 #include "DesignSystem/Tokens.hpp"
 #include "Features/AccountSheets/AddAccountSheet.hpp"
@@ -221,6 +222,7 @@ QWidget* ProvidersPane::buildList() {
     stack->addWidget(empty_);
     stack->addStretch(1);
     scroll_->setWidget(content);
+    detail::SlimScrollBars::apply(*scroll_);
     return scroll_;
 }
 

@@ -2,6 +2,7 @@
 #include "Features/Wrapped/WrappedPoster.hpp"
 
 #include "Features/Wrapped/WrappedSlideView.hpp"
+#include "Features/Wrapped/WrappedText.hpp"
 #include "Foundation/Text.hpp"
 #include "Support/Recap/WrappedPalette.hpp"
 #include "Support/Recap/WrappedTiming.hpp"
@@ -52,34 +53,27 @@ void paintCard(QPainter& painter, const QRectF& rect, const WrappedRecap::Slide&
     painter.setBrush(QColor::fromRgbF(1, 1, 1, 0.08f));
     painter.drawRoundedRect(rect, 16, 16);
     const QRectF inner = rect.adjusted(card.padding, card.padding, -card.padding, -card.padding);
-    painter.setFont(card.kicker);
     painter.setPen(ink(slide.kind));
     const double kickerHeight = QFontMetricsF(card.kicker).height();
-    painter.drawText(
-        QRectF(inner.topLeft(), QSizeF(inner.width(), kickerHeight)), Qt::AlignLeft | Qt::AlignVCenter,
-        QFontMetricsF(card.kicker).elidedText(QString::fromStdString(slide.kicker), Qt::ElideRight, inner.width()));
+    WrappedText::draw(painter, QRectF(inner.topLeft(), QSizeF(inner.width(), kickerHeight)),
+                      QString::fromStdString(slide.kicker), card.kicker, Qt::AlignLeft | Qt::AlignVCenter);
     // The figure comes first: it shrinks to half its size before anything of it is cut, and the
-    // headline beside it takes what room is left.
+    // headline beside it takes what room is left, on the same baseline.
     const QString figure = QString::fromStdString(slide.text(slide.value.value_or(0)));
-    QFont figureFont = card.figure;
-    const double natural = QFontMetricsF(figureFont).horizontalAdvance(figure);
-    if (natural > inner.width()) {
-        figureFont = font(std::max(card.figure.pixelSize() * 0.5, card.figure.pixelSize() * inner.width() / natural),
-                          QFont::Black);
-    }
-    const QFontMetricsF figureMetrics(figureFont);
-    const QString fitted = figureMetrics.elidedText(figure, Qt::ElideRight, inner.width());
+    const QFont figureFont = WrappedText::fitted(figure, card.figure, inner.width(), 0.5, painter.device());
+    const QFontMetricsF figureMetrics = WrappedText::metrics(figureFont, painter.device());
     const double baseline = inner.top() + kickerHeight + 2 + QFontMetricsF(card.figure).ascent();
-    painter.setFont(figureFont);
     painter.setPen(Qt::white);
-    painter.drawText(QPointF(inner.left(), baseline), fitted);
+    const QRectF figureBox(inner.left(), baseline - figureMetrics.ascent(), inner.width(), figureMetrics.height());
+    WrappedText::draw(painter, figureBox, figure, figureFont, Qt::AlignLeft | Qt::AlignTop);
     const QString headline = QString::fromStdString(slide.headline);
-    const double left = inner.left() + figureMetrics.horizontalAdvance(fitted) + 8;
+    const double left = inner.left() + std::min(inner.width(), figureMetrics.horizontalAdvance(figure)) + 8;
     if (!headline.isEmpty() && left < inner.right()) {
-        painter.setFont(card.headline);
         painter.setPen(QColor::fromRgbF(1, 1, 1, 0.75f));
-        painter.drawText(QPointF(left, baseline),
-                         QFontMetricsF(card.headline).elidedText(headline, Qt::ElideRight, inner.right() - left));
+        const QFontMetricsF headlineMetrics = WrappedText::metrics(card.headline, painter.device());
+        WrappedText::draw(
+            painter, QRectF(left, baseline - headlineMetrics.ascent(), inner.right() - left, headlineMetrics.height()),
+            headline, card.headline, Qt::AlignLeft | Qt::AlignTop);
     }
 }
 
@@ -102,11 +96,10 @@ void WrappedPoster::paint(QPainter& painter, const WrappedRecap& recap) {
 
     QFont kicker = font(13, QFont::Bold);
     kicker.setLetterSpacing(QFont::AbsoluteSpacing, 1.6);
-    painter.setFont(kicker);
     painter.setPen(ink(WrappedRecap::Kind::intro));
     const double kickerHeight = QFontMetricsF(kicker).height();
-    painter.drawText(QRectF(inset, inset, width, kickerHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                     QString::fromStdString(Text::uppercased(recap.period)));
+    WrappedText::draw(painter, QRectF(inset, inset, width, kickerHeight),
+                      QString::fromStdString(Text::uppercased(recap.period)), kicker, Qt::AlignLeft | Qt::AlignVCenter);
     // The title keeps its two lines: a narrower face than designed shrinks it rather than wrapping.
     QFont title = font(44, QFont::Black);
     const double titleWidth = QFontMetricsF(title).horizontalAdvance(QStringLiteral("My Tallywick"));
@@ -126,12 +119,16 @@ void WrappedPoster::paint(QPainter& painter, const WrappedRecap& recap) {
     WrappedAppIcon::paint(painter, QPointF(inset, footerTop), 30);
     const QColor footerInk = QColor::fromRgbF(1, 1, 1, 0.9f);
     painter.setPen(footerInk);
-    painter.setFont(font(13, QFont::Bold));
-    painter.drawText(QRectF(inset + 40, footerTop, width / 2, footerHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("Made with Tallywick"));
-    painter.setFont(font(13, QFont::ExtraBold));
-    painter.drawText(QRectF(inset, footerTop, width, footerHeight), Qt::AlignRight | Qt::AlignVCenter,
-                     QString::fromLatin1(wrappedWebAddress));
+    // The address keeps its place at the trailing edge; the line beside it has the room up to it.
+    const QFont addressFont = font(13, QFont::ExtraBold);
+    const QString address = QString::fromLatin1(wrappedWebAddress);
+    const double addressWidth =
+        std::ceil(WrappedText::metrics(addressFont, painter.device()).horizontalAdvance(address));
+    WrappedText::draw(painter, QRectF(inset + width - addressWidth, footerTop, addressWidth, footerHeight), address,
+                      addressFont, Qt::AlignRight | Qt::AlignVCenter);
+    WrappedText::draw(painter,
+                      QRectF(inset + 40, footerTop, std::max(0.0, width - 40 - addressWidth - 10), footerHeight),
+                      QStringLiteral("Made with Tallywick"), font(13, QFont::Bold), Qt::AlignLeft | Qt::AlignVCenter);
 
     // Many cards share the room between title and footer: they grow smaller rather than cover the title.
     const std::vector<WrappedRecap::Slide> cards = stats(recap);

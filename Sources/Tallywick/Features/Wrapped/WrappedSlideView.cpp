@@ -2,6 +2,7 @@
 #include "Features/Wrapped/WrappedSlideView.hpp"
 
 #include "DesignSystem/ProviderLogo.hpp"
+#include "Features/Wrapped/WrappedText.hpp"
 #include "Foundation/Text.hpp"
 #include "SFSymbols/SymbolTable.hpp"
 #include "Support/Recap/WrappedTiming.hpp"
@@ -139,10 +140,11 @@ std::vector<Element> textBlock(const WrappedRecap::Slide& slide, double progress
         elements.push_back({height, WrappedTiming::rise(progress, 0.06), [=](QPainter& p, QPointF at) {
                                 const QRectF rect(at, QSizeF(width, height));
                                 drawGlow(p, rect, f, text, color(palette.glow, 0.6));
-                                p.setFont(f);
                                 p.setPen(Qt::white);
-                                const QString fitted = QFontMetricsF(f).elidedText(text, Qt::ElideRight, width);
-                                p.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, fitted);
+                                // Sized for the final figure; on the drawing device it may still
+                                // shrink, never below the figure's least size.
+                                WrappedText::draw(p, rect, text, f, Qt::AlignLeft | Qt::AlignVCenter,
+                                                  76 * 0.4 / std::max(1, f.pixelSize()));
                             }});
     }
     if (!slide.headline.empty()) {
@@ -216,13 +218,11 @@ void paintFooter(QPainter& painter, const std::string& period) {
     drawSymbol(painter, "chart.bar.xaxis", 12, white(0.85), SymbolWeight::bold,
                QPointF(sideInset, top + (footerHeight - SymbolTable::boxSize(12)) / 2));
     painter.setPen(white(0.85));
-    painter.setFont(font(13, QFont::Bold));
-    painter.drawText(QRectF(sideInset + SymbolTable::boxSize(12) + 6, top, 120, footerHeight),
-                     Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Tallywick"));
-    painter.setFont(font(12, QFont::Medium));
+    WrappedText::draw(painter, QRectF(sideInset + SymbolTable::boxSize(12) + 6, top, 120, footerHeight),
+                      QStringLiteral("Tallywick"), font(13, QFont::Bold), Qt::AlignLeft | Qt::AlignVCenter);
     painter.setPen(white(0.6));
-    painter.drawText(QRectF(W / 2, top, W / 2 - sideInset, footerHeight), Qt::AlignRight | Qt::AlignVCenter,
-                     QString::fromStdString(period));
+    WrappedText::draw(painter, QRectF(W / 2, top, W / 2 - sideInset, footerHeight), QString::fromStdString(period),
+                      font(12, QFont::Medium), Qt::AlignRight | Qt::AlignVCenter);
 }
 
 } // namespace
@@ -306,19 +306,18 @@ void WrappedItemRow::paint(QPainter& painter, const QRectF& rect, const WrappedR
     }
     const QFont detailFont = font(15, QFont::Bold);
     const QString detail = QString::fromStdString(item.detail);
-    const double detailWidth = QFontMetricsF(detailFont).horizontalAdvance(detail);
+    // Both widths as the device draws them: what is found to fit here is never cut when drawn.
+    const double detailWidth =
+        WrappedText::reach(WrappedText::metrics(detailFont, painter.device()), detail, Qt::AlignRight);
     const double nameLeft = badge.right() + 12;
     const double detailLeft = rect.right() - 12 - detailWidth;
-    painter.setFont(detailFont);
     painter.setPen(white(0.9));
-    painter.drawText(QRectF(detailLeft, rect.top(), detailWidth + 1, rect.height()), Qt::AlignRight | Qt::AlignVCenter,
-                     detail);
-    const QFont nameFont = font(16, QFont::DemiBold);
+    WrappedText::draw(painter, QRectF(detailLeft, rect.top(), detailWidth, rect.height()), detail, detailFont,
+                      Qt::AlignRight | Qt::AlignVCenter);
     const double nameWidth = std::max(0.0, detailLeft - 8 - nameLeft);
-    painter.setFont(nameFont);
     painter.setPen(Qt::white);
-    painter.drawText(QRectF(nameLeft, rect.top(), nameWidth, rect.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(nameFont).elidedText(QString::fromStdString(item.name), Qt::ElideRight, nameWidth));
+    WrappedText::draw(painter, QRectF(nameLeft, rect.top(), nameWidth, rect.height()),
+                      QString::fromStdString(item.name), font(16, QFont::DemiBold), Qt::AlignLeft | Qt::AlignVCenter);
     painter.restore();
 }
 

@@ -3,6 +3,7 @@
 
 #include "AppKit/Workspace.hpp"
 #include "DesignSystem/Divider.hpp"
+#include "DesignSystem/GlassButton.hpp"
 #include "DesignSystem/Tokens.hpp"
 #include "Features/Wrapped/Media/WrappedSoundPlayer.hpp"
 #include "Features/Wrapped/WrappedExporter.hpp"
@@ -253,6 +254,8 @@ void WrappedView::buildOutputs(QWidget* column, QVBoxLayout* controls) {
     copyButton_ = new QPushButton(symbolIcon("doc.on.doc", ink), QStringLiteral("Copy image"), column);
     copyButton_->setMinimumHeight(32);
     connect(copyButton_, &QPushButton::clicked, this, &WrappedView::copyPoster);
+    glassButton(*saveButton_, false);
+    glassButton(*copyButton_, false);
     for (QPushButton* button : {exportButton_, saveButton_, copyButton_}) {
         controls->addWidget(button);
     }

@@ -3,6 +3,7 @@
 // tag filter, sample-data mode and the footer's buttons and two-line message.
 #include "Features/Settings/AccountsPane.hpp"
 
+#include "DesignSystem/Alert.hpp"
 #include "DesignSystem/EmptyStateView.hpp"
 #include "DesignSystem/TokenLabel.hpp"
 #include "Features/AccountSheets/AddAccountSheet.hpp"

@@ -225,7 +225,7 @@ TEST(AdvancedPane, resetAsksFirstAndCancelChangesNothing) {
     b.model().reload();
     b.bench.settle();
     b.pane->button("Reset Tallywick")->click();
-    QMessageBox* box = b.pane->resetConfirmation();
+    Alert* box = b.pane->resetConfirmation();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->windowTitle().toStdString(), "Reset Tallywick?");
     QPushButton* cancel = nullptr;
@@ -235,7 +235,7 @@ TEST(AdvancedPane, resetAsksFirstAndCancelChangesNothing) {
     }
     ASSERT_NE(cancel, nullptr);
     ASSERT_NE(confirm, nullptr);
-    EXPECT_EQ(box->buttonRole(confirm), QMessageBox::DestructiveRole);
+    EXPECT_EQ(box->buttonRole(confirm), Alert::Role::destructive);
     cancel->click();
     b.bench.settle();
     EXPECT_EQ(b.model().config().accounts.size(), 1u);
