@@ -2,6 +2,7 @@
 #include "Shell/StatusItemController.hpp"
 
 #include "AppKit/SystemColors.hpp"
+#include "DesignSystem/Alert.hpp"
 #include "DesignSystem/GlassSnapshot.hpp"
 #include "DesignSystem/Tokens.hpp"
 #include "Features/PopoverView/PopoverView.hpp"
@@ -19,7 +20,6 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
@@ -43,10 +43,10 @@ StatusItemController::Services StatusItemController::defaultServices(std::shared
     services.trayAvailable = services.statusBar->isAvailable();
     services.popUpMenu = [](QMenu& menu, QPoint at) { menu.exec(at); };
     services.showAlert = [](const QString& text, const QString& info) {
-        QMessageBox box;
-        box.setIcon(QMessageBox::Information);
+        Alert box(nullptr, "checkmark.circle.fill");
         box.setText(text);
         box.setInformativeText(info);
+        box.setDefaultButton(box.addButton(QStringLiteral("OK"), Alert::Role::default_));
         box.activateWindow();
         box.exec();
     };

@@ -182,7 +182,7 @@ TEST(PopoverInTray, keepsEveryRowAtItsNaturalHeightAtTheTopOfATallPopover) {
     bench.settle();
     StatusItemController controller(model, test::shellServices(bench, record, true));
     controller.start();
-    QSystemTrayIcon* item = controller.mergedItem();
+    StatusItem* item = controller.mergedItem();
     ASSERT_NE(item, nullptr) << "the sample set shows one merged item";
     ASSERT_TRUE(until([item] { return item->isVisible() && !item->geometry().isEmpty(); }));
 
