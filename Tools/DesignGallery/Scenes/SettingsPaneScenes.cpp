@@ -8,6 +8,7 @@
 #include "Features/Settings/DisplayPane.hpp"
 #include "Features/Settings/ProviderFilterChip.hpp"
 #include "Features/Settings/ProvidersPane.hpp"
+#include "Features/Settings/ProvidersPaneModel.hpp"
 #include "Foundation/Clock.hpp"
 #include "Foundation/TimeZone.hpp"
 #include "GalleryModel.hpp"
@@ -118,6 +119,17 @@ void addSettingsPaneScenes(SceneList& list) {
         paneWidth);
     list.add(
         "ProvidersPane", "group", [] { return providers([](ProvidersPane& p) { p.setGroup("revenue"); }); }, paneWidth);
+    // The providers this build lists by name only, each card marked and saying why.
+    list.add(
+        "ProvidersPane", "listed-only",
+        [] {
+            return providers([](ProvidersPane& p) { p.setGroup(std::string(ProvidersPaneModel::listedOnlyChipID)); });
+        },
+        paneWidth);
+    // A search that finds a provider that reads and one that is only listed, side by side.
+    list.add(
+        "ProvidersPane", "listed-beside-read", [] { return providers([](ProvidersPane& p) { p.setQuery("deep"); }); },
+        paneWidth);
     list.add(
         "ProvidersPane", "nothing-matches",
         [] {
