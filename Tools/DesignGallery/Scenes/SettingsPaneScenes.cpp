@@ -126,10 +126,10 @@ void addSettingsPaneScenes(SceneList& list) {
             return providers([](ProvidersPane& p) { p.setGroup(std::string(ProvidersPaneModel::listedOnlyChipID)); });
         },
         paneWidth);
-    // A search that finds a provider that reads and one that is only listed, side by side.
+    // A group holding providers that read and providers only listed: those that read come first.
     list.add(
-        "ProvidersPane", "listed-beside-read", [] { return providers([](ProvidersPane& p) { p.setQuery("deep"); }); },
-        paneWidth);
+        "ProvidersPane", "listed-beside-read",
+        [] { return providers([](ProvidersPane& p) { p.setGroup("credits"); }); }, paneWidth);
     list.add(
         "ProvidersPane", "nothing-matches",
         [] {
