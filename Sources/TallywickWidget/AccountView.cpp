@@ -52,7 +52,7 @@ void AccountView::content(WidgetCanvas& canvas, const QRectF& box, const Snapsho
     }
     y += 6;
 
-    const std::optional<std::string> status = WidgetRules::statusLine(account.status);
+    const std::optional<std::string> status = WidgetRules::statusLine(account);
     const double captionHeight = WidgetCanvas::lineHeight(WidgetType::caption());
     const double bottom = box.bottom() - (status ? captionHeight + 4 : 0);
     if (account.usedPercent) {

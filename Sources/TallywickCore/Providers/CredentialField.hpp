@@ -19,6 +19,9 @@ struct CredentialField {
     bool optional = false;
     // Setup steps shown for this input, in order; possibly empty.
     std::vector<std::string> steps;
+    // The value names an account or a site rather than unlocking it ("Not a secret"), so it is typed
+    // into a plain input instead of a masked one.
+    bool isPublic = false;
 
     bool operator==(const CredentialField&) const = default;
 };

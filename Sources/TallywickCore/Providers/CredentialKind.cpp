@@ -85,8 +85,15 @@ bool CredentialKind::eitherFieldSuffices() const noexcept {
     return kind_ == Kind::apiKeyPair && !bothRequired_;
 }
 
+bool CredentialKind::primaryIsPublic() const noexcept {
+    return (kind_ == Kind::apiKey || kind_ == Kind::apiKeyPair || kind_ == Kind::apiKeyWithOptionalConnect) &&
+           field_.isPublic;
+}
+
+// Read from the field, not from `bothRequired`: a pair whose two values are both needed can still
+// hold two secrets (a key and its secret), and those stay masked.
 bool CredentialKind::secondaryIsPublic() const noexcept {
-    return kind_ == Kind::apiKeyPair && bothRequired_;
+    return kind_ == Kind::apiKeyPair && secondary_.isPublic;
 }
 
 bool CredentialKind::needsConnect() const noexcept {

@@ -45,6 +45,9 @@ public:
     bool readsPrimarySecret() const noexcept;
     bool readsSecondarySecret() const noexcept;
     bool eitherFieldSuffices() const noexcept;
+    // Whether the first or the second input may show its value as typed: only a field its provider
+    // marks as not secret.
+    bool primaryIsPublic() const noexcept;
     bool secondaryIsPublic() const noexcept;
     bool needsConnect() const noexcept;
     bool offersOptionalConnect() const noexcept;

@@ -25,6 +25,9 @@ public:
     // Whether the fetcher may go on to the next strategy after `error` (thrown by fetch). Cancellation
     // never reaches this: the fetcher stops on it first.
     virtual bool shouldFallback(const std::exception& error) const { return defaultShouldFallback(error); }
+    // Whether a fetch can ever end in a reading. False for a way of reading that this build knows
+    // by name only, so the catalogue can say so before anyone types a key for it.
+    virtual bool producesReadings() const { return true; }
 
     // False for the three ProviderError cases only the user can mend (missingCredentials,
     // invalidCredentials, insufficientPermissions); true for every other error, ours or not.

@@ -16,6 +16,13 @@ CredentialField field(std::string title) {
     return CredentialField{std::move(title), "sk-…", "Make a key in the console.", std::nullopt, false, {}};
 }
 
+// A value that names an account or a site rather than unlocking it.
+CredentialField named(std::string title) {
+    CredentialField out = field(std::move(title));
+    out.isPublic = true;
+    return out;
+}
+
 struct KindRow {
     const char* name;
     CredentialKind kind;
@@ -38,7 +45,7 @@ TEST(CredentialKind, derivedPropertiesOfEveryCase) {
          std::nullopt, std::nullopt},
         {"pair, either", CredentialKind::apiKeyPair(field("Id"), field("Secret"), false), true, true, true, true, true,
          true, false, false, false, std::nullopt, std::nullopt},
-        {"pair, both", CredentialKind::apiKeyPair(field("Key"), field("Shop"), true), true, true, true, true, true,
+        {"pair, both", CredentialKind::apiKeyPair(field("Key"), named("Shop"), true), true, true, true, true, true,
          false, true, false, false, std::nullopt, std::nullopt},
         {"localProbe", CredentialKind::localProbe("Reads local logs."), false, false, false, false, false, false, false,
          false, false, std::nullopt, "Reads local logs."},
@@ -65,6 +72,32 @@ TEST(CredentialKind, derivedPropertiesOfEveryCase) {
     const CredentialKind pair = CredentialKind::apiKeyPair(field("Id"), field("Secret"), false);
     EXPECT_EQ(pair.primaryField()->title, "Id");
     EXPECT_EQ(pair.secondaryField()->title, "Secret");
+}
+
+TEST(CredentialKind, onlyAFieldMarkedAsNotSecretIsPublic) {
+    struct Row {
+        const char* name;
+        CredentialKind kind;
+        bool primaryIsPublic;
+        bool secondaryIsPublic;
+    };
+    const Row rows[] = {
+        // Both values required, both secrets: neither may be shown as typed.
+        {"key and secret", CredentialKind::apiKeyPair(field("Key"), field("Secret"), true), false, false},
+        {"key and shop", CredentialKind::apiKeyPair(field("Key"), named("Shop"), true), false, true},
+        {"account and token", CredentialKind::apiKeyPair(named("Account"), field("Token"), true), true, false},
+        {"either of two", CredentialKind::apiKeyPair(field("Token"), named("Team"), false), false, true},
+        {"one key", CredentialKind::apiKey(named("Id")), true, false},
+        {"key with connect", CredentialKind::apiKeyWithOptionalConnect(named("Id"), "Connect.", "History."), true,
+         false},
+        {"local", CredentialKind::localProbe("Reads logs."), false, false},
+        {"browser", CredentialKind::oauthConnect("Sign in."), false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.kind.primaryIsPublic(), row.primaryIsPublic);
+        EXPECT_EQ(row.kind.secondaryIsPublic(), row.secondaryIsPublic);
+    }
 }
 
 TEST(CredentialKind, isSatisfiedByTypedValues) {

@@ -90,8 +90,8 @@ void addSheets(SceneList& list) {
     list.add(
         "AddAccountSheet", "apiKey",
         [] {
-            return addSheet(ProviderID::deepgram, [](AddAccountSheet& sheet) {
-                sheet.credentialBlock()->input(false)->setText(QStringLiteral("dg_3f9a0c1e77b24d"));
+            return addSheet(ProviderID::railway, [](AddAccountSheet& sheet) {
+                sheet.credentialBlock()->input(false)->setText(QStringLiteral("3f9a0c1e-77b2-4d0e-9a1b-5c6d7e8f9a0b"));
                 sheet.showTestResult(AppModel::ConnectionTest::success("Connected. $182.40 available."));
             });
         },
@@ -108,6 +108,19 @@ void addSheets(SceneList& list) {
         440);
     list.add(
         "AddAccountSheet", "localProbe", [] { return addSheet(ProviderID::claudeCode); }, 440);
+    // A provider listed by name only: marked in the picker and said before the key.
+    list.add(
+        "AddAccountSheet", "listedOnly", [] { return addSheet(ProviderID::elevenlabs); }, 440);
+    // Opened from the accounts pane: the first provider that reads.
+    list.add(
+        "AddAccountSheet", "noProvider",
+        [] {
+            AppModel* model = previewModel({});
+            auto* sheet = new AddAccountSheet(*model, std::nullopt);
+            model->setParent(sheet);
+            return sheet;
+        },
+        440);
     list.add(
         "AddAccountSheet", "oauthConnect", [] { return addSheet(ProviderID::magnific); }, 440);
     list.add(

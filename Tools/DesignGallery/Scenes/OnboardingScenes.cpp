@@ -65,6 +65,20 @@ void addOnboardingScenes(SceneList& list) {
             return view;
         },
         width);
+    // No side chosen: the form opens on a provider that reads.
+    list.add(
+        "OnboardingView", "addAccountNoSide", [] { return walkthrough(2, -1, {}); }, width);
+    // A provider listed by name only, picked from the marked end of the list.
+    list.add(
+        "OnboardingView", "addAccountListedOnly",
+        [] {
+            QWidget* view = walkthrough(2, 1, {});
+            if (auto* form = view->findChild<AddAccountInline*>()) {
+                form->providerPicker()->setCurrentIndex(form->providerPicker()->findData(QStringLiteral("elevenlabs")));
+            }
+            return view;
+        },
+        width);
     list.add(
         "OnboardingView", "done", [] { return walkthrough(3, 0, SampleData::states(galleryNow())); }, width);
 }

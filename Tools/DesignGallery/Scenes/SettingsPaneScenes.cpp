@@ -8,6 +8,7 @@
 #include "Features/Settings/DisplayPane.hpp"
 #include "Features/Settings/ProviderFilterChip.hpp"
 #include "Features/Settings/ProvidersPane.hpp"
+#include "Features/Settings/ProvidersPaneModel.hpp"
 #include "Foundation/Clock.hpp"
 #include "Foundation/TimeZone.hpp"
 #include "GalleryModel.hpp"
@@ -120,6 +121,17 @@ void addSettingsPaneScenes(SceneList& list) {
         paneWidth);
     list.add(
         "ProvidersPane", "group", [] { return providers([](ProvidersPane& p) { p.setGroup("revenue"); }); }, paneWidth);
+    // The providers this build lists by name only, each card marked and saying why.
+    list.add(
+        "ProvidersPane", "listed-only",
+        [] {
+            return providers([](ProvidersPane& p) { p.setGroup(std::string(ProvidersPaneModel::listedOnlyChipID)); });
+        },
+        paneWidth);
+    // A group holding providers that read and providers only listed: those that read come first.
+    list.add(
+        "ProvidersPane", "listed-beside-read",
+        [] { return providers([](ProvidersPane& p) { p.setGroup("credits"); }); }, paneWidth);
     list.add(
         "ProvidersPane", "nothing-matches",
         [] {

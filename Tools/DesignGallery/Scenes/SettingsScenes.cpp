@@ -74,7 +74,7 @@ std::vector<AccountState> cardStates() {
     needsUser.errorMessage = "The key was rejected (401). Paste a new key in Edit.";
     out.push_back(needsUser);
 
-    AccountState stale = account(ProviderID::vercelAIGateway, "Vercel team");
+    AccountState stale = account(ProviderID::railway, "Railway team");
     stale.snapshot = reading(12, std::nullopt, UsageUnit::usd, 60 * 26);
     stale.errorMessage = "The service did not answer in time. The figures shown are from the last good read, "
                          "which is more than a day old now.";
@@ -84,11 +84,16 @@ std::vector<AccountState> cardStates() {
     waiting.account.tags = {"Web"};
     out.push_back(waiting);
 
-    AccountState paused = account(ProviderID::openaiPlatform, "Old client");
+    AccountState paused = account(ProviderID::twilio, "Old client");
     paused.account.enabled = false;
     paused.snapshot = reading(96, 100, UsageUnit::percent, 90);
     paused.errorMessage = "Rate limited; will try again later.";
     out.push_back(paused);
+
+    // A provider this build lists by name only: its card says so instead of the fetch's error.
+    AccountState listed = account(ProviderID::elevenlabs, "Voices");
+    listed.errorMessage = "ElevenLabs: no strategy produced a result";
+    out.push_back(listed);
     return out;
 }
 

@@ -94,6 +94,20 @@ void addWidgetScenes(SceneList& list) {
             entryOf(attention, {attention.accounts[1].id, std::nullopt, std::nullopt}));
     }
 
+    // An account added but never read: no figures, and a line that says it was not refreshed yet.
+    WidgetSnapshot unread = preview;
+    WidgetSnapshot::Account& fresh = unread.accounts[1];
+    fresh.status = WidgetSnapshot::Account::Status::error;
+    fresh.fetchedAt.reset();
+    fresh.window.reset();
+    fresh.history.clear();
+    fresh.remaining.reset();
+    fresh.limit.reset();
+    fresh.usedPercent.reset();
+    fresh.projectionLine.reset();
+    add(list, WidgetKind::Id::account, WidgetFamily::medium, "neverRead",
+        entryOf(unread, {fresh.id, std::nullopt, std::nullopt}));
+
     // An account of one day only: no chart yet.
     WidgetSnapshot young = preview;
     young.accounts[0].history.resize(1);

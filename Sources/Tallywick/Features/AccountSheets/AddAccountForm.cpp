@@ -3,6 +3,7 @@
 
 #include "Foundation/Text.hpp"
 #include "Foundation/URL.hpp"
+#include "Support/Catalogue/ProviderCoverage.hpp"
 
 #include <algorithm>
 
@@ -16,7 +17,7 @@ std::optional<std::string> linkable(const std::optional<std::string>& text) {
         return std::nullopt;
     }
     const std::optional<URL> url = URL::make(*text);
-    if (!url || url->scheme() != std::optional<std::string>("https") || !url->host()) {
+    if (!url || Text::asciiLowercased(url->scheme().value_or("")) != "https" || url->host().value_or("").empty()) {
         return std::nullopt;
     }
     return *text;
@@ -40,13 +41,21 @@ const ProviderDescriptor* AddAccountForm::descriptor(ProviderID id, const Catalo
 
 AddAccountForm AddAccountForm::start(std::optional<ProviderID> initial, const Catalogue& catalogue) {
     AddAccountForm form;
-    form.providerID = initial ? *initial : catalogue.empty() ? ProviderID::elevenlabs : catalogue.front().id;
+    if (initial) {
+        form.providerID = *initial;
+    } else if (catalogue.empty()) {
+        form.providerID = ProviderID::elevenlabs;
+    } else {
+        form.providerID = catalogue[pickerOrder(catalogue).front()].id;
+    }
     const ProviderDescriptor* found = descriptor(form.providerID, catalogue);
     form.label = found ? found->displayName : std::string();
     return form;
 }
 
 void AddAccountForm::changeProvider(ProviderID id, const Catalogue& catalogue) {
+    const ProviderDescriptor* before = descriptor(providerID, catalogue);
+    const bool wasMasked = !before || !before->credentialKind.primaryIsPublic();
     providerID = id;
     const bool isProviderName = std::any_of(catalogue.begin(), catalogue.end(), [this](const ProviderDescriptor& d) {
         return Text::equalsNFC(d.displayName, label);
@@ -55,7 +64,8 @@ void AddAccountForm::changeProvider(ProviderID id, const Catalogue& catalogue) {
     if (label.empty() || isProviderName) {
         label = found ? found->displayName : std::string();
     }
-    if (!found || !showsFirstField(found->credentialKind)) {
+    // A key typed into a masked input never reappears in a plain one.
+    if (!found || !showsFirstField(found->credentialKind) || (wasMasked && found->credentialKind.primaryIsPublic())) {
         secret.clear();
     }
     if (!found || !showsSecondField(found->credentialKind)) {
@@ -96,11 +106,40 @@ std::optional<std::string> AddAccountForm::complaint(const Catalogue& catalogue)
     return (*found->credentialComplaint)(secret);
 }
 
-std::string AddAccountForm::fieldTitle(const CredentialKind& kind, const CredentialField& field) {
-    if (field.optional && !kind.eitherFieldSuffices()) {
-        return field.title + " (optional)";
+std::vector<size_t> AddAccountForm::pickerOrder(const Catalogue& catalogue) {
+    std::vector<size_t> order(catalogue.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
     }
-    return field.title;
+    std::stable_partition(order.begin(), order.end(),
+                          [&](size_t i) { return ProviderCoverage::readsService(catalogue[i]); });
+    return order;
+}
+
+std::optional<std::string> AddAccountForm::coverageNote(const ProviderDescriptor* descriptor) {
+    return descriptor ? ProviderCoverage::note(*descriptor) : std::nullopt;
+}
+
+std::string AddAccountForm::shownTitle(const CredentialField& field, bool secondary) {
+    if (!Text::trimmedWhitespaces(field.title).empty()) {
+        return field.title;
+    }
+    return std::string(secondary ? genericSecondTitle : genericKeyTitle);
+}
+
+std::string AddAccountForm::fieldTitle(const CredentialKind& kind, const CredentialField& field, bool secondary) {
+    const std::string title = shownTitle(field, secondary);
+    if (field.optional && !kind.eitherFieldSuffices()) {
+        return title + " (optional)";
+    }
+    return title;
+}
+
+std::optional<std::string> AddAccountForm::keyPage(const ProviderDescriptor& descriptor, const CredentialField& field) {
+    if (std::optional<std::string> own = linkable(field.obtainURL)) {
+        return own;
+    }
+    return linkable(descriptor.docURL);
 }
 
 std::string AddAccountForm::setupGuideURL(ProviderID id) {
@@ -114,11 +153,11 @@ std::vector<AddAccountForm::Field> AddAccountForm::fields(const ProviderDescript
         return fields;
     }
     const CredentialField primary = *kind.primaryField();
-    fields.push_back(Field{primary, Field::Binding::secret, fieldTitle(kind, primary), true,
-                           linkable(primary.obtainURL), linkable(setupGuideURL(descriptor.id))});
+    fields.push_back(Field{primary, Field::Binding::secret, fieldTitle(kind, primary), !kind.primaryIsPublic(),
+                           keyPage(descriptor, primary), linkable(setupGuideURL(descriptor.id))});
     if (showsSecondField(kind)) {
         const CredentialField second = *kind.secondaryField();
-        fields.push_back(Field{second, Field::Binding::secondarySecret, fieldTitle(kind, second),
+        fields.push_back(Field{second, Field::Binding::secondarySecret, fieldTitle(kind, second, true),
                                !kind.secondaryIsPublic(), linkable(second.obtainURL), std::nullopt});
     }
     return fields;

@@ -23,7 +23,7 @@ struct AddAccountForm {
         std::string title;
         // A masked input; false for a second value that is an identifier and shown in the clear.
         bool isSecret = true;
-        // "Where to find this": the field's own page, when it is a usable address.
+        // "Where to find this": the field's own page, else the provider's documentation, when usable.
         std::optional<std::string> obtainURL;
         // "Setup guide": only under the first field.
         std::optional<std::string> setupGuideURL;
@@ -46,13 +46,15 @@ struct AddAccountForm {
     // The catalogue the picker lists, in its fixed order (the provider manifest in the application).
     using Catalogue = std::vector<ProviderDescriptor>;
 
-    // The given provider, else the catalogue's first, else ElevenLabs; labelled with its name.
+    // The given provider, else the catalogue's first that reads its service (the picker's first row),
+    // else the catalogue's first, else ElevenLabs; labelled with its name.
     static AddAccountForm start(std::optional<ProviderID> initial, const Catalogue& catalogue);
     static const ProviderDescriptor* descriptor(ProviderID id, const Catalogue& catalogue);
 
     // A label that is empty or still some provider's name follows the new provider; a typed one
     // stays. Inputs the new provider does not show are emptied, so a key typed for one provider
-    // never travels to another one unseen.
+    // never travels to another one unseen; a key typed masked is emptied when the new provider's
+    // first input is plain, so it is never shown in the clear.
     void changeProvider(ProviderID id, const Catalogue& catalogue);
 
     bool canSubmit(const Catalogue& catalogue) const;
@@ -61,8 +63,19 @@ struct AddAccountForm {
     // The warning for the primary value as typed, when the provider has one.
     std::optional<std::string> complaint(const Catalogue& catalogue) const;
 
+    // The picker's rows as positions in the catalogue: the providers that read first, then those
+    // listed by name only, each part in catalogue order.
+    static std::vector<size_t> pickerOrder(const Catalogue& catalogue);
+    // The sentence shown before the key for a provider this build cannot read; none otherwise.
+    static std::optional<std::string> coverageNote(const ProviderDescriptor* descriptor);
+
     static std::vector<Field> fields(const ProviderDescriptor& descriptor);
-    static std::string fieldTitle(const CredentialKind& kind, const CredentialField& field);
+    static std::string fieldTitle(const CredentialKind& kind, const CredentialField& field, bool secondary = false);
+    // The field's own title, or, when it has none, the generic one of its place in the kind.
+    static std::string shownTitle(const CredentialField& field, bool secondary);
+    // Where the user finds the value: the field's own page, else the provider's documentation, when
+    // either is an address the https-only opener takes.
+    static std::optional<std::string> keyPage(const ProviderDescriptor& descriptor, const CredentialField& field);
     // The maker's page for the provider: "/docs/" and the provider's id.
     static std::string setupGuideURL(ProviderID id);
     // "Connect…" for a provider signed in through the browser, "Add" otherwise.
@@ -71,6 +84,8 @@ struct AddAccountForm {
     static std::optional<std::string> noteLine(const CredentialKind& kind);
     static std::string connectAddsLine(const std::string& adds);
 
+    static constexpr std::string_view genericKeyTitle = "API key";
+    static constexpr std::string_view genericSecondTitle = "Second key";
     static constexpr std::string_view eitherKeyNote =
         "Either key on its own is enough. Paste both to see both numbers.";
     static constexpr std::string_view docsSite = "https://tallywick.orvane.com";

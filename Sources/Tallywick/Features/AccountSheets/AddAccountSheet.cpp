@@ -8,6 +8,7 @@
 #include "Features/AccountSheets/SheetParts.hpp"
 #include "Foundation/RawEnum.hpp"
 #include "Providers/ProviderManifest.hpp"
+#include "Support/Catalogue/ProviderCoverage.hpp"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -49,8 +50,17 @@ void AddAccountSheet::build() {
     body->addWidget(detail::headline(QStringLiteral("Add an account")));
 
     picker_ = new QComboBox;
-    for (const ProviderDescriptor& entry : catalogue_) {
-        picker_->addItem(qtText(entry.displayName), qtText(rawValue(entry.id)));
+    // The providers that read first; a rule, then those listed by name only, each marked.
+    bool reading = true;
+    for (const size_t index : detail::AddAccountForm::pickerOrder(catalogue_)) {
+        const ProviderDescriptor& entry = catalogue_[index];
+        if (reading && !ProviderCoverage::readsService(entry)) {
+            reading = false;
+            if (picker_->count() > 0) {
+                picker_->insertSeparator(picker_->count());
+            }
+        }
+        picker_->addItem(qtText(ProviderCoverage::pickerTitle(entry)), qtText(rawValue(entry.id)));
     }
     if (const int index = picker_->findData(qtText(rawValue(form_.providerID))); index >= 0) {
         picker_->setCurrentIndex(index);
@@ -62,6 +72,9 @@ void AddAccountSheet::build() {
         }
     });
     body->addWidget(new LabelledField("Provider", std::nullopt, picker_));
+    // Said before any key is typed, so nobody pastes one expecting figures.
+    coverage_ = new detail::SymbolLine("exclamationmark.circle", Tokens::Colors::secondaryText(palette()));
+    body->addWidget(coverage_);
 
     labelInput_ = detail::plainInput(QStringLiteral("Acme Corp"));
     labelInput_->setText(qtText(form_.label));
@@ -121,6 +134,10 @@ void AddAccountSheet::rebuildCredentials() {
         });
         credentialSlot_->addWidget(block_);
     }
+    const std::optional<std::string> coverage = detail::AddAccountForm::coverageNote(found);
+    coverage_->set("exclamationmark.circle", Tokens::Colors::secondaryText(palette()),
+                   coverage ? qtText(*coverage) : QString());
+    coverage_->setVisible(coverage.has_value());
     caveat_->setText(found && found->caveat ? qtText(*found->caveat) : QString());
     caveat_->setVisible(found && found->caveat);
 }

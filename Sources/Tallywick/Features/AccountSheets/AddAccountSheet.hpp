@@ -46,6 +46,8 @@ public:
     QComboBox* providerPicker() const { return picker_; }
     QLineEdit* labelInput() const { return labelInput_; }
     CredentialBlock* credentialBlock() const { return block_; }
+    // The line under the picker for a provider this build cannot read.
+    detail::SymbolLine* coverageLine() const { return coverage_; }
     QPushButton* testButton() const { return testButton_; }
     QPushButton* primaryButton() const { return primaryButton_; }
 
@@ -71,6 +73,7 @@ private:
 
     QComboBox* picker_ = nullptr;
     QLineEdit* labelInput_ = nullptr;
+    detail::SymbolLine* coverage_ = nullptr;
     QVBoxLayout* credentialSlot_ = nullptr;
     CredentialBlock* block_ = nullptr;
     detail::TokenLabel* caveat_ = nullptr;

@@ -118,7 +118,9 @@ EditAccountForm::SecondField EditAccountForm::secondField(const ProviderDescript
     if (descriptor->hostFromOverrideKey) {
         return SecondField::host;
     }
-    return descriptor->credentialKind.bothRequired() ? SecondField::identifier : SecondField::secret;
+    // Only a value the provider marks as not secret is read back and shown in the clear; the second
+    // half of a key and secret pair stays masked even though both are required.
+    return descriptor->credentialKind.secondaryIsPublic() ? SecondField::identifier : SecondField::secret;
 }
 
 std::string EditAccountForm::hintText(const std::optional<std::string>& hint) {

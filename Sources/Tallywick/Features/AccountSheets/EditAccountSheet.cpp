@@ -162,12 +162,22 @@ void EditAccountSheet::buildCredentials(QVBoxLayout* body) {
     body->addWidget(new detail::TokenLabel(QStringLiteral("Replace credentials"), Tokens::Typography::captionStrong(),
                                            Tokens::Colors::secondaryText));
     const CredentialField primary = *kind.primaryField();
-    secretField_ = new RevealableSecretField(qtText(detail::EditAccountForm::hintText(secretHint_)));
-    connect(secretField_, &RevealableSecretField::textChanged, this, [this](const QString& text) {
+    const QString hint = qtText(detail::EditAccountForm::hintText(secretHint_));
+    QWidget* firstContent = nullptr;
+    if (kind.primaryIsPublic()) {
+        // "Not a secret" (an account SID): typed in the clear, as in the add sheet.
+        firstInput_ = detail::plainInput(hint);
+        firstContent = firstInput_;
+    } else {
+        secretField_ = new RevealableSecretField(hint);
+        firstInput_ = secretField_->field();
+        firstContent = secretField_;
+    }
+    connect(firstInput_, &QLineEdit::textChanged, this, [this](const QString& text) {
         form_.secret = text.toStdString();
         refresh();
     });
-    body->addWidget(new LabelledField(primary.title, std::nullopt, secretField_));
+    body->addWidget(new LabelledField(primary.title, std::nullopt, firstContent));
 
     const detail::EditAccountForm::SecondField second = detail::EditAccountForm::secondField(descriptor_);
     if (second != detail::EditAccountForm::SecondField::none) {
@@ -246,7 +256,7 @@ void EditAccountSheet::buildButtons(QVBoxLayout* body) {
 }
 
 QLineEdit* EditAccountSheet::secretInput() const {
-    return secretField_ ? secretField_->field() : nullptr;
+    return firstInput_;
 }
 
 void EditAccountSheet::refresh() {
@@ -264,8 +274,8 @@ void EditAccountSheet::refresh() {
         complaint_->set("exclamationmark.triangle.fill", detail::warningOrange(), text ? qtText(*text) : QString());
         complaint_->setVisible(text.has_value());
     }
-    if (secretField_) {
-        secretField_->field()->setPlaceholderText(qtText(detail::EditAccountForm::hintText(secretHint_)));
+    if (firstInput_) {
+        firstInput_->setPlaceholderText(qtText(detail::EditAccountForm::hintText(secretHint_)));
     }
     if (secondSecretField_) {
         secondSecretField_->field()->setPlaceholderText(qtText(detail::EditAccountForm::hintText(secondaryHint_)));

@@ -94,6 +94,8 @@ private:
     TagEditor* tags_ = nullptr;
     QCheckBox* countsToggle_ = nullptr;
     RevealableSecretField* secretField_ = nullptr;
+    // The first value's input: the masked field's, or a plain one for a value marked not secret.
+    QLineEdit* firstInput_ = nullptr;
     RevealableSecretField* secondSecretField_ = nullptr;
     QLineEdit* secondInput_ = nullptr;
     detail::SymbolLine* complaint_ = nullptr;

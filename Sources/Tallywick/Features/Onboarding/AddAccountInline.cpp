@@ -10,10 +10,12 @@
 #include "DesignSystem/Tokens.hpp"
 #include "Features/Onboarding/AddAccountInlineRules.hpp"
 #include "Features/Onboarding/OnboardingButton.hpp"
+#include "Foundation/RawEnum.hpp"
 #include "Model/AppModel.hpp"
 #include "Model/Dispatch.hpp"
 #include "OpenExternalURL.hpp"
 #include "Providers/ProviderManifest.hpp"
+#include "Support/Catalogue/ProviderCoverage.hpp"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -78,6 +80,7 @@ AddAccountInline::AddAccountInline(AppModel& model, std::optional<LedgerSide> si
     , state_(std::make_unique<State>()) {
     state_->side = side;
     state_->choices = Rules::choices(ProviderManifest::all(), side);
+    state_->form.providerID = Rules::openingProvider(ProviderManifest::all());
     Rules::firstShow(state_->form, state_->choices, lookUp);
 
     auto* stack = new QVBoxLayout(this);
@@ -93,6 +96,10 @@ AddAccountInline::AddAccountInline(AppModel& model, std::optional<LedgerSide> si
     pickerRow->addWidget(pickerTitle);
     pickerRow->addWidget(picker_, 1);
     stack->addLayout(pickerRow);
+
+    coverage_ = new detail::TokenLabel(QString(), Tokens::Typography::caption(), Tokens::Colors::secondaryText);
+    coverage_->setWordWrap(true);
+    stack->addWidget(coverage_);
 
     label_ = textField(QStringLiteral("Client name"));
     label_->setText(qt(state_->form.label));
@@ -141,22 +148,30 @@ QWidget* AddAccountInline::buildCredentials() {
     auto* area = new QVBoxLayout(credentials_);
     area->setContentsMargins(0, 0, 0, 0);
     area->setSpacing(static_cast<int>(Tokens::Space::small));
-    secret_ = new RevealableSecretField(QString());
-    secret_->field()->setFont(Tokens::Typography::body());
-    secret_->field()->setMinimumHeight(24);
-    connect(secret_, &RevealableSecretField::textChanged, this, [this](const QString& text) {
-        if (!state_->syncing) {
-            state_->form.secret = text.toStdString();
-            updateButton();
-        }
-    });
+    // Each value has a masked and a plain input; the provider's kind decides which one shows, and
+    // both write the same value.
+    const auto bind = [this](std::string Rules::Form::*value) {
+        return [this, value](const QString& text) {
+            if (!state_->syncing) {
+                state_->form.*value = text.toStdString();
+                updateButton();
+            }
+        };
+    };
+    const auto masked = [] {
+        auto* field = new RevealableSecretField(QString());
+        field->field()->setFont(Tokens::Typography::body());
+        field->field()->setMinimumHeight(24);
+        return field;
+    };
+    secret_ = masked();
+    connect(secret_, &RevealableSecretField::textChanged, this, bind(&Rules::Form::secret));
+    plainKey_ = textField(QString());
+    connect(plainKey_, &QLineEdit::textChanged, this, bind(&Rules::Form::secret));
     plain_ = textField(QString());
-    connect(plain_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (!state_->syncing) {
-            state_->form.secondary = text.toStdString();
-            updateButton();
-        }
-    });
+    connect(plain_, &QLineEdit::textChanged, this, bind(&Rules::Form::secondary));
+    secretSecond_ = masked();
+    connect(secretSecond_, &RevealableSecretField::textChanged, this, bind(&Rules::Form::secondary));
     link_ = new QPushButton(QStringLiteral("Where to find this key"));
     link_->setFlat(true);
     link_->setFont(Tokens::Typography::caption());
@@ -169,7 +184,9 @@ QWidget* AddAccountInline::buildCredentials() {
     summary_ = new detail::TokenLabel(QString(), Tokens::Typography::caption(), Tokens::Colors::secondaryText);
     summary_->setWordWrap(true);
     area->addWidget(secret_);
+    area->addWidget(plainKey_);
     area->addWidget(plain_);
+    area->addWidget(secretSecond_);
     area->addWidget(link_, 0, Qt::AlignLeft);
     area->addWidget(summary_);
     return credentials_;
@@ -179,32 +196,42 @@ void AddAccountInline::buildPicker() {
     picker_ = new QComboBox;
     picker_->setFont(Tokens::Typography::body());
     picker_->setAccessibleName(QStringLiteral("Provider"));
-    int selected = -1;
-    for (std::size_t index = 0; index < state_->choices.size(); ++index) {
-        const ProviderDescriptor& descriptor = *state_->choices[index];
-        picker_->addItem(
-            qt(descriptor.displayName),
-            QString::fromUtf8(rawValue(descriptor.id).data(), static_cast<int>(rawValue(descriptor.id).size())));
-        if (descriptor.id == state_->form.providerID) {
-            selected = static_cast<int>(index);
+    // The providers that read first; a rule, then those listed by name only, each marked.
+    bool reading = true;
+    for (const ProviderDescriptor* descriptor : state_->choices) {
+        if (reading && !ProviderCoverage::readsService(*descriptor)) {
+            reading = false;
+            if (picker_->count() > 0) {
+                picker_->insertSeparator(picker_->count());
+            }
         }
+        picker_->addItem(
+            qt(ProviderCoverage::pickerTitle(*descriptor)),
+            QString::fromUtf8(rawValue(descriptor->id).data(), static_cast<int>(rawValue(descriptor->id).size())));
     }
-    picker_->setCurrentIndex(selected);
+    picker_->setCurrentIndex(picker_->findData(QString::fromUtf8(
+        rawValue(state_->form.providerID).data(), static_cast<int>(rawValue(state_->form.providerID).size()))));
     connect(picker_, &QComboBox::currentIndexChanged, this, [this](int index) { pickProvider(index); });
 }
 
 void AddAccountInline::pickProvider(int index) {
-    if (index < 0 || static_cast<std::size_t>(index) >= state_->choices.size()) {
+    // Rows are found by their provider id: the rule between the two parts is a row without one.
+    const std::optional<ProviderID> id = fromRaw<ProviderID>(picker_->itemData(index).toString().toStdString());
+    if (index < 0 || !id) {
         return;
     }
-    Rules::selectProvider(state_->form, state_->choices[static_cast<std::size_t>(index)]->id, lookUp);
+    Rules::selectProvider(state_->form, *id, lookUp);
     state_->syncing = true;
     if (label_->text().toStdString() != state_->form.label) {
         label_->setText(qt(state_->form.label));
     }
-    if (secret_->text().toStdString() != state_->form.secret) {
-        secret_->setText(qt(state_->form.secret));
+    for (RevealableSecretField* field : {secret_, secretSecond_}) {
+        const std::string& value = field == secret_ ? state_->form.secret : state_->form.secondary;
+        if (field->text().toStdString() != value) {
+            field->setText(qt(value));
+        }
     }
+    plainKey_->setText(qt(state_->form.secret));
     plain_->setText(qt(state_->form.secondary));
     state_->syncing = false;
     showCredentials();
@@ -216,13 +243,26 @@ void AddAccountInline::showCredentials() {
     const std::optional<Rules::CredentialArea> area = Rules::credentialArea(lookUp(state_->form.providerID));
     credentials_->setVisible(area.has_value());
     state_->link = area ? area->link : std::nullopt;
+    const std::optional<std::string> coverage = area ? area->coverageNote : std::nullopt;
+    coverage_->setVisible(coverage.has_value());
+    coverage_->setText(qt(coverage.value_or("")));
     if (!area) {
         return;
     }
-    secret_->setVisible(area->inputs != Inputs::none);
-    secret_->field()->setPlaceholderText(qt(area->secretPlaceholder));
-    plain_->setVisible(area->inputs == Inputs::secretAndPlain);
-    plain_->setPlaceholderText(qt(area->plainPlaceholder));
+    const bool key = area->inputs != Inputs::none;
+    const bool second = area->inputs == Inputs::keyAndSecond;
+    secret_->setVisible(key && area->keyIsSecret);
+    plainKey_->setVisible(key && !area->keyIsSecret);
+    plain_->setVisible(second && !area->secondIsSecret);
+    secretSecond_->setVisible(second && area->secondIsSecret);
+    for (QLineEdit* field : {secret_->field(), plainKey_}) {
+        field->setPlaceholderText(qt(area->keyPlaceholder));
+        field->setAccessibleName(qt(area->keyPlaceholder));
+    }
+    for (QLineEdit* field : {plain_, secretSecond_->field()}) {
+        field->setPlaceholderText(qt(area->secondPlaceholder));
+        field->setAccessibleName(qt(area->secondPlaceholder));
+    }
     link_->setVisible(area->link.has_value());
     summary_->setVisible(area->summary.has_value());
     summary_->setText(qt(area->summary.value_or("")));

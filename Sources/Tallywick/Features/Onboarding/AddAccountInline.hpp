@@ -46,8 +46,14 @@ public:
     // The parts tests and the gallery reach.
     QComboBox* providerPicker() const { return picker_; }
     QLineEdit* labelField() const { return label_; }
+    // The key's input: masked, or plain for a value its provider marks as not secret.
     RevealableSecretField* secretField() const { return secret_; }
+    QLineEdit* plainKeyField() const { return plainKey_; }
+    // The second value of a pair: plain, or masked for a value that is a secret.
     QLineEdit* plainField() const { return plain_; }
+    RevealableSecretField* secretSecondField() const { return secretSecond_; }
+    // The sentence for a provider this build cannot read.
+    QLabel* coverageLabel() const { return coverage_; }
     QPushButton* linkButton() const { return link_; }
     QLabel* summaryLabel() const { return summary_; }
     QLabel* errorLabel() const { return error_; }
@@ -74,8 +80,11 @@ private:
     QComboBox* picker_ = nullptr;
     QLineEdit* label_ = nullptr;
     QWidget* credentials_ = nullptr;
+    QLabel* coverage_ = nullptr;
     RevealableSecretField* secret_ = nullptr;
+    QLineEdit* plainKey_ = nullptr;
     QLineEdit* plain_ = nullptr;
+    RevealableSecretField* secretSecond_ = nullptr;
     QPushButton* link_ = nullptr;
     QLabel* summary_ = nullptr;
     QLabel* error_ = nullptr;

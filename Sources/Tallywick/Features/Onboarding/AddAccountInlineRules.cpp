@@ -1,7 +1,9 @@
 // The compact add form's rules.
 #include "Features/Onboarding/AddAccountInlineRules.hpp"
 
+#include "Features/AccountSheets/AddAccountForm.hpp"
 #include "Foundation/Text.hpp"
+#include "Support/Catalogue/ProviderCoverage.hpp"
 
 #include <algorithm>
 
@@ -30,7 +32,11 @@ std::vector<const ProviderDescriptor*> AddAccountInlineRules::choices(const std:
     std::stable_sort(offered.begin(), offered.end(), [](const ProviderDescriptor* a, const ProviderDescriptor* b) {
         return Text::localizedCaseInsensitiveCompare(a->displayName, b->displayName) < 0;
     });
-    return offered;
+    return ProviderCoverage::readingFirst(std::move(offered));
+}
+
+ProviderID AddAccountInlineRules::openingProvider(const std::vector<ProviderDescriptor>& catalogue) {
+    return ProviderCoverage::firstReadingCostProvider(catalogue).value_or(ProviderID::elevenlabs);
 }
 
 void AddAccountInlineRules::firstShow(Form& form, const std::vector<const ProviderDescriptor*>& choices,
@@ -48,23 +54,28 @@ void AddAccountInlineRules::selectProvider(Form& form, ProviderID next, const Lo
     if (next == form.providerID) {
         return;
     }
-    const std::string previousName = nameOf(lookup(form.providerID));
+    const ProviderDescriptor* previous = lookup(form.providerID);
+    const std::string previousName = nameOf(previous);
+    const bool wasMasked = previous == nullptr || !previous->credentialKind.primaryIsPublic();
     const ProviderDescriptor* descriptor = lookup(next);
     form.providerID = next;
     if (form.label.empty() || form.label == previousName) {
         form.label = nameOf(descriptor);
     }
     form.secondary.clear();
-    if (descriptor == nullptr || !hasKeyInput(descriptor->credentialKind)) {
+    // A key typed into a masked input never reappears in a plain one.
+    if (descriptor == nullptr || !hasKeyInput(descriptor->credentialKind) ||
+        (wasMasked && descriptor->credentialKind.primaryIsPublic())) {
         form.secret.clear();
     }
 }
 
-std::optional<URL> AddAccountInlineRules::keyLink(const CredentialField& field) {
-    if (!field.obtainURL) {
+std::optional<URL> AddAccountInlineRules::keyLink(const ProviderDescriptor& descriptor, const CredentialField& field) {
+    const std::optional<std::string> page = detail::AddAccountForm::keyPage(descriptor, field);
+    if (!page) {
         return std::nullopt;
     }
-    std::optional<URL> url = URL::make(*field.obtainURL);
+    std::optional<URL> url = URL::make(*page);
     // The opener takes only https pages with a host; a link it would refuse is not offered at all.
     if (!url || !url->scheme() || Text::asciiLowercased(*url->scheme()) != "https" || !url->host() ||
         url->host()->empty()) {
@@ -73,6 +84,18 @@ std::optional<URL> AddAccountInlineRules::keyLink(const CredentialField& field) 
     return url;
 }
 
+namespace {
+
+// The form shows no titles, so the example is all that says what goes into an input.
+std::string placeholderOf(const CredentialField& field, bool secondary) {
+    if (!Text::trimmedWhitespaces(field.placeholder).empty()) {
+        return field.placeholder;
+    }
+    return detail::AddAccountForm::shownTitle(field, secondary);
+}
+
+} // namespace
+
 std::optional<AddAccountInlineRules::CredentialArea>
 AddAccountInlineRules::credentialArea(const ProviderDescriptor* descriptor) {
     if (descriptor == nullptr) {
@@ -80,17 +103,20 @@ AddAccountInlineRules::credentialArea(const ProviderDescriptor* descriptor) {
     }
     const CredentialKind& kind = descriptor->credentialKind;
     CredentialArea area;
+    area.coverageNote = ProviderCoverage::note(*descriptor);
     if (!hasKeyInput(kind)) {
         area.summary = kind.summary().value_or("");
         return area;
     }
     const CredentialField primary = kind.primaryField().value_or(CredentialField{});
-    area.inputs = kind.isApiKeyPair() ? CredentialArea::Inputs::secretAndPlain : CredentialArea::Inputs::secret;
-    area.secretPlaceholder = primary.placeholder;
+    area.inputs = kind.isApiKeyPair() ? CredentialArea::Inputs::keyAndSecond : CredentialArea::Inputs::key;
+    area.keyIsSecret = !kind.primaryIsPublic();
+    area.keyPlaceholder = placeholderOf(primary, false);
     if (const std::optional<CredentialField> secondary = kind.secondaryField()) {
-        area.plainPlaceholder = secondary->placeholder;
+        area.secondIsSecret = !kind.secondaryIsPublic();
+        area.secondPlaceholder = placeholderOf(*secondary, true);
     }
-    area.link = keyLink(primary);
+    area.link = keyLink(*descriptor, primary);
     return area;
 }
 

@@ -31,14 +31,22 @@ struct AddAccountInlineRules {
 
     // What the credential area under the label shows for a provider.
     struct CredentialArea {
-        enum class Inputs { none, secret, secretAndPlain };
+        // The key alone, or the key and the second value of a pair.
+        enum class Inputs { none, key, keyAndSecond };
         Inputs inputs = Inputs::none;
-        std::string secretPlaceholder;
-        std::string plainPlaceholder;
-        // "Where to find this key": only an address the browser opener accepts.
+        // Each input is masked unless its provider marks the value as not secret.
+        bool keyIsSecret = true;
+        bool secondIsSecret = true;
+        // The field's own example, else its title, else the kind's generic title: never blank.
+        std::string keyPlaceholder;
+        std::string secondPlaceholder;
+        // "Where to find this key": the field's page, else the provider's documentation; only an
+        // address the browser opener accepts.
         std::optional<URL> link;
         // For providers without a key: the sentence saying how they connect.
         std::optional<std::string> summary;
+        // For a provider this build cannot read: said before anything is typed.
+        std::optional<std::string> coverageNote;
     };
 
     // The values handed to the coordinator's add.
@@ -50,21 +58,26 @@ struct AddAccountInlineRules {
         bool operator==(const AddArguments&) const = default;
     };
 
-    // The catalogue's providers of `side` (every provider without a side), in display-name order
-    // of the user's language ignoring case; equal names keep their catalogue order.
+    // The catalogue's providers of `side` (every provider without a side): those that read their
+    // service first, then those listed by name only, each part in display-name order of the user's
+    // language ignoring case; equal names keep their catalogue order.
     static std::vector<const ProviderDescriptor*> choices(const std::vector<ProviderDescriptor>& catalogue,
                                                           std::optional<LedgerSide> side);
+    // The provider a new form starts on: the first cost provider of the catalogue, in its order, that
+    // reads its service (so with no side or the cost side the form opens on one that works);
+    // ElevenLabs when there is none.
+    static ProviderID openingProvider(const std::vector<ProviderDescriptor>& catalogue);
     // The form's first showing: a provider that is not offered gives way to the first one that is,
     // and the label becomes the provider's name.
     static void firstShow(Form& form, const std::vector<const ProviderDescriptor*>& choices, const Lookup& lookup);
     // The user picked `next`: a label that is empty or still the previous provider's name follows
     // the new name, a label the user typed stays. The second value is emptied, and a key the new
     // provider has no input for is emptied too, so no value typed for one provider reaches another
-    // unseen.
+    // unseen; so is a key typed masked when the new provider's key input is plain.
     static void selectProvider(Form& form, ProviderID next, const Lookup& lookup);
     // None without a descriptor.
     static std::optional<CredentialArea> credentialArea(const ProviderDescriptor* descriptor);
-    static std::optional<URL> keyLink(const CredentialField& field);
+    static std::optional<URL> keyLink(const ProviderDescriptor& descriptor, const CredentialField& field);
     static bool canSubmit(const Form& form, const ProviderDescriptor* descriptor);
     // None without a descriptor. The label goes as typed; no key for providers that need none; a
     // second value, empty or not, only for key pairs.

@@ -166,11 +166,16 @@ void AccountSettingsCard::setInputs(Inputs inputs) {
     rebuildMenu();
     rebuildTags();
 
-    error_->setVisible(state.errorMessage.has_value());
-    error_->setText(qt(state.errorMessage.value_or(std::string())));
-    error_->setColorRole(state.needsUserAction
-                             ? detail::TokenLabel::ColorRole([](const QPalette&) { return Tokens::Colors::error(); })
-                             : detail::TokenLabel::ColorRole(SystemColors::orange));
+    const std::optional<Model::ErrorLine> line = Model::errorLine(state, Model::readsService(state.descriptor.id));
+    error_->setVisible(line.has_value());
+    error_->setText(qt(line ? line->text : std::string()));
+    if (line && line->isCoverage) {
+        error_->setColorRole(detail::TokenLabel::ColorRole(Tokens::Colors::secondaryText));
+    } else {
+        error_->setColorRole(state.needsUserAction ? detail::TokenLabel::ColorRole(
+                                                         [](const QPalette&) { return Tokens::Colors::error(); })
+                                                   : detail::TokenLabel::ColorRole(SystemColors::orange));
+    }
 
     fade_->setOpacity(state.account.enabled ? 1.0 : 0.55);
     fade_->setEnabled(!state.account.enabled);

@@ -2,6 +2,8 @@
 #include "Features/Settings/AccountSettingsCardModel.hpp"
 
 #include "Foundation/Text.hpp"
+#include "Providers/ProviderManifest.hpp"
+#include "Support/Catalogue/ProviderCoverage.hpp"
 #include "Support/Model/Formatting.hpp"
 
 #include <algorithm>
@@ -98,6 +100,22 @@ std::string AccountSettingsCardModel::usageText(const AccountState& state) {
         return Formatting::money(snapshot.spendSummary->todayValue, *snapshot.spendSummary) + " today";
     }
     return "no balance API";
+}
+
+std::optional<AccountSettingsCardModel::ErrorLine> AccountSettingsCardModel::errorLine(const AccountState& state,
+                                                                                       bool readsService) {
+    if (!state.errorMessage) {
+        return std::nullopt;
+    }
+    if (!readsService && !state.needsUserAction) {
+        return ErrorLine{std::string(ProviderCoverage::listedOnlyNote), true};
+    }
+    return ErrorLine{*state.errorMessage, false};
+}
+
+bool AccountSettingsCardModel::readsService(ProviderID provider) {
+    const ProviderDescriptor* descriptor = ProviderManifest::descriptor(provider);
+    return descriptor == nullptr || ProviderCoverage::readsService(*descriptor);
 }
 
 std::string_view AccountSettingsCardModel::switchTooltip(bool enabled) {

@@ -47,6 +47,18 @@ struct AccountSettingsCardModel {
     // were last read, and the client group, joined with " · ".
     static std::string subtitle(const AccountState& state, Date now);
     static std::string usageText(const AccountState& state);
+    // The line under the card after a failed fetch. For a provider this build cannot read it says so
+    // in place of the fetch's error, unless the error is one the user must mend.
+    struct ErrorLine {
+        std::string text;
+        // The listed-only sentence rather than an error.
+        bool isCoverage = false;
+        bool operator==(const ErrorLine&) const = default;
+    };
+    static std::optional<ErrorLine> errorLine(const AccountState& state, bool readsService);
+    // Whether this build reads the provider; a provider it does not know counts as read, so its
+    // own error shows.
+    static bool readsService(ProviderID provider);
     static std::string_view switchTooltip(bool enabled);
     static std::vector<MenuItem> menuItems(const std::optional<Reorder>& reorder);
 

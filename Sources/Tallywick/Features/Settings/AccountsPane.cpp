@@ -46,7 +46,6 @@ public:
 
     void setFullText(const QString& text) {
         full_ = text;
-        setToolTip(QString());
         fit();
     }
 
@@ -75,7 +74,10 @@ private:
         return lines;
     }
 
+    // Runs again on every resize: a sentence cut at a narrow width that fits once the bar has its
+    // width loses the tooltip again.
     void fit() {
+        setToolTip(QString());
         const int width = std::max(1, contentsRect().width());
         QTextLayout layout(full_, font());
         layout.beginLayout();
@@ -183,10 +185,17 @@ void AccountsPane::buildList(QVBoxLayout* root) {
 }
 
 void AccountsPane::buildFooter(QVBoxLayout* root) {
+    // The message takes the bar's whole width on a line of its own above the buttons, so a long
+    // sentence keeps its advice instead of being cut between them.
     auto* bar = new QWidget(this);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(12, 12, 12, 12);
+    auto* column = new QVBoxLayout(bar);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(8);
+    message_ = new TwoLineLabel(bar);
+    column->addWidget(message_);
+    auto* row = new QHBoxLayout;
     row->setSpacing(8);
+    column->addLayout(row);
 
     add_ = new QPushButton(qt(AccountsPaneModel::addTitle), bar);
     add_->setAutoDefault(false);
@@ -201,9 +210,6 @@ void AccountsPane::buildFooter(QVBoxLayout* root) {
     });
     row->addWidget(add_, 0, Qt::AlignVCenter);
 
-    message_ = new TwoLineLabel(bar);
-    row->addWidget(message_, 1, Qt::AlignVCenter);
-    // At least 8 px before "Refresh all"; all the free width when there is no message.
     row->addItem(new QSpacerItem(8, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
 
     refreshAll_ = new QPushButton(qt(AccountsPaneModel::refreshAllTitle), bar);

@@ -1,6 +1,7 @@
 // Layout of a provider card.
 #include "Features/Settings/ProviderCard.hpp"
 
+#include "DesignSystem/CapsuleLabel.hpp"
 #include "DesignSystem/ElidedLabel.hpp"
 #include "DesignSystem/GlassButton.hpp"
 #include "DesignSystem/ProviderDot.hpp"
@@ -56,6 +57,25 @@ QIcon plusIcon(const QPalette& palette) {
     return QIcon(QPixmap::fromImage(image));
 }
 
+// The capsule that marks a provider listed by name only: small caption text on a faint fill, like
+// the account tags, so it reads as a fact about the provider rather than an error.
+QWidget* listedOnlyCapsule(const ProviderDescriptor& descriptor, QWidget* parent) {
+    if (ProviderCoverage::readsService(descriptor)) {
+        return nullptr;
+    }
+    QFont font = Tokens::Typography::caption();
+    font.setPixelSize(10);
+    font.setWeight(QFont::Medium);
+    auto* mark = new detail::CapsuleLabel(
+        QString::fromUtf8(ProviderCoverage::listedOnlyMark.data(),
+                          static_cast<qsizetype>(ProviderCoverage::listedOnlyMark.size())),
+        font, 7,
+        [](const QPalette& palette) { return Tokens::Colors::withOpacity(Tokens::Colors::primary(palette), 0.07); },
+        [](const QPalette& palette) { return Tokens::Colors::secondaryText(palette); }, parent);
+    mark->setToolTip(QString::fromStdString(ProviderCoverage::note(descriptor).value_or("")));
+    return mark;
+}
+
 } // namespace
 
 ProviderCard::ProviderCard(const ProviderDescriptor& descriptor, std::function<void()> onAdd,
@@ -71,6 +91,10 @@ ProviderCard::ProviderCard(const ProviderDescriptor& descriptor, std::function<v
                       Qt::AlignVCenter);
     header->addWidget(new detail::TokenLabel(QString::fromStdString(descriptor.displayName),
                                              Tokens::Typography::title(), Tokens::Colors::primary, this));
+    mark_ = listedOnlyCapsule(descriptor, this);
+    if (mark_) {
+        header->addWidget(mark_, 0, Qt::AlignVCenter);
+    }
     header->addStretch(1);
     count_ = new detail::TokenLabel(QString(), Tokens::Typography::caption(), Tokens::Colors::tertiaryText, this);
     header->addWidget(count_);
@@ -105,7 +129,7 @@ ProviderCard::ProviderCard(const ProviderDescriptor& descriptor, std::function<v
     QFont mono = Tokens::Typography::caption();
     mono.setFamily(QStringLiteral("monospace"));
     mono.setStyleHint(QFont::Monospace);
-    for (const EndpointDoc& endpoint : descriptor.endpoints) {
+    for (const EndpointDoc& endpoint : ProvidersPaneModel::endpoints(descriptor)) {
         auto* line = new detail::ElidedLabel(QString::fromStdString(endpoint.display()), mono,
                                              Tokens::Colors::tertiaryText, Qt::ElideMiddle, this);
         line->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -31,6 +31,8 @@ public:
     // The parts, for tests.
     QPushButton* addButton() const { return add_; }
     detail::TokenLabel* countLabel() const { return count_; }
+    // The "Listed only" capsule beside the name; null for a provider this build reads.
+    QWidget* listedOnlyMark() const { return mark_; }
     detail::TokenLabel* meterLabel() const { return meter_; }
     const std::vector<detail::TokenLabel*>& noteLabels() const { return notes_; }
     const std::vector<detail::TokenLabel*>& endpointLabels() const { return endpoints_; }
@@ -43,6 +45,7 @@ protected:
 private:
     QPushButton* add_ = nullptr;
     detail::TokenLabel* count_ = nullptr;
+    QWidget* mark_ = nullptr;
     detail::TokenLabel* meter_ = nullptr;
     std::vector<detail::TokenLabel*> notes_;
     std::vector<detail::TokenLabel*> endpoints_;

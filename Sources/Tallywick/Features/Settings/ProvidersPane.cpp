@@ -165,6 +165,10 @@ QWidget* ProvidersPane::buildFilterBar() {
     for (const Model::Chip& chip : Model::chips(catalogue_, group_)) {
         auto* button = new ProviderFilterChip(QString::fromStdString(chip.title), chip.active, chipRow);
         connect(button, &QAbstractButton::clicked, this, [this, chip] { setGroup(Model::afterClick(chip, group_)); });
+        if (chip.groupID == Model::listedOnlyChipID) {
+            button->setToolTip(QString::fromUtf8(ProviderCoverage::listedOnlyNote.data(),
+                                                 static_cast<qsizetype>(ProviderCoverage::listedOnlyNote.size())));
+        }
         chips_.push_back(button);
         chipGroups_.push_back(chip.groupID);
         chips->addWidget(button, 0, Qt::AlignVCenter);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 
 namespace tw {
@@ -16,7 +17,8 @@ std::vector<size_t> ProvidersPaneModel::matches(const std::vector<ProviderDescri
     std::vector<size_t> kept;
     for (size_t i = 0; i < catalogue.size(); ++i) {
         const ProviderDescriptor& d = catalogue[i];
-        if (group && ProviderGroup::idFor(d) != *group) {
+        if (group &&
+            (*group == listedOnlyChipID ? ProviderCoverage::readsService(d) : ProviderGroup::idFor(d) != *group)) {
             continue;
         }
         if (tw::matches(d, query)) {
@@ -36,6 +38,8 @@ std::vector<ProvidersPaneModel::Section> ProvidersPaneModel::sections(const std:
                 section.items.push_back(i);
             }
         }
+        std::stable_partition(section.items.begin(), section.items.end(),
+                              [&](size_t i) { return ProviderCoverage::readsService(catalogue[i]); });
         if (!section.items.empty()) {
             out.push_back(std::move(section));
         }
@@ -57,6 +61,11 @@ std::vector<ProvidersPaneModel::Chip> ProvidersPaneModel::chips(const std::vecto
     std::vector<Chip> out{{std::string(allChipTitle), std::nullopt, !group}};
     for (const ProviderGroup& g : ProviderGroup::present(catalogue)) {
         out.push_back({g.title, g.id, group == g.id});
+    }
+    if (std::any_of(catalogue.begin(), catalogue.end(),
+                    [](const ProviderDescriptor& d) { return !ProviderCoverage::readsService(d); })) {
+        const std::string id(listedOnlyChipID);
+        out.push_back({std::string(ProviderCoverage::listedOnlyMark), id, group == id});
     }
     return out;
 }
@@ -87,7 +96,19 @@ std::string ProvidersPaneModel::meterLine(const ProviderDescriptor& descriptor) 
     // The floor is finite by construction; the clamp only keeps a bad value from being undefined.
     const double minutes = std::trunc(descriptor.minimumRefreshInterval / 60);
     const double bounded = std::isfinite(minutes) ? std::clamp(minutes, 0.0, 1e15) : 0.0;
+    if (bounded < 1) {
+        // No floor of its own (or one under a minute): the general refresh rules apply, and
+        // "every 0 minutes" would be a fact nobody stated.
+        return first + ".";
+    }
     return first + ". Polls no faster than every " + std::to_string(static_cast<int64_t>(bounded)) + " minutes.";
+}
+
+std::vector<EndpointDoc> ProvidersPaneModel::endpoints(const ProviderDescriptor& descriptor) {
+    std::vector<EndpointDoc> out;
+    std::copy_if(descriptor.endpoints.begin(), descriptor.endpoints.end(), std::back_inserter(out),
+                 [](const EndpointDoc& endpoint) { return !Text::trimmedWhitespaces(endpoint.url).empty(); });
+    return out;
 }
 
 std::string ProvidersPaneModel::accountCountText(const std::vector<AccountState>& states, ProviderID provider) {
@@ -116,6 +137,9 @@ std::optional<std::string> ProvidersPaneModel::documentationLink(const ProviderD
 
 std::vector<std::string> ProvidersPaneModel::notes(const ProviderDescriptor& descriptor) {
     std::vector<std::string> out;
+    if (const std::optional<std::string> listed = ProviderCoverage::note(descriptor)) {
+        out.push_back(*listed);
+    }
     if (descriptor.source == SourceKind::localFile) {
         out.emplace_back(localFileNote);
     }

@@ -39,7 +39,8 @@ const ProviderDescriptor& AlgoliaDescriptor::descriptor() {
                             "On the same page. Not a secret, but it names the application.",
                             keysPage,
                             false,
-                            {"Open Settings, API Keys.", "Copy the Application ID shown alongside the keys."}},
+                            {"Open Settings, API Keys.", "Copy the Application ID shown alongside the keys."},
+                            true},
             true);
         d.ledgerSide = LedgerSide::cost;
         d.source = SourceKind::api;

@@ -31,7 +31,8 @@ const ProviderDescriptor& FathomDescriptor::descriptor() {
                             false,
                             {"Click Settings in Fathom to open the Sites page.",
                              "Find the site in the table and look at the Site ID column.",
-                             "Click the code to copy it."}},
+                             "Click the code to copy it."},
+                            true},
             true);
         d.ledgerSide = LedgerSide::traffic;
         d.source = SourceKind::api;

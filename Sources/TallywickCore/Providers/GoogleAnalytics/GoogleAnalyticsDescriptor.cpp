@@ -40,7 +40,8 @@ const ProviderDescriptor& GoogleAnalyticsDescriptor::descriptor() {
                             analytics,
                             false,
                             {"Open Google Analytics and click Admin.", "Under Property, open Property details.",
-                             "Copy the numeric Property ID."}},
+                             "Copy the numeric Property ID."},
+                            true},
             true);
         d.ledgerSide = LedgerSide::traffic;
         d.source = SourceKind::api;

@@ -37,7 +37,8 @@ const ProviderDescriptor& MixpanelDescriptor::descriptor() {
                             false,
                             {"Copy the service account's username from Organization Settings, Service Accounts.",
                              "Open the project in Mixpanel and copy its URL from the address bar.",
-                             "Enter the username, a space, then the URL."}},
+                             "Enter the username, a space, then the URL."},
+                            true},
             true);
         d.ledgerSide = LedgerSide::traffic;
         d.source = SourceKind::api;

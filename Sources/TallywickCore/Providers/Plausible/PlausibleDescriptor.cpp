@@ -34,7 +34,8 @@ const ProviderDescriptor& PlausibleDescriptor::descriptor() {
                 sites,
                 false,
                 {"Open your Plausible sites list.",
-                 "Copy the site's domain exactly as listed, for example " + example + ", without https://."}},
+                 "Copy the site's domain exactly as listed, for example " + example + ", without https://."},
+                true},
             true);
         d.ledgerSide = LedgerSide::traffic;
         d.source = SourceKind::api;

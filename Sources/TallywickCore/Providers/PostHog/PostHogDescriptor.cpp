@@ -35,7 +35,8 @@ const ProviderDescriptor& PostHogDescriptor::descriptor() {
                             false,
                             {"Open your project in PostHog (" + us + " or " + eu + ").",
                              "Copy the address from the browser bar, which contains /project/<id>.",
-                             "Or open Project settings and copy the Project ID shown there."}},
+                             "Or open Project settings and copy the Project ID shown there."},
+                            true},
             true);
         d.ledgerSide = LedgerSide::traffic;
         d.source = SourceKind::api;

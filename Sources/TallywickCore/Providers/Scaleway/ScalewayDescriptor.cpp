@@ -30,14 +30,15 @@ const ProviderDescriptor& ScalewayDescriptor::descriptor() {
                              "permission set.",
                              "Click + Generate API key, choose that bearer and generate.",
                              "Copy the secret key: it is shown only once."}},
-            CredentialField{"Organization ID",
-                            "11111111-2222-3333-4444-555555555555",
-                            "Console, Organization, Settings. Not a secret, but the consumption endpoint requires it "
-                            "and will not infer it from the key.",
-                            "https://console.scaleway.com/organization/settings",
-                            false,
-                            {"Open Organization settings in the Scaleway console.",
-                             "Click Copy ID next to the Organization name."}},
+            CredentialField{
+                "Organization ID",
+                "11111111-2222-3333-4444-555555555555",
+                "Console, Organization, Settings. Not a secret, but the consumption endpoint requires it "
+                "and will not infer it from the key.",
+                "https://console.scaleway.com/organization/settings",
+                false,
+                {"Open Organization settings in the Scaleway console.", "Click Copy ID next to the Organization name."},
+                true},
             true);
         d.ledgerSide = LedgerSide::cost;
         d.source = SourceKind::api;

@@ -21,6 +21,8 @@ public:
     // HTTP client and of the parser pass unchanged. A reading whose figures overflow to infinity is
     // parseFailed ("the figures were too large to read").
     UsageSnapshot fetch(const FetchContext& context) const override;
+    // A spec without an endpoint address has nowhere to ask for its balance.
+    bool producesReadings() const override { return !spec_.endpointDisplayURL.empty(); }
 
     const SimpleBalanceSpec& spec() const { return spec_; }
 

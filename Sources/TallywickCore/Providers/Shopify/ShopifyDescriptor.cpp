@@ -60,7 +60,8 @@ const ProviderDescriptor& ShopifyDescriptor::descriptor() {
                 "The " + domain + " address, not your custom domain.",
                 std::nullopt,
                 false,
-                {"In Shopify admin, go to Settings, then Domains.", "Copy the domain that ends in ." + domain + "."}},
+                {"In Shopify admin, go to Settings, then Domains.", "Copy the domain that ends in ." + domain + "."},
+                true},
             true);
         d.ledgerSide = LedgerSide::revenue;
         d.source = SourceKind::api;

@@ -33,7 +33,8 @@ const ProviderDescriptor& SimpleAnalyticsDescriptor::descriptor() {
                             false,
                             {"Sign in to Simple Analytics and open the dashboard of the website you want.",
                              "Copy its hostname as listed, for example " + std::string(exampleHost) +
-                                 ", or copy the dashboard page address."}},
+                                 ", or copy the dashboard page address."},
+                            true},
             true);
         d.ledgerSide = LedgerSide::traffic;
         d.source = SourceKind::api;

@@ -28,7 +28,8 @@ const ProviderDescriptor& TwilioDescriptor::descriptor() {
         d.id = ProviderID::twilio;
         d.displayName = std::string(providerName);
         d.unit = UsageUnit::usd;
-        // Either value alone saves the account; the fetch then names the one that is missing.
+        // Every reading needs both values, so the sheet asks for both; the first one names the account
+        // and is typed in the clear.
         d.credentialKind = CredentialKind::apiKeyPair(
             CredentialField{"Account SID",
                             "AC…",
@@ -36,7 +37,8 @@ const ProviderDescriptor& TwilioDescriptor::descriptor() {
                             console,
                             false,
                             {"Sign in to the Twilio Console and open the dashboard.",
-                             "In the Account Info pane, copy the Account SID, which starts with AC."}},
+                             "In the Account Info pane, copy the Account SID, which starts with AC."},
+                            true},
             CredentialField{"Auth token",
                             "Paste the auth token",
                             "Sent as HTTP Basic alongside the SID.",
@@ -44,7 +46,7 @@ const ProviderDescriptor& TwilioDescriptor::descriptor() {
                             false,
                             {"On the Twilio Console dashboard, find the Account Info pane.",
                              "Click Show next to Auth Token, then copy it."}},
-            false);
+            true);
         d.ledgerSide = LedgerSide::cost;
         d.source = SourceKind::api;
         d.docURL = "https://www.twilio.com/docs/usage/api";

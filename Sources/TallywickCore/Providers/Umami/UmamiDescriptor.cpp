@@ -36,7 +36,8 @@ const ProviderDescriptor& UmamiDescriptor::descriptor() {
                             cloud + "/settings/websites",
                             false,
                             {"In Umami Cloud, open Settings, then Websites, and click Edit on the site.",
-                             "Copy the Website ID, the UUID also shown in the site's Tracking code."}},
+                             "Copy the Website ID, the UUID also shown in the site's Tracking code."},
+                            true},
             true);
         d.ledgerSide = LedgerSide::traffic;
         d.source = SourceKind::api;

@@ -41,7 +41,8 @@ const ProviderDescriptor& UpstashDescriptor::descriptor() {
                             std::nullopt,
                             false,
                             {"Use the email address you sign in to the Upstash console with.",
-                             "Open Account in the Upstash console to confirm which email the account uses."}},
+                             "Open Account in the Upstash console to confirm which email the account uses."},
+                            true},
             true);
         d.ledgerSide = LedgerSide::cost;
         d.source = SourceKind::api;

@@ -27,7 +27,8 @@ const ProviderDescriptor& VonageDescriptor::descriptor() {
         d.displayName = std::string(providerName);
         // Every snapshot says credits: the balance is in euros.
         d.unit = UsageUnit::usd;
-        // Either value alone saves the account; the fetch then names the one that is missing.
+        // Every reading needs both values, so the sheet asks for both; the first one names the account
+        // and is typed in the clear.
         d.credentialKind = CredentialKind::apiKeyPair(
             CredentialField{"API key",
                             "From the Vonage dashboard",
@@ -35,7 +36,8 @@ const ProviderDescriptor& VonageDescriptor::descriptor() {
                             settings,
                             false,
                             {"Sign in to the Vonage API Dashboard and open Settings from the menu under your username.",
-                             "In API settings, copy the API key."}},
+                             "In API settings, copy the API key."},
+                            true},
             CredentialField{"API secret",
                             "Paste the API secret",
                             "Sent alongside the key. Reading the balance is free.",
@@ -44,7 +46,7 @@ const ProviderDescriptor& VonageDescriptor::descriptor() {
                             {"On the same Settings page, find the API secret under API settings.",
                              "A secret is shown only when created: if you no longer have it, create a new secret and "
                              "copy it."}},
-            false);
+            true);
         d.ledgerSide = LedgerSide::cost;
         d.source = SourceKind::api;
         d.docURL = "https://developer.vonage.com/en/api/account";

@@ -8,6 +8,7 @@
 #include "Foundation/Environment.hpp"
 #include "Foundation/Numeric.hpp"
 #include "Foundation/UUID.hpp"
+#include "Projection/ProjectionEngine.hpp"
 #include "Providers/AIMedia/AIMediaDescriptors.hpp"
 #include "Providers/ClaudeCode/ClaudeCodeDescriptor.hpp"
 #include "Providers/CloudflareRegistrar/CloudflareRegistrarDescriptor.hpp"
@@ -88,6 +89,7 @@ std::vector<SampleData::Spec> makeRecipes() {
     claude.today = 18;
     claude.tokens = true;
     claude.top = "claude-opus-4";
+    claude.estimatedFrom = "local Claude logs at API rates";
     claude.projects = std::vector<SampleData::Spec::Project>{
         {"harbor-web", "main", 6.4, 0.2}, {"quill-ios", "feat/onboarding", 4.1, 3},
         {"ridge-api", "main", 2.7, 26},   {"paperkite", "fix/upload-retry", 1.6, 52},
@@ -197,8 +199,10 @@ SpendSummary SampleData::summary(const Spec& spec, double week, Date now, const 
     }
     const auto days = static_cast<int64_t>(daily.size());
     return SpendSummary(UsageUnit::usd, t, truncInt64(t * tokenRate), windowValue, truncInt64(tokenRate * windowValue),
-                        days, spec.top, "Top model", std::move(daily), "the provider's API", false, false, spec.tokens,
-                        std::nullopt, "USD", std::move(metrics), std::move(recent), std::move(revenuePulse));
+                        days, spec.top, "Top model", std::move(daily),
+                        spec.estimatedFrom.value_or("the provider's API"), spec.estimatedFrom.has_value(), false,
+                        spec.tokens, std::nullopt, "USD", std::move(metrics), std::move(recent),
+                        std::move(revenuePulse));
 }
 
 std::vector<RecentActivity> SampleData::feed(Date now) {
@@ -395,7 +399,9 @@ std::vector<AccountState> SampleData::states(Date now) {
         state.account = demo.config;
         state.descriptor = ProviderDescriptorSummary(demo.descriptor);
         state.snapshot = std::move(snapshot);
-        state.projection = Projection::idle();
+        // What the engine makes of a reading with no stored history: never `idle`, which would claim
+        // a history that shows no use beside a series full of it.
+        state.projection = ProjectionEngine::project(*state.snapshot, {}, now);
         state.needsUserAction = false;
         state.consecutiveFailures = 0;
         state.lastAttemptAt = now;

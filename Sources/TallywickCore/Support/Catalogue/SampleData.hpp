@@ -67,6 +67,9 @@ struct SampleData {
         UsageUnit unit = UsageUnit::usd;
         // The summary carries the revenue feed and the pulse.
         bool live = false;
+        // Set for a recipe whose real provider prices what it counts: the summary is an estimate from
+        // this source, as the provider's own is.
+        std::optional<std::string> estimatedFrom;
         std::optional<std::vector<Domain>> domains;
         std::optional<std::vector<Project>> projects;
     };
@@ -83,7 +86,7 @@ struct SampleData {
     static AppConfig config(const DisplaySettings& display, const std::set<std::string>& acknowledgedDomains);
     // The ten accounts' states in table order, read at `now`: only the fetch time and the last
     // attempt follow `now`; ids, series, feed, pulse, domains and projects are those of the first
-    // build in this process.
+    // build in this process. Each projection is the one a first reading without history gets.
     static std::vector<AccountState> states(Date now);
 
     // The name of the registrar domain that expired nine days before the build.

@@ -86,14 +86,18 @@ std::string WidgetRules::balanceAmount(const WidgetSnapshot::Account& account) {
     return text;
 }
 
-std::optional<std::string> WidgetRules::statusLine(WidgetSnapshot::Account::Status status) {
-    switch (status) {
+std::optional<std::string> WidgetRules::statusLine(const WidgetSnapshot::Account& account) {
+    switch (account.status) {
     case WidgetSnapshot::Account::Status::ok:
         return std::nullopt;
     case WidgetSnapshot::Account::Status::needsAction:
         return "Needs attention in Tallywick";
-    case WidgetSnapshot::Account::Status::stale:
     case WidgetSnapshot::Account::Status::error:
+        if (!account.fetchedAt) {
+            return "Not refreshed yet";
+        }
+        break;
+    case WidgetSnapshot::Account::Status::stale:
         break;
     }
     return "Not refreshed recently";

@@ -52,8 +52,9 @@ struct WidgetRules {
     // "$38.00 left", or the used share as "63% used".
     static std::string balanceAmount(const WidgetSnapshot::Account& account);
 
-    // The orange line under an account that is not up to date; absent when it is.
-    static std::optional<std::string> statusLine(WidgetSnapshot::Account::Status status);
+    // The orange line under an account that is not up to date; absent when it is. An account that was
+    // never read says so rather than that it was not refreshed recently.
+    static std::optional<std::string> statusLine(const WidgetSnapshot::Account& account);
     // "$960 today", shown beside the window's figure when the window reports today and spans two days
     // or more, and never in the small size.
     static std::optional<std::string> todayLine(const WidgetSnapshot::Account& account, int64_t windowDays,

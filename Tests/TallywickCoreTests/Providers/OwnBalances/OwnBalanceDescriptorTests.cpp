@@ -39,9 +39,9 @@ TEST(OwnBalanceDescriptors, servedByTheManifestAsDescribed) {
          "brevo.account", "Account"},
         {ProviderID::plivo, "Plivo", UsageUnit::usd, 300, "api.plivo.com", CredentialKind::Kind::apiKeyPair, true,
          "plivo.cash-credits", "Account balance API"},
-        {ProviderID::twilio, "Twilio", UsageUnit::usd, 300, "api.twilio.com", CredentialKind::Kind::apiKeyPair, false,
+        {ProviderID::twilio, "Twilio", UsageUnit::usd, 300, "api.twilio.com", CredentialKind::Kind::apiKeyPair, true,
          "twilio.balance", "Account balance API"},
-        {ProviderID::vonage, "Vonage", UsageUnit::usd, 300, "rest.nexmo.com", CredentialKind::Kind::apiKeyPair, false,
+        {ProviderID::vonage, "Vonage", UsageUnit::usd, 300, "rest.nexmo.com", CredentialKind::Kind::apiKeyPair, true,
          "vonage.account-balance", "Account balance API"},
     };
     for (const Row& row : rows) {
@@ -67,11 +67,18 @@ TEST(OwnBalanceDescriptors, servedByTheManifestAsDescribed) {
         test::expectSecureLinks(*d);
     }
 
-    // A pair with bothRequired false saves with either value; Plivo needs both.
-    const CredentialKind& twilio = ProviderManifest::descriptor(ProviderID::twilio)->credentialKind;
-    EXPECT_TRUE(twilio.isSatisfied("AC1", ""));
-    EXPECT_TRUE(twilio.eitherFieldSuffices());
-    EXPECT_FALSE(ProviderManifest::descriptor(ProviderID::plivo)->credentialKind.isSatisfied("MA1", " "));
+    // Every reading of the three pairs needs both values, so none saves with one alone; the first value
+    // names the account and is typed in the clear, the second is a secret and stays masked.
+    for (const ProviderID id : {ProviderID::twilio, ProviderID::vonage, ProviderID::plivo}) {
+        SCOPED_TRACE(rawValue(id));
+        const CredentialKind& kind = ProviderManifest::descriptor(id)->credentialKind;
+        EXPECT_FALSE(kind.isSatisfied("AC1", " "));
+        EXPECT_FALSE(kind.isSatisfied("", "token"));
+        EXPECT_TRUE(kind.isSatisfied("AC1", "token"));
+        EXPECT_FALSE(kind.eitherFieldSuffices());
+        EXPECT_TRUE(kind.primaryIsPublic());
+        EXPECT_FALSE(kind.secondaryIsPublic());
+    }
 }
 
 // The key pairs run through the fetcher with the account's two keychain items.

@@ -83,7 +83,9 @@ TEST(SampleData, StatesCarryTheTenAccountsInTableOrder) {
         EXPECT_TRUE(s.extraWindows.empty());
         EXPECT_FALSE(s.activity);
         EXPECT_FALSE(s.quotaNeedsApproval);
-        EXPECT_TRUE(state.projection.isIdle());
+        // A first reading without history: a balance is still collecting, spend alone has nothing to
+        // run out. Never `idle`, whose "No usage recorded yet" would sit above a month of spend.
+        EXPECT_EQ(state.projection, row.limit || row.remaining ? Projection::collecting(0) : Projection::unavailable());
         EXPECT_FALSE(state.errorMessage);
         EXPECT_FALSE(state.needsUserAction);
         EXPECT_EQ(state.consecutiveFailures, 0);
@@ -195,7 +197,8 @@ TEST(SampleData, LaterCallsOnlyRestampTheTimes) {
         EXPECT_EQ(a[i].snapshot->projects, b[i].snapshot->projects);
         EXPECT_EQ(b[i].snapshot->fetchedAt, second);
         EXPECT_EQ(b[i].lastAttemptAt, second);
-        EXPECT_TRUE(b[i].projection.isIdle());
+        EXPECT_EQ(b[i].projection, a[i].projection);
+        EXPECT_FALSE(b[i].projection.isIdle());
         // Apart from the two stamps, the calls agree entirely.
         AccountState restamped = b[i];
         restamped.snapshot->fetchedAt = first;

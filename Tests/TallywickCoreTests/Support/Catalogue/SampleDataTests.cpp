@@ -94,9 +94,11 @@ TEST(SampleData, SeriesOfEveryCostAndRevenueAccount) {
 
         EXPECT_EQ(s.unit, UsageUnit::usd);
         EXPECT_EQ(s.currencyCode, "USD");
-        EXPECT_EQ(s.source, "the provider's API");
+        // Claude Code prices its local logs, so its sample is an estimate as the real one is.
+        const bool estimate = c.label == "Claude Code";
+        EXPECT_EQ(s.source, estimate ? "local Claude logs at API rates" : "the provider's API");
         EXPECT_TRUE(s.reportsToday);
-        EXPECT_FALSE(s.isEstimate);
+        EXPECT_EQ(s.isEstimate, estimate);
         EXPECT_FALSE(s.isApproximate);
         EXPECT_EQ(s.recent.has_value(), spec.live);
         EXPECT_EQ(s.pulse.has_value(), spec.live);

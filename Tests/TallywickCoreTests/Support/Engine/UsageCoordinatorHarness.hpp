@@ -94,8 +94,13 @@ struct TestProviders {
         d.minimumRefreshInterval = 300;
         return d;
     }();
-    ProviderDescriptor pair = testDescriptor(ProviderID::replicate, "Replicate",
-                                             CredentialKind::apiKeyPair(field("Key"), field("Secret"), true), script);
+    // A key and an identifier that names the project: both needed, the second typed in the clear.
+    ProviderDescriptor pair = [this] {
+        CredentialField project = field("Project");
+        project.isPublic = true;
+        return testDescriptor(ProviderID::replicate, "Replicate",
+                              CredentialKind::apiKeyPair(field("Key"), project, true), script);
+    }();
     ProviderDescriptor hosted = [this] {
         auto d = testDescriptor(ProviderID::fal, "Fal", CredentialKind::apiKey(field("API key")), script);
         d.hostFromOverrideKey = "host";

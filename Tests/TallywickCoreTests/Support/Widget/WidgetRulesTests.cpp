@@ -192,12 +192,28 @@ TEST(WidgetRules, balanceRowsFitTheFamilyAndWordTheirAmount) {
 }
 
 TEST(WidgetRules, statusAndTodayLines) {
-    EXPECT_FALSE(WidgetRules::statusLine(Status::ok));
-    EXPECT_EQ(WidgetRules::statusLine(Status::needsAction), "Needs attention in Tallywick");
-    EXPECT_EQ(WidgetRules::statusLine(Status::stale), "Not refreshed recently");
-    EXPECT_EQ(WidgetRules::statusLine(Status::error), "Not refreshed recently");
-
     const Account a = account(LedgerSide::revenue, window(100), std::nullopt);
+    struct Case {
+        Status status;
+        std::optional<Date> fetchedAt;
+        std::optional<std::string> line;
+    };
+    const std::vector<Case> cases{
+        {Status::ok, Date{100.0}, std::nullopt},
+        {Status::needsAction, std::nullopt, "Needs attention in Tallywick"},
+        {Status::stale, Date{100.0}, "Not refreshed recently"},
+        {Status::error, Date{100.0}, "Not refreshed recently"},
+        // Never read: the tile cannot have been refreshed "recently" or otherwise.
+        {Status::error, std::nullopt, "Not refreshed yet"},
+    };
+    for (const Case& c : cases) {
+        Account tile = a;
+        tile.status = c.status;
+        tile.fetchedAt = c.fetchedAt;
+        SCOPED_TRACE(static_cast<int>(c.status));
+        EXPECT_EQ(WidgetRules::statusLine(tile), c.line);
+    }
+
     EXPECT_EQ(WidgetRules::todayLine(a, 7, WidgetFamily::medium), "$12.00 today");
     EXPECT_FALSE(WidgetRules::todayLine(a, 7, WidgetFamily::small));
     EXPECT_FALSE(WidgetRules::todayLine(a, 1, WidgetFamily::large));

@@ -3,6 +3,9 @@
 // including after a switch to another provider.
 #include "Features/AccountSheets/AddAccountForm.hpp"
 
+#include "Providers/ProviderManifest.hpp"
+#include "Support/Catalogue/ProviderCoverage.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -15,6 +18,12 @@ using detail::AddAccountForm;
 
 CredentialField input(std::string title, bool optional = false, std::optional<std::string> obtain = std::nullopt) {
     return CredentialField{std::move(title), "", "", std::move(obtain), optional, {}};
+}
+
+// A value that names an account or a project rather than unlocking it.
+CredentialField named(CredentialField field) {
+    field.isPublic = true;
+    return field;
 }
 
 ProviderDescriptor provider(ProviderID id, std::string name, CredentialKind kind) {
@@ -32,8 +41,9 @@ const AddAccountForm::Catalogue& catalogue() {
                  CredentialKind::apiKey(input("API key", false, "https://keys.example.com"))),
         provider(ProviderID::twilio, "Either",
                  CredentialKind::apiKeyPair(input("Key", true), input("Token", true), false)),
-        provider(ProviderID::mixpanel, "Both",
-                 CredentialKind::apiKeyPair(input("Secret"), input("Project ID", true, "javascript:alert(1)"), true)),
+        provider(
+            ProviderID::mixpanel, "Both",
+            CredentialKind::apiKeyPair(input("Secret"), named(input("Project ID", true, "javascript:alert(1)")), true)),
         provider(ProviderID::claudeCode, "Local", CredentialKind::localProbe("Reads local logs.")),
         provider(ProviderID::heygen, "Browser", CredentialKind::oauthConnect("Sign in with the browser.")),
         provider(ProviderID::magnific, "Optional connect",
@@ -186,12 +196,15 @@ TEST(AddAccountForm, fieldTitlesLinksAndButtons) {
     EXPECT_TRUE(either[1].isSecret);
     EXPECT_FALSE(either[1].setupGuideURL);
 
-    // Both required: the identifier is plain, its optional flag shows, a non-https page is no link.
+    // Both required: the identifier the provider marks as not secret is plain, its optional flag
+    // shows, a non-https page is no link.
     const auto both = fields(ProviderID::mixpanel);
     ASSERT_EQ(both.size(), 2u);
     EXPECT_EQ(both[1].title, "Project ID (optional)");
     EXPECT_FALSE(both[1].isSecret);
     EXPECT_FALSE(both[1].obtainURL);
+
+    EXPECT_TRUE(both[0].isSecret);
 
     EXPECT_TRUE(fields(ProviderID::claudeCode).empty());
     EXPECT_TRUE(fields(ProviderID::heygen).empty());
@@ -208,6 +221,65 @@ TEST(AddAccountForm, fieldTitlesLinksAndButtons) {
               std::optional<std::string>("Reads local logs."));
     EXPECT_EQ(AddAccountForm::connectAddsLine("daily usage"),
               "Adds daily usage. You can do this later from the account's Fix button.");
+}
+
+TEST(AddAccountForm, aFieldWithoutTitleOrExampleGetsTheGenericTitleAndTheDocumentation) {
+    ProviderDescriptor bare = provider(ProviderID::poe, "Poe", CredentialKind::apiKey(CredentialField{}));
+    bare.docURL = "https://docs.example.test/poe";
+    const auto fields = AddAccountForm::fields(bare);
+    ASSERT_EQ(fields.size(), 1u);
+    EXPECT_EQ(fields[0].title, "API key");
+    EXPECT_EQ(fields[0].obtainURL, std::optional<std::string>("https://docs.example.test/poe"));
+
+    // An optional field without a title still says what it is before its suffix.
+    CredentialField optional;
+    optional.optional = true;
+    const ProviderDescriptor pair =
+        provider(ProviderID::godaddy, "Pair", CredentialKind::apiKeyPair(input("Token"), optional, true));
+    EXPECT_EQ(AddAccountForm::fields(pair)[1].title, "Second key (optional)");
+
+    // A documentation address the opener refuses gives no link at all.
+    bare.docURL = "javascript:alert(1)";
+    EXPECT_FALSE(AddAccountForm::fields(bare)[0].obtainURL);
+}
+
+TEST(AddAccountForm, thePickerListsTheProvidersThatReadFirstAndStartsOnOne) {
+    const AddAccountForm::Catalogue& all = ProviderManifest::all();
+    const std::vector<size_t> order = AddAccountForm::pickerOrder(all);
+    ASSERT_EQ(order.size(), all.size());
+    bool listedSeen = false;
+    for (const size_t index : order) {
+        const bool reads = ProviderCoverage::readsService(all[index]);
+        EXPECT_FALSE(listedSeen && reads) << all[index].displayName;
+        listedSeen = listedSeen || !reads;
+    }
+    // Opened from the accounts pane the sheet starts on the first provider that reads, not on the
+    // catalogue's first entry.
+    const AddAccountForm start = AddAccountForm::start(std::nullopt, all);
+    const ProviderDescriptor* opened = AddAccountForm::descriptor(start.providerID, all);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_TRUE(ProviderCoverage::readsService(*opened)) << opened->displayName;
+    EXPECT_EQ(start.label, opened->displayName);
+    EXPECT_EQ(AddAccountForm::coverageNote(opened), std::nullopt);
+    EXPECT_EQ(AddAccountForm::coverageNote(ProviderManifest::descriptor(ProviderID::elevenlabs)),
+              std::optional<std::string>(ProviderCoverage::listedOnlyNote));
+}
+
+TEST(AddAccountForm, aKeyTypedMaskedNeverReappearsInAPlainInput) {
+    const AddAccountForm::Catalogue list{
+        provider(ProviderID::poe, "Masked", CredentialKind::apiKey(input("API key"))),
+        provider(ProviderID::twilio, "Plain first",
+                 CredentialKind::apiKeyPair(named(input("Account SID")), input("Auth token"), true)),
+        provider(ProviderID::stripe, "Masked again", CredentialKind::apiKey(input("Secret key"))),
+    };
+    AddAccountForm form = AddAccountForm::start(ProviderID::poe, list);
+    form.secret = "sk-typed";
+    form.changeProvider(ProviderID::twilio, list);
+    EXPECT_EQ(form.secret, "");
+    // A value typed in the clear may move on to a masked input.
+    form.secret = "AC123";
+    form.changeProvider(ProviderID::stripe, list);
+    EXPECT_EQ(form.secret, "AC123");
 }
 
 } // namespace

@@ -4,9 +4,12 @@
 #include "Features/AccountSheets/AddAccountSheet.hpp"
 
 #include "Features/AccountSheets/CredentialBlock.hpp"
+#include "Features/AccountSheets/SheetParts.hpp"
+#include "Support/Catalogue/ProviderCoverage.hpp"
 #include "TallywickTests/Model/ModelBench.hpp"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -129,6 +132,72 @@ TEST(AddAccountSheet, aSheetClosedWhileItsAddRunsLetsTheAddFinish) {
     bench.settle();
     ASSERT_EQ(bench.configStore->load().accounts.size(), 1u);
     EXPECT_EQ(model.states().size(), 1u);
+}
+
+// Every label the sheet shows, in order, for the lines under the inputs.
+QStringList shownTexts(const QWidget& sheet) {
+    QStringList out;
+    for (const QLabel* label : sheet.findChildren<QLabel*>()) {
+        if (label->isVisibleTo(&sheet) && !label->text().isEmpty()) {
+            out << label->text();
+        }
+    }
+    return out;
+}
+
+TEST(AddAccountSheet, twilioAsksForBothValuesAndTypesTheAccountSIDInTheClear) {
+    ModelBench bench;
+    AppModel& model = bench.make();
+    AddAccountSheet sheet(model, ProviderID::twilio);
+    sheet.show();
+    const QStringList texts = shownTexts(sheet);
+    // The caveat and the kind say the same: both fields, and no line claiming either one will do.
+    EXPECT_TRUE(
+        texts.contains(QStringLiteral("Both fields are required, and Twilio notes the balance can lag recent usage.")));
+    EXPECT_FALSE(texts.contains(QString::fromUtf8(detail::AddAccountForm::eitherKeyNote)));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Account SID")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Auth token")));
+    EXPECT_FALSE(sheet.coverageLine()->isVisibleTo(&sheet));
+
+    // "Not a secret": the SID is a plain input; the auth token stays masked.
+    QLineEdit* sid = sheet.credentialBlock()->input(false);
+    QLineEdit* token = sheet.credentialBlock()->input(true);
+    ASSERT_NE(sid, nullptr);
+    ASSERT_NE(token, nullptr);
+    EXPECT_EQ(sid->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(token->echoMode(), QLineEdit::Password);
+
+    sid->setText(QStringLiteral("AC123"));
+    EXPECT_FALSE(sheet.primaryButton()->isEnabled());
+    token->setText(QStringLiteral("secret-token"));
+    EXPECT_TRUE(sheet.primaryButton()->isEnabled());
+}
+
+TEST(AddAccountSheet, aProviderListedOnlyIsMarkedInThePickerAndSaidBeforeTheKey) {
+    ModelBench bench;
+    AppModel& model = bench.make();
+    AddAccountSheet sheet(model, std::nullopt);
+    sheet.show();
+    QComboBox* picker = sheet.providerPicker();
+    // The sheet opens on a provider that reads; the listed ones come after a rule, each marked.
+    EXPECT_FALSE(sheet.coverageLine()->isVisibleTo(&sheet));
+    const int eleven = picker->findData(QStringLiteral("elevenlabs"));
+    ASSERT_GE(eleven, 0);
+    EXPECT_EQ(picker->itemText(eleven), QStringLiteral("ElevenLabs \u2013 Listed only"));
+    const int stripe = picker->findData(QStringLiteral("stripe"));
+    ASSERT_GE(stripe, 0);
+    EXPECT_EQ(picker->itemText(stripe), QStringLiteral("Stripe"));
+    EXPECT_LT(stripe, eleven);
+    EXPECT_GT(picker->currentIndex(), -1);
+    EXPECT_LT(picker->currentIndex(), stripe + 1);
+
+    sheet.selectProvider(ProviderID::elevenlabs);
+    EXPECT_TRUE(sheet.coverageLine()->isVisibleTo(&sheet));
+    EXPECT_EQ(sheet.coverageLine()->text(), QString::fromUtf8(ProviderCoverage::listedOnlyNote));
+    // Adding stays possible: the row and its tags may still be wanted.
+    ASSERT_NE(sheet.credentialBlock()->input(false), nullptr);
+    sheet.credentialBlock()->input(false)->setText(QStringLiteral("xi-key"));
+    EXPECT_TRUE(sheet.primaryButton()->isEnabled());
 }
 
 } // namespace

@@ -19,9 +19,12 @@ CredentialField input(std::string title) {
     return CredentialField{std::move(title), "", "", std::nullopt, false, {}};
 }
 
-ProviderDescriptor pair(bool bothRequired, std::optional<std::string> hostKey = std::nullopt) {
+ProviderDescriptor pair(bool bothRequired, std::optional<std::string> hostKey = std::nullopt,
+                        bool secondIsPublic = true) {
+    CredentialField second = input("Second");
+    second.isPublic = secondIsPublic;
     ProviderDescriptor descriptor;
-    descriptor.credentialKind = CredentialKind::apiKeyPair(input("Key"), input("Second"), bothRequired);
+    descriptor.credentialKind = CredentialKind::apiKeyPair(input("Key"), second, bothRequired);
     descriptor.hostFromOverrideKey = std::move(hostKey);
     return descriptor;
 }
@@ -199,7 +202,9 @@ TEST(EditAccountForm, suggestionsAreOtherConfiguredTagsNotCarriedInAnyCase) {
 
 TEST(EditAccountForm, secondFieldAndPlaceholders) {
     const ProviderDescriptor identifier = pair(true);
-    const ProviderDescriptor secondKey = pair(false);
+    const ProviderDescriptor secondKey = pair(false, std::nullopt, false);
+    // Both required but both secrets: the second is never read back into a plain field.
+    const ProviderDescriptor keyAndSecret = pair(true, std::nullopt, false);
     const ProviderDescriptor hosted = pair(true, "store");
     ProviderDescriptor single;
     single.credentialKind = CredentialKind::apiKey(input("Key"));
@@ -209,6 +214,7 @@ TEST(EditAccountForm, secondFieldAndPlaceholders) {
     EXPECT_EQ(EditAccountForm::secondField(&hosted), Second::host);
     EXPECT_EQ(EditAccountForm::secondField(&identifier), Second::identifier);
     EXPECT_EQ(EditAccountForm::secondField(&secondKey), Second::secret);
+    EXPECT_EQ(EditAccountForm::secondField(&keyAndSecret), Second::secret);
     EXPECT_EQ(EditAccountForm::secondField(&single), Second::none);
     EXPECT_EQ(EditAccountForm::secondField(nullptr), Second::none);
     EXPECT_TRUE(EditAccountForm::showsCredentialBlock(&single));

@@ -170,6 +170,18 @@ TEST(EditAccountSheet, hintsAndTheStoredIdentifierArriveWithoutPrompting) {
     EXPECT_EQ(other->secondInput(), nullptr);
 }
 
+TEST(EditAccountSheet, aValueMarkedNotSecretIsPlainAndASecretSecondValueIsNeverReadBack) {
+    Opened o(ProviderID::twilio, "AC0123456789abcdef");
+    o.bench.keychain->store(o.account.secondaryKeychainReference(), "auth-token-secret");
+    auto sheet = o.open();
+    // The Account SID names the account; the auth token is a secret and stays in the keyring.
+    ASSERT_NE(sheet->secretInput(), nullptr);
+    EXPECT_EQ(sheet->secretInput()->echoMode(), QLineEdit::Normal);
+    ASSERT_NE(sheet->secondInput(), nullptr);
+    EXPECT_EQ(sheet->secondInput()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(sheet->secondInput()->text(), QString());
+}
+
 TEST(EditAccountSheet, theTestDiagnosesUntilSomethingIsTypedAndShowsEachAttempt) {
     Opened o;
     auto sheet = o.open();

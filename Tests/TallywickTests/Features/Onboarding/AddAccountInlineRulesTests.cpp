@@ -5,6 +5,7 @@
 #include "Features/Onboarding/AddAccountInlineRules.hpp"
 
 #include "Providers/ProviderManifest.hpp"
+#include "Support/Catalogue/ProviderCoverage.hpp"
 
 #include <gtest/gtest.h>
 
@@ -126,19 +127,48 @@ TEST(AddAccountInlineRules, opensOnTheDefaultProviderWhenOfferedElseOnTheFirstCh
     EXPECT_EQ(unknown.label, "");
 }
 
-TEST(AddAccountInlineRules, theRealCatalogueOpensOnItsFirstProviderPerSide) {
+TEST(AddAccountInlineRules, theRealCatalogueOpensOnACostProviderThatReadsItsService) {
     const Rules::Lookup manifest = [](ProviderID id) { return ProviderManifest::descriptor(id); };
-    Rules::Form anySide;
-    Rules::firstShow(anySide, Rules::choices(ProviderManifest::all(), std::nullopt), manifest);
-    EXPECT_EQ(anySide.providerID, ProviderID::elevenlabs);
-    EXPECT_EQ(anySide.label, ProviderManifest::descriptor(ProviderID::elevenlabs)->displayName);
+    const std::vector<ProviderDescriptor>& all = ProviderManifest::all();
+    // No choice and "What it costs" both open on the first cost provider, in manifest order, that this
+    // build can read: a first account that works rather than one listed by name only.
+    for (const std::optional<LedgerSide> side : {std::optional<LedgerSide>(), std::optional(LedgerSide::cost)}) {
+        SCOPED_TRACE(side ? "cost" : "no side");
+        Rules::Form form;
+        form.providerID = Rules::openingProvider(all);
+        Rules::firstShow(form, Rules::choices(all, side), manifest);
+        const ProviderDescriptor* opened = manifest(form.providerID);
+        ASSERT_NE(opened, nullptr);
+        EXPECT_EQ(opened->ledgerSide, LedgerSide::cost);
+        EXPECT_TRUE(ProviderCoverage::readsService(*opened)) << opened->displayName;
+        EXPECT_EQ(form.label, opened->displayName);
+        for (const ProviderDescriptor& earlier : all) {
+            if (earlier.id == opened->id) {
+                break;
+            }
+            EXPECT_FALSE(earlier.ledgerSide == LedgerSide::cost && ProviderCoverage::readsService(earlier))
+                << earlier.displayName;
+        }
+    }
 
-    const auto revenue = Rules::choices(ProviderManifest::all(), LedgerSide::revenue);
+    // The picker lists every provider that reads before any that is only listed.
+    const auto everything = Rules::choices(all, std::nullopt);
+    ASSERT_EQ(everything.size(), all.size());
+    bool listedSeen = false;
+    for (const ProviderDescriptor* d : everything) {
+        const bool reads = ProviderCoverage::readsService(*d);
+        EXPECT_FALSE(listedSeen && reads) << d->displayName << " comes after a listed-only provider";
+        listedSeen = listedSeen || !reads;
+    }
+    EXPECT_TRUE(listedSeen);
+
+    const auto revenue = Rules::choices(all, LedgerSide::revenue);
     ASSERT_FALSE(revenue.empty());
     for (const ProviderDescriptor* d : revenue) {
         EXPECT_EQ(d->ledgerSide, LedgerSide::revenue) << d->displayName;
     }
     Rules::Form sales;
+    sales.providerID = Rules::openingProvider(all);
     Rules::firstShow(sales, revenue, manifest);
     EXPECT_EQ(sales.providerID, revenue.front()->id);
     EXPECT_EQ(sales.label, revenue.front()->displayName);
@@ -253,20 +283,20 @@ TEST(AddAccountInlineRules, theCredentialAreaFollowsTheKindAndOffersOnlyOpenable
 
     const auto key = Rules::credentialArea(c[ProviderID::stripe]);
     ASSERT_TRUE(key);
-    EXPECT_EQ(key->inputs, Inputs::secret);
-    EXPECT_EQ(key->secretPlaceholder, "sk_live_…");
+    EXPECT_EQ(key->inputs, Inputs::key);
+    EXPECT_EQ(key->keyPlaceholder, "sk_live_…");
     ASSERT_TRUE(key->link);
     EXPECT_EQ(key->link->absoluteString(), "https://dashboard.example.com/keys");
     EXPECT_EQ(key->summary, std::nullopt);
 
     const auto pair = Rules::credentialArea(c[ProviderID::paddle]);
     ASSERT_TRUE(pair);
-    EXPECT_EQ(pair->inputs, Inputs::secretAndPlain);
-    EXPECT_EQ(pair->secretPlaceholder, "Vendor");
-    EXPECT_EQ(pair->plainPlaceholder, "Secret");
+    EXPECT_EQ(pair->inputs, Inputs::keyAndSecond);
+    EXPECT_EQ(pair->keyPlaceholder, "Vendor");
+    EXPECT_EQ(pair->secondPlaceholder, "Secret");
     EXPECT_EQ(pair->link, std::nullopt);
 
-    EXPECT_EQ(Rules::credentialArea(c[ProviderID::magnific])->inputs, Inputs::secret);
+    EXPECT_EQ(Rules::credentialArea(c[ProviderID::magnific])->inputs, Inputs::key);
     for (const ProviderID id : {ProviderID::claudeCode, ProviderID::godaddy}) {
         const auto none = Rules::credentialArea(c[id]);
         ASSERT_TRUE(none);
@@ -287,9 +317,87 @@ TEST(AddAccountInlineRules, theCredentialAreaFollowsTheKindAndOffersOnlyOpenable
     };
     for (const auto& [url, offered] : links) {
         SCOPED_TRACE(url);
-        EXPECT_EQ(Rules::keyLink(field("", url)).has_value(), offered);
+        EXPECT_EQ(Rules::keyLink(ProviderDescriptor{}, field("", url)).has_value(), offered);
     }
-    EXPECT_EQ(Rules::keyLink(field("")), std::nullopt);
+    EXPECT_EQ(Rules::keyLink(ProviderDescriptor{}, field("")), std::nullopt);
+}
+
+TEST(AddAccountInlineRules, aKeyFieldWithoutTitleOrExampleIsStillNamedAndLinked) {
+    // A field that says nothing of itself: the generic title stands in, and the provider's
+    // documentation serves as the page where the key is found.
+    CredentialField bare;
+    ProviderDescriptor d = provider(ProviderID::poe, "Poe", LedgerSide::cost, CredentialKind::apiKey(bare));
+    d.docURL = "https://docs.example.test/keys";
+    auto area = Rules::credentialArea(&d);
+    ASSERT_TRUE(area);
+    EXPECT_EQ(area->keyPlaceholder, "API key");
+    ASSERT_TRUE(area->link);
+    EXPECT_EQ(area->link->absoluteString(), "https://docs.example.test/keys");
+
+    // A title without an example names the input; the field's own page wins over the documentation.
+    CredentialField titled;
+    titled.title = "Personal token";
+    titled.obtainURL = "https://console.example.test/tokens";
+    d.credentialKind = CredentialKind::apiKeyPair(titled, CredentialField{}, true);
+    area = Rules::credentialArea(&d);
+    ASSERT_TRUE(area);
+    EXPECT_EQ(area->keyPlaceholder, "Personal token");
+    EXPECT_EQ(area->secondPlaceholder, "Second key");
+    EXPECT_EQ(area->link->absoluteString(), "https://console.example.test/tokens");
+
+    // Without any usable page there is no link, never a dead one.
+    d.docURL = "not a page";
+    d.credentialKind = CredentialKind::apiKey(bare);
+    EXPECT_EQ(Rules::credentialArea(&d)->link, std::nullopt);
+}
+
+TEST(AddAccountInlineRules, eachInputIsMaskedUnlessItsValueIsMarkedNotSecret) {
+    CredentialField account = field("AC…");
+    account.isPublic = true;
+    const CredentialField token = field("Paste the token");
+    struct Row {
+        const char* name;
+        CredentialKind kind;
+        bool keyIsSecret;
+        bool secondIsSecret;
+    };
+    const Row rows[] = {
+        {"account and token", CredentialKind::apiKeyPair(account, token, true), false, true},
+        {"key and secret", CredentialKind::apiKeyPair(token, token, true), true, true},
+        {"key and site", CredentialKind::apiKeyPair(token, account, true), true, false},
+        {"one key", CredentialKind::apiKey(token), true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ProviderDescriptor d = provider(ProviderID::twilio, "Phones", LedgerSide::cost, row.kind);
+        const auto area = Rules::credentialArea(&d);
+        ASSERT_TRUE(area);
+        EXPECT_EQ(area->keyIsSecret, row.keyIsSecret);
+        if (row.kind.isApiKeyPair()) {
+            EXPECT_EQ(area->secondIsSecret, row.secondIsSecret);
+        }
+    }
+}
+
+TEST(AddAccountInlineRules, aKeyTypedMaskedNeverReappearsInAPlainInput) {
+    CredentialField sid = field("AC…");
+    sid.isPublic = true;
+    const std::vector<ProviderDescriptor> list{
+        provider(ProviderID::poe, "Masked", LedgerSide::cost, CredentialKind::apiKey(field("sk-…"))),
+        provider(ProviderID::twilio, "Plain first", LedgerSide::cost,
+                 CredentialKind::apiKeyPair(sid, field("token"), true)),
+    };
+    const Rules::Lookup lookup = [&](ProviderID id) -> const ProviderDescriptor* {
+        return id == ProviderID::poe ? &list[0] : id == ProviderID::twilio ? &list[1] : nullptr;
+    };
+    Rules::Form form;
+    form.providerID = ProviderID::poe;
+    form.secret = "sk-typed";
+    Rules::selectProvider(form, ProviderID::twilio, lookup);
+    EXPECT_EQ(form.secret, "");
+    form.secret = "AC123";
+    Rules::selectProvider(form, ProviderID::poe, lookup);
+    EXPECT_EQ(form.secret, "AC123");
 }
 
 } // namespace

@@ -7,10 +7,12 @@
 
 #include "AppKit/AccessibilitySettings.hpp"
 #include "DesignSystem/RevealableSecretField.hpp"
+#include "Features/Onboarding/AddAccountInlineRules.hpp"
 #include "Features/Onboarding/OnboardingView.hpp"
 #include "Features/Onboarding/PageStage.hpp"
 #include "Model/TimerScheduler.hpp"
 #include "Providers/ProviderManifest.hpp"
+#include "Support/Catalogue/ProviderCoverage.hpp"
 #include "TallywickTests/Model/ModelBench.hpp"
 
 #include <gtest/gtest.h>
@@ -209,9 +211,13 @@ TEST_F(InlineAdd, closingTheWindowWhileAnAddRunsStillReloadsTheModel) {
 
 TEST_F(InlineAdd, theInputsFollowTheProvidersCredentialKind) {
     AddAccountInline& form = formOnPage2();
-    // The default provider is not in this build: no credential area and nothing to add.
-    EXPECT_EQ(form.providerPicker()->currentData().toString(), QStringLiteral("elevenlabs"));
+    // The form opens on a cost provider that reads its service.
+    const std::string_view opening = rawValue(AddAccountInlineRules::openingProvider(ProviderManifest::all()));
+    EXPECT_EQ(form.providerPicker()->currentData().toString().toStdString(), opening);
+    // A provider this build does not have: no credential area and nothing to add.
+    pick(form, ProviderID::elevenlabs);
     EXPECT_FALSE(form.secretField()->isVisibleTo(&form));
+    EXPECT_FALSE(form.plainKeyField()->isVisibleTo(&form));
     EXPECT_FALSE(form.summaryLabel()->isVisibleTo(&form));
     form.labelField()->setText(QStringLiteral("Voice"));
     EXPECT_FALSE(form.addButton()->isEnabled());
@@ -219,11 +225,12 @@ TEST_F(InlineAdd, theInputsFollowTheProvidersCredentialKind) {
     EXPECT_FALSE(form.isBusy());
     form.labelField()->clear();
 
-    // A key pair: the second value is a plain field.
+    // A key and the identifier that goes with it: the identifier is a plain field.
     pick(form, ProviderID::replicate);
     EXPECT_EQ(form.labelField()->text(), QStringLiteral("Replicate"));
     EXPECT_TRUE(form.secretField()->isVisibleTo(&form));
     EXPECT_TRUE(form.plainField()->isVisibleTo(&form));
+    EXPECT_FALSE(form.secretSecondField()->isVisibleTo(&form));
     EXPECT_EQ(form.plainField()->echoMode(), QLineEdit::Normal);
     form.secretField()->setText(QStringLiteral("key-a"));
     EXPECT_FALSE(form.addButton()->isEnabled());
@@ -270,9 +277,10 @@ TEST(AddAccountInlineLink, whereToFindThisKeyOpensTheProvidersPageThroughTheOpen
             continue;
         }
         const bool https = field->obtainURL && field->obtainURL->starts_with("https://");
+        const bool documented = d.docURL.starts_with("https://");
         if (https && linked == nullptr) {
             linked = &d;
-        } else if (!https && unlinked == nullptr) {
+        } else if (!https && !documented && unlinked == nullptr) {
             unlinked = &d;
         }
     }
@@ -290,6 +298,47 @@ TEST(AddAccountInlineLink, whereToFindThisKeyOpensTheProvidersPageThroughTheOpen
         choose(*unlinked);
         EXPECT_FALSE(form.linkButton()->isVisibleTo(&form));
     }
+}
+
+TEST(AddAccountInlineFields, aListedProviderIsSaidBeforeTheKeyAndTwiliosSIDIsPlain) {
+    const Date now = Date::now();
+    AppModel model(
+        AppModel::Services{}, [now] { return now; }, std::make_shared<TimerScheduler>());
+    AddAccountInline form(model, LedgerSide::cost, [] {});
+    const auto choose = [&](ProviderID id) {
+        form.providerPicker()->setCurrentIndex(form.providerPicker()->findData(
+            QString::fromUtf8(rawValue(id).data(), static_cast<int>(rawValue(id).size()))));
+    };
+    // Opened on a provider that reads: nothing to warn about.
+    EXPECT_FALSE(form.coverageLabel()->isVisibleTo(&form));
+
+    choose(ProviderID::elevenlabs);
+    EXPECT_EQ(form.providerPicker()->currentText(), QStringLiteral("ElevenLabs \u2013 Listed only"));
+    ASSERT_TRUE(form.coverageLabel()->isVisibleTo(&form));
+    EXPECT_EQ(form.coverageLabel()->text(), QString::fromUtf8(ProviderCoverage::listedOnlyNote));
+    // The key input says what it is although the provider gives no example.
+    ASSERT_TRUE(form.secretField()->isVisibleTo(&form));
+    EXPECT_EQ(form.secretField()->field()->placeholderText(), QStringLiteral("API key"));
+    form.labelField()->setText(QStringLiteral("Voices"));
+    form.secretField()->setText(QStringLiteral("xi-key"));
+    EXPECT_TRUE(form.addButton()->isEnabled());
+
+    // Twilio: the Account SID in a plain input, the auth token masked, as in the add sheet.
+    choose(ProviderID::twilio);
+    EXPECT_FALSE(form.coverageLabel()->isVisibleTo(&form));
+    EXPECT_FALSE(form.secretField()->isVisibleTo(&form));
+    ASSERT_TRUE(form.plainKeyField()->isVisibleTo(&form));
+    EXPECT_EQ(form.plainKeyField()->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(form.plainKeyField()->placeholderText(), QStringLiteral("AC\u2026"));
+    // The key typed masked for ElevenLabs is not carried into the plain SID input.
+    EXPECT_EQ(form.plainKeyField()->text(), QString());
+    EXPECT_FALSE(form.plainField()->isVisibleTo(&form));
+    ASSERT_TRUE(form.secretSecondField()->isVisibleTo(&form));
+    EXPECT_EQ(form.secretSecondField()->field()->echoMode(), QLineEdit::Password);
+    form.plainKeyField()->setText(QStringLiteral("AC123"));
+    EXPECT_FALSE(form.addButton()->isEnabled());
+    form.secretSecondField()->setText(QStringLiteral("token"));
+    EXPECT_TRUE(form.addButton()->isEnabled());
 }
 
 } // namespace

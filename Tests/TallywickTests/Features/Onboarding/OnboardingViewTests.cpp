@@ -6,13 +6,16 @@
 
 #include "AppKit/AccessibilitySettings.hpp"
 #include "Features/Onboarding/AddAccountInline.hpp"
+#include "Features/Onboarding/AddAccountInlineRules.hpp"
 #include "Features/Onboarding/PageStage.hpp"
 #include "Features/Onboarding/ProgressDots.hpp"
 #include "Features/Onboarding/SampleTile.hpp"
 #include "Features/Onboarding/SideChoice.hpp"
+#include "Foundation/RawEnum.hpp"
 #include "Model/AppModel.hpp"
 #include "Model/TimerScheduler.hpp"
 #include "Providers/ProviderManifest.hpp"
+#include "Support/Catalogue/ProviderCoverage.hpp"
 #include "Support/Catalogue/SampleData.hpp"
 
 #include <gtest/gtest.h>
@@ -157,8 +160,13 @@ TEST_F(Walkthrough, continuingWithoutASideOffersTheWholeCatalogue) {
     main()->click();
     main()->click();
     ASSERT_NE(form(), nullptr);
-    EXPECT_EQ(static_cast<std::size_t>(form()->providerPicker()->count()), ProviderManifest::all().size());
-    EXPECT_EQ(form()->providerPicker()->currentData().toString(), QStringLiteral("elevenlabs"));
+    // Every provider, and one rule between those that read and those only listed.
+    EXPECT_EQ(static_cast<std::size_t>(form()->providerPicker()->count()), ProviderManifest::all().size() + 1);
+    const std::optional<ProviderID> opened =
+        fromRaw<ProviderID>(form()->providerPicker()->currentData().toString().toStdString());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(*opened, AddAccountInlineRules::openingProvider(ProviderManifest::all()));
+    EXPECT_TRUE(ProviderCoverage::readsService(*ProviderManifest::descriptor(*opened)));
 }
 
 TEST_F(Walkthrough, goingBackKeepsTheChosenSideButTheFormStartsAfresh) {

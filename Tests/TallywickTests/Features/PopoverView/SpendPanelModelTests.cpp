@@ -3,6 +3,7 @@
 // again under a comma-decimal locale.
 #include "Features/PopoverView/SpendPanelModel.hpp"
 
+#include "Support/Catalogue/SampleData.hpp"
 #include "Support/CommaLocale.hpp"
 #include "TallywickTests/Features/PopoverView/CardFixtures.hpp"
 
@@ -278,6 +279,23 @@ TEST(SpendPanelModel, dailyValuesOutsideTheRealLineStillGiveTexts) {
                     EXPECT_FALSE(cell.value.empty());
                 }
             }
+        }
+    }
+}
+
+TEST(SpendPanelModel, theSampleAccountsFootnotesSayWhichFiguresAreEstimates) {
+    // Claude Code prices local logs, so its sample reads as an estimate like the real account; the
+    // others report what their provider's API said.
+    for (const AccountState& state : SampleData::states(Date::now())) {
+        if (!state.snapshot || !state.snapshot->spendSummary) {
+            continue;
+        }
+        SCOPED_TRACE(state.account.label);
+        const std::string footnote = modelOf(*state.snapshot->spendSummary, state.descriptor.ledgerSide).footnote;
+        if (state.account.providerID == ProviderID::claudeCode) {
+            EXPECT_EQ(footnote, "Estimated from local Claude logs at API rates. Not a bill.");
+        } else {
+            EXPECT_EQ(footnote, "Reported by the provider's API.");
         }
     }
 }

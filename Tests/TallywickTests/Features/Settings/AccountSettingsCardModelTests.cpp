@@ -3,6 +3,7 @@
 // usage text for limits, balances and spend, the subtitle's parts, and the actions menu's items.
 #include "Features/Settings/AccountSettingsCardModel.hpp"
 
+#include "Support/Catalogue/ProviderCoverage.hpp"
 #include "Support/Model/Formatting.hpp"
 #include "Support/TestDates.hpp"
 
@@ -186,6 +187,35 @@ TEST(StatusTint, aTertiaryChipWritesInTheSecondaryColour) {
          {StatusTint::error, StatusTint::orange, StatusTint::success, StatusTint::warning, StatusTint::critical}) {
         EXPECT_EQ(chipTextTint(tint), tint);
     }
+}
+
+TEST(AccountSettingsCardModel, aProviderListedOnlySaysSoInPlaceOfItsFetchError) {
+    using Line = Model::ErrorLine;
+    const std::string notRead = "ElevenLabs: no strategy produced a result";
+    struct Case {
+        const char* name;
+        bool readsService;
+        std::optional<std::string> error;
+        bool needsUserAction;
+        std::optional<Line> expected;
+    };
+    const Case cases[] = {
+        {"listed, after a fetch", false, notRead, false, Line{std::string(ProviderCoverage::listedOnlyNote), true}},
+        // An error only the user can mend keeps its own words.
+        {"listed, keyring refused", false, "No keyring item for x.", true, Line{"No keyring item for x.", false}},
+        {"listed, never fetched", false, std::nullopt, false, std::nullopt},
+        {"read, failed", true, "Poe returned HTTP 500.", false, Line{"Poe returned HTTP 500.", false}},
+        {"read, fine", true, std::nullopt, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AccountState state = account();
+        state.errorMessage = c.error;
+        state.needsUserAction = c.needsUserAction;
+        EXPECT_EQ(Model::errorLine(state, c.readsService), c.expected);
+    }
+    EXPECT_FALSE(Model::readsService(ProviderID::elevenlabs));
+    EXPECT_TRUE(Model::readsService(ProviderID::stripe));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // tag filter, sample-data mode and the footer's buttons and two-line message.
 #include "Features/Settings/AccountsPane.hpp"
 
+#include "Config/ConfigStore.hpp"
 #include "DesignSystem/Alert.hpp"
 #include "DesignSystem/EmptyStateView.hpp"
 #include "DesignSystem/TokenLabel.hpp"
@@ -10,12 +11,15 @@
 #include "Features/AccountSheets/EditAccountSheet.hpp"
 #include "Features/PopoverView/TagFilterBar.hpp"
 #include "Features/Settings/AccountSettingsCard.hpp"
+#include "Features/Settings/SettingsView.hpp"
 #include "Features/Settings/StatusChip.hpp"
 #include "Features/Settings/ToggleSwitch.hpp"
+#include "HostAPI/Redaction.hpp"
 #include "TallywickTests/Model/ModelBench.hpp"
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -284,6 +288,58 @@ TEST(AccountsPane, aLongFailureIsCutAfterTwoLinesAndRefreshAllWaitsForTheRunning
     p.bench.settle();
     EXPECT_FALSE(p.model->isRefreshing());
     EXPECT_TRUE(p.pane->refreshAllButton()->isEnabled());
+}
+
+TEST(AccountsPane, theLongestActionErrorKeepsItsAdviceAtTheSmallestWindow) {
+    ModelBench bench;
+    bench.add(ProviderID::poe, "Alpha", "sk-key");
+    bench.serveUsage(10);
+    AppModel& model = bench.make();
+    model.reload();
+    bench.settle();
+    SettingsView view(model);
+    view.resize(780, 480);
+    view.show();
+    QCoreApplication::processEvents();
+    auto* pane = view.findChild<AccountsPane*>();
+    ASSERT_NE(pane, nullptr);
+
+    // The longest fixed sentence an account action can leave: a save refused over an unreadable
+    // configuration.
+    const ConfigStoreError refused = ConfigStoreError::refusingToOverwriteUnreadableConfig(
+        ConfigStore::LoadFailure{ConfigStore::LoadFailure::unreadableReason(), std::nullopt});
+    const std::string sentence = Redaction::scrub(refused.what());
+    model.setActionError(sentence);
+    QCoreApplication::processEvents();
+    view.layout()->activate();
+    QCoreApplication::processEvents();
+
+    auto* line = pane->footerMessage();
+    ASSERT_TRUE(line->isVisible());
+    // Whole, advice and all, within the two lines the bar allows.
+    EXPECT_EQ(line->text().toStdString(), sentence);
+    EXPECT_TRUE(line->toolTip().isEmpty());
+    EXPECT_LE(line->height(), 2 * line->fontMetrics().lineSpacing() + 1);
+    EXPECT_GE(line->height(), line->fontMetrics().lineSpacing());
+    // It spans the bar: no button shares its line.
+    const QRect text = line->geometry();
+    for (const QPushButton* button : {pane->addButton(), pane->refreshAllButton()}) {
+        const QRect box(button->mapTo(line->parentWidget(), QPoint(0, 0)), button->size());
+        EXPECT_FALSE(box.intersects(text)) << button->text().toStdString();
+        EXPECT_GE(box.top(), text.bottom());
+    }
+    EXPECT_GE(text.width(), pane->width() - 24 - 1);
+
+    // With the path of the copy set aside the sentence outgrows two lines: the advice before the
+    // path stays in view, and the whole sentence is the tooltip.
+    const ConfigStoreError withCopy = ConfigStoreError::refusingToOverwriteUnreadableConfig(
+        ConfigStore::LoadFailure{ConfigStore::LoadFailure::unreadableReason(),
+                                 "/home/alexandra/.config/tallywick/config.unreadable-2026-12-19T16-20-05Z.json"});
+    const std::string longer = Redaction::scrub(withCopy.what());
+    model.setActionError(longer);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(line->text().startsWith(QString::fromStdString(sentence + " A copy is at")));
+    EXPECT_EQ(line->toolTip().toStdString(), longer);
 }
 
 } // namespace

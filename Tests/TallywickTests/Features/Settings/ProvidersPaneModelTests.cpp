@@ -2,7 +2,9 @@
 // the count line, the chips and their clicks, and the card texts, on a small made-up catalogue.
 #include "Features/Settings/ProvidersPaneModel.hpp"
 
+#include "Providers/ClosureStrategy.hpp"
 #include "Providers/ProviderManifest.hpp"
+#include "Support/Model/UsageSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,14 @@ ProviderDescriptor make(ProviderID id, std::string name, LedgerSide side, UsageU
     d.minimumRefreshInterval = floor;
     d.docURL = "https://docs.example.test/" + d.displayName;
     d.docCheckedAt = "2025-09-01";
+    // A provider that reads its service; `listed` takes the strategy away.
+    d.strategies = {std::make_shared<const ClosureStrategy>("example.read", "Example", std::nullopt,
+                                                            [](const FetchContext&) -> UsageSnapshot { return {}; })};
+    return d;
+}
+
+ProviderDescriptor listed(ProviderDescriptor d) {
+    d.strategies.clear();
     return d;
 }
 
@@ -130,6 +140,10 @@ TEST(ProvidersPaneModel, meterLineNamesWhatIsMeteredAndTheFloorInWholeMinutes) {
         {LedgerSide::domains, UsageUnit::usd, 14400,
          "Lists your domains and when each expires. Polls no faster than every 240 minutes."},
         {LedgerSide::cost, UsageUnit::percent, 150, "Meters in percent. Polls no faster than every 2 minutes."},
+        // No floor of its own, or one under a minute: nothing about polling, never "every 0 minutes".
+        {LedgerSide::cost, UsageUnit::credits, 0, "Meters in credits."},
+        {LedgerSide::cost, UsageUnit::credits, 59, "Meters in credits."},
+        {LedgerSide::revenue, UsageUnit::usd, 0, "Reports revenue in dollars."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Model::meterLine(make(ProviderID::elevenlabs, "X", c.side, c.unit, c.floor)), c.expected);
@@ -174,6 +188,52 @@ TEST(ProvidersPaneModel, cardTextsNotesAndDocumentationLink) {
     for (const Case& c : cases) {
         d.docURL = c.url;
         EXPECT_EQ(Model::documentationLink(d).has_value(), c.linked) << c.url;
+    }
+}
+
+TEST(ProvidersPaneModel, anEndpointWithoutAnAddressIsNotListed) {
+    ProviderDescriptor d = make(ProviderID::bannerbear, "Images", LedgerSide::cost, UsageUnit::credits);
+    d.endpoints = {EndpointDoc{"GET", "", "balance"}, EndpointDoc{"GET", "https://api.images.test/v1/me", "me"},
+                   EndpointDoc{"POST", "  ", "nothing"}};
+    EXPECT_EQ(Model::endpoints(d), (std::vector<EndpointDoc>{d.endpoints[1]}));
+    d.endpoints.resize(1);
+    EXPECT_TRUE(Model::endpoints(d).empty());
+
+    // The catalogue's own cards: no line is a bare method, and none promises polling every 0 minutes.
+    for (const ProviderDescriptor& real : ProviderManifest::all()) {
+        SCOPED_TRACE(real.displayName);
+        for (const EndpointDoc& endpoint : Model::endpoints(real)) {
+            EXPECT_FALSE(endpoint.url.empty());
+        }
+        EXPECT_EQ(Model::meterLine(real).find("every 0 minutes"), std::string::npos);
+    }
+}
+
+TEST(ProvidersPaneModel, aProviderListedOnlyIsMarkedOnItsCardInItsChipAndAfterTheReadingOnes) {
+    std::vector<ProviderDescriptor> list = catalogue();
+    list.push_back(listed(make(ProviderID::poe, "Chat", LedgerSide::cost, UsageUnit::credits)));
+    list.insert(list.begin() + 2, listed(make(ProviderID::fal, "Images", LedgerSide::cost, UsageUnit::credits)));
+    // Positions: 2 and 6 are listed only; 3 reads, in the same credits group.
+
+    EXPECT_EQ(Model::notes(list[2]).front(), ProviderCoverage::listedOnlyNote);
+    EXPECT_TRUE(Model::notes(list[3]).empty());
+
+    const std::vector<Model::Chip> chips = Model::chips(list, std::nullopt);
+    ASSERT_FALSE(chips.empty());
+    EXPECT_EQ(chips.back().title, "Listed only");
+    EXPECT_EQ(chips.back().groupID, std::optional<std::string>(Model::listedOnlyChipID));
+    EXPECT_EQ(Model::chips(catalogue(), std::nullopt).back().title, "Tokens");
+
+    const std::optional<std::string> chosen(Model::listedOnlyChipID);
+    EXPECT_EQ(Model::matches(list, chosen, ""), (std::vector<size_t>{2, 6}));
+    EXPECT_EQ(Model::matches(list, chosen, "chat"), (std::vector<size_t>{6}));
+    EXPECT_TRUE(Model::chips(list, chosen).back().active);
+
+    // Within their section the providers that read come first.
+    for (const Model::Section& section : Model::sections(list, Model::matches(list, std::nullopt, ""))) {
+        if (section.group.id == "credits") {
+            EXPECT_EQ(section.items, (std::vector<size_t>{3, 2, 6}));
+        }
     }
 }
 

@@ -10,7 +10,10 @@
 #include "Foundation/RawEnum.hpp"
 #include "Model/AppModel.hpp"
 #include "Model/TimerScheduler.hpp"
+#include "Providers/ClosureStrategy.hpp"
 #include "Providers/ProviderManifest.hpp"
+#include "Support/Catalogue/ProviderCoverage.hpp"
+#include "Support/Model/UsageSnapshot.hpp"
 #include "TallywickTests/Model/ModelBench.hpp"
 
 #include <QApplication>
@@ -43,6 +46,9 @@ ProviderDescriptor make(ProviderID id, std::string name, LedgerSide side, UsageU
     d.minimumRefreshInterval = 600;
     d.docURL = "https://docs.example.test/" + std::string(rawValue(id));
     d.docCheckedAt = "2025-08-30";
+    // A provider that reads its service.
+    d.strategies = {std::make_shared<const ClosureStrategy>("example.read", "Example", std::nullopt,
+                                                            [](const FetchContext&) -> UsageSnapshot { return {}; })};
     return d;
 }
 
@@ -216,6 +222,39 @@ TEST(ProvidersPane, cardRowsNotesEndpointsAndLinks) {
     EXPECT_EQ(local->noteLabels()[1]->text().toStdString(), "Priced at API rates.");
     EXPECT_EQ(local->documentationLink(), nullptr) << "only https documentation is linked";
     EXPECT_TRUE(local->endpointLabels().empty());
+}
+
+TEST(ProvidersPane, aListedProviderCardStatesNoFakeFactsAndItsChipFindsIt) {
+    std::vector<ProviderDescriptor> list = catalogue();
+    // As this build has it: no strategy that reads, no polling floor, an endpoint without address.
+    ProviderDescriptor images = make(ProviderID::bannerbear, "Images", LedgerSide::cost, UsageUnit::credits);
+    images.strategies.clear();
+    images.minimumRefreshInterval = 0;
+    images.endpoints = {EndpointDoc{"GET", "", "balance"}};
+    list.push_back(images);
+    ProvidersPaneBench b(list);
+
+    ProviderCard* card = b.pane->card(4);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->meterLabel()->text().toStdString(), "Meters in credits.");
+    EXPECT_TRUE(card->endpointLabels().empty()) << "no bare \"GET\" line";
+    ASSERT_NE(card->listedOnlyMark(), nullptr);
+    ASSERT_FALSE(card->noteLabels().empty());
+    EXPECT_EQ(card->noteLabels()[0]->text().toStdString(), ProviderCoverage::listedOnlyNote);
+    // A provider that reads carries neither the mark nor the sentence, and keeps its endpoint.
+    EXPECT_EQ(b.pane->card(1)->listedOnlyMark(), nullptr);
+    EXPECT_TRUE(b.pane->card(1)->noteLabels().empty());
+    EXPECT_EQ(b.pane->card(1)->endpointLabels().size(), 1u);
+
+    // The last chip finds the listed providers.
+    ASSERT_FALSE(b.pane->chips().empty());
+    ProviderFilterChip* listed = b.pane->chips().back();
+    EXPECT_EQ(listed->text(), QStringLiteral("Listed only"));
+    EXPECT_EQ(listed->toolTip().toStdString(), ProviderCoverage::listedOnlyNote);
+    listed->click();
+    EXPECT_EQ(b.cardsShown(), (std::vector<bool>{false, false, false, false}));
+    EXPECT_TRUE(b.shown(card));
+    EXPECT_EQ(b.countLine(), std::optional<std::string>("1 of 5"));
 }
 
 TEST(ProvidersPane, addOpensOneSheetPresetToTheCardAndClosingKeepsTheFilters) {

@@ -1,0 +1,45 @@
+// Reading providers and providers listed by name only.
+#include "Support/Catalogue/ProviderCoverage.hpp"
+
+#include <algorithm>
+
+namespace tw {
+
+bool ProviderCoverage::readsService(const ProviderDescriptor& descriptor) {
+    return std::any_of(descriptor.strategies.begin(), descriptor.strategies.end(),
+                       [](const auto& strategy) { return strategy && strategy->producesReadings(); });
+}
+
+std::optional<std::string> ProviderCoverage::note(const ProviderDescriptor& descriptor) {
+    if (readsService(descriptor)) {
+        return std::nullopt;
+    }
+    return std::string(listedOnlyNote);
+}
+
+std::string ProviderCoverage::pickerTitle(const ProviderDescriptor& descriptor) {
+    if (readsService(descriptor)) {
+        return descriptor.displayName;
+    }
+    // An en dash between the name and the mark.
+    return descriptor.displayName + " \u2013 " + std::string(listedOnlyMark);
+}
+
+std::vector<const ProviderDescriptor*>
+ProviderCoverage::readingFirst(std::vector<const ProviderDescriptor*> descriptors) {
+    std::stable_partition(descriptors.begin(), descriptors.end(),
+                          [](const ProviderDescriptor* descriptor) { return readsService(*descriptor); });
+    return descriptors;
+}
+
+std::optional<ProviderID> ProviderCoverage::firstReadingCostProvider(const std::vector<ProviderDescriptor>& catalogue) {
+    const auto found = std::find_if(catalogue.begin(), catalogue.end(), [](const ProviderDescriptor& descriptor) {
+        return descriptor.ledgerSide == LedgerSide::cost && readsService(descriptor);
+    });
+    if (found == catalogue.end()) {
+        return std::nullopt;
+    }
+    return found->id;
+}
+
+} // namespace tw

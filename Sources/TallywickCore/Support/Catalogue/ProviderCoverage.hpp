@@ -1,0 +1,34 @@
+// Which providers of the catalogue this build can read, and how that is said wherever a user picks
+// one. A provider listed by name only (no strategy that can end in a reading) may still hold
+// accounts, so tags and groups keep them together; every picker says so before a key is typed, and
+// lists the providers that read first. Pure functions; callable from any thread.
+#pragma once
+
+#include "Providers/ProviderDescriptor.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tw {
+
+struct ProviderCoverage {
+    // The short mark beside the name, and the sentence that explains it.
+    static constexpr std::string_view listedOnlyMark = "Listed only";
+    static constexpr std::string_view listedOnlyNote =
+        "Tallywick cannot read this service yet: it is listed so your accounts can be kept together.";
+
+    // True when at least one of the descriptor's strategies can end in a reading.
+    static bool readsService(const ProviderDescriptor& descriptor);
+    // The sentence for a provider that is only listed; none for one that reads.
+    static std::optional<std::string> note(const ProviderDescriptor& descriptor);
+    // A picker row: the name, and for a provider that is only listed the mark after a dash.
+    static std::string pickerTitle(const ProviderDescriptor& descriptor);
+    // The same providers with those that read first; each part keeps its order.
+    static std::vector<const ProviderDescriptor*> readingFirst(std::vector<const ProviderDescriptor*> descriptors);
+    // The first provider of `catalogue`, in its order, on the cost side that reads its service.
+    static std::optional<ProviderID> firstReadingCostProvider(const std::vector<ProviderDescriptor>& catalogue);
+};
+
+} // namespace tw
