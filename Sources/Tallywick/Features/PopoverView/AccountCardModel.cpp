@@ -4,6 +4,7 @@
 
 #include "Foundation/Numeric.hpp"
 #include "Foundation/Text.hpp"
+#include "Support/Catalogue/ProviderCoverage.hpp"
 #include "Support/Model/Formatting.hpp"
 
 #include <cmath>
@@ -149,8 +150,11 @@ AccountCardModel AccountCardModel::make(const AccountState& state, bool stale, b
 
     if (state.errorMessage) {
         const bool fix = state.needsUserAction;
-        model.errorRow =
-            ErrorRow{*state.errorMessage, fix ? ErrorRow::Action::fix : ErrorRow::Action::retry, fix ? "Fix" : "Retry"};
+        // A provider this build only lists ends every fetch without a reading; the card says why
+        // instead of quoting the fetcher, unless the user has something to mend first.
+        const bool listedOnly = !fix && !ProviderCoverage::readsService(descriptor.id);
+        model.errorRow = ErrorRow{listedOnly ? std::string(ProviderCoverage::listedOnlyNote) : *state.errorMessage,
+                                  fix ? ErrorRow::Action::fix : ErrorRow::Action::retry, fix ? "Fix" : "Retry"};
     }
     model.showsKeychainApproval = state.needsKeychainApproval() || (snapshot && snapshot->quotaNeedsApproval);
     return model;

@@ -2,7 +2,6 @@
 #include "Features/Settings/AccountSettingsCardModel.hpp"
 
 #include "Foundation/Text.hpp"
-#include "Providers/ProviderManifest.hpp"
 #include "Support/Catalogue/ProviderCoverage.hpp"
 #include "Support/Model/Formatting.hpp"
 
@@ -114,8 +113,7 @@ std::optional<AccountSettingsCardModel::ErrorLine> AccountSettingsCardModel::err
 }
 
 bool AccountSettingsCardModel::readsService(ProviderID provider) {
-    const ProviderDescriptor* descriptor = ProviderManifest::descriptor(provider);
-    return descriptor == nullptr || ProviderCoverage::readsService(*descriptor);
+    return ProviderCoverage::readsService(provider);
 }
 
 std::string_view AccountSettingsCardModel::switchTooltip(bool enabled) {

@@ -1,6 +1,8 @@
 // Reading providers and providers listed by name only.
 #include "Support/Catalogue/ProviderCoverage.hpp"
 
+#include "Providers/ProviderManifest.hpp"
+
 #include <algorithm>
 
 namespace tw {
@@ -8,6 +10,11 @@ namespace tw {
 bool ProviderCoverage::readsService(const ProviderDescriptor& descriptor) {
     return std::any_of(descriptor.strategies.begin(), descriptor.strategies.end(),
                        [](const auto& strategy) { return strategy && strategy->producesReadings(); });
+}
+
+bool ProviderCoverage::readsService(ProviderID provider) {
+    const ProviderDescriptor* descriptor = ProviderManifest::descriptor(provider);
+    return descriptor == nullptr || readsService(*descriptor);
 }
 
 std::optional<std::string> ProviderCoverage::note(const ProviderDescriptor& descriptor) {

@@ -21,6 +21,9 @@ struct ProviderCoverage {
 
     // True when at least one of the descriptor's strategies can end in a reading.
     static bool readsService(const ProviderDescriptor& descriptor);
+    // The same for the manifest's provider of that id; an id the manifest does not know has nothing
+    // to be said about it, so it counts as reading.
+    static bool readsService(ProviderID provider);
     // The sentence for a provider that is only listed; none for one that reads.
     static std::optional<std::string> note(const ProviderDescriptor& descriptor);
     // A picker row: the name, and for a provider that is only listed the mark after a dash.

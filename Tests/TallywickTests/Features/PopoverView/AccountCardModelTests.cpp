@@ -5,6 +5,7 @@
 
 #include "HostAPI/KeychainError.hpp"
 
+#include "Support/Catalogue/ProviderCoverage.hpp"
 #include "Support/CommaLocale.hpp"
 #include "Support/Model/Formatting.hpp"
 #include "TallywickTests/Features/PopoverView/CardFixtures.hpp"
@@ -274,6 +275,31 @@ TEST(AccountCardModel, windowedSummaryFallsBackToTheLastDaysAndThenToTheWhole) {
 
     state.snapshot->spendSummary.reset();
     EXPECT_FALSE(modelOf(state).windowedSpend);
+}
+
+TEST(AccountCardModel, aProviderOnlyListedSaysSoInPlaceOfTheFetchersWords) {
+    const std::string fetcherWords = "ElevenLabs: no strategy produced a result";
+    const struct {
+        const char* name;
+        ProviderID provider;
+        bool needsUserAction;
+        std::string text;
+    } table[] = {
+        {"listed only", ProviderID::elevenlabs, false, std::string(ProviderCoverage::listedOnlyNote)},
+        {"listed only, with a key to mend", ProviderID::elevenlabs, true, fetcherWords},
+        {"a provider that reads", ProviderID::openaiPlatform, false, fetcherWords},
+    };
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.name);
+        AccountState state = costAccount();
+        state.account.providerID = c.provider;
+        state.descriptor.id = c.provider;
+        state.errorMessage = fetcherWords;
+        state.needsUserAction = c.needsUserAction;
+        const AccountCardModel model = modelOf(state);
+        ASSERT_TRUE(model.errorRow);
+        EXPECT_EQ(model.errorRow->text, c.text);
+    }
 }
 
 TEST(AccountCardModel, noticeRowsFollowTheWordsOfTheError) {
