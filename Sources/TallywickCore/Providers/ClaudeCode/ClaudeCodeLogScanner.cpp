@@ -358,6 +358,8 @@ bool ClaudeCodeLogScanner::refreshLocked(const std::filesystem::path& directory,
     if (!changes) {
         auto listed = detail::walkLogFiles(directory, cutoff);
         if (!listed || listed->empty()) {
+            // What was kept stays, but no longer stands for the folder: the next refresh walks too.
+            watch_.walkNext();
             return false;
         }
         retry_.clear();

@@ -156,6 +156,9 @@ private:
     // log never read before could not be opened.
     bool plan(LogFile* known, std::string path, const detail::LogFileStamp& listed, std::vector<ReadJob>& jobs,
               detail::LogScanStatistics& statistics, LogFile*& planned);
+    // The modification dates of the logs modified since `since`, from what the last refresh kept and
+    // what notification told since; false when those cannot be trusted and the folder must be walked.
+    bool knownModifications(const std::filesystem::path& folder, Date since, std::vector<Date>& dates);
     LogFile* file(const std::string& path);
     LogFile& addFile(std::string path);
     void removeFile(LogFile& file);

@@ -319,6 +319,7 @@ std::optional<std::vector<ProjectUsage>> CodexSessionScanner::scan(const std::fi
     if (!changes) {
         const auto listed = detail::walkLogFiles(directory, *start);
         if (!listed || listed->empty()) {
+            watch_.walkNext();
             return std::nullopt;
         }
         retry_.clear();

@@ -94,7 +94,9 @@ std::optional<FolderWatch::Changes> LogFolderWatch::changes(const std::filesyste
     lastNow_ = now;
     day_ = day;
     if (watch_) {
-        auto taken = watch_->take();
+        gather();
+        FolderWatch::Changes taken = std::exchange(pending_, {});
+        pendingEntries_.clear();
         if (!taken.complete) {
             watch_.reset();
             walk = true;
@@ -110,6 +112,25 @@ std::optional<FolderWatch::Changes> LogFolderWatch::changes(const std::filesyste
         }
     }
     return std::nullopt;
+}
+
+void LogFolderWatch::gather() {
+    FolderWatch::Changes taken = watch_->take();
+    pending_.complete = pending_.complete && taken.complete;
+    for (std::string& entry : taken.entries) {
+        if (pendingEntries_.insert(entry).second) {
+            pending_.entries.push_back(std::move(entry));
+        }
+    }
+    pending_.folders.insert(pending_.folders.end(), taken.folders.begin(), taken.folders.end());
+}
+
+const FolderWatch::Changes* LogFolderWatch::pending(const std::filesystem::path& folder) {
+    if (!watch_ || walkNext_ || !lastNow_ || folder != folder_) {
+        return nullptr;
+    }
+    gather();
+    return pending_.complete ? &pending_ : nullptr;
 }
 
 LogFileStamp LogFileStamp::of(const struct stat& st) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <unordered_set>
 #include <vector>
 
 namespace tw::detail {
@@ -86,7 +87,16 @@ public:
     void walkNext() { walkNext_ = true; }
     bool watching() const { return watch_ != nullptr; }
 
+    // The notes gathered since the last `changes`, left for it: what a reader that does not refresh
+    // (the activity check) may add to what the last refresh listed. Absent when they cannot be
+    // trusted: no watch, trouble noted, another folder, or no refresh yet. `lastRefresh` is when
+    // that refresh ran.
+    const FolderWatch::Changes* pending(const std::filesystem::path& folder);
+    std::optional<Date> lastRefresh() const { return lastNow_; }
+
 private:
+    void gather();
+
     FolderWatchFactory factory_;
     std::filesystem::path folder_;
     std::unique_ptr<FolderWatch> watch_;
@@ -94,6 +104,8 @@ private:
     std::optional<Date> lastNow_;
     std::optional<Date> day_;
     std::optional<std::optional<Date>> failedOn_; // the day a watch last could not be set
+    FolderWatch::Changes pending_;
+    std::unordered_set<std::string> pendingEntries_;
 };
 
 // Seconds and nanoseconds of st_mtim, so "unchanged" means exactly the same time.

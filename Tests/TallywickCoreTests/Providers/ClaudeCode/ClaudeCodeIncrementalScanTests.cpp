@@ -131,6 +131,9 @@ TEST_F(ClaudeCodeIncrementalScan, keepsTheTotalsAFreshScanGivesAfterEveryChange)
             SCOPED_TRACE(step.name);
             now = now.addingTimeInterval(ClaudeCodeLogScanner::minimumInterval);
             step.change();
+            // Before the refresh: the activity check reads the notes the refresh will take.
+            EXPECT_EQ(kept.activity(environment(), now),
+                      ClaudeCodeLogScanner(detail::openLogForReading, noFolderWatches()).activity(environment(), now));
             const auto summary = kept.summary(environment(), now);
             const auto projects = kept.projects(environment(), now);
             ClaudeCodeLogScanner fresh(detail::openLogForReading, noFolderWatches());
