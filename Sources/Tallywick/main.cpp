@@ -1,10 +1,10 @@
 // The Tallywick program: one instance per session, in the tray, until the user quits it.
-#include "App/AppDelegate.hpp"
-#include "App/AppModel.hpp"
-#include "App/SingleInstance.hpp"
-#include "App/TimerScheduler.hpp"
 #include "CrashReporter.hpp"
 #include "DiagnosticExport.hpp"
+#include "Model/AppModel.hpp"
+#include "Model/TimerScheduler.hpp"
+#include "Shell/AppDelegate.hpp"
+#include "Shell/SingleInstance.hpp"
 #include "Support/Popover/SnapshotPlan.hpp"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Config/SpendWindow.hpp"
-#include "Features/DateRangePicker/MonthGridModel.hpp"
+#include "DesignSystem/DateRangePicker/MonthGridModel.hpp"
 #include "Foundation/ISO8601Format.hpp"
 
 #include <ostream>

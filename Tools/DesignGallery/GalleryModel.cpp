@@ -1,9 +1,9 @@
 // The gallery's fixture model.
 #include "GalleryModel.hpp"
 
-#include "App/TimerScheduler.hpp"
 #include "Foundation/Calendar.hpp"
 #include "Foundation/TimeZone.hpp"
+#include "Model/TimerScheduler.hpp"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 // Actions a view starts from a scene are never run: scenes are rendered, not clicked.
 #pragma once
 
-#include "App/AppModel.hpp"
+#include "Model/AppModel.hpp"
 
 #include <QObject>
 

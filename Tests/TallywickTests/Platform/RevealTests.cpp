@@ -4,7 +4,7 @@
 #include "AppKit/Pasteboard.hpp"
 #include "AppKit/Workspace.hpp"
 #include "Support/TempDirectory.hpp"
-#include "TallywickTests/App/PrivateBus.hpp"
+#include "TallywickTests/PrivateBus.hpp"
 
 #include <QClipboard>
 #include <QDBusConnection>

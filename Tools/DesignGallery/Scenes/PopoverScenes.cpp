@@ -4,7 +4,6 @@
 // stay pinned to the gallery's moment while it is built and drawn.
 #include "Scenes/Scenes.hpp"
 
-#include "App/AppModel.hpp"
 #include "DesignSystem/GlassSurface.hpp"
 #include "DesignSystem/SelectableButton.hpp"
 #include "DesignSystem/Tokens.hpp"
@@ -15,6 +14,7 @@
 #include "Foundation/Clock.hpp"
 #include "Foundation/TimeZone.hpp"
 #include "GalleryModel.hpp"
+#include "Model/AppModel.hpp"
 #include "Support/Catalogue/SampleData.hpp"
 
 #include <QGraphicsDropShadowEffect>

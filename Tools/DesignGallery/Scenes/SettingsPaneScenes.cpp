@@ -4,7 +4,6 @@
 // footprint. Built at the gallery's pinned moment over the sample accounts.
 #include "Scenes/Scenes.hpp"
 
-#include "App/TimerScheduler.hpp"
 #include "Features/Settings/AdvancedPane.hpp"
 #include "Features/Settings/DisplayPane.hpp"
 #include "Features/Settings/ProviderFilterChip.hpp"
@@ -12,6 +11,7 @@
 #include "Foundation/Clock.hpp"
 #include "Foundation/TimeZone.hpp"
 #include "GalleryModel.hpp"
+#include "Model/TimerScheduler.hpp"
 #include "Providers/ProviderManifest.hpp"
 #include "Support/Catalogue/SampleData.hpp"
 

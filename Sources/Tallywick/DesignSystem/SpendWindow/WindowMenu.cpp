@@ -2,10 +2,10 @@
 #include "DesignSystem/SpendWindow/WindowMenu.hpp"
 
 #include "Config/SpendWindow.hpp"
+#include "DesignSystem/DateRangePicker/DateRangePicker.hpp"
 #include "DesignSystem/Divider.hpp"
 #include "DesignSystem/SpendWindow/PresetRow.hpp"
 #include "DesignSystem/SpendWindow/WindowMenuModel.hpp"
-#include "Features/DateRangePicker/DateRangePicker.hpp"
 #include "Foundation/Calendar.hpp"
 
 #include <QVBoxLayout>

@@ -3,7 +3,7 @@
 // nothing itself; a sheet closed while its add runs lets the add finish and is not touched again.
 #pragma once
 
-#include "App/AppModel.hpp"
+#include "Model/AppModel.hpp"
 
 #include <QDialog>
 #include <QPointer>

@@ -5,7 +5,7 @@
 // closed while its save runs lets every write finish and is not touched again.
 #pragma once
 
-#include "App/AppModel.hpp"
+#include "Model/AppModel.hpp"
 
 #include <QDialog>
 #include <QPointer>

@@ -5,13 +5,13 @@
 // the form is.
 #include "Features/Onboarding/AddAccountInline.hpp"
 
-#include "App/AppModel.hpp"
-#include "App/Dispatch.hpp"
 #include "DesignSystem/RevealableSecretField.hpp"
 #include "DesignSystem/TokenLabel.hpp"
 #include "DesignSystem/Tokens.hpp"
 #include "Features/Onboarding/AddAccountInlineRules.hpp"
 #include "Features/Onboarding/OnboardingButton.hpp"
+#include "Model/AppModel.hpp"
+#include "Model/Dispatch.hpp"
 #include "OpenExternalURL.hpp"
 #include "Providers/ProviderManifest.hpp"
 

@@ -5,7 +5,6 @@
 // the model's accounts.
 #include "Features/Onboarding/OnboardingView.hpp"
 
-#include "App/AppModel.hpp"
 #include "AppKit/AccessibilitySettings.hpp"
 #include "DesignSystem/Divider.hpp"
 #include "DesignSystem/GlassSurface.hpp"
@@ -21,6 +20,7 @@
 #include "Features/Onboarding/SampleTile.hpp"
 #include "Features/Onboarding/SideChoice.hpp"
 #include "Features/Onboarding/SymbolMark.hpp"
+#include "Model/AppModel.hpp"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

@@ -2,7 +2,6 @@
 #include "Features/OverviewView/OverviewView.hpp"
 #include "Features/Wrapped/WrappedBanner.hpp"
 
-#include "App/AppModel.hpp"
 #include "Config/SpendWindow.hpp"
 #include "DesignSystem/Divider.hpp"
 #include "DesignSystem/LoadingRedaction.hpp"
@@ -16,6 +15,7 @@
 #include "Features/OverviewView/OverviewPalette.hpp"
 #include "Foundation/Calendar.hpp"
 #include "Foundation/Clock.hpp"
+#include "Model/AppModel.hpp"
 #include "SFSymbols/SymbolTable.hpp"
 
 #include <QGraphicsOpacityEffect>

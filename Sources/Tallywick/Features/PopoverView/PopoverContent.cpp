@@ -2,7 +2,6 @@
 // every card and board action turned into a call on the model.
 #include "Features/PopoverView/PopoverContent.hpp"
 
-#include "App/AppModel.hpp"
 #include "Features/DomainsView/DomainsView.hpp"
 #include "Features/OverviewView/OverviewView.hpp"
 #include "Features/PopoverView/PopoverShellRules.hpp"
@@ -11,6 +10,7 @@
 #include "Features/RevenueViews/RevenueActivityView.hpp"
 #include "Features/RevenueViews/RevenueMRRView.hpp"
 #include "Foundation/Calendar.hpp"
+#include "Model/AppModel.hpp"
 #include "OpenExternalURL.hpp"
 
 #include <QVBoxLayout>

@@ -2,7 +2,6 @@
 // content's height report.
 #include "Features/PopoverView/PopoverView.hpp"
 
-#include "App/AppModel.hpp"
 #include "AppKit/AccessibilitySettings.hpp"
 #include "DesignSystem/Animator.hpp"
 #include "DesignSystem/Divider.hpp"
@@ -20,6 +19,7 @@
 #include "Features/PopoverView/TagFilterBar.hpp"
 #include "Features/PopoverView/TextButton.hpp"
 #include "Features/PopoverView/UpdateBanner.hpp"
+#include "Model/AppModel.hpp"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -159,7 +159,8 @@ QWidget* PopoverView::buildFooter() {
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(8);
-    auto* updatedLabel = new detail::ElidedLabel(QString(), Tokens::Typography::caption(), Tokens::Colors::tertiaryText);
+    auto* updatedLabel =
+        new detail::ElidedLabel(QString(), Tokens::Typography::caption(), Tokens::Colors::tertiaryText);
     updatedLabel->setToolTipWhenCut(true);
     updated_ = updatedLabel;
     updated_->setObjectName(QStringLiteral("updated"));

@@ -1,13 +1,13 @@
 // Binding the tag filter to the model, and the More popover.
 #include "Features/PopoverView/TagFilterBar.hpp"
 
-#include "App/AppModel.hpp"
 #include "DesignSystem/SelectableButton.hpp"
 #include "DesignSystem/SpendWindow/AnchoredPopover.hpp"
 #include "DesignSystem/SpendWindow/PopoverPick.hpp"
 #include "Features/PopoverView/SegmentTrack.hpp"
 #include "Features/PopoverView/TagFilterModel.hpp"
 #include "Features/PopoverView/TagMoreList.hpp"
+#include "Model/AppModel.hpp"
 
 #include <QLineEdit>
 #include <QVBoxLayout>

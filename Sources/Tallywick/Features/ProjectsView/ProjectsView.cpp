@@ -1,7 +1,6 @@
 // The projects tab's widgets, bound to the model's window and the stored sort.
 #include "Features/ProjectsView/ProjectsView.hpp"
 
-#include "App/AppModel.hpp"
 #include "AppKit/Pasteboard.hpp"
 #include "AppKit/Workspace.hpp"
 #include "Config/SpendWindow.hpp"
@@ -14,6 +13,7 @@
 #include "Features/ProjectsView/ProjectRow.hpp"
 #include "Features/ProjectsView/ProjectsViewModel.hpp"
 #include "Foundation/Calendar.hpp"
+#include "Model/AppModel.hpp"
 #include "SFSymbols/SymbolTable.hpp"
 #include "UserDefaults/UserDefaults.hpp"
 

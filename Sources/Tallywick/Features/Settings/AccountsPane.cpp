@@ -1,7 +1,6 @@
 // Accounts pane layout, binding to the model, sheets and the removal question.
 #include "Features/Settings/AccountsPane.hpp"
 
-#include "App/AppModel.hpp"
 #include "DesignSystem/Divider.hpp"
 #include "DesignSystem/EmptyStateView.hpp"
 #include "DesignSystem/GlassButton.hpp"
@@ -14,6 +13,7 @@
 #include "Features/Settings/AccountSettingsCard.hpp"
 #include "Features/Settings/AccountsPaneModel.hpp"
 #include "Foundation/Clock.hpp"
+#include "Model/AppModel.hpp"
 #include "SFSymbols/SymbolTable.hpp"
 
 #include <QHBoxLayout>

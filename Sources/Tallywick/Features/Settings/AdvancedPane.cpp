@@ -1,7 +1,6 @@
 // The advanced pane's groups, rows and actions.
 #include "Features/Settings/AdvancedPane.hpp"
 
-#include "App/AppModel.hpp"
 #include "AppKit/Pasteboard.hpp"
 #include "AppKit/Workspace.hpp"
 #include "Config/ConfigBackup.hpp"
@@ -17,6 +16,7 @@
 #include "Foundation/SmallFile.hpp"
 #include "HostAPI/Redaction.hpp"
 #include "MacLogger.hpp"
+#include "Model/AppModel.hpp"
 #include "Support/Model/TallywickVersion.hpp"
 
 #include <QHBoxLayout>

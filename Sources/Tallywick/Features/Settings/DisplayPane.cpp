@@ -1,10 +1,8 @@
 // The display pane's controls, bound to the model's published configuration.
 #include "Features/Settings/DisplayPane.hpp"
 
-#include "App/AppModel.hpp"
-#include "App/LoginItem.hpp"
+#include "DesignSystem/DateRangePicker/DateRangePicker.hpp"
 #include "DesignSystem/TokenLabel.hpp"
-#include "Features/DateRangePicker/DateRangePicker.hpp"
 #include "Features/Settings/PaneScroll.hpp"
 #include "Features/Settings/RevenueAlertGroup.hpp"
 #include "Features/Settings/SettingsGroup.hpp"
@@ -12,6 +10,8 @@
 #include "Features/Settings/ToggleSwitch.hpp"
 #include "Foundation/Calendar.hpp"
 #include "Foundation/Clock.hpp"
+#include "Model/AppModel.hpp"
+#include "Model/LoginItem.hpp"
 
 #include <QComboBox>
 #include <QDialog>

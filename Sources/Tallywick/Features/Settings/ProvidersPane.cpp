@@ -1,7 +1,6 @@
 // The providers pane: filter bar, chips, sections and cards, filtered by hiding.
 #include "Features/Settings/ProvidersPane.hpp"
 
-#include "App/AppModel.hpp"
 #include "DesignSystem/Divider.hpp"
 #include "DesignSystem/TokenLabel.hpp"
 #include "DesignSystem/Tokens.hpp"
@@ -10,6 +9,7 @@
 #include "Features/Settings/ProviderFilterChip.hpp"
 #include "Features/Settings/ProvidersPaneModel.hpp"
 #include "Foundation/URL.hpp"
+#include "Model/AppModel.hpp"
 #include "OpenExternalURL.hpp"
 #include "Providers/ProviderManifest.hpp"
 #include "SFSymbols/SymbolTable.hpp"

@@ -1,10 +1,10 @@
 // Revenue-alert switches bound to the model's configuration.
 #include "Features/Settings/RevenueAlertGroup.hpp"
 
-#include "App/AppModel.hpp"
 #include "Features/Settings/RevenueAlertRows.hpp"
 #include "Features/Settings/SettingsRow.hpp"
 #include "Features/Settings/ToggleSwitch.hpp"
+#include "Model/AppModel.hpp"
 
 namespace tw {
 

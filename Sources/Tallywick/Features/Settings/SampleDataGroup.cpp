@@ -1,9 +1,9 @@
 // The sample-data switch bound to the model's flag.
 #include "Features/Settings/SampleDataGroup.hpp"
 
-#include "App/AppModel.hpp"
 #include "Features/Settings/SettingsRow.hpp"
 #include "Features/Settings/ToggleSwitch.hpp"
+#include "Model/AppModel.hpp"
 
 namespace tw {
 

@@ -1,7 +1,6 @@
 // Settings window root: sidebar, footer and the pane switch.
 #include "Features/Settings/SettingsView.hpp"
 
-#include "App/AppModel.hpp"
 #include "AppKit/Appearance.hpp"
 #include "DesignSystem/CapsuleLabel.hpp"
 #include "DesignSystem/Divider.hpp"
@@ -11,6 +10,7 @@
 #include "Features/Settings/AccountsPane.hpp"
 #include "Features/Settings/SettingsPanes.hpp"
 #include "Foundation/Environment.hpp"
+#include "Model/AppModel.hpp"
 #include "SFSymbols/SymbolTable.hpp"
 #include "Support/Model/TallywickVersion.hpp"
 

@@ -1,7 +1,6 @@
 // The recap window's content.
 #include "Features/Wrapped/WrappedView.hpp"
 
-#include "App/AppModel.hpp"
 #include "AppKit/Workspace.hpp"
 #include "DesignSystem/Divider.hpp"
 #include "DesignSystem/Tokens.hpp"
@@ -9,6 +8,7 @@
 #include "Features/Wrapped/WrappedExporter.hpp"
 #include "Features/Wrapped/WrappedSlideView.hpp"
 #include "Foundation/FileManager.hpp"
+#include "Model/AppModel.hpp"
 #include "SFSymbols/SymbolTable.hpp"
 #include "Support/Recap/WrappedSoundtrack.hpp"
 #include "Support/Recap/WrappedTiming.hpp"

@@ -4,7 +4,7 @@
 #include "Features/AccountSheets/AddAccountSheet.hpp"
 
 #include "Features/AccountSheets/CredentialBlock.hpp"
-#include "TallywickTests/App/ModelBench.hpp"
+#include "TallywickTests/Model/ModelBench.hpp"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -5,7 +5,7 @@
 
 #include "Features/AccountSheets/ConnectionTestSection.hpp"
 #include "Features/AccountSheets/TagEditor.hpp"
-#include "TallywickTests/App/ModelBench.hpp"
+#include "TallywickTests/Model/ModelBench.hpp"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -5,13 +5,13 @@
 // and "Where to find this key" goes to the opener.
 #include "Features/Onboarding/AddAccountInline.hpp"
 
-#include "App/TimerScheduler.hpp"
 #include "AppKit/AccessibilitySettings.hpp"
 #include "DesignSystem/RevealableSecretField.hpp"
 #include "Features/Onboarding/OnboardingView.hpp"
 #include "Features/Onboarding/PageStage.hpp"
+#include "Model/TimerScheduler.hpp"
 #include "Providers/ProviderManifest.hpp"
-#include "TallywickTests/App/ModelBench.hpp"
+#include "TallywickTests/Model/ModelBench.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,14 +4,14 @@
 // change with and without Reduce Motion, and what assistive technologies read.
 #include "Features/Onboarding/OnboardingView.hpp"
 
-#include "App/AppModel.hpp"
-#include "App/TimerScheduler.hpp"
 #include "AppKit/AccessibilitySettings.hpp"
 #include "Features/Onboarding/AddAccountInline.hpp"
 #include "Features/Onboarding/PageStage.hpp"
 #include "Features/Onboarding/ProgressDots.hpp"
 #include "Features/Onboarding/SampleTile.hpp"
 #include "Features/Onboarding/SideChoice.hpp"
+#include "Model/AppModel.hpp"
+#include "Model/TimerScheduler.hpp"
 #include "Providers/ProviderManifest.hpp"
 #include "Support/Catalogue/SampleData.hpp"
 

@@ -4,7 +4,6 @@
 // returns at once and lets the latest pick win.
 #include "Features/OverviewView/OverviewView.hpp"
 
-#include "App/AppModel.hpp"
 #include "Config/SpendWindow.hpp"
 #include "DesignSystem/LoadingRedaction.hpp"
 #include "DesignSystem/SelectableButton.hpp"
@@ -15,9 +14,10 @@
 #include "Features/OverviewView/MoneyLedger.hpp"
 #include "Features/Wrapped/WrappedBanner.hpp"
 #include "Foundation/TimeZone.hpp"
+#include "Model/AppModel.hpp"
 #include "TallywickCoreTests/AccountStates.hpp"
 #include "TallywickCoreTests/ZonedDays.hpp"
-#include "TallywickTests/App/ModelBench.hpp"
+#include "TallywickTests/Model/ModelBench.hpp"
 
 #include <QApplication>
 #include <QEnterEvent>

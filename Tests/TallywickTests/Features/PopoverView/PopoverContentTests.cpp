@@ -11,8 +11,8 @@
 #include "Features/RevenueViews/AccountTabs.hpp"
 #include "Features/RevenueViews/RevenueMRRView.hpp"
 #include "Support/Catalogue/SampleData.hpp"
-#include "TallywickTests/App/ModelBench.hpp"
 #include "TallywickTests/Features/PopoverView/PopoverFixtures.hpp"
+#include "TallywickTests/Model/ModelBench.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The popover tests' fixtures.
 #include "TallywickTests/Features/PopoverView/PopoverFixtures.hpp"
 
-#include "App/TimerScheduler.hpp"
+#include "Model/TimerScheduler.hpp"
 
 #include <utility>
 

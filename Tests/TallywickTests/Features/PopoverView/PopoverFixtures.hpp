@@ -2,7 +2,7 @@
 // a ledger side, and a model that publishes them (with their configuration) without any store.
 #pragma once
 
-#include "App/AppModel.hpp"
+#include "Model/AppModel.hpp"
 #include "Support/Model/AccountState.hpp"
 
 #include <memory>

@@ -19,8 +19,8 @@
 #include "Features/PopoverView/UpdateBanner.hpp"
 #include "Features/RevenueViews/AccountTabs.hpp"
 #include "Foundation/Clock.hpp"
-#include "TallywickTests/App/ModelBench.hpp"
 #include "TallywickTests/Features/PopoverView/PopoverFixtures.hpp"
+#include "TallywickTests/Model/ModelBench.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,6 @@
 // The projects tab against a model with a defaults file: the stored sort read and never rewritten,
 // a pick stored, eight rows and the toggle, the empty window, a token tie, yesterday's window
 // against today's work, the loading placeholders, and the row's two menu actions.
-#include "App/AppModel.hpp"
-#include "App/TimerScheduler.hpp"
 #include "Config/SpendWindow.hpp"
 #include "DesignSystem/LoadingRedaction.hpp"
 #include "DesignSystem/SelectableButton.hpp"
@@ -11,9 +9,11 @@
 #include "Features/ProjectsView/ProjectsView.hpp"
 #include "Foundation/Calendar.hpp"
 #include "Foundation/TimeZone.hpp"
+#include "Model/AppModel.hpp"
+#include "Model/TimerScheduler.hpp"
 #include "Support/TempDirectory.hpp"
 #include "Support/TestDates.hpp"
-#include "TallywickTests/App/ModelBench.hpp"
+#include "TallywickTests/Model/ModelBench.hpp"
 #include "UserDefaults/UserDefaults.hpp"
 
 #include <QAction>

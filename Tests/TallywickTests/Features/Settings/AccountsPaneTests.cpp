@@ -11,7 +11,7 @@
 #include "Features/Settings/AccountSettingsCard.hpp"
 #include "Features/Settings/StatusChip.hpp"
 #include "Features/Settings/ToggleSwitch.hpp"
-#include "TallywickTests/App/ModelBench.hpp"
+#include "TallywickTests/Model/ModelBench.hpp"
 
 #include <QCoreApplication>
 #include <QLabel>

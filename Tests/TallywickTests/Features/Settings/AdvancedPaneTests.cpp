@@ -9,7 +9,7 @@
 #include "Features/Settings/SettingsRow.hpp"
 #include "Support/Model/TallywickVersion.hpp"
 #include "Support/TempDirectory.hpp"
-#include "TallywickTests/App/ModelBench.hpp"
+#include "TallywickTests/Model/ModelBench.hpp"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -3,12 +3,12 @@
 // it stores, the spend-window menu and its custom-range sheet, and the locks of sample-data mode.
 #include "Features/Settings/DisplayPane.hpp"
 
+#include "DesignSystem/DateRangePicker/DateRangePicker.hpp"
 #include "DesignSystem/TokenLabel.hpp"
-#include "Features/DateRangePicker/DateRangePicker.hpp"
 #include "Features/Settings/SettingsRow.hpp"
 #include "Features/Settings/ToggleSwitch.hpp"
 #include "Foundation/Calendar.hpp"
-#include "TallywickTests/App/ModelBench.hpp"
+#include "TallywickTests/Model/ModelBench.hpp"
 
 #include <QAction>
 #include <QComboBox>

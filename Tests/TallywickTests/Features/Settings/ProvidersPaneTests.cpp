@@ -3,15 +3,15 @@
 // sheet preset to the card's provider, documentation links, and the whole catalogue in a scroll.
 #include "Features/Settings/ProvidersPane.hpp"
 
-#include "App/AppModel.hpp"
-#include "App/TimerScheduler.hpp"
 #include "DesignSystem/TokenLabel.hpp"
 #include "Features/AccountSheets/AddAccountSheet.hpp"
 #include "Features/Settings/ProviderCard.hpp"
 #include "Features/Settings/ProviderFilterChip.hpp"
 #include "Foundation/RawEnum.hpp"
+#include "Model/AppModel.hpp"
+#include "Model/TimerScheduler.hpp"
 #include "Providers/ProviderManifest.hpp"
-#include "TallywickTests/App/ModelBench.hpp"
+#include "TallywickTests/Model/ModelBench.hpp"
 
 #include <QApplication>
 #include <QDialog>

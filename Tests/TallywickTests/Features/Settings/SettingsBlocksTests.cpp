@@ -9,7 +9,7 @@
 
 #include "DesignSystem/GlassCard.hpp"
 #include "DesignSystem/TokenLabel.hpp"
-#include "TallywickTests/App/ModelBench.hpp"
+#include "TallywickTests/Model/ModelBench.hpp"
 
 #include <QSignalSpy>
 #include <QTest>

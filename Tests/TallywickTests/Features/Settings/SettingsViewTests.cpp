@@ -4,9 +4,9 @@
 // sections.
 #include "Features/Settings/SettingsView.hpp"
 
-#include "App/AppModel.hpp"
-#include "App/TimerScheduler.hpp"
 #include "Features/Settings/AccountsPane.hpp"
+#include "Model/AppModel.hpp"
+#include "Model/TimerScheduler.hpp"
 #include "Support/Model/TallywickVersion.hpp"
 
 #include <QAbstractButton>

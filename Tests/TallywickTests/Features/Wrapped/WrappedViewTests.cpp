@@ -5,7 +5,7 @@
 
 #include "Features/Wrapped/WrappedBanner.hpp"
 #include "Support/Recap/WrappedPeriod.hpp"
-#include "TallywickTests/App/ModelBench.hpp"
+#include "TallywickTests/Model/ModelBench.hpp"
 
 #include <QPushButton>
 #include <QTest>

@@ -1,0 +1,255 @@
+// The tray controller against a real model: which items exist for which accounts and settings, what
+// each shows, what clicks do, and how the popover opens, fits and closes on the bench's time.
+#include "Features/PopoverView/PopoverView.hpp"
+#include "Model/AppModel.hpp"
+#include "Shell/StatusItemController.hpp"
+#include "TallywickTests/Shell/ShellBench.hpp"
+
+#include <QCoreApplication>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace tw {
+namespace {
+
+using test::ModelBench;
+using test::ShellRecord;
+
+std::vector<std::string> itemLabels(const StatusItemController& controller, const AppModel& model) {
+    std::vector<std::string> labels;
+    for (const AccountState& state : model.menuBarStates()) {
+        if (controller.items().count(state.id())) {
+            labels.push_back(state.account.label);
+        }
+    }
+    return labels;
+}
+
+// Lets queued model deliveries and deferred calls up to `seconds` from now run.
+void pass(ModelBench& bench, double seconds = 0) {
+    bench.advance(seconds);
+    QCoreApplication::processEvents();
+}
+
+void setMerged(ModelBench& bench, AppModel& model, bool merged) {
+    model.updateConfig([merged](AppConfig& c) { c.display.mergeIcons = merged; });
+    pass(bench);
+}
+
+TEST(StatusItemController, MakesOneItemPerEnabledAccountOrOneMergedItem) {
+    ModelBench bench;
+    ShellRecord record;
+    AppModel& model = test::threeAccounts(bench);
+    StatusItemController controller(model, test::shellServices(bench, record, true));
+    controller.start();
+
+    EXPECT_EQ(itemLabels(controller, model), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(controller.mergedItem(), nullptr);
+    for (const AccountState& state : model.menuBarStates()) {
+        QSystemTrayIcon* item = controller.items().at(state.id());
+        EXPECT_TRUE(item->isVisible());
+        EXPECT_EQ(item->property("tallywickSymbol").toString().toStdString(), state.statusSymbolName());
+        EXPECT_EQ(item->property("tallywickText").toString().toStdString(),
+                  state.statusText(DisplaySettings::StatusItemStyle::percentage, false));
+        EXPECT_TRUE(item->toolTip().startsWith(QString::fromStdString(state.account.label + " (")));
+    }
+
+    setMerged(bench, model, true);
+    EXPECT_TRUE(controller.items().empty());
+    ASSERT_NE(controller.mergedItem(), nullptr);
+    // Three accounts: the leader's text and "+2" for the others.
+    EXPECT_TRUE(controller.mergedItem()->property("tallywickText").toString().endsWith(QStringLiteral(" +2")));
+    EXPECT_EQ(controller.mergedItem()->toolTip().count(QLatin1Char('\n')), 2);
+
+    model.updateConfig([](AppConfig& c) { c.display.mergedShowsCount = false; });
+    pass(bench);
+    EXPECT_FALSE(controller.mergedItem()->property("tallywickText").toString().contains(QLatin1Char('+')));
+
+    setMerged(bench, model, false);
+    EXPECT_EQ(controller.items().size(), 3u);
+}
+
+TEST(StatusItemController, RecreatesItemsOnlyWhenTheLayoutKeyChanges) {
+    ModelBench bench;
+    ShellRecord record;
+    AppModel& model = test::threeAccounts(bench);
+    StatusItemController controller(model, test::shellServices(bench, record, true));
+    controller.start();
+    const std::map<UUID, QSystemTrayIcon*> before = controller.items();
+
+    // Colouring only redraws.
+    model.updateConfig([](AppConfig& c) { c.display.colorBySeverity = true; });
+    pass(bench);
+    EXPECT_EQ(controller.items(), before);
+
+    // A new order recreates them in that order.
+    const std::vector<AccountState> states = model.menuBarStates();
+    model.moveAccounts({states[2].id()}, states[0].id(), UsageCoordinator::Placement::before);
+    pass(bench);
+    EXPECT_EQ(itemLabels(controller, model), (std::vector<std::string>{"C", "A", "B"}));
+    EXPECT_NE(controller.items(), before);
+    EXPECT_EQ(controller.layoutKey().substr(0, 22), "false|percentage|false");
+}
+
+TEST(StatusItemController, ShowsOneMergedGaugeWithoutAccounts) {
+    ModelBench bench;
+    ShellRecord record;
+    AppModel& model = bench.make();
+    StatusItemController controller(model, test::shellServices(bench, record, true));
+    controller.start();
+    ASSERT_NE(controller.mergedItem(), nullptr);
+    EXPECT_EQ(controller.mergedItem()->property("tallywickSymbol").toString(),
+              QStringLiteral("gauge.with.dots.needle.33percent"));
+    EXPECT_EQ(controller.mergedItem()->property("tallywickText").toString(), QString());
+    EXPECT_EQ(controller.mergedItem()->toolTip(), QString());
+
+    model.updateConfig([](AppConfig& c) { c.display.mergedIcon = DisplaySettings::MergedIcon::app; });
+    pass(bench);
+    EXPECT_EQ(controller.mergedItem()->property("tallywickSymbol").toString(),
+              QStringLiteral("line.3.horizontal.decrease"));
+}
+
+TEST(StatusItemController, RightAndControlClicksOpenTheMenuNeverThePopover) {
+    ModelBench bench;
+    ShellRecord record;
+    AppModel& model = test::threeAccounts(bench);
+    StatusItemController controller(model, test::shellServices(bench, record, true));
+    controller.start();
+    QSystemTrayIcon* item = controller.items().begin()->second;
+
+    controller.statusItemClicked(item, QSystemTrayIcon::Context, Qt::NoModifier);
+    controller.statusItemClicked(item, QSystemTrayIcon::Trigger, Qt::ControlModifier);
+    EXPECT_FALSE(controller.isPopoverShown());
+    ASSERT_EQ(record.menus.size(), 2u);
+    EXPECT_EQ(record.menus[0], (std::vector<QString>{"Refresh all", "-", "Your Wrapped…", "Settings…",
+                                                     "Check for Updates…", "-", "Quit Tallywick"}));
+    EXPECT_FALSE(controller.isShowingContextMenu());
+
+    // A double click is no command of its own.
+    controller.statusItemClicked(item, QSystemTrayIcon::DoubleClick, Qt::NoModifier);
+    EXPECT_FALSE(controller.isPopoverShown());
+}
+
+TEST(StatusItemController, ALeftClickTogglesButNotRightAfterAClose) {
+    ModelBench bench;
+    ShellRecord record;
+    AppModel& model = test::threeAccounts(bench);
+    StatusItemController controller(model, test::shellServices(bench, record, true));
+    controller.start();
+    const auto& [id, item] = *controller.items().begin();
+
+    controller.statusItemClicked(item, QSystemTrayIcon::Trigger, Qt::NoModifier);
+    ASSERT_TRUE(controller.isPopoverShown());
+    ASSERT_NE(controller.popoverView(), nullptr);
+    EXPECT_EQ(controller.popoverView()->selection(), id) << "an account's item opens on its detail";
+    EXPECT_EQ(controller.popoverWindow()->width(), 360);
+
+    controller.statusItemClicked(item, QSystemTrayIcon::Trigger, Qt::NoModifier);
+    EXPECT_FALSE(controller.isPopoverShown()) << "a click on a shown popover closes it";
+
+    pass(bench, 0.2);
+    controller.statusItemClicked(item, QSystemTrayIcon::Trigger, Qt::NoModifier);
+    EXPECT_FALSE(controller.isPopoverShown()) << "within 0.3 s of the close";
+
+    pass(bench, 0.2);
+    controller.statusItemClicked(item, QSystemTrayIcon::Trigger, Qt::NoModifier);
+    EXPECT_TRUE(controller.isPopoverShown());
+    controller.closePopover();
+}
+
+TEST(StatusItemController, OpensOnRequestUnderTheMergedItemWithTheFocusKept) {
+    ModelBench bench;
+    ShellRecord record;
+    AppModel& model = test::threeAccounts(bench);
+    setMerged(bench, model, true);
+    StatusItemController controller(model, test::shellServices(bench, record, true));
+    controller.start();
+    const UUID focus = model.menuBarStates()[1].id();
+
+    controller.openPopover(focus);
+    pass(bench, 0.29);
+    EXPECT_FALSE(controller.isPopoverShown()) << "the opening waits 0.3 s";
+    pass(bench, 0.02);
+    ASSERT_TRUE(controller.isPopoverShown());
+    EXPECT_EQ(controller.popoverView()->selection(), focus);
+    // A detail opens at the cap for the screen.
+    EXPECT_GE(controller.popoverWindow()->height(), 220);
+
+    // A rebuild closes it and reopens it on the overview.
+    setMerged(bench, model, false);
+    pass(bench, 0.31);
+    ASSERT_TRUE(controller.isPopoverShown());
+    EXPECT_EQ(controller.popoverView()->selection(), std::nullopt);
+    controller.closePopover();
+}
+
+TEST(StatusItemController, FitsTheContentReportEarlyBothWaysLaterOnlyUp) {
+    ModelBench bench;
+    ShellRecord record;
+    AppModel& model = test::threeAccounts(bench);
+    StatusItemController controller(model, test::shellServices(bench, record, true));
+    controller.start();
+    controller.togglePopover(nullptr, std::nullopt);
+    ASSERT_TRUE(controller.isPopoverShown());
+    const int opened = controller.popoverWindow()->height(); // three rows: 390 on a large screen
+    EXPECT_EQ(opened, 390);
+
+    pass(bench, 0.5);
+    controller.fitPopover(opened - 104 - 50, false);
+    EXPECT_EQ(controller.popoverWindow()->height(), opened - 50) << "0.5 s after opening it shrinks";
+
+    pass(bench, 0.5);
+    controller.fitPopover(opened - 104 - 100, false);
+    EXPECT_EQ(controller.popoverWindow()->height(), opened - 50) << "after 0.6 s it no longer shrinks";
+    controller.fitPopover(opened - 104 - 50 + 1, false);
+    EXPECT_EQ(controller.popoverWindow()->height(), opened - 50) << "1 point is jitter";
+    controller.fitPopover(opened - 104 + 40, false);
+    EXPECT_EQ(controller.popoverWindow()->height(), opened + 40) << "it still grows";
+    controller.closePopover();
+}
+
+TEST(StatusItemController, WithoutATrayKeepsThePopoverInAWindowOfItsOwn) {
+    ModelBench bench;
+    ShellRecord record;
+    AppModel& model = test::threeAccounts(bench);
+    StatusItemController controller(model, test::shellServices(bench, record, false));
+    controller.start();
+    pass(bench, 0.31);
+    ASSERT_TRUE(controller.isPopoverShown()) << "shown at launch";
+    QWidget* window = controller.popoverWindow();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Tallywick"));
+    EXPECT_FALSE(window->windowFlags().testFlag(Qt::Popup));
+    EXPECT_EQ(window->width(), 360);
+
+    // Opening the settings from it keeps the window.
+    int settings = 0;
+    controller.onOpenSettings = [&settings] { ++settings; };
+    controller.openPopover(model.menuBarStates()[0].id());
+    pass(bench, 0.31);
+    ASSERT_TRUE(controller.isPopoverShown());
+    EXPECT_EQ(controller.popoverWindow(), window);
+    EXPECT_EQ(controller.popoverView()->selection(), model.menuBarStates()[0].id());
+    controller.closePopover();
+    EXPECT_TRUE(window->isVisible());
+    window->hide();
+}
+
+TEST(StatusItemController, TellsWhenNoNewerBuildExists) {
+    ModelBench bench;
+    ShellRecord record;
+    bench.http->always(ModelBench::updateFeed, test::Reply::status(404));
+    AppModel& model = bench.make();
+    StatusItemController controller(model, test::shellServices(bench, record, true));
+    controller.checkForUpdates();
+    bench.settle();
+    ASSERT_EQ(record.alerts.size(), 1u);
+    EXPECT_EQ(record.alerts[0].first, QStringLiteral("No newer version found"));
+    EXPECT_EQ(record.alerts[0].second, QStringLiteral("You have Tallywick 0.1.0 (20)."));
+    EXPECT_TRUE(record.opened.empty());
+}
+
+} // namespace
+} // namespace tw
