@@ -474,7 +474,11 @@ bool ClaudeCodeLogScanner::refreshLocked(const std::filesystem::path& directory,
     }
     std::erase_if(jobs, [](const ReadJob& job) { return !job.outcome; });
 
-    count(order, jobs, recount, calendar, now);
+    // Nothing read and nothing gone: the book stands as it was.
+    if (recount || !jobs.empty()) {
+        count(order, jobs, recount, calendar, now);
+        bookChanged_ = true;
+    }
     order_ = std::move(order);
     statistics_ = statistics;
     return true;

@@ -189,6 +189,11 @@ private:
     detail::LogScanStatistics statistics_;
     std::optional<SpendSummary> lastResult_;
     std::optional<std::vector<ProjectUsage>> lastProjects_;
+    // The last scan's summary, and what it was made from: whether the book changed since, and the
+    // day and window start it was made for.
+    std::optional<SpendSummary> lastSummary_;
+    bool bookChanged_ = true;
+    std::optional<std::pair<std::optional<Date>, std::optional<Date>>> resultDays_;
     std::optional<Date> lastScan_;
 };
 

@@ -76,8 +76,18 @@ std::optional<SpendSummary> ClaudeCodeLogScanner::scanLocked(const std::filesyst
     if (!refreshLocked(directory, now)) {
         return std::nullopt;
     }
+    // The summary and projects depend on the time only through today and the window's first day:
+    // while the book and those two days stay, so do they.
+    const Calendar& calendar = book_.calendar();
+    const auto days = std::pair(calendar.startOfDay(now), calendar.startOfDay(now.addingTimeInterval(-summaryWindow)));
+    if (!bookChanged_ && resultDays_ == days) {
+        return lastSummary_;
+    }
     lastProjects_ = book_.projects(now);
-    return book_.summary(now);
+    lastSummary_ = book_.summary(now);
+    resultDays_ = days;
+    bookChanged_ = false;
+    return lastSummary_;
 }
 
 std::optional<ProviderActivity> ClaudeCodeLogScanner::activity(const Environment& environment, Date now) {
