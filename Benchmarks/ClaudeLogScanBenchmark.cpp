@@ -1,10 +1,12 @@
 // Refreshes generated projects folders of assistant session logs the way the provider does (scan,
-// spend summary and projects): a cold refresh on one and on four threads, a refresh after 1 MiB was
-// appended to one log, and the peak memory of a whole refresh. Two folder shapes: "sparse" (long
-// tool results, responses written as up to three lines) and "dense" (about 220,000 usage lines per
-// GiB, a tenth of them repeated). The folders are generated under the temporary folder, reused
-// while the program runs and removed when it ends; peak memory is measured in a child process, so
-// each figure is that refresh's own.
+// spend summary and projects): a cold refresh on one and on four threads (wall and process CPU
+// time), a refresh after 1 MiB was appended to one log, a refresh with nothing changed, and the peak
+// memory of a whole refresh. Three folder shapes: "sparse" (long tool results, responses written as
+// up to three lines, 128 logs), "dense" (about 220,000 usage lines per GiB, a tenth of them
+// repeated, 128 logs) and "crowded" (the dense lines in about 900 logs per GiB, as a heavy
+// user's folder holds them). The folders are generated under the temporary folder, reused while the
+// program runs and removed when it ends; peak memory is measured in a child process, so each figure
+// is that refresh's own.
 #include "Providers/ClaudeCode/ClaudeCodeLogScanner.hpp"
 
 #include <benchmark/benchmark.h>
@@ -29,24 +31,33 @@ namespace fs = std::filesystem;
 using tw::ClaudeCodeLogScanner;
 using tw::Date;
 
-constexpr int projectCount = 16;
-constexpr int sessionsPerProject = 8;
+enum class Shape { sparse, dense, crowded };
 
 // One generated folder: its shape and size in GiB.
 struct FolderShape {
-    bool dense = false;
+    Shape shape = Shape::sparse;
     int gib = 1;
 
-    std::string name() const { return std::string(dense ? "dense" : "sparse") + "-" + std::to_string(gib) + "g"; }
+    bool dense() const { return shape != Shape::sparse; }
+    // Project folders and logs in each: 128 logs whatever the size, or 925 per GiB when crowded.
+    int projectCount() const { return shape == Shape::crowded ? 37 : 16; }
+    int sessionsPerProject() const { return shape == Shape::crowded ? 25 * gib : 8; }
+    int logCount() const { return projectCount() * sessionsPerProject(); }
+    std::string name() const {
+        static const char* names[] = {"sparse", "dense", "crowded"};
+        return std::string(names[static_cast<int>(shape)]) + "-" + std::to_string(gib) + "g";
+    }
     fs::path root() const { return fs::temp_directory_path() / ("tallywick-bench-assistant-logs-" + name()); }
     fs::path projects() const { return root() / "projects"; }
     fs::path ready() const { return root() / "ready"; }
     tw::Environment environment() const { return {{"CLAUDE_CONFIG_DIR", root().string()}}; }
-    int64_t sessionBytes() const { return (int64_t{gib} << 30) / (projectCount * sessionsPerProject); }
+    int64_t sessionBytes() const { return (int64_t{gib} << 30) / logCount(); }
+    // The sessions start one after another over the last 29 days.
+    double sessionSpacing() const { return std::min(15000.0, 29 * 86400.0 / logCount()); }
 };
 
 FolderShape shapeOf(const benchmark::State& state) {
-    return FolderShape{state.range(0) != 0, static_cast<int>(state.range(1))};
+    return FolderShape{static_cast<Shape>(state.range(0)), static_cast<int>(state.range(1))};
 }
 
 // Removes every folder this run generated when the program ends.
@@ -282,15 +293,16 @@ void ensureFolder(const FolderShape& shape) {
     const pid_t child = fork();
     if (child == 0) {
         const double now = static_cast<double>(time(nullptr));
-        for (int p = 0; p < projectCount; ++p) {
-            SessionWriter writer(static_cast<uint32_t>(1000 + p), shape.dense);
+        for (int p = 0; p < shape.projectCount(); ++p) {
+            SessionWriter writer(static_cast<uint32_t>(1000 + p), shape.dense());
             const std::string cwd = "/home/dev/project-" + std::to_string(p);
             const fs::path folder = shape.projects() / ("-home-dev-project-" + std::to_string(p));
             fs::create_directories(folder);
-            for (int s = 0; s < sessionsPerProject; ++s) {
+            for (int s = 0; s < shape.sessionsPerProject(); ++s) {
                 std::string out;
                 out.reserve(static_cast<size_t>(shape.sessionBytes()) + (1 << 20));
-                writer.session(out, cwd, now - 29 * 86400.0 + (p * sessionsPerProject + s) * 15000.0,
+                writer.session(out, cwd,
+                               now - 29 * 86400.0 + (p * shape.sessionsPerProject() + s) * shape.sessionSpacing(),
                                shape.sessionBytes());
                 const fs::path file = folder / (writer.uuid() + ".jsonl");
                 FILE* f = std::fopen(file.c_str(), "wb");
@@ -365,9 +377,10 @@ fs::path firstLog(const FolderShape& shape) {
 // figure: the parent's own memory (folders generated, other benchmarks) never counts. Registered
 // first, so the parent has started no worker threads yet when it forks and the child's executor
 // starts afresh.
-// The three folders the whole-refresh figures are taken on: sparse 1 GiB, dense 1 GiB and 4 GiB.
+// The folders the whole-refresh figures are taken on: sparse 1 GiB, dense 1 and 4 GiB, crowded 1 and
+// 4 GiB (shape 0 sparse, 1 dense, 2 crowded).
 void everyShape(benchmark::internal::Benchmark* benchmark) {
-    benchmark->ArgNames({"dense", "GiB"})->Args({0, 1})->Args({1, 1})->Args({1, 4});
+    benchmark->ArgNames({"shape", "GiB"})->Args({0, 1})->Args({1, 1})->Args({1, 4})->Args({2, 1})->Args({2, 4});
 }
 
 void BM_RefreshPeakMemory(benchmark::State& state) {
@@ -375,7 +388,7 @@ void BM_RefreshPeakMemory(benchmark::State& state) {
     ensureFolder(shape);
     warmPageCache(shape.projects());
     const Date now = scanTime(shape);
-    const std::string appended = appendedMiB(shape.dense);
+    const std::string appended = appendedMiB(shape.dense());
     const fs::path target = firstLog(shape);
     const auto originalSize = static_cast<off_t>(fs::file_size(target));
     double peakMiB = 0;
@@ -447,16 +460,23 @@ void BM_ColdRefresh(benchmark::State& state) {
     state.counters["usage_lines_per_GiB"] = static_cast<double>(records) / static_cast<double>(state.iterations()) /
                                             (static_cast<double>(bytes) / (1 << 30));
 }
+// The CPU column is the whole process's CPU time (every reading thread's), so one and four threads
+// can be held against each other.
 BENCHMARK(BM_ColdRefresh)
-    ->ArgNames({"dense", "GiB", "threads"})
+    ->ArgNames({"shape", "GiB", "threads"})
     ->Args({0, 1, 1})
     ->Args({0, 1, 4})
     ->Args({1, 1, 1})
     ->Args({1, 1, 4})
     ->Args({1, 4, 4})
+    ->Args({2, 1, 1})
+    ->Args({2, 1, 4})
+    ->Args({2, 4, 1})
+    ->Args({2, 4, 4})
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime()
-    ->Iterations(3);
+    ->Iterations(5);
 
 void BM_RefreshAfterAppend(benchmark::State& state) {
     const FolderShape shape = shapeOf(state);
@@ -468,10 +488,11 @@ void BM_RefreshAfterAppend(benchmark::State& state) {
         state.SkipWithError("no summary");
         return;
     }
-    const std::string appended = appendedMiB(shape.dense);
+    const std::string appended = appendedMiB(shape.dense());
     const fs::path target = firstLog(shape);
     const auto originalSize = static_cast<off_t>(fs::file_size(target));
     tw::detail::LogScanStatistics statistics;
+    int walks = 0;
     for (auto _ : state) {
         state.PauseTiming();
         {
@@ -484,6 +505,7 @@ void BM_RefreshAfterAppend(benchmark::State& state) {
         refresh(scanner, shape, now);
         state.PauseTiming();
         statistics = scanner.lastScanStatistics();
+        walks += statistics.walked ? 1 : 0;
         if (statistics.filesOpened != 1 || statistics.bytesRead != static_cast<int64_t>(appended.size())) {
             state.SkipWithError("the refresh read more than the appended bytes");
             break;
@@ -496,7 +518,41 @@ void BM_RefreshAfterAppend(benchmark::State& state) {
     state.SetLabel(shape.name() + ", summary and projects included");
     state.counters["bytes_read"] = static_cast<double>(statistics.bytesRead);
     state.counters["files_listed"] = static_cast<double>(statistics.filesListed);
+    // Refreshes that walked the folder rather than being told what changed (a day boundary passing).
+    state.counters["walks"] = walks;
 }
 BENCHMARK(BM_RefreshAfterAppend)->Apply(everyShape)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+// A refresh a minute after the last with nothing changed: what every refresh of an idle folder costs.
+void BM_RefreshUnchanged(benchmark::State& state) {
+    const FolderShape shape = shapeOf(state);
+    ensureFolder(shape);
+    warmPageCache(shape.projects());
+    Date now = scanTime(shape);
+    ClaudeCodeLogScanner scanner;
+    if (!refresh(scanner, shape, now)) {
+        state.SkipWithError("no summary");
+        return;
+    }
+    int walks = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        now = now.addingTimeInterval(ClaudeCodeLogScanner::minimumInterval);
+        state.ResumeTiming();
+        refresh(scanner, shape, now);
+        state.PauseTiming();
+        const auto statistics = scanner.lastScanStatistics();
+        walks += statistics.walked ? 1 : 0;
+        if (statistics.filesOpened != 0) {
+            state.SkipWithError("a refresh with nothing changed opened a log");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.SetLabel(shape.name() + ", summary and projects included");
+    state.counters["files_listed"] = static_cast<double>(scanner.lastScanStatistics().filesListed);
+    state.counters["walks"] = walks;
+}
+BENCHMARK(BM_RefreshUnchanged)->Apply(everyShape)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(50);
 
 } // namespace

@@ -57,8 +57,9 @@ struct ClaudeCodeLogScanner::ReadJob {
 ClaudeCodeLogScanner::ClaudeCodeLogScanner()
     : ClaudeCodeLogScanner(detail::openLogForReading) {}
 
-ClaudeCodeLogScanner::ClaudeCodeLogScanner(detail::LogOpener opener)
+ClaudeCodeLogScanner::ClaudeCodeLogScanner(detail::LogOpener opener, FolderWatchFactory watches)
     : open_(std::move(opener))
+    , watch_(std::move(watches))
     , book_(Calendar::tallywick()) {}
 
 ClaudeCodeLogScanner& ClaudeCodeLogScanner::shared() {
@@ -175,18 +176,6 @@ ClaudeLogEntry ClaudeCodeLogScanner::entryOf(const ClaudeUsageRecord& record) co
                           where.folderIndex,    where.branchIndex, where.sessionHash};
 }
 
-uint32_t ClaudeCodeLogScanner::allocateID(LogFile& file) {
-    if (!freeIDs_.empty()) {
-        file.id = freeIDs_.back();
-        freeIDs_.pop_back();
-        byID_[file.id] = &file;
-    } else {
-        file.id = static_cast<uint32_t>(byID_.size());
-        byID_.push_back(&file);
-    }
-    return file.id;
-}
-
 // Interns what one read named, in the order the read met it, and keeps its records.
 void ClaudeCodeLogScanner::store(LogFile& file, ClaudeLogChunk& chunk) {
     std::vector<int32_t> models;
@@ -268,89 +257,228 @@ void ClaudeCodeLogScanner::readAll(std::vector<ReadJob>& jobs) {
     shared->done.wait(guard, [&] { return shared->active == 0; });
 }
 
-bool ClaudeCodeLogScanner::refreshLocked(const std::filesystem::path& directory, Date now) {
-    auto listed = detail::walkLogFiles(directory, now.addingTimeInterval(-listingWindow));
-    if (!listed || listed->empty()) {
-        return false;
+ClaudeCodeLogScanner::LogFile* ClaudeCodeLogScanner::file(const std::string& path) {
+    const auto found = idOfPath_.find(path);
+    return found != idOfPath_.end() ? byID_[found->second].get() : nullptr;
+}
+
+ClaudeCodeLogScanner::LogFile& ClaudeCodeLogScanner::addFile(std::string path) {
+    uint32_t id;
+    if (!freeIDs_.empty()) {
+        id = freeIDs_.back();
+        freeIDs_.pop_back();
+    } else {
+        id = static_cast<uint32_t>(byID_.size());
+        byID_.emplace_back();
     }
-    detail::LogScanStatistics statistics;
-    statistics.filesListed = static_cast<int64_t>(listed->size());
+    byID_[id] = std::make_unique<LogFile>();
+    LogFile& added = *byID_[id];
+    added.id = id;
+    added.path = std::move(path);
+    idOfPath_.emplace(added.path, id);
+    return added;
+}
+
+void ClaudeCodeLogScanner::removeFile(LogFile& gone) {
+    const uint32_t id = gone.id;
+    idOfPath_.erase(gone.path);
+    freeIDs_.push_back(id);
+    byID_[id].reset();
+}
+
+std::vector<std::pair<std::string, std::optional<detail::LogFileStamp>>>
+ClaudeCodeLogScanner::lookAt(const std::filesystem::path& directory, const FolderWatch::Changes& changes, Date cutoff) {
+    std::vector<std::pair<std::string, std::optional<detail::LogFileStamp>>> found;
+    std::unordered_map<std::string, size_t> at;
+    auto note = [&](std::string path, std::optional<detail::LogFileStamp> stamp) {
+        const auto [where, added] = at.try_emplace(path, found.size());
+        if (added) {
+            found.emplace_back(std::move(path), stamp);
+        } else {
+            found[where->second].second = stamp;
+        }
+    };
+    for (const std::string& entry : changes.entries) {
+        std::string path = (directory / entry).string();
+        auto stamp = detail::listableLog(path, cutoff);
+        note(std::move(path), stamp);
+    }
+    for (std::string& path : retry_) {
+        auto stamp = detail::listableLog(path, cutoff);
+        note(std::move(path), stamp);
+    }
+    retry_.clear();
+    for (const std::string& folder : changes.folders) {
+        for (detail::LogFileInfo& info :
+             detail::walkLogFiles(directory / folder, cutoff).value_or(std::vector<detail::LogFileInfo>{})) {
+            note(info.path.string(), info.stamp());
+        }
+    }
+    return found;
+}
+
+bool ClaudeCodeLogScanner::plan(LogFile* known, std::string path, const detail::LogFileStamp& listed,
+                                std::vector<ReadJob>& jobs, detail::LogScanStatistics& statistics, LogFile*& planned) {
+    planned = known;
+    if (known != nullptr && known->stamp() == listed) {
+        return true;
+    }
+    FileDescriptor fd(open_(path));
+    const auto opened = detail::LogFileStamp::of(fd);
+    if (!opened) {
+        // A read that fails keeps what was known, so the file is retried at the next refresh.
+        retry_.push_back(std::move(path));
+        return known != nullptr;
+    }
+    ++statistics.filesOpened;
+    // A file that shrank below what was read, or another file now at this path, starts afresh.
+    const bool continues =
+        known != nullptr && opened->size >= known->size && opened->size >= known->consumed && opened->sameFile(*known);
+    const int64_t from = continues ? known->consumed : 0;
+    if (known == nullptr) {
+        planned = &addFile(std::move(path));
+    }
+    jobs.push_back(ReadJob{planned, std::move(fd), *opened, from, !continues, std::nullopt, {}, 0});
+    return true;
+}
+
+bool ClaudeCodeLogScanner::refreshLocked(const std::filesystem::path& directory, Date now) {
     const Calendar calendar = Calendar::tallywick();
+    const Date cutoff = now.addingTimeInterval(-listingWindow);
+    const auto changes = watch_.changes(directory, now, calendar.startOfDay(now));
+    detail::LogScanStatistics statistics;
+    statistics.walked = !changes;
     // Days are cut in the user's zone: another zone counts everything again.
     bool recount = !(calendar == book_.calendar());
+    const uint64_t refresh = ++refreshes_;
 
-    std::map<std::string, LogFile> next;
     std::vector<LogFile*> order;
     std::vector<ReadJob> jobs;
-    for (detail::LogFileInfo& file : *listed) {
-        std::string key = file.path.string();
-        std::optional<LogFile> previous = detail::takeCached(cache_, key);
-        if (previous && previous->stamp() == file.stamp()) {
-            order.push_back(&next.emplace(std::move(key), std::move(*previous)).first->second);
-            continue;
+    std::vector<LogFile*> gone;
+    if (!changes) {
+        auto listed = detail::walkLogFiles(directory, cutoff);
+        if (!listed || listed->empty()) {
+            // What was kept stays, but no longer stands for the folder: the next refresh walks too.
+            watch_.walkNext();
+            return false;
         }
-        FileDescriptor fd(open_(file.path));
-        const auto opened = detail::LogFileStamp::of(fd);
-        if (!opened) {
-            // A read that fails keeps what was known, so the file is retried at the next scan.
-            if (previous) {
-                order.push_back(&next.emplace(std::move(key), std::move(*previous)).first->second);
+        retry_.clear();
+        statistics.filesListed = static_cast<int64_t>(listed->size());
+        order.reserve(listed->size());
+        for (detail::LogFileInfo& info : *listed) {
+            std::string path = info.path.string();
+            LogFile* known = file(path);
+            LogFile* planned = nullptr;
+            if (plan(known, std::move(path), info.stamp(), jobs, statistics, planned)) {
+                planned->listedIn = refresh;
+                order.push_back(planned);
             }
-            continue;
         }
-        ++statistics.filesOpened;
-        // A file that shrank below what was read, or another file now at this path, starts afresh.
-        const bool continues = previous && opened->size >= previous->size && opened->size >= previous->consumed &&
-                               opened->sameFile(*previous);
-        const int64_t from = continues ? previous->consumed : 0;
-        const bool known = previous.has_value();
-        LogFile& kept = next.emplace(std::move(key), previous ? std::move(*previous) : LogFile{}).first->second;
-        if (!known) {
-            allocateID(kept);
+        // Files no longer listed leave the counts.
+        for (LogFile* kept : order_) {
+            if (kept->listedIn != refresh) {
+                gone.push_back(kept);
+            }
         }
-        order.push_back(&kept);
-        jobs.push_back(ReadJob{&kept, std::move(fd), *opened, from, !continues, std::nullopt, {}, 0});
+    } else {
+        // Only what changed is looked at; the rest stands as the last refresh left it, apart from
+        // the logs that have aged out of the listing window since.
+        auto looked = lookAt(directory, *changes, cutoff);
+        size_t leaving = 0;
+        size_t arriving = 0;
+        for (const auto& [path, stamp] : looked) {
+            LogFile* known = file(path);
+            leaving += known != nullptr && !stamp ? 1 : 0;
+            arriving += known == nullptr && stamp ? 1 : 0;
+            if (known != nullptr) {
+                known->listedIn = refresh;
+            }
+        }
+        for (const LogFile* kept : order_) {
+            leaving += kept->listedIn != refresh && kept->modified < cutoff ? 1 : 0;
+        }
+        if (order_.size() - leaving + arriving == 0) {
+            // An empty listing changes nothing, as a walk's does; the next refresh walks.
+            watch_.walkNext();
+            retry_.clear();
+            return false;
+        }
+        std::vector<LogFile*> added;
+        for (auto& [path, stamp] : looked) {
+            LogFile* known = file(path);
+            if (!stamp) {
+                if (known != nullptr) {
+                    gone.push_back(known);
+                }
+                continue;
+            }
+            LogFile* planned = nullptr;
+            if (plan(known, std::move(path), *stamp, jobs, statistics, planned) && known == nullptr) {
+                added.push_back(planned);
+            }
+        }
+        for (LogFile* kept : order_) {
+            if (kept->listedIn != refresh && kept->modified < cutoff) {
+                gone.push_back(kept);
+            }
+        }
+        order.reserve(order_.size() + added.size());
+        std::sort(added.begin(), added.end(),
+                  [](const LogFile* a, const LogFile* b) { return detail::walkOrderBefore(a->path, b->path); });
+        for (LogFile* leavingFile : gone) {
+            leavingFile->leaving = true;
+        }
+        auto next = added.begin();
+        for (LogFile* kept : order_) {
+            if (kept->leaving) {
+                continue;
+            }
+            while (next != added.end() && detail::walkOrderBefore((*next)->path, kept->path)) {
+                order.push_back(*next++);
+            }
+            order.push_back(kept);
+        }
+        order.insert(order.end(), next, added.end());
+        statistics.filesListed = static_cast<int64_t>(order.size());
     }
-    // Files no longer listed leave the counts.
-    for (auto& [path, gone] : cache_) {
-        byID_[gone.id] = nullptr;
-        freeIDs_.push_back(gone.id);
+    for (LogFile* leaving : gone) {
+        removeFile(*leaving);
         recount = true;
-    }
-    cache_ = std::move(next);
-    for (LogFile* file : order) {
-        byID_[file->id] = file;
     }
 
     readAll(jobs);
     for (ReadJob& job : jobs) {
-        LogFile& file = *job.file;
+        LogFile& read = *job.file;
         if (!job.outcome) {
+            retry_.push_back(read.path);
             continue;
         }
         statistics.bytesRead += job.outcome->bytesRead;
         statistics.linesParsed += job.outcome->linesParsed;
-        if (job.fresh && !file.records.empty()) {
-            file.records.clear();
-            file.records.shrink_to_fit();
+        if (job.fresh && !read.records.empty()) {
+            read.records.clear();
+            read.records.shrink_to_fit();
             recount = true;
         }
-        job.firstNew = file.records.size();
-        store(file, job.chunk);
-        static_cast<detail::LogFileStamp&>(file) = job.stamp;
-        file.consumed = job.outcome->consumed;
+        job.firstNew = read.records.size();
+        store(read, job.chunk);
+        static_cast<detail::LogFileStamp&>(read) = job.stamp;
+        read.consumed = job.outcome->consumed;
     }
     // A new file whose first read failed is not remembered.
     for (const ReadJob& job : jobs) {
         if (!job.outcome && job.file->stamp() == detail::LogFileStamp{}) {
-            byID_[job.file->id] = nullptr;
-            freeIDs_.push_back(job.file->id);
             std::erase(order, job.file);
-            std::erase_if(cache_, [&](const auto& item) { return &item.second == job.file; });
+            removeFile(*job.file);
         }
     }
+    std::erase_if(jobs, [](const ReadJob& job) { return !job.outcome; });
 
-    count(order, jobs, recount, calendar, now);
+    // Nothing read and nothing gone: the book stands as it was.
+    if (recount || !jobs.empty()) {
+        count(order, jobs, recount, calendar, now);
+        bookChanged_ = true;
+    }
     order_ = std::move(order);
     statistics_ = statistics;
     return true;
@@ -400,13 +528,16 @@ void ClaudeCodeLogScanner::count(const std::vector<LogFile*>& order, const std::
 std::map<std::string, ClaudeCodeLogScanner::CacheEntry> ClaudeCodeLogScanner::cache() const {
     std::lock_guard guard(lock_);
     std::map<std::string, CacheEntry> copy;
-    for (const auto& [path, file] : cache_) {
-        CacheEntry entry{file.stamp(), {}, file.consumed};
-        entry.entries.reserve(file.records.size());
-        for (const ClaudeUsageRecord& record : file.records) {
+    for (const auto& file : byID_) {
+        if (!file) {
+            continue;
+        }
+        CacheEntry entry{file->stamp(), {}, file->consumed};
+        entry.entries.reserve(file->records.size());
+        for (const ClaudeUsageRecord& record : file->records) {
             entry.entries.push_back(entryOf(record));
         }
-        copy.emplace(path, std::move(entry));
+        copy.emplace(file->path, std::move(entry));
     }
     return copy;
 }

@@ -20,11 +20,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tw {
@@ -38,6 +41,7 @@ struct LogScanStatistics {
     int64_t filesOpened = 0;
     int64_t bytesRead = 0;
     int64_t linesParsed = 0; // lines that passed the cheap tests and reached the JSON parser
+    bool walked = false;     // the folder was walked whole rather than told what changed
 };
 
 } // namespace detail
@@ -77,7 +81,7 @@ public:
     // The process-wide instance; tests make their own.
     static ClaudeCodeLogScanner& shared();
     ClaudeCodeLogScanner();
-    explicit ClaudeCodeLogScanner(detail::LogOpener opener);
+    explicit ClaudeCodeLogScanner(detail::LogOpener opener, FolderWatchFactory watches = inotifyFolderWatches());
     ClaudeCodeLogScanner(const ClaudeCodeLogScanner&) = delete;
     ClaudeCodeLogScanner& operator=(const ClaudeCodeLogScanner&) = delete;
 
@@ -132,15 +136,32 @@ public:
 private:
     // What is kept of one log: its records once, counted in the book under the file's id.
     struct LogFile : detail::LogFileStamp {
+        std::string path;
         int64_t consumed = 0;
         uint32_t id = 0;
+        uint64_t listedIn = 0; // the refresh that last listed it
+        bool leaving = false;  // leaves the listing in this refresh
         std::vector<ClaudeUsageRecord> records;
     };
     struct ReadJob;
 
-    // Lists the logs, reads what changed and brings the book up to date; false when the listing is
-    // nothing or empty, and then nothing changes.
+    // Lists the logs (walking the folder, or from what notification says changed), reads what
+    // changed and brings the book up to date; false when the listing is nothing or empty, and then
+    // nothing changes.
     bool refreshLocked(const std::filesystem::path& directory, Date now);
+    // The logs among `paths` as they stand now, each with its stamp when it is listable.
+    std::vector<std::pair<std::string, std::optional<detail::LogFileStamp>>>
+    lookAt(const std::filesystem::path& directory, const FolderWatch::Changes& changes, Date cutoff);
+    // Sets a changed log to be read (or keeps it as it was when it cannot be opened); false when a
+    // log never read before could not be opened.
+    bool plan(LogFile* known, std::string path, const detail::LogFileStamp& listed, std::vector<ReadJob>& jobs,
+              detail::LogScanStatistics& statistics, LogFile*& planned);
+    // The modification dates of the logs modified since `since`, from what the last refresh kept and
+    // what notification told since; false when those cannot be trusted and the folder must be walked.
+    bool knownModifications(const std::filesystem::path& folder, Date since, std::vector<Date>& dates);
+    LogFile* file(const std::string& path);
+    LogFile& addFile(std::string path);
+    void removeFile(LogFile& file);
     void readAll(std::vector<ReadJob>& jobs);
     // Brings the book up to date with what the reads added: the new records alone, or every kept
     // record again when some were dropped or the zone changed.
@@ -148,7 +169,6 @@ private:
                const Calendar& calendar, Date now);
     void store(LogFile& file, detail::ClaudeLogChunk& chunk);
     ClaudeLogEntry entryOf(const ClaudeUsageRecord& record) const;
-    uint32_t allocateID(LogFile& file);
     // A full scan: the book brought up to date, then its projects and summary.
     std::optional<SpendSummary> scanLocked(const std::filesystem::path& directory, Date now);
     std::optional<SpendSummary> summaryLocked(const Environment& environment, Date now);
@@ -156,14 +176,24 @@ private:
     detail::LogOpener open_;
     mutable std::mutex lock_;
     size_t readThreads_ = defaultReadThreads;
-    std::map<std::string, LogFile> cache_;
+    // Every kept log once, by id (null for an id not in use), found by path; kept from refresh to
+    // refresh and changed only where a log changed.
+    std::vector<std::unique_ptr<LogFile>> byID_;
+    std::unordered_map<std::string, uint32_t> idOfPath_;
     std::vector<LogFile*> order_; // the listed logs in listing order
-    std::vector<LogFile*> byID_;  // null for an id not in use
     std::vector<uint32_t> freeIDs_;
+    uint64_t refreshes_ = 0;
+    detail::LogFolderWatch watch_;
+    std::vector<std::string> retry_; // logs whose last open or read failed, looked at again next time
     ClaudeUsageBook book_;
     detail::LogScanStatistics statistics_;
     std::optional<SpendSummary> lastResult_;
     std::optional<std::vector<ProjectUsage>> lastProjects_;
+    // The last scan's summary, and what it was made from: whether the book changed since, and the
+    // day and window start it was made for.
+    std::optional<SpendSummary> lastSummary_;
+    bool bookChanged_ = true;
+    std::optional<std::pair<std::optional<Date>, std::optional<Date>>> resultDays_;
     std::optional<Date> lastScan_;
 };
 

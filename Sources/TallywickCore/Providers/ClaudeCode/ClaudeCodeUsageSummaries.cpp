@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <sys/stat.h>
+#include <unordered_set>
 
 namespace tw {
 namespace {
@@ -75,28 +76,82 @@ std::optional<SpendSummary> ClaudeCodeLogScanner::scanLocked(const std::filesyst
     if (!refreshLocked(directory, now)) {
         return std::nullopt;
     }
+    // The summary and projects depend on the time only through today and the window's first day:
+    // while the book and those two days stay, so do they.
+    const Calendar& calendar = book_.calendar();
+    const auto days = std::pair(calendar.startOfDay(now), calendar.startOfDay(now.addingTimeInterval(-summaryWindow)));
+    if (!bookChanged_ && resultDays_ == days) {
+        return lastSummary_;
+    }
     lastProjects_ = book_.projects(now);
-    return book_.summary(now);
+    lastSummary_ = book_.summary(now);
+    resultDays_ = days;
+    bookChanged_ = false;
+    return lastSummary_;
 }
 
 std::optional<ProviderActivity> ClaudeCodeLogScanner::activity(const Environment& environment, Date now) {
     return activity(projectsDirectory(environment), now);
 }
 
+bool ClaudeCodeLogScanner::knownModifications(const std::filesystem::path& folder, Date since,
+                                              std::vector<Date>& dates) {
+    const FolderWatch::Changes* pending = watch_.pending(folder);
+    const auto last = watch_.lastRefresh();
+    // The last refresh kept every log modified since its listing window's start.
+    if (pending == nullptr || !last || since < last->addingTimeInterval(-listingWindow)) {
+        return false;
+    }
+    std::unordered_set<std::string> looked;
+    auto look = [&](const std::string& path) {
+        if (looked.insert(path).second) {
+            if (const auto stamp = detail::listableLog(path, since)) {
+                dates.push_back(stamp->modified);
+            }
+        }
+    };
+    for (const std::string& entry : pending->entries) {
+        look((folder / entry).string());
+    }
+    for (const std::string& path : retry_) {
+        look(path);
+    }
+    for (const std::string& added : pending->folders) {
+        for (const auto& info :
+             detail::walkLogFiles(folder / added, since).value_or(std::vector<detail::LogFileInfo>{})) {
+            if (looked.insert(info.path.string()).second) {
+                dates.push_back(info.modified);
+            }
+        }
+    }
+    for (const LogFile* kept : order_) {
+        if (kept->modified >= since && looked.count(kept->path) == 0) {
+            dates.push_back(kept->modified);
+        }
+    }
+    return true;
+}
+
 std::optional<ProviderActivity> ClaudeCodeLogScanner::activity(const std::filesystem::path& folder, Date now) {
     std::lock_guard guard(lock_);
-    const auto listed = logFiles(folder, now.addingTimeInterval(-activityWindow));
-    if (!listed) {
-        return std::nullopt;
+    const Date since = now.addingTimeInterval(-activityWindow);
+    // What notification told since the last refresh, when it can be trusted; the walk otherwise.
+    std::vector<Date> dates;
+    if (!knownModifications(folder, since, dates)) {
+        const auto listed = logFiles(folder, since);
+        if (!listed) {
+            return std::nullopt;
+        }
+        for (const auto& file : *listed) {
+            struct stat st {};
+            if (::stat(file.c_str(), &st) == 0) {
+                dates.push_back(detail::modificationDate(st));
+            }
+        }
     }
     std::optional<Date> latest;
     int64_t working = 0;
-    for (const auto& file : *listed) {
-        struct stat st {};
-        if (::stat(file.c_str(), &st) != 0) {
-            continue;
-        }
-        const Date modified = detail::modificationDate(st);
+    for (const Date& modified : dates) {
         latest = latest ? std::max(*latest, modified) : modified;
         // A date after now (a clock ahead of ours) counts as working too.
         if (now.timeIntervalSince(modified) <= workingWindow) {

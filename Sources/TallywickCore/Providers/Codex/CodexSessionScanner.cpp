@@ -217,8 +217,9 @@ std::optional<CodexSessionScanner::SessionLog> parsePadded(const char* data, siz
 CodexSessionScanner::CodexSessionScanner()
     : CodexSessionScanner(detail::openLogForReading) {}
 
-CodexSessionScanner::CodexSessionScanner(detail::LogOpener opener)
-    : open_(std::move(opener)) {}
+CodexSessionScanner::CodexSessionScanner(detail::LogOpener opener, FolderWatchFactory watches)
+    : open_(std::move(opener))
+    , watch_(std::move(watches)) {}
 
 CodexSessionScanner& CodexSessionScanner::shared() {
     static CodexSessionScanner instance;
@@ -277,39 +278,102 @@ std::optional<std::vector<ProjectUsage>> CodexSessionScanner::projects(const Env
     return result;
 }
 
+bool CodexSessionScanner::update(const std::string& path, const detail::LogFileStamp& listed, Kept* kept,
+                                 uint64_t scan) {
+    if (kept != nullptr) {
+        kept->listedIn = scan;
+        if (kept->entry.stamp() == listed) {
+            return true;
+        }
+    }
+    const detail::FileDescriptor fd(open_(path));
+    auto read = readSession(fd);
+    if (!read) {
+        // A failed read keeps what was known, with its old size and date, so the file is read again
+        // at the next scan instead of being taken as unchanged.
+        retry_.push_back(path);
+        return kept != nullptr;
+    }
+    CacheEntry fresh{read->stamp, parsePadded(read->bytes.data(), static_cast<size_t>(read->stamp.size))};
+    if (kept != nullptr) {
+        kept->entry = std::move(fresh);
+    } else {
+        cache_.emplace(path, Kept{std::move(fresh), scan});
+    }
+    return true;
+}
+
 std::optional<std::vector<ProjectUsage>> CodexSessionScanner::scan(const std::filesystem::path& directory, Date now) {
     const Calendar calendar = Calendar::tallywick();
     const auto start = calendar.startOfDay(now.addingTimeInterval(-summaryWindow));
     if (!start) {
         return std::nullopt;
     }
-    const auto listed = detail::walkLogFiles(directory, *start);
-    if (!listed || listed->empty()) {
-        return std::nullopt;
-    }
-    ProjectAccumulator accumulator(calendar);
-    std::map<std::string, CacheEntry> next;
-    std::vector<const SessionLog*> logs;
-
-    for (const detail::LogFileInfo& file : *listed) {
-        std::string key = file.path.string();
-        std::optional<CacheEntry> previous = detail::takeCached(cache_, key);
-        const CacheEntry* entry = nullptr;
-        if (previous && previous->stamp() == file.stamp()) {
-            entry = &next.emplace(std::move(key), std::move(*previous)).first->second;
-        } else {
-            const detail::FileDescriptor fd(open_(file.path));
-            if (auto read = readSession(fd)) {
-                CacheEntry fresh{read->stamp, parsePadded(read->bytes.data(), static_cast<size_t>(read->stamp.size))};
-                entry = &next.emplace(std::move(key), std::move(fresh)).first->second;
-            } else if (previous) {
-                // A failed read keeps what was known, with its old size and date, so the file is read
-                // again at the next scan instead of being taken as unchanged.
-                entry = &next.emplace(std::move(key), std::move(*previous)).first->second;
+    const uint64_t scan = ++scans_;
+    const auto changes = watch_.changes(directory, now, calendar.startOfDay(now));
+    walked_ = !changes;
+    auto find = [&](const std::string& path) -> Kept* {
+        const auto found = cache_.find(path);
+        return found != cache_.end() ? &found->second : nullptr;
+    };
+    if (!changes) {
+        const auto listed = detail::walkLogFiles(directory, *start);
+        if (!listed || listed->empty()) {
+            watch_.walkNext();
+            return std::nullopt;
+        }
+        retry_.clear();
+        for (const detail::LogFileInfo& file : *listed) {
+            const std::string path = file.path.string();
+            update(path, file.stamp(), find(path), scan);
+        }
+        std::erase_if(cache_, [&](const auto& item) { return item.second.listedIn != scan; });
+    } else {
+        // Only what changed is looked at, and what aged out of the window since.
+        std::map<std::string, std::optional<detail::LogFileStamp>> looked;
+        for (const std::string& entry : changes->entries) {
+            const std::string path = (directory / entry).string();
+            looked[path] = detail::listableLog(path, *start);
+        }
+        for (const std::string& path : std::exchange(retry_, {})) {
+            looked[path] = detail::listableLog(path, *start);
+        }
+        for (const std::string& folder : changes->folders) {
+            for (const auto& info :
+                 detail::walkLogFiles(directory / folder, *start).value_or(std::vector<detail::LogFileInfo>{})) {
+                looked[info.path.string()] = info.stamp();
             }
         }
-        if (entry != nullptr && entry->log) {
-            logs.push_back(&*entry->log);
+        size_t listed = 0;
+        for (auto& [path, kept] : cache_) {
+            const auto seen = looked.find(path);
+            listed += seen != looked.end() ? (seen->second ? 1 : 0) : (kept.entry.modified >= *start ? 1 : 0);
+        }
+        for (const auto& [path, stamp] : looked) {
+            listed += stamp && find(path) == nullptr ? 1 : 0;
+        }
+        if (listed == 0) {
+            // An empty listing changes nothing, as a walk's does; the next scan walks.
+            watch_.walkNext();
+            return std::nullopt;
+        }
+        for (const auto& [path, stamp] : looked) {
+            if (stamp) {
+                update(path, *stamp, find(path), scan);
+            } else {
+                cache_.erase(path);
+            }
+        }
+        std::erase_if(cache_, [&](const auto& item) {
+            return item.second.listedIn != scan && item.second.entry.modified < *start;
+        });
+    }
+
+    ProjectAccumulator accumulator(calendar);
+    std::vector<const SessionLog*> logs;
+    for (const auto& [path, kept] : cache_) {
+        if (kept.entry.log) {
+            logs.push_back(&*kept.entry.log);
         }
     }
     // What each listed session holds, for the forks that replay it.
@@ -335,7 +399,6 @@ std::optional<std::vector<ProjectUsage>> CodexSessionScanner::scan(const std::fi
                                                      std::nullopt, contribution.tokens, contribution.turns});
         }
     }
-    cache_ = std::move(next);
     auto result = accumulator.projects();
     if (result.empty()) {
         return std::nullopt;
@@ -345,7 +408,16 @@ std::optional<std::vector<ProjectUsage>> CodexSessionScanner::scan(const std::fi
 
 std::map<std::string, CodexSessionScanner::CacheEntry> CodexSessionScanner::cache() const {
     std::lock_guard guard(lock_);
-    return cache_;
+    std::map<std::string, CacheEntry> copy;
+    for (const auto& [path, kept] : cache_) {
+        copy.emplace(path, kept.entry);
+    }
+    return copy;
+}
+
+bool CodexSessionScanner::lastScanWalked() const {
+    std::lock_guard guard(lock_);
+    return walked_;
 }
 
 } // namespace tw

@@ -83,7 +83,7 @@ public:
 
     static CodexSessionScanner& shared();
     CodexSessionScanner();
-    explicit CodexSessionScanner(detail::LogOpener opener);
+    explicit CodexSessionScanner(detail::LogOpener opener, FolderWatchFactory watches = inotifyFolderWatches());
     CodexSessionScanner(const CodexSessionScanner&) = delete;
     CodexSessionScanner& operator=(const CodexSessionScanner&) = delete;
 
@@ -109,13 +109,31 @@ public:
 
     // A copy for tests and diagnostics.
     std::map<std::string, CacheEntry> cache() const;
+    // Whether the last scan walked the folder whole rather than being told what changed.
+    bool lastScanWalked() const;
 
 private:
+    struct WalkOrder {
+        bool operator()(const std::string& a, const std::string& b) const { return detail::walkOrderBefore(a, b); }
+    };
+    struct Kept {
+        CacheEntry entry;
+        uint64_t listedIn = 0; // the scan that last listed it
+    };
+
     std::optional<std::vector<ProjectUsage>> scan(const std::filesystem::path& directory, Date now);
+    // Reads a changed session file into `kept` (a new one when absent); false when nothing could
+    // be read and nothing was known.
+    bool update(const std::string& path, const detail::LogFileStamp& listed, Kept* kept, uint64_t scan);
 
     detail::LogOpener open_;
     mutable std::mutex lock_;
-    std::map<std::string, CacheEntry> cache_;
+    // Kept from scan to scan in the walk's order, changed only where a session file changed.
+    std::map<std::string, Kept, WalkOrder> cache_;
+    uint64_t scans_ = 0;
+    bool walked_ = false;
+    detail::LogFolderWatch watch_;
+    std::vector<std::string> retry_; // files whose last read failed, looked at again next time
     std::optional<std::vector<ProjectUsage>> lastResult_;
     std::optional<Date> lastScan_;
 };

@@ -5,14 +5,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <utility>
 
 namespace tw::detail {
 namespace {
-
-bool isLogName(std::string_view name) {
-    constexpr std::string_view extension = ".jsonl";
-    return name.size() > extension.size() && name.ends_with(extension);
-}
 
 // Reads one directory (taking ownership of its descriptor) and recurses into its folders.
 void walkDirectory(FileDescriptor fd, const std::filesystem::path& folder, Date cutoff,
@@ -53,6 +49,89 @@ void walkDirectory(FileDescriptor fd, const std::filesystem::path& folder, Date 
 }
 
 } // namespace
+
+bool isLogName(std::string_view name) {
+    constexpr std::string_view extension = ".jsonl";
+    return name.size() > extension.size() && name.ends_with(extension);
+}
+
+std::optional<LogFileStamp> listableLog(const std::filesystem::path& path, Date modifiedAfter) {
+    struct stat st {};
+    if (!isLogName(path.filename().native()) || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return std::nullopt;
+    }
+    const LogFileStamp stamp = LogFileStamp::of(st);
+    return stamp.modified >= modifiedAfter ? std::optional(stamp) : std::nullopt;
+}
+
+bool walkOrderBefore(std::string_view a, std::string_view b) {
+    const auto [atA, atB] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    if (atA == a.end() || atB == b.end()) {
+        return a.size() < b.size();
+    }
+    // The end of a name sorts before any byte that could continue it.
+    if (*atA == '/' || *atB == '/') {
+        return *atA == '/' && *atB != '/';
+    }
+    return static_cast<unsigned char>(*atA) < static_cast<unsigned char>(*atB);
+}
+
+LogFolderWatch::LogFolderWatch(FolderWatchFactory factory)
+    : factory_(std::move(factory)) {}
+
+std::optional<FolderWatch::Changes> LogFolderWatch::changes(const std::filesystem::path& folder, Date now,
+                                                            std::optional<Date> day) {
+    bool walk = std::exchange(walkNext_, false);
+    if (folder != folder_) {
+        watch_.reset();
+        folder_ = folder;
+        failedOn_.reset();
+        walk = true;
+    }
+    if (!lastNow_ || now < *lastNow_ || day != day_) {
+        walk = true;
+    }
+    lastNow_ = now;
+    day_ = day;
+    if (watch_) {
+        gather();
+        FolderWatch::Changes taken = std::exchange(pending_, {});
+        pendingEntries_.clear();
+        if (!taken.complete) {
+            watch_.reset();
+            walk = true;
+        } else if (!walk) {
+            return taken;
+        }
+    }
+    // A watch set now hears of every change after it; the walk that follows sees those before.
+    if (!watch_ && failedOn_ != day) {
+        watch_ = factory_(folder);
+        if (!watch_) {
+            failedOn_ = day;
+        }
+    }
+    return std::nullopt;
+}
+
+void LogFolderWatch::gather() {
+    FolderWatch::Changes taken = watch_->take();
+    pending_.complete = pending_.complete && taken.complete;
+    for (std::string& entry : taken.entries) {
+        if (pendingEntries_.insert(entry).second) {
+            pending_.entries.push_back(std::move(entry));
+        }
+    }
+    pending_.folders.insert(pending_.folders.end(), taken.folders.begin(), taken.folders.end());
+}
+
+const FolderWatch::Changes* LogFolderWatch::pending(const std::filesystem::path& folder) {
+    if (!watch_ || walkNext_ || !lastNow_ || folder != folder_) {
+        return nullptr;
+    }
+    gather();
+    return pending_.complete ? &pending_ : nullptr;
+}
 
 LogFileStamp LogFileStamp::of(const struct stat& st) {
     return {static_cast<int64_t>(st.st_size), modificationDate(st), static_cast<uint64_t>(st.st_dev),

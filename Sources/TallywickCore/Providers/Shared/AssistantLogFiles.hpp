@@ -8,15 +8,18 @@
 #include "Foundation/Date.hpp"
 #include "Foundation/Environment.hpp"
 #include "Foundation/FileDescriptor.hpp"
+#include "Foundation/FolderWatch.hpp"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <unordered_set>
 #include <vector>
 
 namespace tw::detail {
@@ -57,6 +60,53 @@ std::filesystem::path assistantLogFolder(const Environment& environment, std::st
 // Every "*.jsonl" regular file below the folder modified at or after the date, hidden items and
 // symbolic links skipped, siblings in name order; absent when the folder cannot be opened.
 std::optional<std::vector<LogFileInfo>> walkLogFiles(const std::filesystem::path& folder, Date modifiedAfter);
+
+// Whether a file's name makes it a log: "<something>.jsonl", the extension in lower case.
+bool isLogName(std::string_view name);
+
+// The stamp of the entry at `path` when it is a log the walk would list (a regular file with a
+// log's name, not a symbolic link, modified at or after the date); absent otherwise.
+std::optional<LogFileStamp> listableLog(const std::filesystem::path& path, Date modifiedAfter);
+
+// Whether `a` comes before `b` in the walk's order: folder by folder, siblings in name order, so a
+// folder's contents come where its name sorts among its siblings. Both paths start at the same root.
+bool walkOrderBefore(std::string_view a, std::string_view b);
+
+// Decides, refresh by refresh, whether a scanner may trust change notification for its folder or
+// must walk it: it walks the first time, after any note of trouble (queue overflow, a folder moved,
+// the computer slept), when the day changes (the listing window's start moves), when the time goes
+// back, and wherever the folder cannot be watched (then it tries again the next day).
+class LogFolderWatch {
+public:
+    explicit LogFolderWatch(FolderWatchFactory factory);
+
+    // What changed in `folder` since the last call; absent when the folder must be walked whole.
+    // `day` is the start of the day that holds `now`.
+    std::optional<FolderWatch::Changes> changes(const std::filesystem::path& folder, Date now, std::optional<Date> day);
+    // The notes just taken could not be used: the next call walks.
+    void walkNext() { walkNext_ = true; }
+    bool watching() const { return watch_ != nullptr; }
+
+    // The notes gathered since the last `changes`, left for it: what a reader that does not refresh
+    // (the activity check) may add to what the last refresh listed. Absent when they cannot be
+    // trusted: no watch, trouble noted, another folder, or no refresh yet. `lastRefresh` is when
+    // that refresh ran.
+    const FolderWatch::Changes* pending(const std::filesystem::path& folder);
+    std::optional<Date> lastRefresh() const { return lastNow_; }
+
+private:
+    void gather();
+
+    FolderWatchFactory factory_;
+    std::filesystem::path folder_;
+    std::unique_ptr<FolderWatch> watch_;
+    bool walkNext_ = true;
+    std::optional<Date> lastNow_;
+    std::optional<Date> day_;
+    std::optional<std::optional<Date>> failedOn_; // the day a watch last could not be set
+    FolderWatch::Changes pending_;
+    std::unordered_set<std::string> pendingEntries_;
+};
 
 // Seconds and nanoseconds of st_mtim, so "unchanged" means exactly the same time.
 Date modificationDate(const struct stat& st);

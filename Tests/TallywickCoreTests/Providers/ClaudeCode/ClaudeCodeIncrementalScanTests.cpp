@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tw {
@@ -46,9 +47,10 @@ class ClaudeCodeIncrementalScan : public ::testing::Test {
 protected:
     const TimeZone::ScopedOverride zone{"Europe/London"};
     TempDirectory dir;
+    fs::path root = dir.path();
     Date now = test::dateAt("2026-03-10T22:00:00Z");
-    Environment environment() const { return {{"CLAUDE_CONFIG_DIR", dir.path().string()}}; }
-    fs::path log(std::string_view name) const { return dir / "projects" / std::string(name); }
+    Environment environment() const { return {{"CLAUDE_CONFIG_DIR", root.string()}}; }
+    fs::path log(std::string_view name) const { return root / "projects" / std::string(name); }
 
     void append(std::string_view name, std::string_view bytes) {
         fs::create_directories(log(name).parent_path());
@@ -62,18 +64,25 @@ protected:
     Date minutes(double count) const { return now.addingTimeInterval(count * 60); }
 };
 
+// With notification on, a refresh is told what changed and walks only the first time, when the day
+// changes, and when a folder moved; with it forced off, every refresh walks. Both must give what a
+// fresh scan gives after every change.
 TEST_F(ClaudeCodeIncrementalScan, keepsTheTotalsAFreshScanGivesAfterEveryChange) {
     struct Step {
         const char* name;
         std::function<void()> change;
+        bool walksWhenWatched = false;
     };
+    const Date start = now;
     const std::vector<Step> steps{
         {"first logs",
          [&] {
              append("a/one.jsonl", usageLine("r1", minutes(-300), 100) + usageLine("r2", minutes(-200), 50));
              append("b/two.jsonl", usageLine("r3", minutes(-100), 70, "/nonexistent/web", "dev"));
-         }},
+         },
+         true},
         {"an append", [&] { append("a/one.jsonl", usageLine("r4", minutes(-50), 10)); }},
+        {"nothing at all", [] {}},
         {"a partial line", [&] { append("a/one.jsonl", usageLine("r5", minutes(-40), 20).substr(0, 60)); }},
         {"the line completed",
          [&] {
@@ -82,6 +91,8 @@ TEST_F(ClaudeCodeIncrementalScan, keepsTheTotalsAFreshScanGivesAfterEveryChange)
         {"a snapshot growing in a later file", [&] { append("b/two.jsonl", usageLine("r1", minutes(-10), 900)); }},
         {"a copy arriving in an earlier new file",
          [&] { append("a/0-first.jsonl", usageLine("r3", minutes(-5), 75, "/nonexistent/other", "HEAD")); }},
+        {"a new folder sorting before the others",
+         [&] { append("0-new/deeper/three.jsonl", usageLine("r2", minutes(-4), 60, "/nonexistent/new")); }},
         {"an older turn naming no branch",
          [&] { append("b/two.jsonl", usageLine("r7", minutes(-600), 1, "/nonexistent/web", "")); }},
         {"a truncation", [&] { rewrite("a/one.jsonl", usageLine("r2", minutes(-200), 50)); }},
@@ -92,27 +103,109 @@ TEST_F(ClaudeCodeIncrementalScan, keepsTheTotalsAFreshScanGivesAfterEveryChange)
              fs::rename(log("a/one.jsonl.tmp"), log("a/one.jsonl"));
              ASSERT_EQ(fs::file_size(log("a/one.jsonl")), old.size());
          }},
+        {"a log renamed out of the listing",
+         [&] { fs::rename(log("0-new/deeper/three.jsonl"), log("0-new/deeper/three.jsonl.done")); }},
+        {"a log touched into the past",
+         [&] { touch(log("a/0-first.jsonl"), start.addingTimeInterval(-40 * 86400.0)); }},
+        {"a log touched back into the listing", [&] { touch(log("a/0-first.jsonl"), now); }},
         {"a deletion", [&] { fs::remove(log("a/0-first.jsonl")); }},
-        {"midnight passing", [&] { now = test::dateAt("2026-03-11T00:00:30Z"); }},
+        {"a folder moved", [&] { fs::rename(log("0-new"), log("z-moved")); }, true},
+        {"a file in the moved folder", [&] { append("z-moved/deeper/four.jsonl", usageLine("r11", minutes(-2), 8)); }},
+        {"midnight passing", [&] { now = test::dateAt("2026-03-11T00:00:30Z"); }, true},
         {"a day later, an append", [&] { append("b/two.jsonl", usageLine("r9", minutes(-0.2), 3)); }},
         {"the window moving past the first turns",
          [&] {
-             now = now.addingTimeInterval(30 * 86400.0 - 3600);
+             now = test::dateAt("2026-04-10T19:00:00Z");
              append("b/two.jsonl", usageLine("r10", minutes(-1), 4));
-         }},
+         },
+         true},
+        // Later the same day: a/one.jsonl, last written at 22:11 on 10 March, leaves the listing.
+        {"a log ageing out of the listing window", [&] { now = test::dateAt("2026-04-10T22:14:30Z"); }},
     };
-    ClaudeCodeLogScanner kept;
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.name);
-        now = now.addingTimeInterval(ClaudeCodeLogScanner::minimumInterval);
-        step.change();
-        const auto summary = kept.summary(environment(), now);
-        const auto projects = kept.projects(environment(), now);
-        ClaudeCodeLogScanner fresh;
-        EXPECT_EQ(summary, fresh.summary(environment(), now));
-        EXPECT_EQ(projects, fresh.projects(environment(), now));
-        EXPECT_TRUE(summary);
+    for (const bool watched : {true, false}) {
+        SCOPED_TRACE(watched ? "watched" : "walked");
+        root = dir / (watched ? "watched" : "walked");
+        now = start;
+        ClaudeCodeLogScanner kept(detail::openLogForReading, watched ? inotifyFolderWatches() : noFolderWatches());
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            now = now.addingTimeInterval(ClaudeCodeLogScanner::minimumInterval);
+            step.change();
+            // Before the refresh: the activity check reads the notes the refresh will take.
+            EXPECT_EQ(kept.activity(environment(), now),
+                      ClaudeCodeLogScanner(detail::openLogForReading, noFolderWatches()).activity(environment(), now));
+            const auto summary = kept.summary(environment(), now);
+            const auto projects = kept.projects(environment(), now);
+            ClaudeCodeLogScanner fresh(detail::openLogForReading, noFolderWatches());
+            EXPECT_EQ(summary, fresh.summary(environment(), now));
+            EXPECT_EQ(projects, fresh.projects(environment(), now));
+            EXPECT_EQ(kept.cache(), fresh.cache());
+            EXPECT_TRUE(summary);
+            EXPECT_EQ(kept.lastScanStatistics().walked, !watched || step.walksWhenWatched);
+        }
     }
+}
+
+// Refreshes `kept` and a scanner that has never seen the folder; they must agree.
+void expectAsFresh(ClaudeCodeLogScanner& kept, const Environment& environment, Date now) {
+    const auto summary = kept.summary(environment, now);
+    ClaudeCodeLogScanner fresh(detail::openLogForReading, noFolderWatches());
+    EXPECT_TRUE(summary);
+    EXPECT_EQ(summary, fresh.summary(environment, now));
+    EXPECT_EQ(kept.projects(environment, now), fresh.projects(environment, now));
+    EXPECT_EQ(kept.cache(), fresh.cache());
+}
+
+TEST_F(ClaudeCodeIncrementalScan, walksAfterTheNotificationQueueOverflowedThenListensAgain) {
+    int queued = 0;
+    std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> queued;
+    if (queued <= 0 || queued > 200'000) {
+        GTEST_SKIP() << "the kernel keeps too many notes to overflow here: " << queued;
+    }
+    ClaudeCodeLogScanner kept(detail::openLogForReading, inotifyFolderWatches());
+    auto refresh = [&] {
+        now = now.addingTimeInterval(ClaudeCodeLogScanner::minimumInterval);
+        expectAsFresh(kept, environment(), now);
+        return kept.lastScanStatistics().walked;
+    };
+    append("a/one.jsonl", usageLine("r1", minutes(-30), 100));
+    EXPECT_TRUE(refresh());
+    append("a/one.jsonl", usageLine("r2", minutes(-20), 10));
+    EXPECT_FALSE(refresh());
+
+    // More notes than the kernel keeps: the append's own notes come after the overflow and are lost.
+    for (int i = 0; i < queued / 3 + 100; ++i) {
+        const fs::path noise = log("a/noise-" + std::to_string(i));
+        ::close(::open(noise.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
+        ::unlink(noise.c_str());
+    }
+    append("a/one.jsonl", usageLine("r3", minutes(-10), 20));
+    append("b/two.jsonl", usageLine("r4", minutes(-5), 30));
+    EXPECT_TRUE(refresh());
+    append("a/one.jsonl", usageLine("r5", minutes(-4), 40));
+    EXPECT_FALSE(refresh());
+}
+
+TEST_F(ClaudeCodeIncrementalScan, walksWhileAFolderCannotBeWatched) {
+    // Room for two watches: the projects folder and one folder below it.
+    ClaudeCodeLogScanner kept(detail::openLogForReading,
+                              [](const fs::path& folder) { return watchFolderTree(folder, {2}); });
+    auto refresh = [&] {
+        now = now.addingTimeInterval(ClaudeCodeLogScanner::minimumInterval);
+        expectAsFresh(kept, environment(), now);
+        return kept.lastScanStatistics().walked;
+    };
+    append("a/one.jsonl", usageLine("r1", minutes(-30), 100));
+    EXPECT_TRUE(refresh());
+    append("a/one.jsonl", usageLine("r2", minutes(-20), 10));
+    EXPECT_FALSE(refresh());
+    // A third folder cannot be watched: this refresh walks, and so does every later one.
+    append("b/two.jsonl", usageLine("r3", minutes(-10), 20));
+    EXPECT_TRUE(refresh());
+    append("b/two.jsonl", usageLine("r4", minutes(-5), 30));
+    EXPECT_TRUE(refresh());
+    append("a/one.jsonl", usageLine("r5", minutes(-4), 40));
+    EXPECT_TRUE(refresh());
 }
 
 TEST_F(ClaudeCodeIncrementalScan, givesTheSameTotalsOnOneThreadAndOnFour) {

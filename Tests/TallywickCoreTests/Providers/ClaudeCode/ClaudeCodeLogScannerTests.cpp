@@ -316,15 +316,16 @@ TEST(ClaudeCodeLogScanner, findsEveryLineAcrossReadBoundaries) {
     }
 }
 
-class ClaudeCodeLogScannerScan : public ::testing::Test {
+// Every scan test runs with change notification and with it forced off (every refresh walks).
+class ClaudeCodeLogScannerScan : public ::testing::TestWithParam<bool> {
 protected:
     TempDirectory dir;
-    ClaudeCodeLogScanner scanner;
+    ClaudeCodeLogScanner scanner{detail::openLogForReading, GetParam() ? inotifyFolderWatches() : noFolderWatches()};
     fs::path projects() const { return dir.path(); }
     std::optional<std::vector<ClaudeLogEntry>> scan() { return scanner.scanEntries(projects(), Date::now()); }
 };
 
-TEST_F(ClaudeCodeLogScannerScan, rereadsOnlyWhatWasAppended) {
+TEST_P(ClaudeCodeLogScannerScan, rereadsOnlyWhatWasAppended) {
     test::writeFile(dir / "p1" / "a.jsonl", assistantLine("a1") + "\n" + toolResultLine(5000) + "\n");
     test::writeFile(dir / "p2" / "b.jsonl", assistantLine("b1") + "\n");
     ASSERT_TRUE(scan());
@@ -346,7 +347,7 @@ TEST_F(ClaudeCodeLogScannerScan, rereadsOnlyWhatWasAppended) {
     EXPECT_EQ(cached.size, cached.consumed);
 }
 
-TEST_F(ClaudeCodeLogScannerScan, startsAfreshWhenAFileShrinksOrIsReplaced) {
+TEST_P(ClaudeCodeLogScannerScan, startsAfreshWhenAFileShrinksOrIsReplaced) {
     const fs::path log = dir / "p" / "a.jsonl";
     test::writeFile(log, assistantLine("old1") + "\n" + assistantLine("old2") + "\n");
     ASSERT_TRUE(scan());
@@ -363,7 +364,7 @@ TEST_F(ClaudeCodeLogScannerScan, startsAfreshWhenAFileShrinksOrIsReplaced) {
     EXPECT_EQ(requestHashes(*scan()), hashesOf({"new2", "new3"}));
 }
 
-TEST_F(ClaudeCodeLogScannerScan, readsATouchedFileOnlyBeyondItsOffset) {
+TEST_P(ClaudeCodeLogScannerScan, readsATouchedFileOnlyBeyondItsOffset) {
     const fs::path log = dir / "a.jsonl";
     test::writeFile(log, assistantLine("r1") + "\n");
     ASSERT_TRUE(scan());
@@ -381,44 +382,48 @@ TEST(ClaudeCodeLogScanner, keepsWhatWasReadWhenAFileCannotBeRead) {
         int failingFlags;
     };
     for (const Case& c : {Case{"open fails", -1}, Case{"reads fail", O_WRONLY | O_CLOEXEC}}) {
-        SCOPED_TRACE(c.name);
-        TempDirectory dir;
-        const fs::path log = dir / "a.jsonl";
-        bool failing = false;
-        ClaudeCodeLogScanner scanner([&](const fs::path& file) {
-            if (!failing) {
-                return ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-            }
-            return c.failingFlags < 0 ? -1 : ::open(file.c_str(), c.failingFlags);
-        });
-        const auto scan = [&] { return scanner.scanEntries(dir.path(), Date::now()); };
+        for (const bool watched : {true, false}) {
+            SCOPED_TRACE(c.name + std::string(watched ? ", watched" : ", walked"));
+            TempDirectory dir;
+            const fs::path log = dir / "a.jsonl";
+            bool failing = false;
+            ClaudeCodeLogScanner scanner(
+                [&](const fs::path& file) {
+                    if (!failing) {
+                        return ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+                    }
+                    return c.failingFlags < 0 ? -1 : ::open(file.c_str(), c.failingFlags);
+                },
+                watched ? inotifyFolderWatches() : noFolderWatches());
+            const auto scan = [&] { return scanner.scanEntries(dir.path(), Date::now()); };
 
-        test::writeFile(log, assistantLine("r1") + "\n");
-        ASSERT_TRUE(scan());
-        appendFile(log, assistantLine("r2") + "\n");
-        failing = true;
-        EXPECT_EQ(requestHashes(*scan()), hashesOf({"r1"}));
-        // Readable again without any further change: the appended line is not lost.
-        failing = false;
-        EXPECT_EQ(requestHashes(*scan()), hashesOf({"r1", "r2"}));
+            test::writeFile(log, assistantLine("r1") + "\n");
+            ASSERT_TRUE(scan());
+            appendFile(log, assistantLine("r2") + "\n");
+            failing = true;
+            EXPECT_EQ(requestHashes(*scan()), hashesOf({"r1"}));
+            // Readable again without any further change: the appended line is not lost.
+            failing = false;
+            EXPECT_EQ(requestHashes(*scan()), hashesOf({"r1", "r2"}));
 
-        // A new file that fails its first read is not remembered as read either.
-        test::writeFile(dir / "b.jsonl", assistantLine("b1") + "\n");
-        failing = true;
-        EXPECT_EQ(requestHashes(*scan()), hashesOf({"r1", "r2"}));
-        failing = false;
-        EXPECT_EQ(requestHashes(*scan()), hashesOf({"r1", "r2", "b1"}));
+            // A new file that fails its first read is not remembered as read either.
+            test::writeFile(dir / "b.jsonl", assistantLine("b1") + "\n");
+            failing = true;
+            EXPECT_EQ(requestHashes(*scan()), hashesOf({"r1", "r2"}));
+            failing = false;
+            EXPECT_EQ(requestHashes(*scan()), hashesOf({"r1", "r2", "b1"}));
 
-        // A file rewritten smaller while its reads fail keeps its old entries until it can be read.
-        test::writeFile(log, assistantLine("r3") + "\n");
-        failing = true;
-        EXPECT_EQ(requestHashes(*scan()), hashesOf({"r1", "r2", "b1"}));
-        failing = false;
-        EXPECT_EQ(requestHashes(*scan()), hashesOf({"r3", "b1"}));
+            // A file rewritten smaller while its reads fail keeps its old entries until it can be read.
+            test::writeFile(log, assistantLine("r3") + "\n");
+            failing = true;
+            EXPECT_EQ(requestHashes(*scan()), hashesOf({"r1", "r2", "b1"}));
+            failing = false;
+            EXPECT_EQ(requestHashes(*scan()), hashesOf({"r3", "b1"}));
+        }
     }
 }
 
-TEST_F(ClaudeCodeLogScannerScan, handsOnlyLongLinesWithTheUsageKeyToTheParser) {
+TEST_P(ClaudeCodeLogScannerScan, handsOnlyLongLinesWithTheUsageKeyToTheParser) {
     // Exactly 40 bytes with the key, then 41; a line that would parse but spells the key with an
     // escape never reaches the parser.
     const std::string forty = R"({"usage":")" + std::string(28, 'a') + R"("})";
@@ -434,7 +439,7 @@ TEST_F(ClaudeCodeLogScannerScan, handsOnlyLongLinesWithTheUsageKeyToTheParser) {
     EXPECT_EQ(scanner.lastScanStatistics().linesParsed, 1);
 }
 
-TEST_F(ClaudeCodeLogScannerScan, listsOnlyRecentVisibleLowerCaseLogsAtAnyDepth) {
+TEST_P(ClaudeCodeLogScannerScan, listsOnlyRecentVisibleLowerCaseLogsAtAnyDepth) {
     const std::string line = assistantLine("x") + "\n";
     test::writeFile(dir / "deep" / "er" / "still" / "kept.jsonl", line);
     test::writeFile(dir / "top.jsonl", line);
@@ -461,7 +466,7 @@ TEST_F(ClaudeCodeLogScannerScan, listsOnlyRecentVisibleLowerCaseLogsAtAnyDepth) 
     EXPECT_FALSE(ClaudeCodeLogScanner::logFiles(dir / "missing", Date::distantPast()));
 }
 
-TEST_F(ClaudeCodeLogScannerScan, forgetsFilesNoLongerListedAndKeepsStateWhenNothingIsListed) {
+TEST_P(ClaudeCodeLogScannerScan, forgetsFilesNoLongerListedAndKeepsStateWhenNothingIsListed) {
     test::writeFile(dir / "a.jsonl", assistantLine("a") + "\n");
     test::writeFile(dir / "b.jsonl", assistantLine("b") + "\n");
     ASSERT_TRUE(scan());
@@ -474,7 +479,7 @@ TEST_F(ClaudeCodeLogScannerScan, forgetsFilesNoLongerListedAndKeepsStateWhenNoth
     EXPECT_EQ(scanner.cache().size(), 1U);
 }
 
-TEST_F(ClaudeCodeLogScannerScan, keepsTheFirstCopyOfARepeatedRequestInWalkOrderWithItsLargestCounts) {
+TEST_P(ClaudeCodeLogScannerScan, keepsTheFirstCopyOfARepeatedRequestInWalkOrderWithItsLargestCounts) {
     // Sibling folders are walked in name order, so "a-project" comes first whatever the disk says.
     test::writeFile(dir / "b-project" / "s.jsonl", assistantLine("shared", R"("input_tokens":2)") + "\n");
     test::writeFile(dir / "a-project" / "s.jsonl",
@@ -487,6 +492,9 @@ TEST_F(ClaudeCodeLogScannerScan, keepsTheFirstCopyOfARepeatedRequestInWalkOrderW
     EXPECT_EQ(kept[1].inputTokens, 3);
     EXPECT_EQ(kept[1].at, entries->at(1).at);
 }
+
+INSTANTIATE_TEST_SUITE_P(Notification, ClaudeCodeLogScannerScan, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "watched" : "walked"; });
 
 TEST(ClaudeCodeLogScanner, findsTheProjectsFolderFromTheEnvironment) {
     using Env = ClaudeCodeLogScanner::Environment;

@@ -141,16 +141,18 @@ void setModified(const fs::path& path, Date date) {
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
-class CodexSessionScannerScan : public ::testing::Test {
+// Every scan test runs with change notification and with it forced off (every scan walks).
+class CodexSessionScannerScan : public ::testing::TestWithParam<bool> {
 protected:
     const TimeZone::ScopedOverride zone{"UTC"};
     TempDirectory dir;
     int opens = 0;
     bool failing = false;
     CodexSessionScanner scanner{[this](const fs::path& file) {
-        ++opens;
-        return failing ? -1 : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    }};
+                                    ++opens;
+                                    return failing ? -1 : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+                                },
+                                GetParam() ? inotifyFolderWatches() : noFolderWatches()};
     Date now = test::dateAt("2026-03-10T12:00:00Z");
     Environment environment() const { return {{"CODEX_HOME", dir.path().string()}, {"HOME", "/nonexistent"}}; }
     fs::path session(std::string_view name) const { return dir / "sessions" / "2026" / "03" / name; }
@@ -175,7 +177,7 @@ protected:
     }
 };
 
-TEST_F(CodexSessionScannerScan, groupsTurnsAndTokensByProjectAndDayWithoutCost) {
+TEST_P(CodexSessionScannerScan, groupsTurnsAndTokensByProjectAndDayWithoutCost) {
     write(session("a.jsonl"), meta() + userMessage(at(0)) + tokenCount(at(1), "300") + userMessage(at(2)), now);
     const auto projects = scan();
     ASSERT_TRUE(projects);
@@ -198,7 +200,7 @@ std::string describedAt(Date date, std::string_view payload) {
 
 // A fork copies its parent's whole history after its own description, every copied event stamped
 // with the time of the fork: the copies only set the running total, its own events count.
-TEST_F(CodexSessionScannerScan, countsOnlyWhatAForkAddsToTheHistoryItCopies) {
+TEST_P(CodexSessionScannerScan, countsOnlyWhatAForkAddsToTheHistoryItCopies) {
     const std::string parent = describedAt(at(0), R"("id":"p")") + userMessage(at(1)) + tokenCount(at(2), "1000") +
                                userMessage(at(3)) + tokenCount(at(4), "1500");
     // The parent's history as a fork made at minute 30 copies it.
@@ -279,7 +281,7 @@ TEST_F(CodexSessionScannerScan, countsOnlyWhatAForkAddsToTheHistoryItCopies) {
     }
 }
 
-TEST_F(CodexSessionScannerScan, leavesOutEventsBeforeTheWindowStart) {
+TEST_P(CodexSessionScannerScan, leavesOutEventsBeforeTheWindowStart) {
     // The window starts at midnight of 8 February (30 days of seconds before the scan).
     const Date early = test::dateAt("2026-02-07T23:59:00Z");
     const Date inside = test::dateAt("2026-02-08T00:01:00Z");
@@ -287,7 +289,7 @@ TEST_F(CodexSessionScannerScan, leavesOutEventsBeforeTheWindowStart) {
     EXPECT_EQ(totalTokens(scan()), 500);
 }
 
-TEST_F(CodexSessionScannerScan, rereadsOnlyFilesThatChangedOrWereReplaced) {
+TEST_P(CodexSessionScannerScan, rereadsOnlyFilesThatChangedOrWereReplaced) {
     const fs::path a = session("a.jsonl");
     const fs::path b = session("b.jsonl");
     write(a, meta() + tokenCount(at(0), "100"), now);
@@ -315,7 +317,7 @@ TEST_F(CodexSessionScannerScan, rereadsOnlyFilesThatChangedOrWereReplaced) {
     EXPECT_EQ(opens, 4);
 }
 
-TEST_F(CodexSessionScannerScan, keepsThePreviousLogWhenAReadFailsAndRetriesLater) {
+TEST_P(CodexSessionScannerScan, keepsThePreviousLogWhenAReadFailsAndRetriesLater) {
     const fs::path a = session("a.jsonl");
     write(a, meta() + tokenCount(at(0), "100"), now);
     EXPECT_EQ(totalTokens(scan()), 100);
@@ -336,7 +338,7 @@ TEST_F(CodexSessionScannerScan, keepsThePreviousLogWhenAReadFailsAndRetriesLater
     EXPECT_EQ(totalTokens(scan()), 407);
 }
 
-TEST_F(CodexSessionScannerScan, servesTheLastResultForSixtySecondsEvenWhenItWasNothing) {
+TEST_P(CodexSessionScannerScan, servesTheLastResultForSixtySecondsEvenWhenItWasNothing) {
     const Date start = now;
     EXPECT_FALSE(scanner.projects(environment(), start));
     write(session("a.jsonl"), meta() + tokenCount(at(0), "100"), now);
@@ -348,6 +350,9 @@ TEST_F(CodexSessionScannerScan, servesTheLastResultForSixtySecondsEvenWhenItWasN
     EXPECT_EQ(totalTokens(scanner.projects(environment(), start.addingTimeInterval(119))), 100);
     EXPECT_EQ(totalTokens(scanner.projects(environment(), start.addingTimeInterval(120))), 400);
 }
+
+INSTANTIATE_TEST_SUITE_P(Notification, CodexSessionScannerScan, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "watched" : "walked"; });
 
 } // namespace
 } // namespace tw

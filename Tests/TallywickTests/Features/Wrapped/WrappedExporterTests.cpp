@@ -1,6 +1,9 @@
 // The recap video and poster, end to end: a short export read back with the demuxer, the files a
-// failed or cancelled export leaves (none), and the poster's size.
+// failed or cancelled export leaves (none), the poster's size, and the media library loaded only
+// when an export first needs it.
 #include "Features/Wrapped/WrappedExporter.hpp"
+
+#include "Features/Wrapped/Media/WrappedMediaLibrary.hpp"
 
 #include "Support/TempDirectory.hpp"
 
@@ -142,6 +145,28 @@ std::vector<std::string> namesIn(const std::filesystem::path& dir) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+bool mapped(std::string_view library) {
+    std::ifstream maps("/proc/self/maps");
+    const std::string text{std::istreambuf_iterator<char>(maps), std::istreambuf_iterator<char>()};
+    return text.find(library) != std::string::npos;
+}
+
+// Each test runs in a process of its own, so nothing before this one showed a recap.
+TEST(WrappedExporter, loadsTheMediaLibraryOnFirstUse) {
+    ASSERT_FALSE(detail::WrappedMediaLibrary::isLoaded());
+    EXPECT_FALSE(mapped("libtallywick-recap-media.so"));
+    EXPECT_FALSE(mapped("libQt6Multimedia.so"));
+    test::TempDirectory dir;
+    const Outcome outcome = run(dir / "first.mp4", true, 3);
+    ASSERT_TRUE(outcome.done);
+    ASSERT_FALSE(outcome.error) << outcome.error->what();
+    EXPECT_TRUE(detail::WrappedMediaLibrary::isLoaded());
+    EXPECT_TRUE(mapped("libtallywick-recap-media.so"));
+    EXPECT_TRUE(mapped("libQt6Multimedia.so"));
+    EXPECT_EQ(probe(dir / "first.mp4").codecs, (std::vector<std::string>{"h264", "aac"}));
+    EXPECT_EQ(detail::WrappedMediaLibrary::loadError(), "");
 }
 
 TEST(WrappedExporter, writesAPortraitVideoWithItsSoundTrack) {

@@ -1,8 +1,11 @@
-// Encodes the recap video with FFmpeg's libraries: H.264 pictures (libx264 when present, else any
-// H.264 encoder) and an optional AAC stereo track, muxed into an MP4 file. Frames arrive as 32-bit
-// RGB images; audio as interleaved 16-bit stereo at 44,100 Hz. Destroying a writer that was not
-// finished closes the file without a trailer; the caller removes it.
+// Encodes the recap video: H.264 pictures (libx264 when present, else any H.264 encoder) and an
+// optional AAC stereo track, muxed into an MP4 file, through the recap's media library, which is
+// loaded by the first writer. Frames arrive as 32-bit RGB images; audio as interleaved 16-bit
+// stereo at 44,100 Hz. Destroying a writer that was not finished closes the file without a
+// trailer; the caller removes it.
 #pragma once
+
+#include "Features/Wrapped/Media/WrappedMediaModule.hpp"
 
 #include <QImage>
 
@@ -17,20 +20,12 @@ namespace tw::detail {
 
 class WrappedVideoWriter {
 public:
-    // The library's own words for what went wrong.
+    // The library's own words for what went wrong, or why the library could not be loaded.
     struct Failure : std::runtime_error {
         using std::runtime_error::runtime_error;
     };
 
-    struct Settings {
-        int width = 1080;
-        int height = 1920;
-        int framesPerSecond = 30;
-        int64_t videoBitRate = 10'000'000;
-        bool audio = true;
-        int sampleRate = 44100;
-        int64_t audioBitRate = 192'000;
-    };
+    using Settings = RecapVideoSettings;
 
     // Creates the file and writes its header; throws Failure.
     WrappedVideoWriter(const std::filesystem::path& path, const Settings& settings);
@@ -49,8 +44,7 @@ public:
     std::string videoEncoderName() const;
 
 private:
-    struct State;
-    std::unique_ptr<State> state_;
+    std::unique_ptr<RecapVideoEncoder> encoder_;
 };
 
 } // namespace tw::detail
