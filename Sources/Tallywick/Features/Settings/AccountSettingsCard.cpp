@@ -99,7 +99,7 @@ void AccountSettingsCard::buildFirstRow() {
     label_ = new detail::ElidedLabel(QString(), Tokens::Typography::title(), Tokens::Colors::primary, this);
     label_->setToolTipWhenCut(true);
     titleLine->addWidget(label_, 0, Qt::AlignVCenter);
-    chip_ = new StatusChip(QString(), StatusTint::tertiaryText, this);
+    chip_ = new StatusChip(QString(), StatusChipTint::tertiaryText, this);
     titleLine->addWidget(chip_, 0, Qt::AlignVCenter);
     titleLine->addStretch(1);
     texts->addLayout(titleLine);

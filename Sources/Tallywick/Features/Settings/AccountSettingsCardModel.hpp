@@ -2,7 +2,7 @@
 // and its colour, the subtitle, the usage figure, the switch's tooltip and the actions menu's items.
 #pragma once
 
-#include "Features/Settings/StatusTint.hpp"
+#include "Features/Settings/StatusChipTint.hpp"
 #include "Foundation/Date.hpp"
 #include "Support/Model/AccountState.hpp"
 
@@ -14,7 +14,7 @@
 namespace tw {
 
 struct AccountSettingsCardModel {
-    using Tint = StatusTint;
+    using Tint = StatusChipTint;
 
     // One entry of the actions menu; a separator has no title.
     struct MenuItem {

@@ -21,7 +21,7 @@ constexpr double verticalPadding = 2;
 
 } // namespace
 
-StatusChip::StatusChip(const QString& text, StatusTint tint, QWidget* parent)
+StatusChip::StatusChip(const QString& text, StatusChipTint tint, QWidget* parent)
     : QWidget(parent)
     , text_(text)
     , tint_(tint) {
@@ -29,7 +29,7 @@ StatusChip::StatusChip(const QString& text, StatusTint tint, QWidget* parent)
     setAccessibleName(text);
 }
 
-void StatusChip::set(const QString& text, StatusTint tint) {
+void StatusChip::set(const QString& text, StatusChipTint tint) {
     if (text == text_ && tint == tint_) {
         return;
     }
@@ -50,21 +50,21 @@ const QFont& StatusChip::font() {
     return chip;
 }
 
-QColor StatusChip::color(StatusTint tint, const QPalette& palette) {
+QColor StatusChip::color(StatusChipTint tint, const QPalette& palette) {
     switch (tint) {
-    case StatusTint::tertiaryText:
+    case StatusChipTint::tertiaryText:
         return Tokens::Colors::tertiaryText(palette);
-    case StatusTint::secondaryText:
+    case StatusChipTint::secondaryText:
         return Tokens::Colors::secondaryText(palette);
-    case StatusTint::error:
+    case StatusChipTint::error:
         return Tokens::Colors::error();
-    case StatusTint::orange:
+    case StatusChipTint::orange:
         return SystemColors::orange(palette);
-    case StatusTint::success:
+    case StatusChipTint::success:
         return Tokens::Colors::success();
-    case StatusTint::warning:
+    case StatusChipTint::warning:
         return Tokens::Colors::severity(UsageSeverityToken::warning, palette);
-    case StatusTint::critical:
+    case StatusChipTint::critical:
         return Tokens::Colors::severity(UsageSeverityToken::critical, palette);
     }
     return Tokens::Colors::tertiaryText(palette);

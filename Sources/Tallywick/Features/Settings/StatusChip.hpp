@@ -2,7 +2,7 @@
 // wash of that colour. A chip in the tertiary text colour writes its word in the secondary one.
 #pragma once
 
-#include "Features/Settings/StatusTint.hpp"
+#include "Features/Settings/StatusChipTint.hpp"
 
 #include <QColor>
 #include <QPalette>
@@ -15,14 +15,14 @@ class StatusChip : public QWidget {
     Q_OBJECT
 
 public:
-    StatusChip(const QString& text, StatusTint tint, QWidget* parent = nullptr);
+    StatusChip(const QString& text, StatusChipTint tint, QWidget* parent = nullptr);
 
-    void set(const QString& text, StatusTint tint);
+    void set(const QString& text, StatusChipTint tint);
     const QString& text() const { return text_; }
-    StatusTint tint() const { return tint_; }
+    StatusChipTint tint() const { return tint_; }
 
     // The token's colour on `palette`.
-    static QColor color(StatusTint tint, const QPalette& palette);
+    static QColor color(StatusChipTint tint, const QPalette& palette);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -34,7 +34,7 @@ private:
     static const QFont& font();
 
     QString text_;
-    StatusTint tint_;
+    StatusChipTint tint_;
 };
 
 } // namespace tw

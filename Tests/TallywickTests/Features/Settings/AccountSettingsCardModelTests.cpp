@@ -51,16 +51,16 @@ TEST(AccountSettingsCardModel, statusTextAndColourTakeTheFirstRowThatApplies) {
         bool stale;
         bool snapshot;
         const char* text;
-        StatusTint tint;
+        StatusChipTint tint;
     };
     const Case cases[] = {
-        {"paused beats everything", false, true, true, true, true, "Paused", StatusTint::tertiaryText},
-        {"needs attention beats an error", true, true, true, true, true, "Needs attention", StatusTint::error},
-        {"an error on a stale reading", true, false, true, true, true, "Stale", StatusTint::orange},
-        {"an error on a fresh reading", true, false, true, false, true, "Error", StatusTint::orange},
-        {"an error before any reading", true, false, true, false, false, "Error", StatusTint::orange},
-        {"no reading yet", true, false, false, false, false, "Waiting", StatusTint::tertiaryText},
-        {"a reading without a limit", true, false, false, false, true, "Connected", StatusTint::success},
+        {"paused beats everything", false, true, true, true, true, "Paused", StatusChipTint::tertiaryText},
+        {"needs attention beats an error", true, true, true, true, true, "Needs attention", StatusChipTint::error},
+        {"an error on a stale reading", true, false, true, true, true, "Stale", StatusChipTint::orange},
+        {"an error on a fresh reading", true, false, true, false, true, "Error", StatusChipTint::orange},
+        {"an error before any reading", true, false, true, false, false, "Error", StatusChipTint::orange},
+        {"no reading yet", true, false, false, false, false, "Waiting", StatusChipTint::tertiaryText},
+        {"a reading without a limit", true, false, false, false, true, "Connected", StatusChipTint::success},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -84,14 +84,14 @@ TEST(AccountSettingsCardModel, usageShareColoursOnTheUnroundedShareAndShowsItRou
         double used;
         double limit;
         const char* text;
-        StatusTint tint;
+        StatusChipTint tint;
     };
     const Case cases[] = {
-        {150, 100, "100% used", StatusTint::critical}, {-5, 100, "0% used", StatusTint::success},
-        {74.6, 100, "75% used", StatusTint::success},  {75, 100, "75% used", StatusTint::warning},
-        {94.5, 100, "95% used", StatusTint::warning},  {95, 100, "95% used", StatusTint::critical},
-        {0.5, 100, "1% used", StatusTint::success},    {nan, 100, "0% used", StatusTint::success},
-        {30, 40, "75% used", StatusTint::warning},
+        {150, 100, "100% used", StatusChipTint::critical}, {-5, 100, "0% used", StatusChipTint::success},
+        {74.6, 100, "75% used", StatusChipTint::success},  {75, 100, "75% used", StatusChipTint::warning},
+        {94.5, 100, "95% used", StatusChipTint::warning},  {95, 100, "95% used", StatusChipTint::critical},
+        {0.5, 100, "1% used", StatusChipTint::success},    {nan, 100, "0% used", StatusChipTint::success},
+        {30, 40, "75% used", StatusChipTint::warning},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.used) + " of " + std::to_string(c.limit));
@@ -109,7 +109,7 @@ TEST(AccountSettingsCardModel, usageTextForBalancesSpendAndNothing) {
     AccountState zeroLimit = account();
     zeroLimit.snapshot = reading(3, 0);
     EXPECT_EQ(Model::usageText(zeroLimit), Formatting::amount(0, UsageUnit::usd) + " left");
-    EXPECT_EQ(Model::statusTint(zeroLimit), StatusTint::success);
+    EXPECT_EQ(Model::statusTint(zeroLimit), StatusChipTint::success);
 
     AccountState zeroLimitWithBalance = account();
     zeroLimitWithBalance.snapshot = reading(3, 0, 12.5);
@@ -181,10 +181,10 @@ TEST(AccountSettingsCardModel, actionsMenuWithAndWithoutReorder) {
     EXPECT_EQ(Model::switchTooltip(false), "Hidden from the tray");
 }
 
-TEST(StatusTint, aTertiaryChipWritesInTheSecondaryColour) {
-    EXPECT_EQ(chipTextTint(StatusTint::tertiaryText), StatusTint::secondaryText);
-    for (StatusTint tint :
-         {StatusTint::error, StatusTint::orange, StatusTint::success, StatusTint::warning, StatusTint::critical}) {
+TEST(StatusChipTint, aTertiaryChipWritesInTheSecondaryColour) {
+    EXPECT_EQ(chipTextTint(StatusChipTint::tertiaryText), StatusChipTint::secondaryText);
+    for (StatusChipTint tint : {StatusChipTint::error, StatusChipTint::orange, StatusChipTint::success,
+                                StatusChipTint::warning, StatusChipTint::critical}) {
         EXPECT_EQ(chipTextTint(tint), tint);
     }
 }

@@ -5,11 +5,11 @@
 
 namespace tw {
 
-enum class StatusTint { tertiaryText, secondaryText, error, orange, success, warning, critical };
+enum class StatusChipTint { tertiaryText, secondaryText, error, orange, success, warning, critical };
 
 // The colour of a chip's text for a chip of `tint`.
-constexpr StatusTint chipTextTint(StatusTint tint) {
-    return tint == StatusTint::tertiaryText ? StatusTint::secondaryText : tint;
+constexpr StatusChipTint chipTextTint(StatusChipTint tint) {
+    return tint == StatusChipTint::tertiaryText ? StatusChipTint::secondaryText : tint;
 }
 
 } // namespace tw
