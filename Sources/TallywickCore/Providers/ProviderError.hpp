@@ -39,6 +39,8 @@ public:
     static ProviderError apiError(std::string provider, int64_t status, std::optional<std::string> detail);
     // "<provider>: <detail>"
     static ProviderError notAvailable(std::string provider, std::string detail);
+    // The detail of the failure a fetch ends with when none of the provider's strategies can read it.
+    static constexpr std::string_view noReadingDetail = "no strategy produced a result";
     // "Could not read <provider>'s response: <detail>"
     static ProviderError parseFailed(std::string provider, std::string detail);
 

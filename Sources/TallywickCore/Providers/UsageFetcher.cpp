@@ -252,7 +252,7 @@ FetchOutcome UsageFetcher::runChain(const ProviderDescriptor& descriptor, const 
                                     const AccountConfig& account) const {
     if (descriptor.strategies.empty()) {
         return failed(account.id, std::make_shared<const ProviderError>(ProviderError::notAvailable(
-                                      descriptor.displayName, "no strategy produced a result")));
+                                      descriptor.displayName, std::string(ProviderError::noReadingDetail))));
     }
     std::vector<FetchOutcome::Attempt> attempts;
     attempts.reserve(descriptor.strategies.size());
@@ -290,7 +290,7 @@ FetchOutcome UsageFetcher::runChain(const ProviderDescriptor& descriptor, const 
     // Not reached: the last strategy always returns above.
     return failed(account.id,
                   std::make_shared<const ProviderError>(
-                      ProviderError::notAvailable(descriptor.displayName, "no strategy produced a result")),
+                      ProviderError::notAvailable(descriptor.displayName, std::string(ProviderError::noReadingDetail))),
                   std::move(attempts));
 }
 

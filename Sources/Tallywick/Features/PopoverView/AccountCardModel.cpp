@@ -151,9 +151,9 @@ AccountCardModel AccountCardModel::make(const AccountState& state, bool stale, b
     if (state.errorMessage) {
         const bool fix = state.needsUserAction;
         // A provider this build only lists ends every fetch without a reading; the card says why
-        // instead of quoting the fetcher, unless the user has something to mend first.
-        const bool listedOnly = !fix && !ProviderCoverage::readsService(descriptor.id);
-        model.errorRow = ErrorRow{listedOnly ? std::string(ProviderCoverage::listedOnlyNote) : *state.errorMessage,
+        // instead of quoting the fetcher.
+        model.errorRow = ErrorRow{ProviderCoverage::explainsError(state) ? std::string(ProviderCoverage::listedOnlyNote)
+                                                                         : *state.errorMessage,
                                   fix ? ErrorRow::Action::fix : ErrorRow::Action::retry, fix ? "Fix" : "Retry"};
     }
     model.showsKeychainApproval = state.needsKeychainApproval() || (snapshot && snapshot->quotaNeedsApproval);

@@ -2,6 +2,7 @@
 #include "Features/Settings/AccountSettingsCardModel.hpp"
 
 #include "Foundation/Text.hpp"
+#include "Providers/ProviderError.hpp"
 #include "Support/Catalogue/ProviderCoverage.hpp"
 #include "Support/Model/Formatting.hpp"
 
@@ -106,7 +107,7 @@ std::optional<AccountSettingsCardModel::ErrorLine> AccountSettingsCardModel::err
     if (!state.errorMessage) {
         return std::nullopt;
     }
-    if (!readsService && !state.needsUserAction) {
+    if (!readsService && !state.needsUserAction && state.errorMessage->ends_with(ProviderError::noReadingDetail)) {
         return ErrorLine{std::string(ProviderCoverage::listedOnlyNote), true};
     }
     return ErrorLine{*state.errorMessage, false};

@@ -16,7 +16,7 @@ CredentialField keyField() {
 }
 
 ProviderError notBuilt(const std::string& name) {
-    return ProviderError::notAvailable(name, "no strategy produced a result");
+    return ProviderError::notAvailable(name, std::string(ProviderError::noReadingDetail));
 }
 
 // A member of the simple-balance family whose endpoint is not known to this build: the key check

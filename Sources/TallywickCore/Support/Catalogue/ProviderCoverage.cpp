@@ -1,6 +1,7 @@
 // Reading providers and providers listed by name only.
 #include "Support/Catalogue/ProviderCoverage.hpp"
 
+#include "Providers/ProviderError.hpp"
 #include "Providers/ProviderManifest.hpp"
 
 #include <algorithm>
@@ -15,6 +16,11 @@ bool ProviderCoverage::readsService(const ProviderDescriptor& descriptor) {
 bool ProviderCoverage::readsService(ProviderID provider) {
     const ProviderDescriptor* descriptor = ProviderManifest::descriptor(provider);
     return descriptor == nullptr || readsService(*descriptor);
+}
+
+bool ProviderCoverage::explainsError(const AccountState& state) {
+    return state.errorMessage && !state.needsUserAction &&
+           state.errorMessage->ends_with(ProviderError::noReadingDetail) && !readsService(state.descriptor.id);
 }
 
 std::optional<std::string> ProviderCoverage::note(const ProviderDescriptor& descriptor) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Providers/ProviderDescriptor.hpp"
+#include "Support/Model/AccountState.hpp"
 
 #include <optional>
 #include <string>
@@ -24,6 +25,10 @@ struct ProviderCoverage {
     // The same for the manifest's provider of that id; an id the manifest does not know has nothing
     // to be said about it, so it counts as reading.
     static bool readsService(ProviderID provider);
+    // True when the account's error is only the fetch of a provider this build lists by name ending
+    // without a reading, so the account says why (`listedOnlyNote`) instead; any other failure of
+    // such an account (a key to mend, a locked keyring) is still shown as it is.
+    static bool explainsError(const AccountState& state);
     // The sentence for a provider that is only listed; none for one that reads.
     static std::optional<std::string> note(const ProviderDescriptor& descriptor);
     // A picker row: the name, and for a provider that is only listed the mark after a dash.

@@ -283,18 +283,21 @@ TEST(AccountCardModel, aProviderOnlyListedSaysSoInPlaceOfTheFetchersWords) {
         const char* name;
         ProviderID provider;
         bool needsUserAction;
+        std::string error;
         std::string text;
     } table[] = {
-        {"listed only", ProviderID::elevenlabs, false, std::string(ProviderCoverage::listedOnlyNote)},
-        {"listed only, with a key to mend", ProviderID::elevenlabs, true, fetcherWords},
-        {"a provider that reads", ProviderID::openaiPlatform, false, fetcherWords},
+        {"listed only", ProviderID::elevenlabs, false, fetcherWords, std::string(ProviderCoverage::listedOnlyNote)},
+        {"listed only, with a key to mend", ProviderID::elevenlabs, true, fetcherWords, fetcherWords},
+        {"listed only, another failure", ProviderID::elevenlabs, false, "Your keyring is locked.",
+         "Your keyring is locked."},
+        {"a provider that reads", ProviderID::stripe, false, fetcherWords, fetcherWords},
     };
     for (const auto& c : table) {
         SCOPED_TRACE(c.name);
         AccountState state = costAccount();
         state.account.providerID = c.provider;
         state.descriptor.id = c.provider;
-        state.errorMessage = fetcherWords;
+        state.errorMessage = c.error;
         state.needsUserAction = c.needsUserAction;
         const AccountCardModel model = modelOf(state);
         ASSERT_TRUE(model.errorRow);

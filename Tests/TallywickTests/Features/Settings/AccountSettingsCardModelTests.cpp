@@ -204,6 +204,9 @@ TEST(AccountSettingsCardModel, aProviderListedOnlySaysSoInPlaceOfItsFetchError) 
         // An error only the user can mend keeps its own words.
         {"listed, keyring refused", false, "No keyring item for x.", true, Line{"No keyring item for x.", false}},
         {"listed, never fetched", false, std::nullopt, false, std::nullopt},
+        // A failure before any strategy ran (here the keyring was locked) is still the one to read.
+        {"listed, keyring locked", false, "Your keyring is locked, so Tallywick could not use it.", false,
+         Line{"Your keyring is locked, so Tallywick could not use it.", false}},
         {"read, failed", true, "Poe returned HTTP 500.", false, Line{"Poe returned HTTP 500.", false}},
         {"read, fine", true, std::nullopt, false, std::nullopt},
     };
