@@ -150,7 +150,7 @@ void emptyStates(SceneList& list) {
             auto* alert = new Alert;
             alert->setText(QStringLiteral("Remove Beta?"));
             alert->setInformativeText(QStringLiteral(
-                "This deletes the account's Keychain item and its usage history. Other accounts are untouched."));
+                "This deletes the account's keyring item and its usage history. Other accounts are untouched."));
             QPushButton* cancel = alert->addButton(QStringLiteral("Cancel"), Alert::Role::cancel);
             alert->addButton(QStringLiteral("Remove"), Alert::Role::destructive);
             alert->setDefaultButton(cancel);

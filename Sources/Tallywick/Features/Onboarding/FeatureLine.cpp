@@ -1,6 +1,7 @@
 // The feature line's layout: the symbol at 18 px in a 22 px column, title over caption.
 #include "Features/Onboarding/FeatureLine.hpp"
 
+#include "DesignSystem/GlassButton.hpp"
 #include "DesignSystem/TokenLabel.hpp"
 #include "DesignSystem/Tokens.hpp"
 #include "Features/Onboarding/SymbolMark.hpp"
@@ -39,11 +40,10 @@ QPushButton* FeatureLine::addButton(const std::string& title, std::function<void
     button_ = new QPushButton(QString::fromStdString(title), this);
     // Return stays with the page's main button.
     button_->setAutoDefault(false);
+    glassButton(*button_, false);
     QFont font = button_->font();
     font.setPixelSize(12);
     button_->setFont(font);
-    // Room around the label, as the settings' small buttons have.
-    button_->setMinimumWidth(button_->sizeHint().width() + 12);
     connect(button_, &QPushButton::clicked, this, [pressed = std::move(pressed)] {
         if (pressed) {
             pressed();
