@@ -12,6 +12,7 @@
 #include "Features/RevenueViews/AccountTabs.hpp"
 #include "Model/AppModel.hpp"
 #include "Shell/StatusItemController.hpp"
+#include "TallywickTests/Shell/RealTray.hpp"
 #include "TallywickTests/Shell/ShellBench.hpp"
 
 #include <QAbstractButton>
@@ -33,27 +34,7 @@ namespace {
 
 using test::ModelBench;
 using test::ShellRecord;
-
-#define TW_NEED_TRAY()                                                                                                 \
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {                                                                   \
-        if (qEnvironmentVariableIsSet("TW_TRAY_REQUIRED")) {                                                           \
-            FAIL() << "no system tray on this display";                                                                \
-        }                                                                                                              \
-        GTEST_SKIP() << "no system tray";                                                                              \
-    }
-
-// The tray and the X server answer in their own time: follow their events until `done`, at most 10 s.
-bool until(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 10000) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using test::untilTray;
 
 // The height a layout item asks for at the width it has.
 int naturalHeight(QLayoutItem& item) {
@@ -184,12 +165,12 @@ TEST(PopoverInTray, keepsEveryRowAtItsNaturalHeightAtTheTopOfATallPopover) {
     controller.start();
     StatusItem* item = controller.mergedItem();
     ASSERT_NE(item, nullptr) << "the sample set shows one merged item";
-    ASSERT_TRUE(until([item] { return item->isVisible() && !item->geometry().isEmpty(); }));
+    ASSERT_TRUE(untilTray([item] { return item->isVisible() && !item->geometry().isEmpty(); }));
 
     controller.togglePopover(item, std::nullopt);
     ASSERT_TRUE(controller.isPopoverShown());
     QWidget* window = controller.popoverWindow();
-    ASSERT_TRUE(until([window] { return window->isVisible(); }));
+    ASSERT_TRUE(untilTray([window] { return window->isVisible(); }));
     bench.settle();
     QCoreApplication::processEvents();
     PopoverView* view = controller.popoverView();
@@ -206,7 +187,7 @@ TEST(PopoverInTray, keepsEveryRowAtItsNaturalHeightAtTheTopOfATallPopover) {
     const auto check = [&](const std::string& where) {
         bench.settle();
         QCoreApplication::processEvents();
-        ASSERT_TRUE(until([&] { return !content->testAttribute(Qt::WA_PendingResizeEvent); }));
+        ASSERT_TRUE(untilTray([&] { return !content->testAttribute(Qt::WA_PendingResizeEvent); }));
         QCoreApplication::processEvents();
         EXPECT_GE(window->height(), tall) << where;
         const std::vector<std::string> faults = gapsUnder(*content);

@@ -8,6 +8,7 @@
 #include "Model/AppModel.hpp"
 #include "Shell/StatusItemController.hpp"
 #include "TallywickTests/PrivateBus.hpp"
+#include "TallywickTests/Shell/RealTray.hpp"
 #include "TallywickTests/Shell/ShellBench.hpp"
 
 #include <QCoreApplication>
@@ -33,27 +34,7 @@ namespace {
 
 using test::ModelBench;
 using test::ShellRecord;
-
-#define TW_NEED_TRAY()                                                                                                 \
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {                                                                   \
-        if (qEnvironmentVariableIsSet("TW_TRAY_REQUIRED")) {                                                           \
-            FAIL() << "no system tray on this display";                                                                \
-        }                                                                                                              \
-        GTEST_SKIP() << "no system tray";                                                                              \
-    }
-
-// The tray embeds items in its own time: follow the X server's events until `done`, at most 10 s.
-bool untilTray(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 10000) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using test::untilTray;
 
 bool allPlaced(const StatusItemController& controller) {
     for (const auto& [id, item] : controller.items()) {
