@@ -2,6 +2,7 @@
 #include "WidgetCanvas.hpp"
 
 #include "AppKit/Appearance.hpp"
+#include "AppKit/FittedText.hpp"
 #include "SFSymbols/SymbolTable.hpp"
 #include "Support/Widget/WidgetRules.hpp"
 
@@ -23,8 +24,6 @@ QFont sized(double pixels, QFont::Weight weight) {
     font.setWeight(weight);
     return font;
 }
-
-thread_local std::function<void(const WidgetCanvas::DrawnText&)> observer;
 
 QColor withAlpha(QColor colour, double alpha) {
     colour.setAlphaF(static_cast<float>(alpha));
@@ -49,15 +48,8 @@ QFont WidgetType::figure(double size) {
     return sized(size, QFont::DemiBold);
 }
 
-WidgetCanvas::Observer::Observer(std::function<void(const DrawnText&)> observe)
-    : previous_(std::exchange(observer, std::move(observe))) {}
-
-WidgetCanvas::Observer::~Observer() {
-    observer = std::move(previous_);
-}
-
 QFontMetricsF WidgetCanvas::metrics(const QFont& font) const {
-    return painter_.device() != nullptr ? QFontMetricsF(font, painter_.device()) : QFontMetricsF(font);
+    return FittedText::metrics(font, painter_.device());
 }
 
 WidgetCanvas::WidgetCanvas(QPainter& painter, const QPalette& palette, double devicePixelRatio)
@@ -115,25 +107,13 @@ double WidgetCanvas::lineHeight(const QFont& font) {
 
 double WidgetCanvas::text(const QRectF& box, const QString& text, QFont font, const QColor& colour, double minimumScale,
                           Qt::Alignment align) {
-    const double full = font.pixelSize();
-    double size = full;
-    // Measured in the very font and on the very device it is drawn with, so what fits here fits there.
-    while (metrics(font).horizontalAdvance(text) > box.width() && size > full * minimumScale) {
-        size = std::max(full * minimumScale, size - 1);
-        font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
-    }
-    const QFontMetricsF measured = metrics(font);
-    const QString shown =
-        measured.horizontalAdvance(text) <= box.width() ? text : measured.elidedText(text, Qt::ElideRight, box.width());
-    const double height = std::ceil(measured.height());
-    painter_.setFont(font);
+    // The line is as tall as the font it ends up drawn in; fitting measures in that very font on the
+    // very device it is drawn with, so what fits here fits there.
+    const QFont used = FittedText::fitted(text, font, box.width(), minimumScale, painter_.device(), align);
+    const QRectF line(box.x(), box.y(), box.width(), std::ceil(metrics(used).height()));
     painter_.setPen(colour);
-    painter_.drawText(QRectF(box.x(), box.y(), box.width(), height), static_cast<int>(align | Qt::AlignVCenter), shown);
-    if (observer) {
-        observer(DrawnText{text, shown, QRectF(box.x(), box.y(), box.width(), height), font, full,
-                           measured.horizontalAdvance(shown)});
-    }
-    return height;
+    FittedText::draw(painter_, line, text, font, static_cast<int>(align | Qt::AlignVCenter), minimumScale);
+    return line.height();
 }
 
 double WidgetCanvas::symbol(double x, double centreY, const std::string& name, double pointSize, const QColor& colour,

@@ -29,30 +29,6 @@ struct WidgetType {
 
 class WidgetCanvas {
 public:
-    // One line of text as drawn: the text asked for, what was shown (cut or not), its box, the font
-    // it was drawn in after any shrinking, and the shown text's width measured in that font on the
-    // painter's device.
-    struct DrawnText {
-        QString text;
-        QString shown;
-        QRectF box;
-        QFont font;
-        double requestedSize = 0;
-        double width = 0;
-    };
-    // While one lives, every line the canvas draws on this thread is handed to `observe` (tests
-    // check that texts fit their boxes).
-    class Observer {
-    public:
-        explicit Observer(std::function<void(const DrawnText&)> observe);
-        ~Observer();
-        Observer(const Observer&) = delete;
-        Observer& operator=(const Observer&) = delete;
-
-    private:
-        std::function<void(const DrawnText&)> previous_;
-    };
-
     WidgetCanvas(QPainter& painter, const QPalette& palette, double devicePixelRatio);
 
     QPainter& painter() { return painter_; }

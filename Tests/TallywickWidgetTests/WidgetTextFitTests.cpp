@@ -6,6 +6,7 @@
 #include "WidgetCanvas.hpp"
 #include "WidgetTile.hpp"
 
+#include "AppKit/FittedText.hpp"
 #include "Foundation/Clock.hpp"
 #include "Support/Catalogue/SampleData.hpp"
 #include "Support/Widget/Timelines.hpp"
@@ -60,14 +61,14 @@ TEST(WidgetTextFit, everyLineOfEveryTileKeepsItsWholeTextInsideItsBox) {
                     const std::string where = fixture.name + ", " + std::string(kind.displayName) + " " +
                                               std::string(WidgetKind::familyName(family)) + " at " +
                                               std::to_string(static_cast<int>(scale)) + "x";
-                    std::vector<WidgetCanvas::DrawnText> drawn;
+                    std::vector<FittedText::Line> drawn;
                     {
-                        const WidgetCanvas::Observer observer(
-                            [&drawn](const WidgetCanvas::DrawnText& line) { drawn.push_back(line); });
+                        const FittedText::Observer observer(
+                            [&drawn](const FittedText::Line& line) { drawn.push_back(line); });
                         (void)WidgetTile::render(kind.id, family, fixture.entry, palette, scale);
                     }
                     EXPECT_FALSE(drawn.empty()) << where;
-                    for (const WidgetCanvas::DrawnText& line : drawn) {
+                    for (const FittedText::Line& line : drawn) {
                         ++lines;
                         EXPECT_EQ(line.shown, line.text) << where << ": cut to \"" << line.shown.toStdString()
                                                          << "\" in a box " << line.box.width() << " wide";
@@ -89,8 +90,8 @@ TEST(WidgetTextFit, aLineTooLongShrinksToItsLeastSizeThenIsCut) {
     image.fill(Qt::transparent);
     QPainter painter(&image);
     WidgetCanvas canvas(painter, WidgetTile::fixedPalette(false), 1);
-    std::vector<WidgetCanvas::DrawnText> drawn;
-    const WidgetCanvas::Observer observer([&drawn](const WidgetCanvas::DrawnText& line) { drawn.push_back(line); });
+    std::vector<FittedText::Line> drawn;
+    const FittedText::Observer observer([&drawn](const FittedText::Line& line) { drawn.push_back(line); });
     const QString text = QStringLiteral("$1,234,567,890.12 across every account");
     canvas.text(QRectF(0, 0, 120, 0), text, WidgetType::figure(24), Qt::black, 0.5);
     ASSERT_EQ(drawn.size(), 1u);

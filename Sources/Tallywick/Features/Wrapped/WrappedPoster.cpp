@@ -1,8 +1,8 @@
 // Painting the recap poster.
 #include "Features/Wrapped/WrappedPoster.hpp"
 
+#include "AppKit/FittedText.hpp"
 #include "Features/Wrapped/WrappedSlideView.hpp"
-#include "Features/Wrapped/WrappedText.hpp"
 #include "Foundation/Text.hpp"
 #include "Support/Recap/WrappedPalette.hpp"
 #include "Support/Recap/WrappedTiming.hpp"
@@ -55,23 +55,23 @@ void paintCard(QPainter& painter, const QRectF& rect, const WrappedRecap::Slide&
     const QRectF inner = rect.adjusted(card.padding, card.padding, -card.padding, -card.padding);
     painter.setPen(ink(slide.kind));
     const double kickerHeight = QFontMetricsF(card.kicker).height();
-    WrappedText::draw(painter, QRectF(inner.topLeft(), QSizeF(inner.width(), kickerHeight)),
-                      QString::fromStdString(slide.kicker), card.kicker, Qt::AlignLeft | Qt::AlignVCenter);
+    FittedText::draw(painter, QRectF(inner.topLeft(), QSizeF(inner.width(), kickerHeight)),
+                     QString::fromStdString(slide.kicker), card.kicker, Qt::AlignLeft | Qt::AlignVCenter);
     // The figure comes first: it shrinks to half its size before anything of it is cut, and the
     // headline beside it takes what room is left, on the same baseline.
     const QString figure = QString::fromStdString(slide.text(slide.value.value_or(0)));
-    const QFont figureFont = WrappedText::fitted(figure, card.figure, inner.width(), 0.5, painter.device());
-    const QFontMetricsF figureMetrics = WrappedText::metrics(figureFont, painter.device());
+    const QFont figureFont = FittedText::fitted(figure, card.figure, inner.width(), 0.5, painter.device());
+    const QFontMetricsF figureMetrics = FittedText::metrics(figureFont, painter.device());
     const double baseline = inner.top() + kickerHeight + 2 + QFontMetricsF(card.figure).ascent();
     painter.setPen(Qt::white);
     const QRectF figureBox(inner.left(), baseline - figureMetrics.ascent(), inner.width(), figureMetrics.height());
-    WrappedText::draw(painter, figureBox, figure, figureFont, Qt::AlignLeft | Qt::AlignTop);
+    FittedText::draw(painter, figureBox, figure, figureFont, Qt::AlignLeft | Qt::AlignTop);
     const QString headline = QString::fromStdString(slide.headline);
     const double left = inner.left() + std::min(inner.width(), figureMetrics.horizontalAdvance(figure)) + 8;
     if (!headline.isEmpty() && left < inner.right()) {
         painter.setPen(QColor::fromRgbF(1, 1, 1, 0.75f));
-        const QFontMetricsF headlineMetrics = WrappedText::metrics(card.headline, painter.device());
-        WrappedText::draw(
+        const QFontMetricsF headlineMetrics = FittedText::metrics(card.headline, painter.device());
+        FittedText::draw(
             painter, QRectF(left, baseline - headlineMetrics.ascent(), inner.right() - left, headlineMetrics.height()),
             headline, card.headline, Qt::AlignLeft | Qt::AlignTop);
     }
@@ -98,8 +98,8 @@ void WrappedPoster::paint(QPainter& painter, const WrappedRecap& recap) {
     kicker.setLetterSpacing(QFont::AbsoluteSpacing, 1.6);
     painter.setPen(ink(WrappedRecap::Kind::intro));
     const double kickerHeight = QFontMetricsF(kicker).height();
-    WrappedText::draw(painter, QRectF(inset, inset, width, kickerHeight),
-                      QString::fromStdString(Text::uppercased(recap.period)), kicker, Qt::AlignLeft | Qt::AlignVCenter);
+    FittedText::draw(painter, QRectF(inset, inset, width, kickerHeight),
+                     QString::fromStdString(Text::uppercased(recap.period)), kicker, Qt::AlignLeft | Qt::AlignVCenter);
     // The title keeps its two lines: a narrower face than designed shrinks it rather than wrapping.
     QFont title = font(44, QFont::Black);
     const double titleWidth = QFontMetricsF(title).horizontalAdvance(QStringLiteral("My Tallywick"));
@@ -123,12 +123,12 @@ void WrappedPoster::paint(QPainter& painter, const WrappedRecap& recap) {
     const QFont addressFont = font(13, QFont::ExtraBold);
     const QString address = QString::fromLatin1(wrappedWebAddress);
     const double addressWidth =
-        std::ceil(WrappedText::metrics(addressFont, painter.device()).horizontalAdvance(address));
-    WrappedText::draw(painter, QRectF(inset + width - addressWidth, footerTop, addressWidth, footerHeight), address,
-                      addressFont, Qt::AlignRight | Qt::AlignVCenter);
-    WrappedText::draw(painter,
-                      QRectF(inset + 40, footerTop, std::max(0.0, width - 40 - addressWidth - 10), footerHeight),
-                      QStringLiteral("Made with Tallywick"), font(13, QFont::Bold), Qt::AlignLeft | Qt::AlignVCenter);
+        std::ceil(FittedText::metrics(addressFont, painter.device()).horizontalAdvance(address));
+    FittedText::draw(painter, QRectF(inset + width - addressWidth, footerTop, addressWidth, footerHeight), address,
+                     addressFont, Qt::AlignRight | Qt::AlignVCenter);
+    FittedText::draw(painter,
+                     QRectF(inset + 40, footerTop, std::max(0.0, width - 40 - addressWidth - 10), footerHeight),
+                     QStringLiteral("Made with Tallywick"), font(13, QFont::Bold), Qt::AlignLeft | Qt::AlignVCenter);
 
     // Many cards share the room between title and footer: they grow smaller rather than cover the title.
     const std::vector<WrappedRecap::Slide> cards = stats(recap);

@@ -1,8 +1,8 @@
 // Painting the recap's slides.
 #include "Features/Wrapped/WrappedSlideView.hpp"
 
+#include "AppKit/FittedText.hpp"
 #include "DesignSystem/ProviderLogo.hpp"
-#include "Features/Wrapped/WrappedText.hpp"
 #include "Foundation/Text.hpp"
 #include "SFSymbols/SymbolTable.hpp"
 #include "Support/Recap/WrappedTiming.hpp"
@@ -143,8 +143,8 @@ std::vector<Element> textBlock(const WrappedRecap::Slide& slide, double progress
                                 p.setPen(Qt::white);
                                 // Sized for the final figure; on the drawing device it may still
                                 // shrink, never below the figure's least size.
-                                WrappedText::draw(p, rect, text, f, Qt::AlignLeft | Qt::AlignVCenter,
-                                                  76 * 0.4 / std::max(1, f.pixelSize()));
+                                FittedText::draw(p, rect, text, f, Qt::AlignLeft | Qt::AlignVCenter,
+                                                 76 * 0.4 / std::max(1, f.pixelSize()));
                             }});
     }
     if (!slide.headline.empty()) {
@@ -218,11 +218,11 @@ void paintFooter(QPainter& painter, const std::string& period) {
     drawSymbol(painter, "chart.bar.xaxis", 12, white(0.85), SymbolWeight::bold,
                QPointF(sideInset, top + (footerHeight - SymbolTable::boxSize(12)) / 2));
     painter.setPen(white(0.85));
-    WrappedText::draw(painter, QRectF(sideInset + SymbolTable::boxSize(12) + 6, top, 120, footerHeight),
-                      QStringLiteral("Tallywick"), font(13, QFont::Bold), Qt::AlignLeft | Qt::AlignVCenter);
+    FittedText::draw(painter, QRectF(sideInset + SymbolTable::boxSize(12) + 6, top, 120, footerHeight),
+                     QStringLiteral("Tallywick"), font(13, QFont::Bold), Qt::AlignLeft | Qt::AlignVCenter);
     painter.setPen(white(0.6));
-    WrappedText::draw(painter, QRectF(W / 2, top, W / 2 - sideInset, footerHeight), QString::fromStdString(period),
-                      font(12, QFont::Medium), Qt::AlignRight | Qt::AlignVCenter);
+    FittedText::draw(painter, QRectF(W / 2, top, W / 2 - sideInset, footerHeight), QString::fromStdString(period),
+                     font(12, QFont::Medium), Qt::AlignRight | Qt::AlignVCenter);
 }
 
 } // namespace
@@ -308,16 +308,16 @@ void WrappedItemRow::paint(QPainter& painter, const QRectF& rect, const WrappedR
     const QString detail = QString::fromStdString(item.detail);
     // Both widths as the device draws them: what is found to fit here is never cut when drawn.
     const double detailWidth =
-        WrappedText::reach(WrappedText::metrics(detailFont, painter.device()), detail, Qt::AlignRight);
+        FittedText::reach(FittedText::metrics(detailFont, painter.device()), detail, Qt::AlignRight);
     const double nameLeft = badge.right() + 12;
     const double detailLeft = rect.right() - 12 - detailWidth;
     painter.setPen(white(0.9));
-    WrappedText::draw(painter, QRectF(detailLeft, rect.top(), detailWidth, rect.height()), detail, detailFont,
-                      Qt::AlignRight | Qt::AlignVCenter);
+    FittedText::draw(painter, QRectF(detailLeft, rect.top(), detailWidth, rect.height()), detail, detailFont,
+                     Qt::AlignRight | Qt::AlignVCenter);
     const double nameWidth = std::max(0.0, detailLeft - 8 - nameLeft);
     painter.setPen(Qt::white);
-    WrappedText::draw(painter, QRectF(nameLeft, rect.top(), nameWidth, rect.height()),
-                      QString::fromStdString(item.name), font(16, QFont::DemiBold), Qt::AlignLeft | Qt::AlignVCenter);
+    FittedText::draw(painter, QRectF(nameLeft, rect.top(), nameWidth, rect.height()), QString::fromStdString(item.name),
+                     font(16, QFont::DemiBold), Qt::AlignLeft | Qt::AlignVCenter);
     painter.restore();
 }
 

@@ -3,9 +3,9 @@
 // and the poster, at the window's, the video's and the poster's scales. Each line keeps its whole
 // text, shrinks no further than its design lets it, and its width, measured in the font it was drawn
 // in on the device it was drawn on, stays inside its box. A line too long for any box is still cut.
+#include "AppKit/FittedText.hpp"
 #include "Features/Wrapped/WrappedPoster.hpp"
 #include "Features/Wrapped/WrappedSlideView.hpp"
-#include "Features/Wrapped/WrappedText.hpp"
 #include "Foundation/Clock.hpp"
 #include "Support/Catalogue/SampleData.hpp"
 #include "Support/Recap/WrappedPeriod.hpp"
@@ -46,9 +46,9 @@ std::vector<Story> stories() {
     return out;
 }
 
-std::vector<WrappedText::Line> linesOf(double scale, const std::function<void(QPainter&)>& paint) {
-    std::vector<WrappedText::Line> lines;
-    const WrappedText::Observer observer([&lines](const WrappedText::Line& line) { lines.push_back(line); });
+std::vector<FittedText::Line> linesOf(double scale, const std::function<void(QPainter&)>& paint) {
+    std::vector<FittedText::Line> lines;
+    const FittedText::Observer observer([&lines](const FittedText::Line& line) { lines.push_back(line); });
     QImage image(static_cast<int>(WrappedTiming::canvasWidth * scale),
                  static_cast<int>(WrappedTiming::canvasHeight * scale), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::black);
@@ -58,9 +58,9 @@ std::vector<WrappedText::Line> linesOf(double scale, const std::function<void(QP
     return lines;
 }
 
-void expectFits(const std::vector<WrappedText::Line>& lines, const std::string& where) {
+void expectFits(const std::vector<FittedText::Line>& lines, const std::string& where) {
     EXPECT_FALSE(lines.empty()) << where;
-    for (const WrappedText::Line& line : lines) {
+    for (const FittedText::Line& line : lines) {
         EXPECT_EQ(line.shown, line.text) << where << ": cut to \"" << line.shown.toStdString() << "\" at "
                                          << line.font.pixelSize() << " px in a box " << line.box.width()
                                          << " wide, whole it is "
@@ -89,10 +89,10 @@ TEST(WrappedTextFit, everyLineOfEverySlideAndThePosterKeepsItsWholeTextInsideIts
 
 TEST(WrappedTextFit, aLineShrinksToItsLeastSizeThenIsCut) {
     const QString text = QStringLiteral("An account name far too long for any row of the recap");
-    const std::vector<WrappedText::Line> lines = linesOf(2, [&](QPainter& p) {
+    const std::vector<FittedText::Line> lines = linesOf(2, [&](QPainter& p) {
         QFont font;
         font.setPixelSize(36);
-        WrappedText::draw(p, QRectF(0, 0, 150, 40), text, font, Qt::AlignLeft | Qt::AlignVCenter, 0.5);
+        FittedText::draw(p, QRectF(0, 0, 150, 40), text, font, Qt::AlignLeft | Qt::AlignVCenter, 0.5);
     });
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].font.pixelSize(), 18);

@@ -1,5 +1,5 @@
-// Fitting and drawing one line of recap text.
-#include "Features/Wrapped/WrappedText.hpp"
+// Fitting and drawing one line of text.
+#include "AppKit/FittedText.hpp"
 
 #include <QPainter>
 
@@ -10,7 +10,7 @@
 namespace tw {
 namespace {
 
-thread_local std::function<void(const WrappedText::Line&)> observer;
+thread_local std::function<void(const FittedText::Line&)> observer;
 
 QFont sized(QFont font, double pixels) {
     font.setPixelSize(std::max(1, static_cast<int>(std::floor(pixels))));
@@ -19,18 +19,18 @@ QFont sized(QFont font, double pixels) {
 
 } // namespace
 
-WrappedText::Observer::Observer(std::function<void(const Line&)> observe)
+FittedText::Observer::Observer(std::function<void(const Line&)> observe)
     : previous_(std::exchange(observer, std::move(observe))) {}
 
-WrappedText::Observer::~Observer() {
+FittedText::Observer::~Observer() {
     observer = std::move(previous_);
 }
 
-QFontMetricsF WrappedText::metrics(const QFont& font, const QPaintDevice* device) {
+QFontMetricsF FittedText::metrics(const QFont& font, const QPaintDevice* device) {
     return device != nullptr ? QFontMetricsF(font, device) : QFontMetricsF(font);
 }
 
-double WrappedText::reach(const QFontMetricsF& metrics, const QString& text, int alignment) {
+double FittedText::reach(const QFontMetricsF& metrics, const QString& text, int alignment) {
     const double advance = metrics.horizontalAdvance(text);
     if (text.isEmpty()) {
         return advance;
@@ -41,8 +41,8 @@ double WrappedText::reach(const QFontMetricsF& metrics, const QString& text, int
     return advance - std::max(0.0, metrics.rightBearing(text.back()));
 }
 
-QFont WrappedText::fitted(const QString& text, QFont font, double width, double minimumScale,
-                          const QPaintDevice* device, int alignment) {
+QFont FittedText::fitted(const QString& text, QFont font, double width, double minimumScale, const QPaintDevice* device,
+                         int alignment) {
     const double full = font.pixelSize();
     const double least = full * minimumScale;
     double size = full;
@@ -54,8 +54,8 @@ QFont WrappedText::fitted(const QString& text, QFont font, double width, double 
     return font;
 }
 
-QFont WrappedText::draw(QPainter& painter, const QRectF& box, const QString& text, const QFont& font, int alignment,
-                        double minimumScale) {
+QFont FittedText::draw(QPainter& painter, const QRectF& box, const QString& text, const QFont& font, int alignment,
+                       double minimumScale) {
     const QFont used = fitted(text, font, box.width(), minimumScale, painter.device(), alignment);
     const QFontMetricsF measured = metrics(used, painter.device());
     const QString shown =

@@ -1,7 +1,8 @@
-// One line of the recap's text as the slides and the poster draw it: at its size when it fits,
-// else shrunk as far as the design lets that line shrink, and only then cut with an ellipsis. Every
-// width is measured in the font the line is drawn in, on the device it is drawn on, so a line that
-// was found to fit is never cut when drawn. Tests watch the lines through an observer.
+// One line of text fitted to its box, as a label that may shrink its font to fit draws it: at its
+// size when it fits, else shrunk as far as the caller lets that line shrink, and only then cut with
+// an ellipsis. Every width is measured in the font the line is drawn in, on the device it is drawn
+// on, so a line that was found to fit is never cut when drawn. The recap's slides and poster and the
+// desktop widget's tiles draw their text through it; tests watch the lines through an observer.
 #pragma once
 
 #include <QFont>
@@ -16,8 +17,8 @@ class QPaintDevice;
 
 namespace tw {
 
-struct WrappedText {
-    WrappedText() = delete;
+struct FittedText {
+    FittedText() = delete;
 
     // A line as drawn: the text asked for and the text shown, its box, the font it was drawn in
     // (after any shrinking), the size it was asked in, and how far the shown text reaches.
