@@ -1,6 +1,8 @@
 // Private buses, a keyring on them, a refusing stand-in service and the probe processes.
 #include "PrivateKeyringBus.hpp"
 
+#include "Support/OnPath.hpp"
+
 #include <gio/gio.h>
 
 #include <fcntl.h>
@@ -31,18 +33,6 @@ namespace {
 
 constexpr char kPassword[] = "tallywick-failure-keyring";
 constexpr char kSecrets[] = "org.freedesktop.secrets";
-
-bool onPath(const char* tool) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        if (!dir.empty() && access((std::filesystem::path(dir) / tool).c_str(), X_OK) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
 
 std::string readAll(const std::filesystem::path& path) {
     std::ifstream file(path);

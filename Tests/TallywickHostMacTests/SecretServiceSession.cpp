@@ -2,6 +2,7 @@
 #include "SecretServiceSession.hpp"
 
 #include "Security/SecItem.hpp"
+#include "Support/OnPath.hpp"
 #include "Support/TempDirectory.hpp"
 
 #include <libsecret/secret.h>
@@ -50,18 +51,6 @@ done
 echo "$DBUS_SESSION_BUS_ADDRESS"
 exec cat >/dev/null
 )";
-
-bool onPath(const char* tool) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        if (!dir.empty() && access((std::filesystem::path(dir) / tool).c_str(), X_OK) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
 
 struct Session {
     SecretServiceSession::Availability availability = SecretServiceSession::Availability::failed;
