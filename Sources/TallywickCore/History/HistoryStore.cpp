@@ -174,35 +174,39 @@ std::optional<HistorySample> decodeCanonicalHistoryLine(std::string_view line) {
     return sample;
 }
 
-std::vector<HistorySample> decodeHistoryFile(std::string_view text) {
-    std::vector<HistorySample> samples;
-    std::size_t start = 0;
-    const auto take = [&](std::size_t end) {
-        if (end > start) {
-            const std::string_view line = text.substr(start, end - start);
-            // Lines this store wrote take the quick path; anything else gets the full decoder.
-            if (auto sample = decodeCanonicalHistoryLine(line)) {
-                samples.push_back(*sample);
-                return;
-            }
+DecodedHistory decodeHistoryFile(std::string_view text) {
+    DecodedHistory decoded;
+    std::vector<HistorySample>& samples = decoded.samples;
+    const auto take = [&](std::string_view line) {
+        if (line.ends_with('\r')) {
+            line.remove_suffix(1);
+        }
+        if (line.empty()) {
+            return;
+        }
+        // Lines this store wrote take the quick path; anything else gets the full decoder.
+        if (auto sample = decodeCanonicalHistoryLine(line)) {
+            samples.push_back(*sample);
+            return;
+        }
+        if (Text::isValidUTF8(line)) {
             try {
                 samples.push_back(lineDecoder().decode<HistorySample>(line));
+                return;
             } catch (const DecodingError&) {
-                // A damaged line costs only itself.
+                // Counted below: a damaged line costs only itself.
             }
         }
+        ++decoded.skippedLines;
     };
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        // A carriage return and line feed together count as one break that is not a line feed.
-        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) {
-            take(i);
-            start = i + 1;
-        }
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        take(text.substr(start, end - start));
+        start = end + 1;
     }
-    take(text.size());
     std::stable_sort(samples.begin(), samples.end(),
                      [](const HistorySample& a, const HistorySample& b) { return a.at < b.at; });
-    return samples;
+    return decoded;
 }
 
 std::string historyCSVNumber(double value) {
@@ -275,7 +279,7 @@ HistoryStore::History& HistoryStore::historyLocked(const UUID& accountID) {
     return cache_.emplace(accountID, readFromDisk(accountID)).first->second;
 }
 
-HistoryStore::History HistoryStore::readFromDisk(const UUID& accountID) const {
+HistoryStore::History HistoryStore::readFromDisk(const UUID& accountID) {
     removeStaleTemporaries(fileURL(accountID));
     std::optional<std::string> bytes;
     try {
@@ -286,10 +290,46 @@ HistoryStore::History HistoryStore::readFromDisk(const UUID& accountID) const {
     if (!bytes) {
         return History{};
     }
-    if (bytes->size() > maximumFileBytes || !Text::isValidUTF8(*bytes)) {
+    if (bytes->size() > maximumFileBytes) {
         return History{{}, false};
     }
-    return History{detail::decodeHistoryFile(*bytes), true};
+    detail::DecodedHistory decoded = detail::decodeHistoryFile(*bytes);
+    History history{std::move(decoded.samples), true};
+    if (decoded.skippedLines == 0) {
+        return history;
+    }
+    // Left as it is, the damage would be read again at every start and dropped silently by the next
+    // trim. Kept aside once, it can go now; without a copy the file must not be replaced at all.
+    if (!keepDamagedCopy(*bytes, accountID)) {
+        history.wholeFile = false;
+        return history;
+    }
+    write(history.samples, accountID, &history);
+    return history;
+}
+
+bool HistoryStore::keepDamagedCopy(std::string_view bytes, const UUID& accountID) {
+    std::string stamp = ISO8601Format::string(Date::now());
+    std::replace(stamp.begin(), stamp.end(), ':', '-');
+    const std::string base = accountID.lowercaseString() + ".damaged-" + stamp;
+    // Never over an earlier copy, even one made in the same second.
+    std::string name = base + ".jsonl";
+    for (int suffix = 2; fileState(directory_ / name) != FileState::missing; ++suffix) {
+        if (suffix > 99) {
+            logger_->warning("history", "could not keep a copy of a damaged history: " + name + " exists");
+            return false;
+        }
+        name = base + "-" + NumberText::integer(suffix) + ".jsonl";
+    }
+    const std::filesystem::path copy = directory_ / name;
+    try {
+        writeAtomically(copy, bytes, 0600);
+    } catch (const FileError& error) {
+        logger_->warning("history", std::string("could not keep a copy of a damaged history: ") + error.what());
+        return false;
+    }
+    logger_->warning("history", "copied a damaged history to " + name + "; its unreadable lines are left out");
+    return true;
 }
 
 void HistoryStore::append(const HistorySample& sample, const UUID& accountID, History& history) {

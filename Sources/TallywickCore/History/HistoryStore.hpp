@@ -1,8 +1,9 @@
 // The per-account usage history: one JSON-lines file per account holding a sample per kept refresh,
 // read at most once per process and then served from memory. A kept sample costs one appended line;
 // the file is rewritten whole only when it is trimmed back to 90 days or has to be recreated, and never
-// from memory that did not come from reading the whole file. No operation reports an error: failures
-// are logged and the samples stay in memory for this process.
+// from memory that did not come from reading the whole file. A line that cannot be read costs only
+// itself: the file is copied aside once and rewritten without it. No operation reports an error:
+// failures are logged and the samples stay in memory for this process.
 #pragma once
 
 #include "Foundation/Environment.hpp"
@@ -54,13 +55,19 @@ public:
 private:
     struct History {
         std::vector<HistorySample> samples;
-        // True when `samples` are everything the file held (or there was no file), so the file may be
-        // replaced by them. False after a read that failed or found content it could not take in.
+        // True when `samples` are everything the file held that can be read (or there was no file),
+        // so the file may be replaced by them. False after a read that failed, and after a damaged
+        // file could not be copied aside: replacing it then would destroy what it holds.
         bool wholeFile = true;
     };
 
     History& historyLocked(const UUID& accountID);
-    History readFromDisk(const UUID& accountID) const;
+    // The account's samples from its file. A file with lines that do not decode is first copied aside
+    // whole, then rewritten with the samples alone, so the damage is kept once and costs no later read.
+    History readFromDisk(const UUID& accountID);
+    // Writes `bytes` to a new private file "<account>.damaged-<time>.jsonl" beside the history; false
+    // (logged) when that fails or the name is taken.
+    bool keepDamagedCopy(std::string_view bytes, const UUID& accountID);
     void recordLocked(const UUID& accountID, const HistorySample& sample);
     void append(const HistorySample& sample, const UUID& accountID, History& history);
     // False when the file could not be replaced (logged); it then keeps its old contents.
@@ -82,9 +89,17 @@ std::string encodeHistoryLine(const HistorySample& sample);
 // any other form (the general decoder then reads it). Where it gives a sample, it is the one the
 // general decoder gives.
 std::optional<HistorySample> decodeCanonicalHistoryLine(std::string_view line);
-// The samples of a file's text in time order (equal times keep file order). Lines end at a line feed
-// that does not directly follow a carriage return; a line that does not decode is skipped.
-std::vector<HistorySample> decodeHistoryFile(std::string_view text);
+struct DecodedHistory {
+    // In time order; equal times keep file order.
+    std::vector<HistorySample> samples;
+    // Lines that are not empty and gave no sample: not UTF-8, torn, glued to the next, or not a sample.
+    std::size_t skippedLines = 0;
+};
+
+// The samples of a file's text. Lines end at a line feed, and a carriage return just before it (or
+// at the very end) is not part of the line, so files with either ending read alike. A line that
+// does not decode costs only itself.
+DecodedHistory decodeHistoryFile(std::string_view text);
 // A number as the comma-separated export writes it: shortest round-trip text, whole values with ".0".
 std::string historyCSVNumber(double value);
 

@@ -6,17 +6,19 @@
 #include "Foundation/ISO8601Format.hpp"
 #include "Foundation/NumberText.hpp"
 #include "Support/CapturingLogger.hpp"
+#include "Support/Model/UsageSnapshot.hpp"
 #include "Support/TempDirectory.hpp"
 #include "Support/TestDates.hpp"
-#include "Support/Model/UsageSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -212,13 +214,22 @@ TEST_F(HistoryStoreTest, readingSkipsWhatDoesNotDecodeAndSortsByTime) {
         {"optional fields read back",
          R"({"at":"2026-03-01T08:00:00Z","limit":10.5,"remaining":0.25,"resetsAt":"2026-03-01T09:00:00Z","used":3})",
          {{t1, 3, 10.5, 0.25, t2}}},
-        {"carriage return line feed does not split",
+        {"carriage return line feed ends a line as a line feed does",
          R"({"at":"2026-03-01T08:00:00Z","used":1})"
          "\r\n"
          R"({"at":"2026-03-01T09:00:00Z","used":2})"
-         "\r\n",
+         "\r",
+         {{t1, 1}, {t2, 2}}},
+        {"a carriage return inside a line is no line end",
+         R"({"at":"2026-03-01T08:00:00Z","used":1})"
+         "\r"
+         R"({"at":"2026-03-01T09:00:00Z","used":2})"
+         "\n",
          {}},
-        {"invalid UTF-8 anywhere", line("2026-03-01T08:00:00Z", 1) + "\xff\n", {}},
+        {"invalid UTF-8 costs its line only",
+         line("2026-03-01T08:00:00Z", 1) + "\xff\n" + line("2026-03-01T09:00:00Z", 2),
+         {{t1, 1}, {t2, 2}}},
+        {"invalid UTF-8 inside a string", R"({"at":"2026-03-01T08:00:00Z","used":1,"note":"caf\xe9"})", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,6 +238,125 @@ TEST_F(HistoryStoreTest, readingSkipsWhatDoesNotDecodeAndSortsByTime) {
     }
     std::filesystem::remove(file());
     EXPECT_TRUE(makeStore()->load(account).empty()) << "no file";
+}
+
+// Damage as disks, sync tools and other editors leave it. Whatever the file holds, a bad line costs
+// itself alone: every good sample shows after a restart, the damaged file is kept once beside the
+// history, a sample recorded afterwards survives the next restart, and the file is trimmed again.
+TEST_F(HistoryStoreTest, aDamagedFileCostsOnlyItsDamagedLinesAcrossRestarts) {
+    const std::string torn = R"({"at":"2026-03-01T08:05:00Z","us)";
+    const std::string noLineFeed = R"({"at":"2026-03-01T09:00:00Z","used":2})";
+    const auto manyLines = [](std::size_t count, std::size_t damagedAt) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::string next = line(
+                ISO8601Format::string(dateAt("2026-03-01T00:00:00Z").addingTimeInterval(60 * static_cast<double>(i))),
+                static_cast<double>(i));
+            if (i == damagedAt) {
+                next.insert(10, 1, '\xff');
+            }
+            text += next;
+        }
+        return text;
+    };
+    const auto randomBytes = [] {
+        std::mt19937 generator(57);
+        std::string text(4096, '\0');
+        for (char& c : text) {
+            c = static_cast<char>(generator() & 0xff);
+        }
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t shown;
+        bool damaged;
+    };
+    const std::vector<Case> cases{
+        {"one bad byte among a thousand lines", manyLines(1000, 500), 999, true},
+        {"carriage return line feed ends",
+         R"({"at":"2026-03-01T08:00:00Z","used":1})"
+         "\r\n"
+         R"({"at":"2026-03-01T09:00:00Z","used":2})"
+         "\r\n",
+         2, false},
+        {"two samples glued on one line",
+         line("2026-03-01T07:00:00Z", 0) +
+             R"({"at":"2026-03-01T08:00:00Z","used":1}{"at":"2026-03-01T08:30:00Z",)"
+             R"("used":2})"
+             "\n" +
+             line("2026-03-01T09:00:00Z", 3),
+         2, true},
+        {"a line cut short at the end", line("2026-03-01T08:00:00Z", 1) + torn, 1, true},
+        {"a last line without its line feed", line("2026-03-01T08:00:00Z", 1) + noLineFeed, 2, false},
+        {"random bytes", randomBytes(), 0, true},
+    };
+    const Date later = dateAt("2026-03-02T12:00:00Z");
+    const Date muchLater = dateAt("2026-06-15T12:00:00Z"); // more than 91 days after every sample above
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder);
+        writeHistory(c.text);
+        const auto copies = [&] {
+            std::vector<std::string> names;
+            for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+                if (entry.path().filename() != fileName) {
+                    names.push_back(entry.path().filename().string());
+                }
+            }
+            return names;
+        };
+
+        auto first = makeStore();
+        const std::vector<HistorySample> shown = first->load(account);
+        EXPECT_EQ(shown.size(), c.shown);
+        const auto copied = copies();
+        if (c.damaged) {
+            // The damaged file is kept whole beside the history, so nothing is silently lost.
+            ASSERT_EQ(copied.size(), 1u);
+            EXPECT_TRUE(copied[0].starts_with(std::string(fileName).substr(0, 36) + ".damaged-")) << copied[0];
+            EXPECT_EQ(test::fileMode(folder / copied[0]), 0600u);
+            EXPECT_EQ(test::readFile(folder / copied[0]), c.text);
+            ASSERT_EQ(logger->count(), 1u);
+            EXPECT_EQ(logger->messages()[0],
+                      "copied a damaged history to " + copied[0] + "; its unreadable lines are left out");
+        } else {
+            EXPECT_TRUE(copied.empty());
+            EXPECT_EQ(logger->count(), 0u);
+        }
+        logger->clear();
+        first->record(reading(later, 100));
+
+        // A restart shows what was shown before and the sample recorded since, each line on its own.
+        auto second = makeStore();
+        std::vector<HistorySample> expected = shown;
+        expected.emplace_back(later, 100);
+        EXPECT_EQ(second->load(account), expected);
+        EXPECT_EQ(detail::decodeHistoryFile(history()).skippedLines, 0u);
+
+        // The history is trimmed and rewritten again, as any other.
+        second->record(reading(muchLater, 200));
+        EXPECT_EQ(history(), line("2026-06-15T12:00:00Z", 200));
+        EXPECT_EQ(makeStore()->load(account), (std::vector<HistorySample>{{muchLater, 200}}));
+        EXPECT_EQ(copies().size(), c.damaged ? 1u : 0u) << "one copy, however often the history is read";
+        EXPECT_EQ(logger->count(), 0u);
+    }
+
+    // Damage found again within the same second is kept beside the first copy, never over it.
+    std::filesystem::remove_all(folder);
+    for (const std::string& text : {line("2026-03-01T08:00:00Z", 1) + "first\n", std::string("second\n")}) {
+        writeHistory(text);
+        makeStore()->load(account);
+    }
+    std::vector<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename() != fileName) {
+            kept.push_back(test::readFile(entry.path()));
+        }
+    }
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{"second\n", line("2026-03-01T08:00:00Z", 1) + "first\n"}));
 }
 
 TEST(HistoryLine, theQuickReaderAgreesWithTheDecoderOrStepsAside) {
@@ -273,33 +403,42 @@ TEST(HistoryLine, theQuickReaderAgreesWithTheDecoderOrStepsAside) {
     }
 }
 
-TEST_F(HistoryStoreTest, aLineCutShortIsLeftAloneAndTheNextSampleStartsOnItsOwnLine) {
+TEST_F(HistoryStoreTest, aLastLineWithoutItsLineFeedIsKeptAndTheNextSampleStartsOnItsOwnLine) {
     const std::string good = line("2026-03-01T08:00:00Z", 1);
-    writeHistory(good + R"({"at":"2026-03-01T08:05:00Z","us)");
+    const std::string last = R"({"at":"2026-03-01T08:05:00Z","used":2})";
+    writeHistory(good + last);
     auto store = makeStore();
-    EXPECT_EQ(store->load(account).size(), 1u);
+    EXPECT_EQ(store->load(account).size(), 2u);
 
-    store->record(reading(dateAt("2026-03-01T09:00:00Z"), 2));
+    store->record(reading(dateAt("2026-03-01T09:00:00Z"), 3));
 
-    EXPECT_EQ(history(), good +
-                             R"({"at":"2026-03-01T08:05:00Z","us)"
-                             "\n" +
-                             line("2026-03-01T09:00:00Z", 2));
-    EXPECT_EQ(makeStore()->load(account),
-              (std::vector<HistorySample>{{dateAt("2026-03-01T08:00:00Z"), 1}, {dateAt("2026-03-01T09:00:00Z"), 2}}));
+    EXPECT_EQ(history(), good + last + "\n" + line("2026-03-01T09:00:00Z", 3));
+    EXPECT_EQ(makeStore()->load(account).size(), 3u);
+    EXPECT_EQ(logger->count(), 0u);
 }
 
 TEST_F(HistoryStoreTest, aFileThatWasNotReadWholeIsNeverReplaced) {
+    using Stage = detail::FileFaults::Stage;
     const Date now = dateAt("2026-06-01T00:00:00Z");
-    // Invalid UTF-8 loads as empty; its samples are still on disk and must survive a trim.
-    const std::string unreadable = line("2026-01-01T00:00:00Z", 1) + "caf\xe9\n";
-    writeHistory(unreadable);
+    // A damaged file whose copy cannot be made stays as it is; its samples are still on disk and
+    // must survive a trim.
+    const std::string damaged = line("2026-01-01T00:00:00Z", 1) + "caf\xe9\n";
+    writeHistory(damaged);
     auto store = makeStore();
+    {
+        detail::FileFaults::ScopedFailure failure(Stage::open);
+        EXPECT_EQ(store->load(account).size(), 1u);
+        EXPECT_TRUE(failure.fired());
+    }
     store->record(reading(now.addingTimeInterval(-100 * day), 5));
     store->record(reading(now, 6)); // more than 91 days after the first sample in memory: a trim
 
-    EXPECT_EQ(history(), unreadable + line("2026-02-21T00:00:00Z", 5) + line("2026-06-01T00:00:00Z", 6));
+    EXPECT_EQ(history(), damaged + line("2026-02-21T00:00:00Z", 5) + line("2026-06-01T00:00:00Z", 6));
     EXPECT_EQ(store->load(account), (std::vector<HistorySample>{{now, 6}}));
+    ASSERT_EQ(logger->count(), 1u);
+    EXPECT_TRUE(logger->messages()[0].starts_with("could not keep a copy of a damaged history: "))
+        << logger->messages()[0];
+    logger->clear();
 
     // A history path that cannot be read at all: nothing replaces it, the failure is logged, and the
     // samples stay in memory.
