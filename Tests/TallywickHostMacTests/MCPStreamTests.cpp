@@ -118,6 +118,10 @@ TEST(MCPClient, overRealSocketsReadsAStreamOnlyUpToItsAnswer) {
         {"a stream that ends before the answer", progress + progress, false,
          MCPError::unexpectedResponse("tools/call ended its event stream before the answer"), false},
         {"a stream that never answers and never ends", progress, true, std::nullopt, true},
+        {"an error with a null id, held open",
+         progress + "data: {\"jsonrpc\":\"2.0\",\"id\":null,\"error\":{\"code\":-32000,\"message\":\"no such "
+                    "session\"}}\n\n",
+         true, MCPError::rpcError(-32000, "no such session"), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -125,7 +125,14 @@ void MCPReplyReader::dispatch() {
         return;
     }
     const auto id = object->find("id");
-    if (id != object->end() && id->is_number() && *id == answerID_) {
+    if (id == object->end()) {
+        return;
+    }
+    // A server that could not read the request answers with an error whose id is null; with one
+    // request in flight per body, that error is this request's answer.
+    const auto error = object->find("error");
+    const bool unattributedError = id->is_null() && error != object->end() && error->is_object();
+    if ((id->is_number() && *id == answerID_) || unattributedError) {
         answer_ = std::move(object);
     }
 }

@@ -1,7 +1,8 @@
 // Reads the body of one MCP POST as it arrives and says when the answer is in. The body is either
 // one JSON object or an event stream; in a stream the server may send notifications and requests of
 // its own before the response, and may keep the stream open after it, so the answer is the first
-// event whose JSON-RPC "id" is the request's, and reading stops there. The "data:" lines of one
+// event whose JSON-RPC "id" is the request's, or an error whose "id" is null (the server could not
+// tell which request failed, and a body carries one), and reading stops there. The "data:" lines of one
 // event are joined with line feeds; a line ends at a line feed, a carriage return or both.
 #pragma once
 

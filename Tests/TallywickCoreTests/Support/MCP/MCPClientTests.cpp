@@ -253,6 +253,57 @@ TEST(MCPClient, readsAStreamOnlyUpToItsAnswer) {
     EXPECT_EQ(f.call(), json::parse(R"({"credits":12})"));
 }
 
+// A server that could not tell which request failed answers with an error whose id is null; the
+// one request of the body takes it as its answer, at once, with its message.
+TEST(MCPClient, anErrorWithANullIDInAStreamAnswersTheRequestInFlight) {
+    const std::string progress = "data: {\"jsonrpc\":\"2.0\",\"method\":\"notifications/progress\"}\n\n";
+    const std::string nullError =
+        "data: {\"jsonrpc\":\"2.0\",\"id\":null,\"error\":{\"code\":-32600,\"message\":\"bad session\"}}\n\n";
+    const MCPError ended = MCPError::unexpectedResponse("tools/call ended its event stream before the answer");
+    const struct {
+        const char* name;
+        std::vector<std::string> pieces;
+        // The stream stays open after its pieces.
+        bool endless;
+        MCPError expected;
+    } cases[] = {
+        {"the error, then a stream that stays open",
+         {progress, nullError},
+         true,
+         MCPError::rpcError(-32600, "bad session")},
+        {"the error, then the end", {nullError}, false, MCPError::rpcError(-32600, "bad session")},
+        {"a null id without an error is no answer",
+         {"data: {\"jsonrpc\":\"2.0\",\"id\":null,\"result\":{}}\n\n"},
+         false,
+         ended},
+        {"an error without any id is no answer",
+         {"data: {\"jsonrpc\":\"2.0\",\"error\":{\"code\":1,\"message\":\"m\"}}\n\n"},
+         false,
+         ended},
+        {"an error for another request is no answer",
+         {"data: {\"jsonrpc\":\"2.0\",\"id\":1,\"error\":{\"code\":1,\"message\":\"m\"}}\n\n"},
+         false,
+         ended},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        std::size_t asked = 0;
+        f.http->enqueue(Reply::json(initialized))
+            .enqueue(Reply::streamed(200, {{"Content-Type", "text/event-stream"}}, [&](std::size_t i) {
+                asked = std::max(asked, i + 1);
+                if (i < c.pieces.size()) {
+                    return std::optional<std::string>(c.pieces[i]);
+                }
+                return c.endless ? std::optional<std::string>(progress) : std::nullopt;
+            }));
+        expectThrows([&] { f.call(); }, c.expected);
+        if (c.endless) {
+            EXPECT_EQ(asked, c.pieces.size()) << "pieces read after the answer";
+        }
+    }
+}
+
 // The session is ended after the call whatever became of it; nothing the server says to that ends
 // the call differently, and a cancelled call sends nothing more.
 TEST(MCPClient, endsTheSessionAfterItsLastCall) {
