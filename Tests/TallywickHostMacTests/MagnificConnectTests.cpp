@@ -307,16 +307,19 @@ TEST(MagnificConnect, aFailedExchangeOrACancelledWaitFreesThePortToo) {
     EXPECT_EQ(test::listeningPorts(), before);
 }
 
-TEST(MagnificConnect, asksForOfflineAccessWhenTheServerOffersIt) {
+// An OpenID provider issues a refresh token for offline_access only when the user is asked to
+// consent, so the two go together.
+TEST(MagnificConnect, asksForOfflineAccessWithConsentWhenTheServerOffersIt) {
     const struct {
         const char* name;
         std::optional<nlohmann::json> supported;
         std::string scope;
+        std::string prompt; // "" when none is sent
     } cases[] = {
         {"listed", nlohmann::json::array({"openid", "offline_access", "mcp:custom-audience"}),
-         "openid profile email mcp:custom-audience offline_access"},
-        {"not listed", nlohmann::json::array({"openid", "profile"}), "openid profile email mcp:custom-audience"},
-        {"no list", std::nullopt, "openid profile email mcp:custom-audience"},
+         "openid profile email mcp:custom-audience offline_access", "consent"},
+        {"not listed", nlohmann::json::array({"openid", "profile"}), "openid profile email mcp:custom-audience", ""},
+        {"no list", std::nullopt, "openid profile email mcp:custom-audience", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -327,6 +330,7 @@ TEST(MagnificConnect, asksForOfflineAccessWhenTheServerOffersIt) {
         ASSERT_TRUE(signIn.run().grant);
         ASSERT_EQ(signIn.opened.size(), 1u);
         EXPECT_EQ(query(signIn.opened.front(), "scope"), c.scope);
+        EXPECT_EQ(query(signIn.opened.front(), "prompt"), c.prompt);
     }
 }
 

@@ -139,6 +139,14 @@ AuthorizationRequest authorizationRequest(const ServerMetadata& server, std::str
         }
         items.emplace_back("scope", std::move(joined));
     }
+    // An OpenID provider (one that lists offline_access) ignores that scope unless the user is asked
+    // to consent, and then issues no refresh token: the grant would end with its first access token.
+    const auto listed = [](const std::vector<std::string>& list) {
+        return std::find(list.begin(), list.end(), "offline_access") != list.end();
+    };
+    if (listed(scopes) && server.scopesSupported && listed(*server.scopesSupported)) {
+        items.emplace_back("prompt", "consent");
+    }
     if (resource) {
         items.emplace_back("resource", *resource);
     }

@@ -64,7 +64,8 @@ constexpr int64_t maximumTokenLifetime = int64_t{10} * 365 * 86400;
 // The verifier (32 bytes of the source), its S256 challenge and the state (the next 24 bytes), and
 // the authorization endpoint with these query items after any it already has: response_type,
 // client_id, redirect_uri, state, code_challenge, code_challenge_method, then scope (the scopes
-// joined by one space) when there are any, then resource whenever one is given. Every byte outside
+// joined by one space) when there are any, then prompt "consent" when the scopes hold
+// "offline_access" and the server's metadata lists it, then resource whenever one is given. Every byte outside
 // the unreserved characters is percent-encoded (a space as %20, "+" as %2B). Throws
 // MCPOAuthError::discoveryFailed when the endpoint is not a URL or the URL cannot be built.
 AuthorizationRequest authorizationRequest(const ServerMetadata& server, std::string_view clientID,

@@ -147,12 +147,14 @@ TEST(MCPOAuthTokens, authorizationParametersInTheirOrder) {
         items.insert(front ? items.begin() : items.end(), more.begin(), more.end());
         return items;
     };
+    const std::vector<std::string> openID{"openid", "offline_access"};
     const struct {
         const char* name;
         std::string endpoint;
         std::optional<std::string> resource;
         std::vector<std::string> scopes;
         std::function<Items(const MCPOAuth::AuthorizationRequest&)> expected;
+        std::optional<std::vector<std::string>> supported = std::nullopt;
     } cases[] = {
         {"no scopes, no resource: six items", "https://auth.example.com/authorize", std::nullopt, {}, fixed},
         {"one scope",
@@ -169,6 +171,28 @@ TEST(MCPOAuthTokens, authorizationParametersInTheirOrder) {
          [&](const auto& r) {
              return plus(fixed(r), {{"scope", "a b"}, {"resource", ""}});
          }},
+        {"offline access at an OpenID provider asks for consent", "https://auth.example.com/authorize",
+         "https://mcp.example.com", openID,
+         [&](const auto& r) {
+             return plus(
+                 fixed(r),
+                 {{"scope", "openid offline_access"}, {"prompt", "consent"}, {"resource", "https://mcp.example.com"}});
+         },
+         openID},
+        {"offline access the server does not list asks for nothing more", "https://auth.example.com/authorize",
+         std::nullopt, openID,
+         [&](const auto& r) {
+             return plus(fixed(r), {{"scope", "openid offline_access"}});
+         },
+         std::vector<std::string>{"openid"}},
+        {"a server that lists offline access the sign-in does not ask for",
+         "https://auth.example.com/authorize",
+         std::nullopt,
+         {"openid"},
+         [&](const auto& r) {
+             return plus(fixed(r), {{"scope", "openid"}});
+         },
+         openID},
         {"the endpoint's own query stays ahead",
          "https://auth.example.com/authorize?tenant=t%201&x",
          std::nullopt,
@@ -179,8 +203,10 @@ TEST(MCPOAuthTokens, authorizationParametersInTheirOrder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto request = MCPOAuth::authorizationRequest(server(c.endpoint), "cid", "http://127.0.0.1:1/callback",
-                                                            c.resource, c.scopes);
+        MCPOAuth::ServerMetadata metadata = server(c.endpoint);
+        metadata.scopesSupported = c.supported;
+        const auto request =
+            MCPOAuth::authorizationRequest(metadata, "cid", "http://127.0.0.1:1/callback", c.resource, c.scopes);
         EXPECT_EQ(queryItems(request.url), c.expected(request));
         EXPECT_EQ(request.url.host(), "auth.example.com");
         EXPECT_EQ(request.url.path(), "/authorize");
