@@ -4,8 +4,8 @@
 #include "Concurrency/Task.hpp"
 #include "Foundation/NumberText.hpp"
 #include "Foundation/Text.hpp"
-#include "Foundation/URLComponents.hpp"
 #include "Support/MCP/MCPOAuthError.hpp"
+#include "Support/MCP/OAuthRedirectRequest.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -217,16 +217,6 @@ bool sameText(std::string_view received, std::string_view expected) {
     return difference == 0;
 }
 
-// The value of the first item named `key`; absent when there is none or it has no "=".
-std::optional<std::string> firstValue(const std::vector<URLQueryItem>& items, std::string_view key) {
-    for (const URLQueryItem& item : items) {
-        if (item.name == key) {
-            return item.value;
-        }
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 LoopbackOAuthListener::LoopbackOAuthListener()
@@ -365,8 +355,8 @@ LoopbackOAuthListener::Callback LoopbackOAuthListener::acceptRedirect(int listen
                 progress = Progress::tooLong;
             }
             if (progress == Progress::complete) {
-                const Callback callback = parse(connection.head());
-                if (isRedirect(connection.head(), callback, expectedState)) {
+                if (isRedirect(connection.head(), expectedState)) {
+                    const Callback callback = parse(connection.head());
                     sendAll(connection.fd(), response(callback.code.has_value()));
                     return callback;
                 }
@@ -402,51 +392,19 @@ LoopbackOAuthListener::Callback LoopbackOAuthListener::acceptRedirect(int listen
 }
 
 LoopbackOAuthListener::Callback LoopbackOAuthListener::parse(std::string_view requestText) {
-    const Callback unreadable{std::nullopt, std::nullopt, std::string(unreadableRedirect), std::nullopt};
-    // The request line: the first non-empty piece between CR LF pairs.
-    std::string_view line;
-    for (std::size_t start = 0; start <= requestText.size();) {
-        const std::size_t end = std::min(requestText.find("\r\n", start), requestText.size());
-        if (end > start) {
-            line = requestText.substr(start, end - start);
-            break;
-        }
-        start = end + 2;
+    const std::optional<detail::OAuthRedirectRequest> request = detail::readOAuthRedirectRequest(requestText);
+    if (!request || !request->readable) {
+        return Callback{std::nullopt, std::nullopt, std::string(unreadableRedirect), std::nullopt};
     }
-    // The target is the second of the pieces between spaces; method and version are not examined.
-    std::vector<std::string_view> pieces;
-    for (std::size_t start = 0; start < line.size() && pieces.size() < 2;) {
-        const std::size_t end = std::min(line.find(' ', start), line.size());
-        if (end > start) {
-            pieces.push_back(line.substr(start, end - start));
-        }
-        start = end + 1;
-    }
-    if (pieces.size() < 2) {
-        return unreadable;
-    }
-    const std::optional<URLComponents> components = URLComponents::make("http://127.0.0.1" + std::string(pieces[1]));
-    if (!components) {
-        return unreadable;
-    }
-    const std::vector<URLQueryItem> items = components->queryItems.value_or(std::vector<URLQueryItem>{});
-    return Callback{firstValue(items, "code"), firstValue(items, "state"), firstValue(items, "error"),
-                    firstValue(items, "error_description")};
+    return Callback{request->code, request->state, request->error, request->errorDescription};
 }
 
-bool LoopbackOAuthListener::isRedirect(std::string_view requestText, const Callback& callback,
-                                       std::string_view expectedState) {
-    if (!callback.state || !sameText(*callback.state, expectedState) || !requestText.starts_with("GET ")) {
-        return false;
-    }
-    const std::string_view line = requestText.substr(0, requestText.find("\r\n"));
-    const std::size_t start = line.find_first_not_of(' ', 4);
-    if (start == std::string_view::npos) {
-        return false;
-    }
-    const std::string_view target = line.substr(start, line.find(' ', start) - start);
-    const std::optional<URLComponents> components = URLComponents::make("http://127.0.0.1" + std::string(target));
-    return components && components->path() == "/callback";
+bool LoopbackOAuthListener::isRedirect(std::string_view requestText, std::string_view expectedState) {
+    // The state alone says whose redirect this is: one that matches ends the wait even when the rest
+    // of its query cannot be taken in, so the server's refusal is never waited out.
+    const std::optional<detail::OAuthRedirectRequest> request = detail::readOAuthRedirectRequest(requestText);
+    return request && request->method == "GET" && request->path == "/callback" && request->state &&
+           sameText(*request->state, expectedState);
 }
 
 } // namespace tw

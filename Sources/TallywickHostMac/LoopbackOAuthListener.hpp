@@ -28,7 +28,8 @@ namespace tw {
 
 class LoopbackOAuthListener final {
 public:
-    // The query values of the redirect, each percent-decoded.
+    // The query values of the redirect, each percent-decoded where "%XX" decodes and otherwise as
+    // sent (browsers leave brackets, braces and the like unescaped).
     struct Callback {
         std::optional<std::string> code;             // "code"
         std::optional<std::string> state;            // "state"
@@ -45,8 +46,9 @@ public:
         std::size_t connections = 4;
     };
 
-    // The most bytes of one request head.
-    static constexpr std::size_t requestLimit = 8192;
+    // The most bytes of one request head. Browsers send every cookie set for 127.0.0.1, whatever
+    // the port, so a head can be far longer than its request line.
+    static constexpr std::size_t requestLimit = 32 * 1024;
 
     // Listens on 127.0.0.1 with a backlog of one. Throws MCPOAuthError::discoveryFailed with the
     // step and errno when the socket cannot be made, bound, listened on or asked for its port; then
@@ -66,7 +68,8 @@ public:
     // Waits up to `timeout` seconds (a negative or NaN limit counts as 0) for the redirect: a request
     // whose head (read until its blank line, at most requestLimit bytes, within Limits::requestTime)
     // is "GET /callback" with `expectedState` as its "state". Answers it the success page when it
-    // carried a code and the failure page otherwise, and returns its values. Any other request, a
+    // carried a code and the failure page otherwise, and returns its values (the error "the redirect
+    // could not be read" when its query holds a value that is not UTF-8). Any other request, a
     // head that is too long or too slow, and a connection closed early get the failure page (as far
     // as they still listen) and are closed, and the wait goes on. Throws MCPOAuthError::userCancelled
     // when the time limit passes, stop() is called or the calling task is cancelled before the
@@ -82,10 +85,11 @@ private:
     using Deadline = std::chrono::steady_clock::time_point;
 
     Callback acceptRedirect(int listening, Deadline deadline, std::string_view expectedState);
-    // The Callback of a request head; never throws. `isRedirect` tells whether the head is "GET
-    // /callback" with the expected state.
+    // The Callback of a request head: its values, or the error "the redirect could not be read" when
+    // it has no target or a value is not UTF-8. Never throws. `isRedirect` tells whether the head is
+    // "GET /callback" with the expected state, whatever else its query holds.
     static Callback parse(std::string_view requestText);
-    static bool isRedirect(std::string_view requestText, const Callback& callback, std::string_view expectedState);
+    static bool isRedirect(std::string_view requestText, std::string_view expectedState);
     // Called with the lock held.
     void closeListening();
     void endWait();

@@ -27,7 +27,7 @@ namespace tw {
 
 namespace {
 
-// The browser's "error" value comes from whoever reached the listener first, in up to 8 KB: it is
+// The browser's "error" value comes from whoever reached the listener first, in up to 32 KiB: it is
 // shown to the user, so it loses its control characters and is cut like every other quoted detail.
 std::string browserError(std::string_view value) {
     std::string kept;

@@ -1,7 +1,8 @@
 // The loopback redirect listener on real sockets: a test "browser" connects to its redirect URI and
-// reads the answer byte for byte. Covers the two pages, unreadable and empty requests, the time
-// limit, stop() and cancellation (also racing a connection), descriptors a spawned program must
-// not inherit, and set-up failures that must leave nothing open.
+// reads the answer byte for byte. Covers the two pages, queries read as browsers send them,
+// unreadable and empty requests, long heads, the time limit, stop() and cancellation (also racing
+// a connection), descriptors a spawned program must not inherit, and set-up failures that must
+// leave nothing open.
 #include "LoopbackOAuthListener.hpp"
 
 #include "Concurrency/Task.hpp"
@@ -187,6 +188,48 @@ TEST(LoopbackOAuthListener, readsTheRedirectAndAnswersOneOfTwoPages) {
          }(),
          "s",
          {"big", "s", std::nullopt, std::nullopt}},
+        {"20 KiB of cookies for 127.0.0.1",
+         "GET /callback?code=c&state=s HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + std::string(20 * 1024, 'k') +
+             "\r\n\r\n",
+         "s",
+         {"c", "s", std::nullopt, std::nullopt}},
+        {"a head just within 32 KiB",
+         [] {
+             std::string head = "GET /callback?code=big&state=s HTTP/1.1\r\nX-Pad: ";
+             return head + std::string(32 * 1024 - head.size() - 4, 'p') + "\r\n\r\n";
+         }(),
+         "s",
+         {"big", "s", std::nullopt, std::nullopt}},
+        // Browsers send these unescaped in a query; a strict URL parser refuses them.
+        {"raw brackets, braces and the like",
+         "GET /callback?code=a[0]{1}|^\\`b&state=s HTTP/1.1\r\n\r\n",
+         "s",
+         {"a[0]{1}|^\\`b", "s", std::nullopt, std::nullopt}},
+        {"a refusal whose description holds brackets",
+         "GET /callback?error=invalid_scope&error_description=scope%20[openid]%20unknown&state=s HTTP/1.1\r\n\r\n",
+         "s",
+         {std::nullopt, "s", "invalid_scope", "scope [openid] unknown"}},
+        {"a % without two hex digits stays as sent",
+         "GET /callback?code=100%&error_description=50%zz%2&state=s%2 HTTP/1.1\r\n\r\n",
+         "s%2",
+         {"100%", "s%2", std::nullopt, "50%zz%2"}},
+        {"names are percent-decoded too",
+         "GET /callback?code=c&%73tate=s HTTP/1.1\r\n\r\n",
+         "s",
+         {"c", "s", std::nullopt, std::nullopt}},
+        {"no fragment is part of the query",
+         "GET /callback?code=c&state=s#state=t HTTP/1.1\r\n\r\n",
+         "s",
+         {"c", "s", std::nullopt, std::nullopt}},
+        // The state says whose redirect it is; what cannot be read ends the sign-in at once.
+        {"the right state and a code that is not UTF-8",
+         "GET /callback?code=\xFF\xFE&state=s HTTP/1.1\r\n\r\n",
+         "s",
+         {std::nullopt, std::nullopt, "the redirect could not be read", std::nullopt}},
+        {"the right state and a description that decodes to no UTF-8",
+         "GET /callback?error=e&error_description=%C3%28&state=s HTTP/1.1\r\n\r\n",
+         "s",
+         {std::nullopt, std::nullopt, "the redirect could not be read", std::nullopt}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,11 +262,11 @@ TEST(LoopbackOAuthListener, turnsAwayEveryOtherRequestAndKeepsWaiting) {
         {"no state", "GET /callback?code=x HTTP/1.1\r\n\r\n"},
         {"an error without the state", "GET /callback?error=access_denied HTTP/1.1\r\n\r\n"},
         {"only a method", "GET\r\n\r\n"},
-        {"a target that forms no URL", "GET /callback?code=%zz&state=s1 HTTP/1.1\r\n\r\n"},
-        {"bytes that are not UTF-8", "GET /callback?code=\xFF\xFE&state=s1 HTTP/1.1\r\n\r\n"},
-        {"8 KiB of garbage", std::string(8192, '\x01')},
-        {"a head longer than 8 KiB",
-         "GET /callback?code=big&state=s1 HTTP/1.1\r\nX-Pad: " + std::string(20000, 'p') + "\r\n\r\n"},
+        {"a state without a value hides the right one", "GET /callback?state&state=s1&code=x HTTP/1.1\r\n\r\n"},
+        {"a state that is not UTF-8", "GET /callback?code=x&state=s1\xFF HTTP/1.1\r\n\r\n"},
+        {"32 KiB of garbage", std::string(32 * 1024, '\x01')},
+        {"a head longer than 32 KiB",
+         "GET /callback?code=big&state=s1 HTTP/1.1\r\nX-Pad: " + std::string(40000, 'p') + "\r\n\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,7 +339,7 @@ TEST(LoopbackOAuthListener, readsWholeHeadsAndIsNotHeldUpByOtherConnections) {
          {std::chrono::milliseconds(60'000), 4}},
         {"an oversized request first",
          [&](uint16_t port) {
-             expectPage(browse(port, "GET /callback?code=x&state=s1 HTTP/1.1\r\nX: " + std::string(9000, 'p')).get(),
+             expectPage(browse(port, "GET /callback?code=x&state=s1 HTTP/1.1\r\nX: " + std::string(33000, 'p')).get(),
                         failureMessage, 457);
              return browse(port, redirect).get();
          },
