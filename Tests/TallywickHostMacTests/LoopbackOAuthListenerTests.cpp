@@ -155,6 +155,11 @@ TEST(LoopbackOAuthListener, listensOnItsOwnPortWithACallbackURI) {
 }
 
 TEST(LoopbackOAuthListener, readsTheRedirectAndAnswersOneOfTwoPages) {
+    // A redirect with code "big" and state "s" whose head is exactly `bytes` long.
+    const auto paddedHead = [](std::size_t bytes) {
+        const std::string head = "GET /callback?code=big&state=s HTTP/1.1\r\nX-Pad: ";
+        return head + std::string(bytes - head.size() - 4, 'p') + "\r\n\r\n";
+    };
     const struct {
         const char* name;
         std::string request;
@@ -181,25 +186,13 @@ TEST(LoopbackOAuthListener, readsTheRedirectAndAnswersOneOfTwoPages) {
          "\r\n\r\nGET /callback?code=c&state=s HTTP/1.1\r\n\r\n",
          "s",
          {"c", "s", std::nullopt, std::nullopt}},
-        {"a head just within 8 KiB",
-         [] {
-             std::string head = "GET /callback?code=big&state=s HTTP/1.1\r\nX-Pad: ";
-             return head + std::string(8192 - head.size() - 4, 'p') + "\r\n\r\n";
-         }(),
-         "s",
-         {"big", "s", std::nullopt, std::nullopt}},
+        {"a head just within 8 KiB", paddedHead(8192), "s", {"big", "s", std::nullopt, std::nullopt}},
         {"20 KiB of cookies for 127.0.0.1",
          "GET /callback?code=c&state=s HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + std::string(20 * 1024, 'k') +
              "\r\n\r\n",
          "s",
          {"c", "s", std::nullopt, std::nullopt}},
-        {"a head just within 32 KiB",
-         [] {
-             std::string head = "GET /callback?code=big&state=s HTTP/1.1\r\nX-Pad: ";
-             return head + std::string(32 * 1024 - head.size() - 4, 'p') + "\r\n\r\n";
-         }(),
-         "s",
-         {"big", "s", std::nullopt, std::nullopt}},
+        {"a head just within 32 KiB", paddedHead(32 * 1024), "s", {"big", "s", std::nullopt, std::nullopt}},
         // Browsers send these unescaped in a query; a strict URL parser refuses them.
         {"raw brackets, braces and the like",
          "GET /callback?code=a[0]{1}|^\\`b&state=s HTTP/1.1\r\n\r\n",

@@ -2,6 +2,7 @@
 #include "Support/MCP/OAuthRedirectRequest.hpp"
 
 #include "Foundation/Text.hpp"
+#include "Foundation/URL.hpp"
 
 #include <algorithm>
 #include <vector>
@@ -9,19 +10,6 @@
 namespace tw::detail {
 
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 // The pieces of `text` between `separator`s, empty ones left out.
 std::vector<std::string_view> pieces(std::string_view text, std::string_view separator, std::size_t most) {
@@ -42,12 +30,14 @@ std::string lenientlyPercentDecoded(std::string_view text) {
     std::string decoded;
     decoded.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            decoded += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else {
-            decoded += text[i];
+        if (text[i] == '%') {
+            if (const std::optional<std::string> byte = percentDecoded(text.substr(i, 3)); byte && byte->size() == 1) {
+                decoded += *byte;
+                i += 2;
+                continue;
+            }
         }
+        decoded += text[i];
     }
     return decoded;
 }

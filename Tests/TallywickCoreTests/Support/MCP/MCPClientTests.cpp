@@ -194,23 +194,37 @@ TEST(MCPClient, eventStreamsYieldTheEventThatAnswersTheRequest) {
 TEST(MCPClient, readsAStreamOnlyUpToItsAnswer) {
     const std::string answer = "data: {\"jsonrpc\":\"2.0\",\"id\":2,\"result\":{\"structuredContent\":{\"n\":1}}}\n\n";
     const std::string progress = "data: {\"jsonrpc\":\"2.0\",\"method\":\"notifications/progress\"}\n\n";
+    const std::string nullError =
+        "data: {\"jsonrpc\":\"2.0\",\"id\":null,\"error\":{\"code\":-32600,\"message\":\"bad session\"}}\n\n";
+    const MCPError ended = MCPError::unexpectedResponse("tools/call ended its event stream before the answer");
+    // The pieces in turn, then the end of the stream or, when `endless`, events that never stop.
+    const auto stream = [&](std::vector<std::string> pieces, bool endless) {
+        return [&, pieces, endless](std::size_t i) {
+            if (i < pieces.size()) {
+                return std::optional<std::string>(pieces[i]);
+            }
+            return endless ? std::optional<std::string>(progress) : std::nullopt;
+        };
+    };
     const struct {
         const char* name;
         // The piece with an index, up to the end of the stream (none); endless streams never end.
         std::function<std::optional<std::string>(std::size_t)> piece;
         // How many pieces the client may ask for at most; absent: the whole stream.
         std::optional<std::size_t> read;
-        bool found;
+        // Absent: the call gives the answer's result.
+        std::optional<MCPError> error;
     } cases[] = {
         {"the answer first, then a stream that never ends",
-         [&](std::size_t i) { return std::optional<std::string>(i == 0 ? answer : progress); }, 1, true},
+         [&](std::size_t i) { return std::optional<std::string>(i == 0 ? answer : progress); }, 1, std::nullopt},
         {"20,000 events first",
-         [&](std::size_t i) { return std::optional<std::string>(i < 20'000 ? progress : answer); }, 20'001, true},
+         [&](std::size_t i) { return std::optional<std::string>(i < 20'000 ? progress : answer); }, 20'001,
+         std::nullopt},
         {"the answer cut into pieces of three bytes",
          [&](std::size_t i) {
              return i * 3 < answer.size() ? std::optional<std::string>(answer.substr(i * 3, 3)) : std::nullopt;
          },
-         std::nullopt, true},
+         std::nullopt, std::nullopt},
         {"a line end split between pieces",
          [&](std::size_t i) {
              const std::string crlf =
@@ -218,10 +232,24 @@ TEST(MCPClient, readsAStreamOnlyUpToItsAnswer) {
              const std::string pieces[] = {crlf, "\n", "\r\n", "data: [\"never read\"]\r\n\r\n"};
              return i < 3 ? std::optional<std::string>(pieces[i]) : std::optional<std::string>(pieces[3]);
          },
-         3, true},
+         3, std::nullopt},
         {"a stream that ends before the answer",
          [&](std::size_t i) { return i < 3 ? std::optional<std::string>(progress) : std::nullopt; }, std::nullopt,
-         false},
+         ended},
+        // A server that could not tell which request failed answers with an error whose id is
+        // null; the one request of the body takes it as its answer, at once, with its message.
+        {"an error with a null id, then a stream that stays open", stream({progress, nullError}, true), 2,
+         MCPError::rpcError(-32600, "bad session")},
+        {"an error with a null id, then the end", stream({nullError}, false), std::nullopt,
+         MCPError::rpcError(-32600, "bad session")},
+        {"a null id without an error is no answer",
+         stream({"data: {\"jsonrpc\":\"2.0\",\"id\":null,\"result\":{}}\n\n"}, false), std::nullopt, ended},
+        {"an error without any id is no answer",
+         stream({"data: {\"jsonrpc\":\"2.0\",\"error\":{\"code\":1,\"message\":\"m\"}}\n\n"}, false), std::nullopt,
+         ended},
+        {"an error for another request is no answer",
+         stream({"data: {\"jsonrpc\":\"2.0\",\"id\":1,\"error\":{\"code\":1,\"message\":\"m\"}}\n\n"}, false),
+         std::nullopt, ended},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -232,11 +260,10 @@ TEST(MCPClient, readsAStreamOnlyUpToItsAnswer) {
                 asked = std::max(asked, i + 1);
                 return c.piece(i);
             }));
-        if (c.found) {
-            EXPECT_EQ(f.call(), json::parse(R"({"n":1})"));
+        if (c.error) {
+            expectThrows([&] { f.call(); }, *c.error);
         } else {
-            expectThrows([&] { f.call(); },
-                         MCPError::unexpectedResponse("tools/call ended its event stream before the answer"));
+            EXPECT_EQ(f.call(), json::parse(R"({"n":1})"));
         }
         if (c.read) {
             EXPECT_EQ(asked, *c.read) << "pieces read after the answer";
@@ -251,57 +278,6 @@ TEST(MCPClient, readsAStreamOnlyUpToItsAnswer) {
         .enqueue(Reply::json(balance))
         .enqueue(Reply::status(204));
     EXPECT_EQ(f.call(), json::parse(R"({"credits":12})"));
-}
-
-// A server that could not tell which request failed answers with an error whose id is null; the
-// one request of the body takes it as its answer, at once, with its message.
-TEST(MCPClient, anErrorWithANullIDInAStreamAnswersTheRequestInFlight) {
-    const std::string progress = "data: {\"jsonrpc\":\"2.0\",\"method\":\"notifications/progress\"}\n\n";
-    const std::string nullError =
-        "data: {\"jsonrpc\":\"2.0\",\"id\":null,\"error\":{\"code\":-32600,\"message\":\"bad session\"}}\n\n";
-    const MCPError ended = MCPError::unexpectedResponse("tools/call ended its event stream before the answer");
-    const struct {
-        const char* name;
-        std::vector<std::string> pieces;
-        // The stream stays open after its pieces.
-        bool endless;
-        MCPError expected;
-    } cases[] = {
-        {"the error, then a stream that stays open",
-         {progress, nullError},
-         true,
-         MCPError::rpcError(-32600, "bad session")},
-        {"the error, then the end", {nullError}, false, MCPError::rpcError(-32600, "bad session")},
-        {"a null id without an error is no answer",
-         {"data: {\"jsonrpc\":\"2.0\",\"id\":null,\"result\":{}}\n\n"},
-         false,
-         ended},
-        {"an error without any id is no answer",
-         {"data: {\"jsonrpc\":\"2.0\",\"error\":{\"code\":1,\"message\":\"m\"}}\n\n"},
-         false,
-         ended},
-        {"an error for another request is no answer",
-         {"data: {\"jsonrpc\":\"2.0\",\"id\":1,\"error\":{\"code\":1,\"message\":\"m\"}}\n\n"},
-         false,
-         ended},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Fixture f;
-        std::size_t asked = 0;
-        f.http->enqueue(Reply::json(initialized))
-            .enqueue(Reply::streamed(200, {{"Content-Type", "text/event-stream"}}, [&](std::size_t i) {
-                asked = std::max(asked, i + 1);
-                if (i < c.pieces.size()) {
-                    return std::optional<std::string>(c.pieces[i]);
-                }
-                return c.endless ? std::optional<std::string>(progress) : std::nullopt;
-            }));
-        expectThrows([&] { f.call(); }, c.expected);
-        if (c.endless) {
-            EXPECT_EQ(asked, c.pieces.size()) << "pieces read after the answer";
-        }
-    }
 }
 
 // The session is ended after the call whatever became of it; nothing the server says to that ends
