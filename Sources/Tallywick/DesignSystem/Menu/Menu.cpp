@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QStyleOptionMenuItem>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tw {
@@ -133,7 +134,10 @@ public:
             return;
         }
         painter->setRenderHint(QPainter::Antialiasing);
-        const double ratio = widget != nullptr ? widget->devicePixelRatioF() : painter->device()->devicePixelRatioF();
+        // The finer of the widget's and the target's: a menu rendered into an image for a picture
+        // keeps sharp symbols.
+        const double ratio =
+            std::max(widget != nullptr ? widget->devicePixelRatioF() : 1.0, painter->device()->devicePixelRatioF());
         Look::paint(*painter, item->rect, rowOf(*item), item->font, item->palette, ratio);
     }
 };
