@@ -148,6 +148,20 @@ TEST(AnchoredPopover, opensCentredBelowItsControlAndStaysOnScreen) {
     }
 }
 
+TEST_F(SpendWindowControls, aCardsPillNearThePopoversEdgeOpensItsMenuInsideThePopover) {
+    host_.setGeometry(200, 80, 360, 520);
+    auto* pill = new WindowPill(QStringLiteral("7d"), SpendWindow::week(), presets(), [](const SpendWindow&) {}, &host_);
+    pill->move(12, 60);
+    host_.show();
+    QTest::mouseClick(pill, Qt::LeftButton);
+    ASSERT_TRUE(pill->isShowing());
+    const QWidget* popover = pill->menu()->window();
+    const QRect frame(host_.mapToGlobal(QPoint(0, 0)), host_.size());
+    EXPECT_TRUE(frame.contains(popover->geometry()))
+        << "menu at " << popover->x() << "," << popover->y() << ", popover at " << frame.x() << "," << frame.y();
+    EXPECT_GT(popover->y(), pill->mapToGlobal(QPoint(0, pill->height())).y()) << "still below the pill";
+}
+
 TEST_F(SpendWindowControls, pillMenuClosedFromOutsidePicksNothing) {
     auto* pill = new WindowPill(
         QStringLiteral("7d"), SpendWindow::week(), presets(), [this](const SpendWindow& w) { picks_.push_back(w); },
