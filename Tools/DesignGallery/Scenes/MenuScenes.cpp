@@ -6,7 +6,6 @@
 #include "DesignSystem/Menu/Menu.hpp"
 
 #include <QAction>
-#include <QHBoxLayout>
 #include <QImage>
 #include <QPainter>
 
@@ -44,15 +43,6 @@ protected:
 private:
     std::unique_ptr<Menu> menu_;
 };
-
-QWidget* leading(QWidget* view) {
-    auto* box = new QWidget;
-    auto* layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(view, 0, Qt::AlignLeft | Qt::AlignTop);
-    layout->addStretch(1);
-    return box;
-}
 
 QAction* add(Menu& menu, const char* title, const char* shortcut = nullptr) {
     QAction* action = menu.addAction(QString::fromUtf8(title));

@@ -3,7 +3,12 @@
 
 #include "SceneList.hpp"
 
+class QWidget;
+
 namespace tw::gallery {
+
+// Holds a view at its own size on the left of the stage.
+QWidget* leading(QWidget* view);
 
 void addDesignSystemScenes(SceneList& list);
 void addSpendWindowScenes(SceneList& list);
