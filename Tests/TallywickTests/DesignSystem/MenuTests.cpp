@@ -4,6 +4,7 @@
 #include "DesignSystem/Menu/Menu.hpp"
 
 #include "AppKit/WindowCompositing.hpp"
+#include "DesignSystem/GlassButton.hpp"
 #include "DesignSystem/GlassSurface.hpp"
 #include "DesignSystem/Menu/MenuPlacement.hpp"
 #include "DesignSystem/Menu/MenuRowLook.hpp"
@@ -191,6 +192,8 @@ TEST(Menu, opensInsideThePopoverItBelongsTo) {
     popover.setGeometry(100, 60, 360, 480);
     auto* button = new QPushButton(QStringLiteral("Sort"), &popover);
     button->setGeometry(8, 440, 60, 24);
+    // A button with a style sheet of its own (the plain glass button has one) keeps the menu's look.
+    glassButton(*button, false);
     popover.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&popover));
     const QRect frame(popover.mapToGlobal(QPoint(0, 0)), popover.size());
@@ -203,14 +206,17 @@ TEST(Menu, opensInsideThePopoverItBelongsTo) {
     // Asked for left of the popover and below the button, which sits near the popover's foot.
     menu.popup(QPoint(control.left() - 40, control.bottom() + 1));
     ASSERT_TRUE(menu.isVisible());
+    EXPECT_EQ(menu.actionGeometry(menu.actions().front()).topLeft(), QPoint(6, 6));
     EXPECT_TRUE(frame.contains(menu.geometry()));
     EXPECT_EQ(menu.x(), frame.left());
     EXPECT_EQ(menu.geometry().bottom() + 1, control.top()) << "turned above the button";
     menu.hide();
 
-    // A submenu is of the same family.
+    // A submenu is of the same family: the same margins, rows and font.
     Menu* months = menu.addSubmenu(QStringLiteral("Month"));
-    EXPECT_EQ(months->style(), menu.style());
+    QAction* september = months->addAction(QStringLiteral("September 2025"));
+    EXPECT_EQ(months->actionGeometry(september).topLeft(), QPoint(6, 6));
+    EXPECT_EQ(months->actionGeometry(september).height(), menu.actionGeometry(menu.actions().front()).height());
     EXPECT_EQ(months->font(), menu.font());
 }
 

@@ -150,7 +150,8 @@ TEST(AnchoredPopover, opensCentredBelowItsControlAndStaysOnScreen) {
 
 TEST_F(SpendWindowControls, aCardsPillNearThePopoversEdgeOpensItsMenuInsideThePopover) {
     host_.setGeometry(200, 80, 360, 520);
-    auto* pill = new WindowPill(QStringLiteral("7d"), SpendWindow::week(), presets(), [](const SpendWindow&) {}, &host_);
+    auto* pill = new WindowPill(
+        QStringLiteral("7d"), SpendWindow::week(), presets(), [](const SpendWindow&) {}, &host_);
     pill->move(12, 60);
     host_.show();
     QTest::mouseClick(pill, Qt::LeftButton);
