@@ -13,6 +13,7 @@ SceneList allScenes() {
     SceneList list;
     addDesignSystemScenes(list);
     addSpendWindowScenes(list);
+    addMenuScenes(list);
     addOnboardingScenes(list);
     addAccountCardScenes(list);
     addPopoverScenes(list);

@@ -101,6 +101,22 @@ void GlassSurface::paintWindowEdge(QPainter& painter, const QRectF& rect, double
     detail::Shapes::innerStroke(painter, rect, cornerRadius, 0.5, windowEdgeColor(palette));
 }
 
+namespace {
+
+GlassSurface::Ground currentGround(VisualEffectMaterial material) {
+    return GlassSurface::groundFor(systemHasGlass, material, GlassSnapshot::isSnapshotting(),
+                                   AccessibilitySettings::reduceTransparency());
+}
+
+} // namespace
+
+void GlassSurface::paintFloatingWindow(QPainter& painter, const QRectF& rect, VisualEffectMaterial material,
+                                       double cornerRadius, const QPalette& palette) {
+    paintSurface(painter, rect, currentGround(material), cornerRadius, palette);
+    paintWindowEdge(painter, rect, cornerRadius, palette);
+    paintEdge(painter, rect, cornerRadius);
+}
+
 void GlassSurface::setCornerRadius(double radius) {
     if (radius != cornerRadius_) {
         cornerRadius_ = radius;
@@ -118,9 +134,7 @@ void GlassSurface::setWindowEdge(bool on) {
 
 void GlassSurface::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const Ground ground = groundFor(systemHasGlass, material_, GlassSnapshot::isSnapshotting(),
-                                    AccessibilitySettings::reduceTransparency());
-    paintSurface(painter, rect(), ground, cornerRadius_, palette());
+    paintSurface(painter, rect(), currentGround(material_), cornerRadius_, palette());
 }
 
 void GlassSurface::resizeEvent(QResizeEvent* event) {

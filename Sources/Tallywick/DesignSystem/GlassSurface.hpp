@@ -46,6 +46,11 @@ public:
     // A floating window's 0.5 px outline: dark on a light ground, light on a dark one.
     static void paintWindowEdge(QPainter& painter, const QRectF& rect, double cornerRadius, const QPalette& palette);
     static QColor windowEdgeColor(const QPalette& palette);
+    // Everything a surface that is a whole floating window draws, for windows that paint themselves
+    // rather than hold a surface (the menus): the material's ground as it is chosen now, the window's
+    // outline and the hairline edge.
+    static void paintFloatingWindow(QPainter& painter, const QRectF& rect, VisualEffectMaterial material,
+                                    double cornerRadius, const QPalette& palette);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -4,6 +4,7 @@
 #include "AppKit/SystemColors.hpp"
 #include "DesignSystem/Alert.hpp"
 #include "DesignSystem/GlassSnapshot.hpp"
+#include "DesignSystem/Menu/Menu.hpp"
 #include "DesignSystem/Tokens.hpp"
 #include "Features/PopoverView/PopoverView.hpp"
 #include "Model/AppModel.hpp"
@@ -273,7 +274,11 @@ void StatusItemController::showContextMenu(StatusItem* from, QPoint at) {
         return;
     }
     isShowingContextMenu_ = true;
-    QMenu* menu = buildMenu(nullptr);
+    // The actions stay those of the tray's one list; only the menu that shows them is the design
+    // system's, as every other menu of the program.
+    const std::unique_ptr<QMenu> actions(buildMenu(nullptr));
+    Menu menu;
+    menu.addActions(actions->actions());
     const QRect item = from ? from->geometry() : QRect();
     std::optional<ContextMenuRect> icon;
     if (!item.isEmpty()) {
@@ -285,11 +290,10 @@ void StatusItemController::showContextMenu(StatusItem* from, QPoint at) {
         screen = QGuiApplication::primaryScreen();
     }
     const QRect area = screen ? screen->availableGeometry() : QRect();
-    const QSize size = menu->sizeHint();
+    const QSize size = menu.sizeHint();
     const auto [x, y] = ContextMenuPlacement::origin(icon, pointer.x(), pointer.y(), size.height(),
                                                      ContextMenuRect{area.x(), area.y(), area.width(), area.height()});
-    services_.popUpMenu(*menu, QPoint(x, y));
-    delete menu;
+    services_.popUpMenu(menu, QPoint(x, y));
     isShowingContextMenu_ = false;
 }
 

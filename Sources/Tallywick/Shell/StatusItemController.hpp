@@ -90,7 +90,8 @@ public:
     void togglePopover(StatusItem* from, std::optional<UUID> focus);
     // A moment later, under the account's own item, the merged item or any item.
     void openPopover(std::optional<UUID> focus);
-    void fitPopover(double contentHeight, bool showsTagBar);
+    // `view` names the view measured; a report from another view than the last may also shrink.
+    void fitPopover(double contentHeight, bool showsTagBar, const std::optional<std::string>& view = std::nullopt);
     void closePopover();
 
     bool isPopoverShown() const;
@@ -124,8 +125,11 @@ private:
     struct ContentReport {
         double height = 0;
         bool showsTagBar = false;
+        std::optional<std::string> view;
     };
     std::optional<ContentReport> lastContentReport_;
+    // The view the shown popover's height was last fitted to.
+    std::optional<std::string> fittedView_;
     Date shownAt_ = Date::distantPast();
     Date lastClosedAt_ = Date::distantPast();
     std::map<UUID, StatusItem*> items_;

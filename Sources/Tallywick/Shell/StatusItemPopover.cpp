@@ -97,6 +97,7 @@ void StatusItemController::togglePopover(StatusItem* from, std::optional<UUID> f
     }
     // Without a tray the shown window takes the new content in place.
     lastContentReport_.reset();
+    fittedView_.reset();
     QWidget* host = ensureHost();
     dropContent();
 
@@ -119,14 +120,14 @@ void StatusItemController::togglePopover(StatusItem* from, std::optional<UUID> f
             self->onQuit();
         }
     };
-    callbacks.onContentHeight = [self](double height, bool showsTagBar) {
+    callbacks.onContentHeight = [self](double height, bool showsTagBar, const std::string& view) {
         if (!self) {
             return;
         }
         // Never inside the view's own update.
-        self->services_.scheduler->schedule(0, [self, height, showsTagBar] {
+        self->services_.scheduler->schedule(0, [self, height, showsTagBar, view] {
             if (self) {
-                self->fitPopover(height, showsTagBar);
+                self->fitPopover(height, showsTagBar, view);
             }
         });
     };
@@ -151,7 +152,7 @@ void StatusItemController::togglePopover(StatusItem* from, std::optional<UUID> f
     host->raise();
     host->activateWindow();
     if (lastContentReport_) {
-        fitPopover(lastContentReport_->height, lastContentReport_->showsTagBar);
+        fitPopover(lastContentReport_->height, lastContentReport_->showsTagBar, lastContentReport_->view);
     }
     model_.refresh(false);
 }
@@ -191,13 +192,18 @@ double StatusItemController::currentHeight() const {
     return host_ ? host_->height() : 0;
 }
 
-void StatusItemController::fitPopover(double contentHeight, bool showsTagBar) {
+void StatusItemController::fitPopover(double contentHeight, bool showsTagBar, const std::optional<std::string>& view) {
     if (contentHeight > 0) {
-        lastContentReport_ = ContentReport{contentHeight, showsTagBar};
+        lastContentReport_ = ContentReport{contentHeight, showsTagBar, view};
     }
+    const bool shown = isPopoverShown();
+    const bool sameView = !view || !fittedView_ || *view == *fittedView_;
     const std::optional<double> target =
-        PopoverFit::target(contentHeight, showsTagBar, isPopoverShown(), currentHeight(),
-                           now().timeIntervalSince(shownAt_), lastAvailableHeight_);
+        PopoverFit::target(contentHeight, showsTagBar, shown, currentHeight(), now().timeIntervalSince(shownAt_),
+                           lastAvailableHeight_, sameView);
+    if (shown && contentHeight > 0 && view) {
+        fittedView_ = view;
+    }
     if (target) {
         host_->resize(static_cast<int>(PopoverLayout::width), static_cast<int>(std::lround(*target)));
     }

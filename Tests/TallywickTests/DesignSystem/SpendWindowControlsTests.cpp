@@ -122,22 +122,45 @@ TEST_F(SpendWindowControls, pillHandsAChoiceOnOnlyAfterItsMenuHasClosed) {
 
 TEST(AnchoredPopover, opensCentredBelowItsControlAndStaysOnScreen) {
     const QRect screen(0, 0, 800, 600);
+    // The popover's window: a card's pill sits 10 px in from its left edge.
+    const QRect popover(100, 20, 360, 500);
     const struct {
         const char* name;
         QRect anchor;
         QSize size;
         QPoint at;
+        QRect window = {};
     } cases[] = {
         {"centred under the control", QRect(300, 100, 60, 20), QSize(200, 150), QPoint(230, 124)},
         {"pushed in from the left edge", QRect(10, 100, 60, 20), QSize(200, 150), QPoint(0, 124)},
         {"pushed in from the right edge", QRect(760, 100, 40, 20), QSize(200, 150), QPoint(600, 124)},
         {"lifted from the bottom edge", QRect(300, 560, 60, 20), QSize(200, 150), QPoint(230, 450)},
         {"taller than the screen: its top stays on it", QRect(300, 100, 60, 20), QSize(200, 900), QPoint(230, 0)},
+        {"kept inside its window's left edge", QRect(110, 100, 50, 20), QSize(190, 150), QPoint(100, 124), popover},
+        {"kept inside its window's right edge", QRect(420, 100, 40, 20), QSize(190, 150), QPoint(270, 124), popover},
+        {"lifted inside its window's bottom edge", QRect(300, 450, 60, 20), QSize(190, 150), QPoint(235, 370), popover},
+        {"wider than its window: the screen alone bounds it", QRect(110, 100, 50, 20), QSize(400, 150), QPoint(0, 124),
+         popover},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(AnchoredPopover::placement(c.anchor, c.size, screen), c.at);
+        EXPECT_EQ(AnchoredPopover::placement(c.anchor, c.size, screen, c.window), c.at);
     }
+}
+
+TEST_F(SpendWindowControls, aCardsPillNearThePopoversEdgeOpensItsMenuInsideThePopover) {
+    host_.setGeometry(200, 80, 360, 520);
+    auto* pill = new WindowPill(
+        QStringLiteral("7d"), SpendWindow::week(), presets(), [](const SpendWindow&) {}, &host_);
+    pill->move(12, 60);
+    host_.show();
+    QTest::mouseClick(pill, Qt::LeftButton);
+    ASSERT_TRUE(pill->isShowing());
+    const QWidget* popover = pill->menu()->window();
+    const QRect frame(host_.mapToGlobal(QPoint(0, 0)), host_.size());
+    EXPECT_TRUE(frame.contains(popover->geometry()))
+        << "menu at " << popover->x() << "," << popover->y() << ", popover at " << frame.x() << "," << frame.y();
+    EXPECT_GT(popover->y(), pill->mapToGlobal(QPoint(0, pill->height())).y()) << "still below the pill";
 }
 
 TEST_F(SpendWindowControls, pillMenuClosedFromOutsidePicksNothing) {

@@ -1,7 +1,7 @@
-// The popover as a real tray opens it, on the sample set: tall on the overview, then kept tall for an
-// account's card and its tabs (after its first moments it only grows). Whatever height the popover
-// has, every row stands at its natural height and the rows follow each other at the layout's own
-// spacing; the spare height stays below the last one. Runs only where a tray host exists
+// The popover as a real tray opens it, on the sample set: tall on the overview, then as tall as an
+// account's card when that opens, growing but never shrinking while its tabs change. Whatever
+// height the popover has, every row stands at its natural height and the rows follow each other at
+// the layout's own spacing; the spare height stays below the last one. Runs only where a tray host exists
 // (Tests/Tray/run-with-tray sets one up), unless TW_TRAY_REQUIRED says a tray must be there.
 #include "DesignSystem/SelectableButton.hpp"
 #include "Features/OverviewView/AccountSummaryRow.hpp"
@@ -12,6 +12,7 @@
 #include "Features/RevenueViews/AccountTabs.hpp"
 #include "Model/AppModel.hpp"
 #include "Shell/StatusItemController.hpp"
+#include "Support/Popover/PopoverLayout.hpp"
 #include "TallywickTests/Shell/RealTray.hpp"
 #include "TallywickTests/Shell/ShellBench.hpp"
 
@@ -181,15 +182,15 @@ TEST(PopoverInTray, keepsEveryRowAtItsNaturalHeightAtTheTopOfATallPopover) {
     const int tall = window->height();
     // The overview of ten accounts asks for the tallest popover the screen allows.
     EXPECT_GE(tall, 500);
-    // Past the opening moments the popover only grows: every later view gets at least this height.
+    // Past the opening moments a view only grows the popover; another view takes its own height.
     bench.advance(1);
 
-    const auto check = [&](const std::string& where) {
+    int sized = tall;
+    const auto check = [&](const std::string& where, bool newView) {
         bench.settle();
         QCoreApplication::processEvents();
         ASSERT_TRUE(untilTray([&] { return !content->testAttribute(Qt::WA_PendingResizeEvent); }));
         QCoreApplication::processEvents();
-        EXPECT_GE(window->height(), tall) << where;
         const std::vector<std::string> faults = gapsUnder(*content);
         EXPECT_TRUE(faults.empty()) << where << ":" << joined(faults);
         // The content ends where its rows end; what the popover has beyond that lies below it.
@@ -197,9 +198,18 @@ TEST(PopoverInTray, keepsEveryRowAtItsNaturalHeightAtTheTopOfATallPopover) {
             content->hasHeightForWidth() ? content->heightForWidth(content->width()) : content->sizeHint().height();
         EXPECT_LE(content->height(), natural + 1) << where;
         EXPECT_LE(content->geometry().top(), 12) << where << ": the rows start at the top";
+        if (newView) {
+            // No ground left behind by the taller view before it: beyond the rows, only the
+            // padding the height rule counts around them.
+            EXPECT_LE(window->height(), tall) << where;
+            EXPECT_LE(scroll->viewport()->height(), natural + 2 * PopoverLayout::contentPadding + 2) << where;
+        } else {
+            EXPECT_GE(window->height(), sized) << where << ": within one view the popover only grows";
+        }
+        sized = window->height();
     };
 
-    check("overview");
+    check("overview", false);
     OverviewView* overview = content->overview();
     ASSERT_NE(overview, nullptr);
     AccountSummaryRow* stripe = rowFor(*overview, QStringLiteral("Stripe"));
@@ -208,15 +218,13 @@ TEST(PopoverInTray, keepsEveryRowAtItsNaturalHeightAtTheTopOfATallPopover) {
     bench.settle();
     QCoreApplication::processEvents();
     ASSERT_NE(content->card(), nullptr) << "the account opens on its card";
-    EXPECT_LT(content->card()->sizeHint().height() + 100, scroll->viewport()->height())
-        << "the card is much shorter than the popover it opens in";
-    check("Stripe's card");
+    check("Stripe's card", true);
 
     for (const QString& tab : {QStringLiteral("Activity"), QStringLiteral("MRR")}) {
         QAbstractButton* button = tabButton(*content, tab);
         ASSERT_NE(button, nullptr) << tab.toStdString();
         QTest::mouseClick(button, Qt::LeftButton);
-        check("Stripe's " + tab.toStdString() + " tab");
+        check("Stripe's " + tab.toStdString() + " tab", false);
     }
     ASSERT_NE(content->mrr(), nullptr);
 
@@ -232,12 +240,12 @@ TEST(PopoverInTray, keepsEveryRowAtItsNaturalHeightAtTheTopOfATallPopover) {
     ASSERT_NE(assistant, nullptr);
     QTest::mouseClick(assistant, Qt::LeftButton);
     bench.settle();
-    check("Claude Code's card");
+    check("Claude Code's card", true);
     QAbstractButton* projects = tabButton(*content, QStringLiteral("Projects"));
     ASSERT_NE(projects, nullptr);
     QTest::mouseClick(projects, Qt::LeftButton);
     ASSERT_NE(content->projects(), nullptr);
-    check("Claude Code's Projects tab");
+    check("Claude Code's Projects tab", false);
     controller.closePopover();
 }
 

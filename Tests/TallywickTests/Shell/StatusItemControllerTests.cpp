@@ -1,5 +1,6 @@
 // The tray controller against a real model: which items exist for which accounts and settings, what
 // each shows, what clicks do, and how the popover opens, fits and closes on the bench's time.
+#include "DesignSystem/Menu/Menu.hpp"
 #include "Features/PopoverView/PopoverView.hpp"
 #include "Model/AppModel.hpp"
 #include "Shell/StatusItemController.hpp"
@@ -152,6 +153,29 @@ TEST(StatusItemController, RightAndControlClicksOpenTheMenuNeverThePopover) {
     EXPECT_FALSE(controller.isPopoverShown());
 }
 
+TEST(StatusItemController, TheTrayMenuIsTheDesignSystemsMenuAndItsActionsWork) {
+    ModelBench bench;
+    ShellRecord record;
+    AppModel& model = test::threeAccounts(bench);
+    auto services = test::shellServices(bench, record, true);
+    bool designed = false;
+    int quits = 0;
+    services.popUpMenu = [&designed](QMenu& menu, QPoint) {
+        designed = dynamic_cast<Menu*>(&menu) != nullptr;
+        for (QAction* action : menu.actions()) {
+            if (action->text() == QStringLiteral("Quit Tallywick")) {
+                action->trigger();
+            }
+        }
+    };
+    StatusItemController controller(model, std::move(services));
+    controller.onQuit = [&quits] { ++quits; };
+    controller.start();
+    controller.statusItemClicked(controller.items().begin()->second, QSystemTrayIcon::Context, Qt::NoModifier);
+    EXPECT_TRUE(designed);
+    EXPECT_EQ(quits, 1) << "the menu shows the tray's own actions";
+}
+
 TEST(StatusItemController, ALeftClickTogglesButNotRightAfterAClose) {
     ModelBench bench;
     ShellRecord record;
@@ -230,6 +254,34 @@ TEST(StatusItemController, FitsTheContentReportEarlyBothWaysLaterOnlyUp) {
     controller.closePopover();
 }
 
+TEST(StatusItemController, ANewViewFitsItsOwnHeightEvenAfterTheOverviewGrew) {
+    ModelBench bench;
+    ShellRecord record;
+    AppModel& model = test::threeAccounts(bench);
+    StatusItemController controller(model, test::shellServices(bench, record, true));
+    controller.start();
+    controller.togglePopover(nullptr, std::nullopt);
+    ASSERT_TRUE(controller.isPopoverShown());
+    pass(bench, 1);
+    const auto height = [&] { return controller.popoverWindow()->height(); };
+    const std::string detail = model.config().accounts.front().id.uuidString();
+
+    controller.fitPopover(2000, false, std::string("overview"));
+    const int grown = height();
+    ASSERT_GT(grown, 364) << "the overview grew to the cap";
+    controller.fitPopover(300, false, std::string("overview"));
+    EXPECT_EQ(height(), grown) << "within the overview it never shrinks";
+    controller.fitPopover(200, false, detail);
+    EXPECT_EQ(height(), 304) << "an account's detail takes its own height";
+    controller.fitPopover(150, false, detail);
+    EXPECT_EQ(height(), 304) << "within the detail it never shrinks";
+    controller.fitPopover(260, false, detail);
+    EXPECT_EQ(height(), 364) << "it still grows";
+    controller.fitPopover(150, false, std::string("overview"));
+    EXPECT_EQ(height(), 254) << "back on the overview, its own height again";
+    controller.closePopover();
+}
+
 TEST(StatusItemController, WithoutATrayKeepsThePopoverInAWindowOfItsOwn) {
     ModelBench bench;
     ShellRecord record;
@@ -266,6 +318,15 @@ TEST(StatusItemController, WithoutATrayKeepsThePopoverInAWindowOfItsOwn) {
         }
     }
     EXPECT_EQ(shortcuts, (QStringList{QStringLiteral("Ctrl+R"), QStringLiteral("Ctrl+,"), QStringLiteral("Ctrl+Q")}));
+    // The footer's button opens the same actions in the design system's menu, inside the window.
+    more->click();
+    auto* shown = window->findChild<Menu*>(QStringLiteral("commandMenu"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->actions(), menu->actions());
+    const QRect frame(window->mapToGlobal(QPoint(0, 0)), window->size());
+    EXPECT_TRUE(frame.contains(shown->geometry())) << "inside " << frame.x() << "," << frame.y();
+    shown->hide();
     int wrapped = 0;
     controller.onOpenWrapped = [&wrapped] { ++wrapped; };
     for (QAction* action : menu->actions()) {

@@ -68,7 +68,9 @@ PopoverView* popover(AppModel::Preview preview, QWidget* owner, std::optional<UU
     AppModel* model = previewModel(std::move(preview), owner);
     auto report = std::make_shared<std::pair<double, bool>>(0, false);
     PopoverView::Callbacks callbacks;
-    callbacks.onContentHeight = [report](double height, bool showsTagBar) { *report = {height, showsTagBar}; };
+    callbacks.onContentHeight = [report](double height, bool showsTagBar, const std::string&) {
+        *report = {height, showsTagBar};
+    };
     auto* view = new PopoverView(*model, std::move(selection), std::move(callbacks), start, owner);
     view->setFixedSize(static_cast<int>(Tokens::Size::popoverWidth),
                        fittedHeight(report->first, report->second, tallest));

@@ -3,7 +3,12 @@
 
 #include "SceneList.hpp"
 
+class QWidget;
+
 namespace tw::gallery {
+
+// Holds a view at its own size on the left of the stage.
+QWidget* leading(QWidget* view);
 
 void addDesignSystemScenes(SceneList& list);
 void addSpendWindowScenes(SceneList& list);
@@ -19,5 +24,6 @@ void addWidgetScenes(SceneList& list);
 void addSettingsScenes(SceneList& list);
 void addSettingsPaneScenes(SceneList& list);
 void addWrappedScenes(SceneList& list);
+void addMenuScenes(SceneList& list);
 
 } // namespace tw::gallery

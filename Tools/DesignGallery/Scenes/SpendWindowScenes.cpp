@@ -52,16 +52,6 @@ std::vector<SpendWindow> presets() {
     return SpendWindow::presets(Date::now(), Calendar::tallywick());
 }
 
-// Holds a view at its own size on the left of the stage.
-QWidget* leading(QWidget* view) {
-    auto* box = new QWidget;
-    auto* layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(view, 0, Qt::AlignLeft | Qt::AlignTop);
-    layout->addStretch(1);
-    return box;
-}
-
 // The menu as its popover shows it.
 QWidget* onPopover(QWidget* content) {
     return leading(new GlassSurface(VisualEffectMaterial::popover, Tokens::Radius::popover, content));
@@ -175,6 +165,15 @@ void pickers(SceneList& list) {
 }
 
 } // namespace
+
+QWidget* leading(QWidget* view) {
+    auto* box = new QWidget;
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view, 0, Qt::AlignLeft | Qt::AlignTop);
+    layout->addStretch(1);
+    return box;
+}
 
 void addSpendWindowScenes(SceneList& list) {
     pills(list);

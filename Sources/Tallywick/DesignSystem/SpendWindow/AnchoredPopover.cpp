@@ -3,13 +3,12 @@
 
 #include "AppKit/WindowCompositing.hpp"
 #include "DesignSystem/GlassSurface.hpp"
+#include "DesignSystem/Menu/MenuPlacement.hpp"
 #include "DesignSystem/Tokens.hpp"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace tw {
 namespace {
@@ -39,14 +38,9 @@ AnchoredPopover::AnchoredPopover(QWidget* content, QWidget* anchor)
     layout->addWidget(surface_);
 }
 
-QPoint AnchoredPopover::placement(const QRect& anchor, const QSize& size, const QRect& screen) {
-    int x = anchor.x() + (anchor.width() - size.width()) / 2;
-    int y = anchor.bottom() + 1 + gap;
-    if (!screen.isEmpty()) {
-        x = std::clamp(x, screen.left(), std::max(screen.left(), screen.right() + 1 - size.width()));
-        y = std::clamp(y, screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height()));
-    }
-    return {x, y};
+QPoint AnchoredPopover::placement(const QRect& anchor, const QSize& size, const QRect& screen, const QRect& window) {
+    const QRect wanted(QPoint(anchor.x() + (anchor.width() - size.width()) / 2, anchor.bottom() + 1 + gap), size);
+    return MenuPlacement::origin(wanted, window, screen);
 }
 
 void AnchoredPopover::open() {
@@ -62,7 +56,8 @@ void AnchoredPopover::place() {
     const QRect anchorRect(anchor_->mapToGlobal(QPoint(0, 0)), anchor_->size());
     const QScreen* screen = anchor_->screen() != nullptr ? anchor_->screen() : QGuiApplication::primaryScreen();
     const QRect available = screen != nullptr ? screen->availableGeometry() : QRect();
-    move(placement(anchorRect, size(), available));
+    const QWidget* owner = anchor_->window();
+    move(placement(anchorRect, size(), available, QRect(owner->mapToGlobal(QPoint(0, 0)), owner->size())));
 }
 
 void AnchoredPopover::hideEvent(QHideEvent* event) {

@@ -1,6 +1,7 @@
 // The small popover a control opens below itself: a frameless popup window on the popover's glass
 // surface with a hairline outline, rounded where the desktop composites windows and square where it
-// does not, centred under the control's bottom edge and kept on its screen, that fits its content as
+// does not, centred under the control's bottom edge and kept inside the control's window where it
+// fits there (a card's menu stays within the popover) and on its screen, that fits its content as
 // that content changes. A click outside closes it; the click that closes it goes nowhere else, so
 // it cannot reopen the popover from the control beneath.
 #pragma once
@@ -24,8 +25,9 @@ public:
     GlassSurface* surface() const { return surface_; }
 
     // The top-left corner, in global coordinates, of a popover of `size` under `anchor` (the
-    // anchor's rectangle in global coordinates), inside `screen`'s available area.
-    static QPoint placement(const QRect& anchor, const QSize& size, const QRect& screen);
+    // anchor's rectangle in global coordinates), inside `window` (the anchor's window) where it fits
+    // there and always inside `screen`'s available area.
+    static QPoint placement(const QRect& anchor, const QSize& size, const QRect& screen, const QRect& window = {});
 
 Q_SIGNALS:
     // The popover was hidden: by a choice, by a click outside or by Escape.

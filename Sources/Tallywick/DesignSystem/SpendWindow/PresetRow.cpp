@@ -1,12 +1,9 @@
-// Row drawing: 8 px in from the sides and 5 px from top and bottom, the checkmark 10 px semibold.
+// A preset row is a menu row: it draws and measures itself as every menu's rows do.
 #include "DesignSystem/SpendWindow/PresetRow.hpp"
 
-#include "AppKit/Appearance.hpp"
-#include "DesignSystem/Shapes.hpp"
+#include "DesignSystem/Menu/MenuRowLook.hpp"
 #include "DesignSystem/Tokens.hpp"
-#include "SFSymbols/SymbolTable.hpp"
 
-#include <QFontMetricsF>
 #include <QPainter>
 
 #include <cmath>
@@ -15,11 +12,14 @@
 namespace tw {
 namespace {
 
-constexpr double sidePadding = 8;
-constexpr double verticalPadding = 5;
-constexpr double checkmarkSize = 10;
-// The space a row keeps between its title and the checkmark.
-constexpr double spacing = 8;
+detail::MenuRowLook::Row rowOf(const QString& title, bool isOn, bool hovering, bool enabled) {
+    detail::MenuRowLook::Row row;
+    row.title = title;
+    row.checked = isOn;
+    row.highlighted = hovering;
+    row.enabled = enabled;
+    return row;
+}
 
 } // namespace
 
@@ -42,13 +42,8 @@ PresetRow::PresetRow(const QString& title, bool isOn, std::function<void()> acti
 }
 
 QSize PresetRow::sizeHint() const {
-    const QFontMetricsF metrics(font());
-    double width = metrics.horizontalAdvance(text()) + 2 * sidePadding;
-    if (isOn_) {
-        width += spacing + SymbolTable::boxSize(checkmarkSize);
-    }
-    const double height = std::max(metrics.height(), SymbolTable::boxSize(checkmarkSize)) + 2 * verticalPadding;
-    return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
+    const QSizeF size = detail::MenuRowLook::size(rowOf(text(), isOn_, false, true), font(), 0);
+    return {static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height()))};
 }
 
 QSize PresetRow::minimumSizeHint() const {
@@ -57,25 +52,9 @@ QSize PresetRow::minimumSizeHint() const {
 
 void PresetRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const QRectF bounds = rect();
-    if (hovering_) {
-        detail::Shapes::fill(painter, bounds, 5, Tokens::Colors::withOpacity(Tokens::Colors::primary(palette()), 0.08));
-    }
-    const QRectF inner = bounds.adjusted(sidePadding, verticalPadding, -sidePadding, -verticalPadding);
-    double textRight = inner.right();
-    if (isOn_) {
-        const double side = SymbolTable::boxSize(checkmarkSize);
-        const QImage mark = SymbolTable::image("checkmark", checkmarkSize, Appearance::accentColor(palette()),
-                                               SymbolWeight::semibold, devicePixelRatioF());
-        const QRectF box(inner.right() - side, inner.center().y() - side / 2, side, side);
-        painter.drawImage(box, mark);
-        textRight = box.left() - spacing;
-    }
-    painter.setFont(font());
-    painter.setPen(Tokens::Colors::primary(palette()));
-    const QRectF textRect(inner.left(), inner.top(), std::max(0.0, textRight - inner.left()), inner.height());
-    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, textRect.width()));
+    painter.setRenderHint(QPainter::Antialiasing);
+    detail::MenuRowLook::paint(painter, rect(), rowOf(text(), isOn_, hovering_ || hasFocus(), isEnabled()), font(),
+                               palette(), devicePixelRatioF());
 }
 
 void PresetRow::enterEvent(QEnterEvent* event) {

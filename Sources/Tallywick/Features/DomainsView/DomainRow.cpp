@@ -3,6 +3,7 @@
 #include "Features/DomainsView/DomainRow.hpp"
 
 #include "DesignSystem/LoadingRedaction.hpp"
+#include "DesignSystem/Menu/Menu.hpp"
 #include "DesignSystem/Tokens.hpp"
 #include "Features/DomainsView/DomainColors.hpp"
 #include "Foundation/Calendar.hpp"
@@ -349,7 +350,7 @@ void DomainRow::toggle() const {
 }
 
 QMenu* DomainRow::makeContextMenu(QWidget* parent) const {
-    auto* menu = new QMenu(parent);
+    auto* menu = new Menu(parent);
     // The action keeps its own copy of the toggle: the row may be reused for another domain while
     // the menu is open.
     menu->addAction(QString::fromStdString(model_.menuTitle), menu, [toggle = onToggle_] {

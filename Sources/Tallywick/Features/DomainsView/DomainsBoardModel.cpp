@@ -47,7 +47,8 @@ DomainsBoardModel::DomainsBoardModel(DomainBoard board, Date now, const Calendar
     , now_(now) {
     for (const auto* list : {&board_.unavailable, &board_.failing}) {
         for (const AccountState& state : *list) {
-            problems_.push_back({state.id(), problemText(state), state.needsUserAction});
+            problems_.push_back(
+                {state.id(), problemText(state), state.needsUserAction, state.errorMessage.has_value()});
         }
     }
 

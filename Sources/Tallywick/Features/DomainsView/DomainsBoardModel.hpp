@@ -28,11 +28,13 @@ public:
     Date now() const { return now_; }
 
     // One registrar account whose domains could not be read, or whose last refresh failed while
-    // its earlier list still shows; "Fix" only when the user has to act.
+    // its earlier list still shows; "Fix" only when the user has to act. An account that has simply
+    // not been read yet is no failure and carries no error mark.
     struct Problem {
         UUID accountID;
         std::string text;
         bool showsFix = false;
+        bool isFailure = true;
         bool operator==(const Problem&) const = default;
     };
     // Accounts without a list first, then failing accounts that still list domains, each in the

@@ -133,8 +133,8 @@ private:
     double angle_ = 0;
 };
 
-// One registrar account that cannot show fresh domains: a warning mark, its label and message, and
-// "Fix" when the user has to act.
+// One registrar account that cannot show fresh domains: a warning mark (a quiet clock for one that
+// has only not been read yet), its label and message, and "Fix" when the user has to act.
 QWidget* problemRow(const DomainsBoardModel::Problem& problem, const std::function<void()>& onFix) {
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("problemRow"));
@@ -142,8 +142,12 @@ QWidget* problemRow(const DomainsBoardModel::Problem& problem, const std::functi
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     auto* mark = new QLabel;
-    const QImage image = SymbolTable::image("exclamationmark.triangle.fill", 11, Tokens::Colors::error(),
-                                            SymbolWeight::regular, row->devicePixelRatioF());
+    mark->setObjectName(problem.isFailure ? QStringLiteral("errorMark") : QStringLiteral("pendingMark"));
+    const QImage image = problem.isFailure
+                             ? SymbolTable::image("exclamationmark.triangle.fill", 11, Tokens::Colors::error(),
+                                                  SymbolWeight::regular, row->devicePixelRatioF())
+                             : SymbolTable::image("clock", 11, Tokens::Colors::tertiaryText(row->palette()),
+                                                  SymbolWeight::regular, row->devicePixelRatioF());
     mark->setPixmap(QPixmap::fromImage(image));
     mark->setAlignment(Qt::AlignTop);
     layout->addWidget(mark, 0, Qt::AlignVCenter);

@@ -8,6 +8,7 @@
 #include "DesignSystem/ElidedLabel.hpp"
 #include "DesignSystem/EmptyStateView.hpp"
 #include "DesignSystem/GlassSurface.hpp"
+#include "DesignSystem/Menu/Menu.hpp"
 #include "DesignSystem/SlimScrollBars.hpp"
 #include "DesignSystem/TokenLabel.hpp"
 #include "DesignSystem/Tokens.hpp"
@@ -167,13 +168,14 @@ void PopoverView::setMenu(QMenu* menu) {
     }
     menuButton_ = new detail::SymbolButton("ellipsis.circle", 11, QStringLiteral("More commands"));
     menuButton_->setObjectName(QStringLiteral("menu"));
-    QPointer<QMenu> shown(menu);
+    // The given menu's actions, shown in the design system's menu; they stay the caller's.
+    auto* shown = new Menu(menuButton_);
+    shown->setObjectName(QStringLiteral("commandMenu"));
+    shown->addActions(menu->actions());
     connect(menuButton_, &QAbstractButton::clicked, this, [this, shown] {
-        if (shown && menuButton_) {
-            // Opens upward from the footer, its left edge on the button's.
-            const QPoint corner = menuButton_->mapToGlobal(QPoint(0, 0));
-            shown->popup(QPoint(corner.x(), corner.y() - shown->sizeHint().height()));
-        }
+        // Opens upward from the footer, its left edge on the button's.
+        const QPoint corner = menuButton_->mapToGlobal(QPoint(0, 0));
+        shown->popup(QPoint(corner.x(), corner.y() - shown->sizeHint().height()));
     });
     // After the "Updated" line, before "Settings".
     footerRow_->insertWidget(1, menuButton_);
@@ -334,6 +336,13 @@ void PopoverView::tickFooter() {
     updated_->setText(text ? qt(*text) : QString());
 }
 
+std::string PopoverView::viewKey(const std::optional<UUID>& selection, bool showsDomains) {
+    if (selection) {
+        return selection->uuidString();
+    }
+    return showsDomains ? "domains" : "overview";
+}
+
 void PopoverView::reportHeight() {
     if (scroll_->isHidden() || !callbacks_.onContentHeight) {
         return;
@@ -347,13 +356,12 @@ void PopoverView::reportHeight() {
     if (height <= 0) {
         return;
     }
-    const bool showsTagBar = !tagBar_->isHidden();
-    const std::pair<double, bool> report{static_cast<double>(height), showsTagBar};
+    const Report report{static_cast<double>(height), !tagBar_->isHidden(), viewKey(selection_, showsDomains_)};
     if (lastReport_ == report) {
         return;
     }
     lastReport_ = report;
-    callbacks_.onContentHeight(report.first, report.second);
+    callbacks_.onContentHeight(report.height, report.showsTagBar, report.view);
 }
 
 bool PopoverView::eventFilter(QObject* watched, QEvent* event) {

@@ -51,9 +51,10 @@ public:
         std::function<void()> onOpenSettings;
         std::function<void()> onOpenWrapped;
         std::function<void()> onQuit;
-        // The content's natural height and whether the tag bar shows; never called with a height of
-        // 0 or less (nothing is measured while an empty state shows).
-        std::function<void(double height, bool showsTagBar)> onContentHeight;
+        // The content's natural height, whether the tag bar shows, and which view was measured
+        // (`viewKey`); never called with a height of 0 or less (nothing is measured while an empty
+        // state shows).
+        std::function<void(double height, bool showsTagBar, const std::string& view)> onContentHeight;
     };
 
     // Screenshot start values: only the creator sets them, and only while snapshotting.
@@ -64,12 +65,17 @@ public:
                 QWidget* parent = nullptr);
     ~PopoverView() override;
 
+    // Names the view shown: "overview", "domains" for the domain board, or the open account's id.
+    // An account's tabs are one view.
+    static std::string viewKey(const std::optional<UUID>& selection, bool showsDomains);
+
     const std::optional<UUID>& selection() const noexcept { return selection_; }
     AccountTab tab() const noexcept { return tab_; }
     bool showsDomains() const noexcept { return showsDomains_; }
 
-    // Puts a button for `menu` in the footer, beside "Settings" and "Quit": where there is no tray,
-    // this is how the tray menu's other commands stay within reach. Null until set.
+    // Puts a button for `menu`'s actions in the footer, beside "Settings" and "Quit": where there is
+    // no tray, this is how the tray menu's other commands stay within reach. The actions open in the
+    // design system's menu; `menu` keeps them. Null until set.
     void setMenu(QMenu* menu);
     QAbstractButton* menuButton() const;
 
@@ -122,7 +128,13 @@ private:
     QPointer<detail::SymbolButton> menuButton_;
     QTimer* footerClock_ = nullptr;
     detail::Animator* navigationMotion_ = nullptr;
-    std::optional<std::pair<double, bool>> lastReport_;
+    struct Report {
+        double height = 0;
+        bool showsTagBar = false;
+        std::string view;
+        bool operator==(const Report&) const = default;
+    };
+    std::optional<Report> lastReport_;
 };
 
 } // namespace tw

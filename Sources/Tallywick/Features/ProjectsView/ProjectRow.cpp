@@ -2,6 +2,7 @@
 #include "Features/ProjectsView/ProjectRow.hpp"
 
 #include "DesignSystem/ElidedLabel.hpp"
+#include "DesignSystem/Menu/Menu.hpp"
 #include "DesignSystem/Tokens.hpp"
 #include "Features/ProjectsView/ProjectsViewModel.hpp"
 
@@ -52,7 +53,7 @@ ProjectRow::ProjectRow(PathAction onReveal, PathAction onCopy, QWidget* parent)
     right->addWidget(detail_, 0, Qt::AlignRight);
     row->addLayout(right, 0);
 
-    menu_ = new QMenu(this);
+    menu_ = new Menu(this);
     connect(menu_->addAction(text(ProjectsViewModel::revealTitle)), &QAction::triggered, this, [this] {
         if (onReveal_) {
             onReveal_(texts_.path);

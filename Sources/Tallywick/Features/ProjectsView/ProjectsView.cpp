@@ -5,6 +5,7 @@
 #include "AppKit/Workspace.hpp"
 #include "Config/SpendWindow.hpp"
 #include "DesignSystem/LoadingRedaction.hpp"
+#include "DesignSystem/Menu/Menu.hpp"
 #include "DesignSystem/Shapes.hpp"
 #include "DesignSystem/SpendWindow/WindowSegments.hpp"
 #include "DesignSystem/SpendWindow/WindowSegmentsModel.hpp"
@@ -176,8 +177,7 @@ ProjectsView::ProjectsView(AppModel& model, std::vector<ProjectUsage> projects, 
     headerRow->addStretch(1);
     sortButton_ = new SortButton(this);
     sortButton_->setAccessibleName(text(ProjectsViewModel::sortLabel));
-    sortMenu_ = new QMenu(sortButton_);
-    sortMenu_->setFont(Tokens::Typography::caption());
+    sortMenu_ = new Menu(sortButton_);
     sortButton_->setMenu(sortMenu_);
     sortChoices_ = new QActionGroup(sortMenu_);
     sortChoices_->setExclusive(true);

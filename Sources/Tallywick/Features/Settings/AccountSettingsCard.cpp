@@ -6,6 +6,7 @@
 #include "DesignSystem/ElidedLabel.hpp"
 #include "DesignSystem/GlassButton.hpp"
 #include "DesignSystem/GlassCard.hpp"
+#include "DesignSystem/Menu/Menu.hpp"
 #include "DesignSystem/ProviderDot.hpp"
 #include "DesignSystem/Shapes.hpp"
 #include "DesignSystem/TokenLabel.hpp"
@@ -125,7 +126,7 @@ void AccountSettingsCard::buildFirstRow() {
 
     const QString menuTip = qt(std::string(AccountSettingsCardModel::menuTooltip));
     menuButton_ = new detail::SymbolButton("ellipsis.circle", 14, menuTip, this);
-    menu_ = new QMenu(this);
+    menu_ = new Menu(menuButton_);
     connect(menuButton_, &QAbstractButton::clicked, this,
             [this] { menu_->popup(menuButton_->mapToGlobal(QPoint(0, menuButton_->height()))); });
     firstRow_->addWidget(menuButton_, 0, Qt::AlignVCenter);

@@ -3,6 +3,7 @@
 
 #include "DesignSystem/DateRangePicker/DateRangePicker.hpp"
 #include "DesignSystem/GlassButton.hpp"
+#include "DesignSystem/Menu/Menu.hpp"
 #include "DesignSystem/TokenLabel.hpp"
 #include "Features/Settings/PaneScroll.hpp"
 #include "Features/Settings/RevenueAlertGroup.hpp"
@@ -137,7 +138,7 @@ QWidget* DisplayPane::buildGroups(QVBoxLayout* stack) {
     windowButton_->setAutoDefault(false);
     glassButton(*windowButton_, false);
     windowButton_->setAccessibleName(QStringLiteral("Window"));
-    windowMenu_ = new QMenu(windowButton_);
+    windowMenu_ = new Menu(windowButton_);
     windowButton_->setMenu(windowMenu_);
     // The presets' titles depend on the day, so the list is made afresh each time it opens.
     connect(windowMenu_, &QMenu::aboutToShow, this, &DisplayPane::fillWindowMenu);

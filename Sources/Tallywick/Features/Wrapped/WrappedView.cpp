@@ -4,6 +4,7 @@
 #include "AppKit/Workspace.hpp"
 #include "DesignSystem/Divider.hpp"
 #include "DesignSystem/GlassButton.hpp"
+#include "DesignSystem/Menu/Menu.hpp"
 #include "DesignSystem/Tokens.hpp"
 #include "Features/Wrapped/Media/WrappedSoundPlayer.hpp"
 #include "Features/Wrapped/WrappedExporter.hpp"
@@ -181,7 +182,7 @@ void WrappedView::buildControls() {
     periodMenu_->setAutoRaise(true);
     periodMenu_->setPopupMode(QToolButton::InstantPopup);
     periodMenu_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    auto* menu = new QMenu(periodMenu_);
+    auto* menu = new Menu(periodMenu_);
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
         menu->clear();
         const Date now = Date::now();
@@ -192,7 +193,7 @@ void WrappedView::buildControls() {
         menu->addAction(QStringLiteral("This year"), this,
                         [this] { select(WrappedPeriod::thisYear(Date::now(), Calendar::tallywick())); });
         menu->addSeparator();
-        QMenu* months = menu->addMenu(QStringLiteral("Month"));
+        Menu* months = menu->addSubmenu(QStringLiteral("Month"));
         for (const WrappedPeriod& month : WrappedPeriod::recentMonths(now, calendar)) {
             months->addAction(QString::fromStdString(month.title(now, calendar)), this,
                               [this, month] { select(month); });
@@ -280,7 +281,7 @@ QWidget* WrappedView::buildShareRow(QWidget* column) {
     auto* shareButton = new QPushButton(symbolIcon("square.and.arrow.up", ink), QStringLiteral("Share"), shareRow_);
     shareButton->setFlat(true);
     // No share service on this desktop: offer to open the file or put it on the clipboard for a post.
-    auto* shareMenu = new QMenu(shareButton);
+    auto* shareMenu = new Menu(shareButton);
     shareMenu->addAction(QStringLiteral("Open"), this, [this] {
         if (exported_) {
             QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(exported_->string())));

@@ -338,18 +338,27 @@ SampleData::Demo SampleData::build(const Spec& spec, Date now, const Calendar& c
     return Demo{std::move(config), spec.descriptor, std::move(snapshot)};
 }
 
-const std::vector<SampleData::Demo>& SampleData::accounts() {
-    static const std::vector<Demo> built = [] {
-        const Date now = Clock::now();
+RevenuePulse SampleData::redatedPulse(const RevenuePulse& built, double today, Date builtAt, Date now,
+                                      const Calendar& calendar) {
+    const std::optional<Date> builtDay = calendar.startOfDay(builtAt);
+    const std::optional<Date> day = calendar.startOfDay(now);
+    if (builtDay && day && *builtDay == *day) {
+        return built;
+    }
+    return pulse(today, now, calendar);
+}
+
+const SampleData::Built& SampleData::demoSet() {
+    static const Built once = [] {
+        Built out{Clock::now(), {}};
         const Calendar calendar = Calendar::tallywick();
         const std::string home = userHome();
-        std::vector<Demo> list;
         for (const Spec& spec : recipes()) {
-            list.push_back(build(spec, now, calendar, home));
+            out.demos.push_back(build(spec, out.at, calendar, home));
         }
-        return list;
+        return out;
     }();
-    return built;
+    return once;
 }
 
 AppConfig SampleData::config(const DisplaySettings& display, const std::set<std::string>& acknowledgedDomains) {
@@ -357,7 +366,7 @@ AppConfig SampleData::config(const DisplaySettings& display, const std::set<std:
     out.schemaVersion = 2;
     out.syncVersion = 0;
     std::set<std::string> acknowledged = acknowledgedDomains;
-    for (const Demo& demo : accounts()) {
+    for (const Demo& demo : demoSet().demos) {
         out.accounts.push_back(demo.config);
         for (const DomainRecord& record : demo.snapshot.domains.value_or(std::vector<DomainRecord>{})) {
             if (record.name == expiredDomainName) {
@@ -378,7 +387,8 @@ AppConfig SampleData::config(const DisplaySettings& display, const std::set<std:
 
 std::vector<AccountState> SampleData::states(Date now) {
     std::vector<AccountState> out;
-    const auto& demos = accounts();
+    const auto& [builtAt, demos] = demoSet();
+    const Calendar calendar = Calendar::tallywick();
     out.reserve(demos.size());
     for (const Demo& demo : demos) {
         const UsageSnapshot& built = demo.snapshot;
@@ -392,6 +402,10 @@ std::vector<AccountState> SampleData::states(Date now) {
         snapshot.fetchedAt = now;
         snapshot.sourceLabel = built.sourceLabel;
         snapshot.spendSummary = built.spendSummary;
+        if (snapshot.spendSummary && snapshot.spendSummary->pulse) {
+            snapshot.spendSummary->pulse =
+                redatedPulse(*snapshot.spendSummary->pulse, snapshot.spendSummary->todayValue, builtAt, now, calendar);
+        }
         snapshot.domains = built.domains;
         snapshot.projects = built.projects;
 

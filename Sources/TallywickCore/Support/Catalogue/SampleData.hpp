@@ -84,9 +84,10 @@ struct SampleData {
     // The sample configuration: the ten accounts in table order, `display` as given, and the alert
     // settings with `acknowledgedDomains` joined by the key of the sample's expired domain.
     static AppConfig config(const DisplaySettings& display, const std::set<std::string>& acknowledgedDomains);
-    // The ten accounts' states in table order, read at `now`: only the fetch time and the last
-    // attempt follow `now`; ids, series, feed, pulse, domains and projects are those of the first
-    // build in this process. Each projection is the one a first reading without history gets.
+    // The ten accounts' states in table order, read at `now`: only the fetch time, the last attempt
+    // and, once the day has changed, the pulse follow `now`; ids, series, feed, domains and projects
+    // are those of the first build in this process. Each projection is the one a first reading
+    // without history gets.
     static std::vector<AccountState> states(Date now);
 
     // The name of the registrar domain that expired nine days before the build.
@@ -99,13 +100,21 @@ struct SampleData {
     static SpendSummary summary(const Spec& spec, double week, Date now, const Calendar& calendar);
     static std::vector<RecentActivity> feed(Date now);
     static RevenuePulse pulse(double today, Date now, const Calendar& calendar);
+    // The pulse `built` at `builtAt`, as it stands at `now`: kept while the day is the same, built
+    // afresh for the day of `now` once it is another, so no bar stands in an hour still to come.
+    static RevenuePulse redatedPulse(const RevenuePulse& built, double today, Date builtAt, Date now,
+                                     const Calendar& calendar);
     static std::vector<ProjectUsage> projects(const std::vector<Spec::Project>& list, Date now,
                                               const Calendar& calendar, std::string_view home);
 
 private:
+    struct Built {
+        Date at;
+        std::vector<Demo> demos;
+    };
     // Built once, on first use, from the clock, the shared calendar and the user's home directory;
     // never rebuilt while the process runs.
-    static const std::vector<Demo>& accounts();
+    static const Built& demoSet();
 };
 
 } // namespace tw

@@ -35,7 +35,7 @@ double PopoverLayout::popoverHeight(long accountCount, bool showsTagBar, bool is
 }
 
 std::optional<double> PopoverFit::target(double contentHeight, bool showsTagBar, bool isShown, double currentHeight,
-                                         double secondsSinceShown, double availableHeight) {
+                                         double secondsSinceShown, double availableHeight, bool sameView) {
     if (!(contentHeight > 0) || !isShown) {
         return std::nullopt;
     }
@@ -43,7 +43,7 @@ std::optional<double> PopoverFit::target(double contentHeight, bool showsTagBar,
     if (!(std::abs(wanted - currentHeight) > tolerance)) {
         return std::nullopt;
     }
-    if (!(secondsSinceShown < settleSeconds) && !(wanted > currentHeight)) {
+    if (sameView && !(secondsSinceShown < settleSeconds) && !(wanted > currentHeight)) {
         return std::nullopt;
     }
     return wanted;

@@ -57,8 +57,11 @@ struct PopoverFit {
     static constexpr double tolerance = 2;
 
     // The new height, or absent to leave it. `secondsSinceShown` counts from the popover's showing.
+    // A report from another view than the one the height was last fitted to (the overview, then an
+    // account's detail) fits in either direction at any time: a short detail must not sit on the
+    // ground the overview grew to. Within one view the rule above holds.
     static std::optional<double> target(double contentHeight, bool showsTagBar, bool isShown, double currentHeight,
-                                        double secondsSinceShown, double availableHeight);
+                                        double secondsSinceShown, double availableHeight, bool sameView = true);
 };
 
 // A click on a tray item within this time after the popover closed does nothing: the same click

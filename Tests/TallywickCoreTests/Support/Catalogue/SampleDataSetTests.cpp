@@ -1,10 +1,12 @@
 // The demo set as the application model receives it: the sample configuration with its one
 // acknowledged domain, the ten states in table order with their balances and units, ids and series
-// that stay put across calls, and one build shared by every thread.
+// that stay put across calls, a pulse re-dated once the day changes, and one build shared by every
+// thread.
 #include "Support/Catalogue/SampleData.hpp"
 
 #include "Foundation/Calendar.hpp"
 #include "Support/TestDates.hpp"
+#include "TallywickCoreTests/ZonedDays.hpp"
 
 #include <gtest/gtest.h>
 
@@ -97,14 +99,20 @@ TEST(SampleData, SeriesAndProjectsAreThoseOfTheBuildMoment) {
     // The published figures are the steps' figures at the moment of the first build, whatever the
     // time of the call.
     const Date built = builtAt();
+    const Date later = built.addingTimeInterval(86'400 * 3);
     const Calendar calendar = Calendar::tallywick();
-    const auto states = SampleData::states(built.addingTimeInterval(86'400 * 3));
+    const auto states = SampleData::states(later);
     for (size_t i = 0; i < states.size(); ++i) {
         const SampleData::Spec& spec = SampleData::recipes()[i];
         SCOPED_TRACE(spec.label);
         const UsageSnapshot& s = *states[i].snapshot;
         if (spec.week) {
-            EXPECT_EQ(s.spendSummary, SampleData::summary(spec, *spec.week, built, calendar));
+            SpendSummary expected = SampleData::summary(spec, *spec.week, built, calendar);
+            // Only the pulse, drawn by the hour of today, follows the day of the call.
+            if (expected.pulse) {
+                expected.pulse = SampleData::pulse(expected.todayValue, later, calendar);
+            }
+            EXPECT_EQ(s.spendSummary, expected);
         }
         if (spec.projects) {
             const auto home = s.projects->front().path.substr(0, s.projects->front().path.find("/Studio/"));
@@ -192,21 +200,67 @@ TEST(SampleData, LaterCallsOnlyRestampTheTimes) {
         SCOPED_TRACE(a[i].account.label);
         EXPECT_EQ(a[i].account, b[i].account);
         EXPECT_EQ(a[i].descriptor, b[i].descriptor);
-        EXPECT_EQ(a[i].snapshot->spendSummary, b[i].snapshot->spendSummary);
         EXPECT_EQ(a[i].snapshot->domains, b[i].snapshot->domains);
         EXPECT_EQ(a[i].snapshot->projects, b[i].snapshot->projects);
         EXPECT_EQ(b[i].snapshot->fetchedAt, second);
         EXPECT_EQ(b[i].lastAttemptAt, second);
         EXPECT_EQ(b[i].projection, a[i].projection);
         EXPECT_FALSE(b[i].projection.isIdle());
-        // Apart from the two stamps, the calls agree entirely.
+        // Apart from the two stamps and the pulse of another day, the calls agree entirely.
         AccountState restamped = b[i];
         restamped.snapshot->fetchedAt = first;
         restamped.lastAttemptAt = first;
+        if (restamped.snapshot->spendSummary && restamped.snapshot->spendSummary->pulse) {
+            const SpendSummary& summary = *b[i].snapshot->spendSummary;
+            EXPECT_EQ(summary.pulse, SampleData::pulse(summary.todayValue, second, Calendar::tallywick()));
+            restamped.snapshot->spendSummary->pulse = a[i].snapshot->spendSummary->pulse;
+        }
         EXPECT_EQ(restamped, a[i]);
     }
     const AppConfig config = SampleData::config(DisplaySettings{}, {});
     EXPECT_EQ(config, SampleData::config(DisplaySettings{}, {}));
+}
+
+TEST(SampleData, PulseKeepsItsBarsWithinTheDayAndIsRedatedAfterIt) {
+    // Built at 10:30: bars in the hours up to ten. On the same day the pulse stays as built; on any
+    // other day, later or (after a clock change) earlier, it is the pulse of that day's hour.
+    const Calendar calendar = test::calendarIn("Europe/London");
+    const Date buildMoment = dateAt("2026-03-28T10:30:00Z");
+    const RevenuePulse built = SampleData::pulse(412, buildMoment, calendar);
+    struct Case {
+        std::string_view now;
+        bool redated;
+    };
+    const std::vector<Case> cases{
+        {"2026-03-28T10:30:00Z", false},
+        {"2026-03-28T23:59:00Z", false},
+        // Past midnight: yesterday's bars would stand in hours still to come.
+        {"2026-03-29T00:00:00Z", true},
+        // The clock change: 01:30 UTC is 02:30 in London, still the 29th.
+        {"2026-03-29T01:30:00Z", true},
+        {"2026-03-27T23:00:00Z", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.now));
+        const Date now = dateAt(c.now);
+        const RevenuePulse shown = SampleData::redatedPulse(built, 412, buildMoment, now, calendar);
+        EXPECT_EQ(shown, c.redated ? SampleData::pulse(412, now, calendar) : built);
+        const int hour = calendar.component(Calendar::Component::hour, now).value_or(0);
+        for (int h = hour + 1; h < 24; ++h) {
+            EXPECT_EQ(shown.hourlyToday->at(static_cast<size_t>(h)), 0) << "a bar in hour " << h;
+        }
+    }
+
+    // The states of a day after the build carry that day's pulse.
+    const Date nextDay = builtAt().addingTimeInterval(86'400);
+    const Calendar local = Calendar::tallywick();
+    for (const AccountState& state : SampleData::states(nextDay)) {
+        const auto& summary = state.snapshot->spendSummary;
+        if (summary && summary->pulse) {
+            SCOPED_TRACE(state.account.label);
+            EXPECT_EQ(summary->pulse, SampleData::pulse(summary->todayValue, nextDay, local));
+        }
+    }
 }
 
 TEST(SampleData, EveryThreadReadsTheOneSet) {

@@ -59,7 +59,7 @@ TEST(PopoverLayout, FitsTheReportedContentWithChromeAndTagBar) {
     EXPECT_DOUBLE_EQ(PopoverLayout::fittedHeight(2000, true, 900), 820);
 }
 
-TEST(PopoverFit, ShrinksOnlyWhileOpeningAndNeverJitters) {
+TEST(PopoverFit, ShrinksOnlyWhileOpeningOrForAnotherViewAndNeverJitters) {
     struct Case {
         const char* name;
         double content;
@@ -67,6 +67,7 @@ TEST(PopoverFit, ShrinksOnlyWhileOpeningAndNeverJitters) {
         double current;
         double sinceShown;
         std::optional<double> expected;
+        bool sameView = true;
     };
     // fittedHeight(content) = content + 104 with 900 points available.
     const Case cases[] = {
@@ -83,9 +84,16 @@ TEST(PopoverFit, ShrinksOnlyWhileOpeningAndNeverJitters) {
         {"a zero report is ignored", 0, true, 400, 0.1, std::nullopt},
         {"a negative report is ignored", -20, true, 400, 0.1, std::nullopt},
         {"growth stops at the cap", 5000, true, 700, 3, 820},
+        // The overview grew to the cap; a short detail takes its own height back.
+        {"another view shrinks late", 100, true, 820, 5, 220, false},
+        {"another view shrinks to its content", 400, true, 820, 5, 504, false},
+        {"another view still grows", 396, true, 400, 5, 500, false},
+        {"another view still ignores jitter", 297, true, 400, 5, std::nullopt, false},
+        {"another view in a closed popover is left", 100, false, 820, 5, std::nullopt, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(PopoverFit::target(c.content, false, c.shown, c.current, c.sinceShown, 900), c.expected) << c.name;
+        EXPECT_EQ(PopoverFit::target(c.content, false, c.shown, c.current, c.sinceShown, 900, c.sameView), c.expected)
+            << c.name;
     }
 }
 

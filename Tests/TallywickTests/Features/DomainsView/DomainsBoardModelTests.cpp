@@ -185,7 +185,8 @@ TEST(DomainsView, raisesAProblemRowPerRegistrarThatCannotShowFreshDomains) {
     const auto model = modelOf(states);
     const std::vector<DomainsBoardModel::Problem> expected = {
         {accountID(3), "Limited: Too many requests; try again later.", false},
-        {accountID(4), "New: not loaded yet", false},
+        // Never read and no error: a pending row, not a failure.
+        {accountID(4), "New: not loaded yet", false, false},
         {accountID(5), "Missing: Paste the registrar's API key.", true},
         // A failure after an earlier reading still shows, with its domains kept in the lists.
         {accountID(1), "Rejected: The key was rejected.", true},

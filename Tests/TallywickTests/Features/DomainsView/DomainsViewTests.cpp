@@ -227,6 +227,25 @@ TEST(DomainsView, offersFixOnlyWhereTheUserMustAct) {
     EXPECT_FALSE(board.shows("noMatch"));
 }
 
+TEST(DomainsView, marksOnlyRealFailuresWithTheErrorTriangle) {
+    Board board(boardOf({
+        registrar(1, "Namecheap", std::nullopt, false),
+        failing(registrar(2, "Limited", std::nullopt), "Too many requests.", false),
+    }));
+    const auto rows = board.view->findChildren<QWidget*>(QStringLiteral("problemRow"));
+    ASSERT_EQ(rows.size(), 2);
+    const auto text = [](QWidget* row) { return row->findChild<QLabel*>(QStringLiteral("problemText"))->text(); };
+    const auto marked = [](QWidget* row, const char* name) {
+        return row->findChild<QLabel*>(QString::fromLatin1(name)) != nullptr;
+    };
+    EXPECT_EQ(text(rows[0]), QStringLiteral("Namecheap: not loaded yet"));
+    EXPECT_TRUE(marked(rows[0], "pendingMark"));
+    EXPECT_FALSE(marked(rows[0], "errorMark"));
+    EXPECT_EQ(text(rows[1]), QStringLiteral("Limited: Too many requests."));
+    EXPECT_TRUE(marked(rows[1], "errorMark"));
+    EXPECT_FALSE(marked(rows[1], "pendingMark"));
+}
+
 TEST(DomainsView, keepsRowsAndTheirHoverAcrossARepublishedBoard) {
     const std::vector<DomainRecord> domains = {domainIn("a.io", 3), domainIn("b.io", 40)};
     Board board(boardOf({registrar(1, "Main", domains)}));

@@ -63,6 +63,8 @@ protected:
         std::unique_ptr<AppModel> model;
         std::unique_ptr<PopoverView> view;
         std::vector<std::pair<double, bool>> reports;
+        // The view each report measured, in step with `reports`.
+        std::vector<std::string> views;
         int settingsOpened = 0;
         int quits = 0;
     };
@@ -75,7 +77,10 @@ protected:
         PopoverView::Callbacks callbacks;
         callbacks.onOpenSettings = [raw] { ++raw->settingsOpened; };
         callbacks.onQuit = [raw] { ++raw->quits; };
-        callbacks.onContentHeight = [raw](double h, bool tagBar) { raw->reports.emplace_back(h, tagBar); };
+        callbacks.onContentHeight = [raw](double h, bool tagBar, const std::string& view) {
+            raw->reports.emplace_back(h, tagBar);
+            raw->views.push_back(view);
+        };
         shown->view = std::make_unique<PopoverView>(*shown->model, selection, std::move(callbacks));
         shown->view->resize(360, height);
         shown->view->show();
@@ -202,12 +207,16 @@ TEST_F(PopoverViewOnScreen, theHeightReportIsTheNaturalContentHeight) {
     auto detail = show(popoverPreview(states), states.front().id(), 300);
     ASSERT_FALSE(detail->reports.empty());
     EXPECT_FALSE(detail->reports.back().second);
+    // Each report names the view it measured, so the host may let a new view shrink the popover.
+    EXPECT_EQ(detail->views.back(), states.front().id().uuidString());
+    EXPECT_EQ(low->views.back(), "overview");
     const size_t opened = detail->reports.size();
     QTest::mouseClick(part<QAbstractButton>(*detail->view, "back"), Qt::LeftButton);
     settle();
     ASSERT_GT(detail->reports.size(), opened);
     for (size_t i = opened; i < detail->reports.size(); ++i) {
         EXPECT_EQ(detail->reports[i], low->reports.back());
+        EXPECT_EQ(detail->views[i], "overview");
     }
 
     // An empty state measures nothing; without a filter its button opens the settings.
