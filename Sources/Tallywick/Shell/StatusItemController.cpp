@@ -2,6 +2,7 @@
 #include "Shell/StatusItemController.hpp"
 
 #include "AppKit/SystemColors.hpp"
+#include "AppKit/TrayColors.hpp"
 #include "DesignSystem/Alert.hpp"
 #include "DesignSystem/GlassSnapshot.hpp"
 #include "DesignSystem/Tokens.hpp"
@@ -76,6 +77,9 @@ void StatusItemController::start() {
         return;
     }
     started_ = true;
+    if (services_.statusBar->kind() == StatusBar::Kind::trayIcon) {
+        publishedInk_ = TrayColors::published();
+    }
     rebuildIfNeeded();
     // Queued: the items are redrawn after the model's current turn, from its settled values.
     const auto follow = [this] {
@@ -143,6 +147,13 @@ StatusItem* StatusItemController::makeItem(const std::optional<UUID>& accountID,
         item->setProperty(accountProperty, QString::fromStdString(accountID->uuidString()));
     }
     QPointer<StatusItem> guarded(item);
+    if (services_.statusBar->kind() == StatusBar::Kind::trayIcon) {
+        connect(item, &StatusItem::placed, this, [this, guarded] {
+            if (guarded) {
+                readPanel(guarded);
+            }
+        });
+    }
     connect(item, &StatusItem::activated, this, [this, guarded](QSystemTrayIcon::ActivationReason reason, QPoint at) {
         // The host's call may arrive for an item a rebuild has just let go.
         if (guarded && guarded->isVisible()) {
@@ -187,8 +198,10 @@ void StatusItemController::drawMerged() {
     const StatusFigure figure =
         leader ? StatusItemPresentation::figure(*leader, display.statusItemStyle, now(), Calendar::tallywick())
                : StatusFigure{};
-    setImage(mergedItem_, symbol, title, figure, static_cast<int>(tint),
-             StatusItemPresentation::tooltip(states, now()));
+    const StatusItemPresentation::TrayTooltip tip = StatusItemPresentation::trayTooltip(states, now());
+    setImage(mergedItem_, symbol, title, figure, static_cast<int>(tint), tip.title, tip.body,
+             leader ? StatusItemPresentation::trayLabel(*leader, title) : title,
+             leader && display.mergedIcon == DisplaySettings::MergedIcon::leader ? &leader->descriptor : nullptr);
 }
 
 void StatusItemController::drawAccount(StatusItem* item, const AccountState& state) {
@@ -197,40 +210,67 @@ void StatusItemController::drawAccount(StatusItem* item, const AccountState& sta
     const StatusTint tint = StatusItemPresentation::tintIfEnabled(display, state);
     const StatusFigure figure =
         StatusItemPresentation::figure(state, display.statusItemStyle, now(), Calendar::tallywick());
-    setImage(item, state.statusSymbolName(), text, figure, static_cast<int>(tint),
-             StatusItemPresentation::tooltip(state, now()));
+    const StatusItemPresentation::TrayTooltip tip = StatusItemPresentation::trayTooltip(state, now());
+    setImage(item, state.statusSymbolName(), text, figure, static_cast<int>(tint), tip.title, tip.body,
+             StatusItemPresentation::trayLabel(state, figure.text), &state.descriptor);
+}
+
+void StatusItemController::readPanel(StatusItem* item) {
+    const std::optional<QColor> panel = TrayColors::behind(item->geometry());
+    if (!panel || panel == panel_) {
+        return;
+    }
+    panel_ = panel;
+    model_.logger().debug("statusitem", "tray panel " + panel->name().toStdString());
+    updateTitles();
 }
 
 void StatusItemController::setImage(StatusItem* item, const std::string& symbol, const std::string& text,
-                                    const StatusFigure& figure, int tint, const std::string& tooltip) {
+                                    const StatusFigure& figure, int tint, const std::string& title,
+                                    const std::string& body, const std::string& label,
+                                    const ProviderDescriptorSummary* provider) {
     const QPalette palette = QApplication::palette();
+    const TrayInk ink = TrayInk::choose(publishedInk_, panel_);
     std::optional<QColor> colour;
     switch (static_cast<StatusTint>(tint)) {
     case StatusTint::none:
         break;
     case StatusTint::orange:
-        colour = SystemColors::orange(palette);
+        colour = ink.readable(SystemColors::orange(palette), TrayInk::textContrast);
         break;
     case StatusTint::red:
-        colour = Tokens::Colors::error();
+        colour = ink.readable(Tokens::Colors::error(), TrayInk::textContrast);
         break;
     }
+    const std::string monogram = provider ? StatusItemPresentation::markLetter(*provider) : std::string();
+    const bool hasSymbol = SymbolTable::contains(symbol);
+    std::optional<QColor> brand;
+    if (!monogram.empty() && provider->accentHex != 0) {
+        // A letter beside a symbol reads as text; a disc only has to stand out as a shape.
+        brand = ink.readable(Tokens::Colors::provider(provider->accentHex),
+                             hasSymbol ? TrayInk::textContrast : TrayInk::graphicContrast);
+    }
     // An unknown symbol shows nothing until the next redraw brings a valid one.
-    const bool drawable = symbol.empty() ? !figure.empty() : SymbolTable::contains(symbol);
+    const bool drawable = symbol.empty() ? !figure.empty() || !monogram.empty() : hasSymbol;
     if (drawable) {
-        const TrayIcon icon{symbol, figure, colour, palette.color(QPalette::WindowText)};
+        const TrayIcon icon{symbol, figure, colour, ink.ink, monogram, brand, ink.halo};
         item->setPicture(
             [icon](QPainter& painter, const QRectF& slot) { StatusItemRenderer::drawTrayIcon(painter, slot, icon); },
             icon.key());
     } else {
         item->setPicture(nullptr, QString());
     }
-    item->setToolTip(QString::fromStdString(StatusItemPresentation::trayTooltip(text, tooltip)));
-    item->setLabel(QString::fromStdString(text));
+    // Hosts with a tooltip title take the name from the first line; a plain tooltip reads as one line.
+    const std::string oneLine = body.empty() ? title : title + " \u2014 " + body;
+    const bool titled = services_.statusBar->kind() == StatusBar::Kind::notifier;
+    item->setToolTip(QString::fromStdString(titled ? (body.empty() ? title : title + "\n" + body)
+                                                   : (mergedItem_ == item ? body : oneLine)));
+    item->setLabel(QString::fromStdString(label));
     item->setProperty("tallywickSymbol", QString::fromStdString(symbol));
     item->setProperty("tallywickText", QString::fromStdString(text));
     item->setProperty("tallywickTint", tint);
     item->setProperty("tallywickFigure", QString::fromStdString(figure.text));
+    item->setProperty("tallywickMark", QString::fromStdString(monogram));
 }
 
 void StatusItemController::statusItemClicked(StatusItem* item, QSystemTrayIcon::ActivationReason reason,

@@ -10,6 +10,7 @@
 #include "AppKit/StatusBar.hpp"
 #include "Model/Scheduler.hpp"
 
+#include <QColor>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -36,6 +37,7 @@ namespace tw {
 class AppModel;
 class PopoverView;
 struct AccountState;
+struct ProviderDescriptorSummary;
 struct StatusFigure;
 
 class StatusItemController : public QObject {
@@ -108,7 +110,10 @@ private:
     void drawMerged();
     void drawAccount(StatusItem* item, const AccountState& state);
     void setImage(StatusItem* item, const std::string& symbol, const std::string& text, const StatusFigure& figure,
-                  int tint, const std::string& tooltip);
+                  int tint, const std::string& title, const std::string& body, const std::string& label,
+                  const ProviderDescriptorSummary* provider);
+    // Reads the panel's colour around an XEmbed item the tray has just placed; redraws on a change.
+    void readPanel(StatusItem* item);
     QMenu* buildMenu(QWidget* parent);
     QWidget* ensureHost();
     void popoverDidClose();
@@ -133,6 +138,9 @@ private:
     QPointer<QWidget> host_;
     QPointer<PopoverView> content_;
     std::string lastLayoutKey_;
+    // What the tray publishes or shows of its colours (XEmbed only; nothing tells them otherwise).
+    std::optional<QColor> publishedInk_;
+    std::optional<QColor> panel_;
     bool isShowingContextMenu_ = false;
     bool started_ = false;
 };
