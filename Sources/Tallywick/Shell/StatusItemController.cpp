@@ -24,9 +24,13 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace tw {
 
@@ -148,9 +152,16 @@ StatusItem* StatusItemController::makeItem(const std::optional<UUID>& accountID,
     }
     QPointer<StatusItem> guarded(item);
     if (services_.statusBar->kind() == StatusBar::Kind::trayIcon) {
-        connect(item, &StatusItem::placed, this, [this, guarded] {
-            if (guarded) {
-                readPanel(guarded);
+        // The tray moves its icons as it takes more and paints its ground in its own time: the
+        // panel is read once the placements have come to rest, and again a little later.
+        connect(item, &StatusItem::placed, this, [this] {
+            const int round = ++panelReads_;
+            for (const int delay : {250, 1500}) {
+                QTimer::singleShot(delay, this, [this, round] {
+                    if (round == panelReads_) {
+                        readPanel();
+                    }
+                });
             }
         });
     }
@@ -215,13 +226,29 @@ void StatusItemController::drawAccount(StatusItem* item, const AccountState& sta
              StatusItemPresentation::trayLabel(state, figure.text), &state.descriptor);
 }
 
-void StatusItemController::readPanel(StatusItem* item) {
-    const std::optional<QColor> panel = TrayColors::behind(item->geometry());
-    if (!panel || panel == panel_) {
+void StatusItemController::readPanel() {
+    // Around every item, the colour most of them show: a window over part of the panel outvoted.
+    std::vector<StatusItem*> shown;
+    if (mergedItem_) {
+        shown.push_back(mergedItem_);
+    }
+    for (const auto& [id, item] : items_) {
+        shown.push_back(item);
+    }
+    std::map<QRgb, int> votes;
+    for (StatusItem* item : shown) {
+        if (const std::optional<QColor> colour =
+                item->isVisible() ? TrayColors::behind(item->geometry()) : std::nullopt) {
+            ++votes[colour->rgb()];
+        }
+    }
+    const auto most =
+        std::max_element(votes.begin(), votes.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (most == votes.end() || (panel_ && panel_->rgb() == most->first)) {
         return;
     }
-    panel_ = panel;
-    model_.logger().debug("statusitem", "tray panel " + panel->name().toStdString());
+    panel_ = QColor::fromRgb(most->first);
+    model_.logger().debug("statusitem", "tray panel " + panel_->name().toStdString());
     updateTitles();
 }
 

@@ -112,8 +112,8 @@ private:
     void setImage(StatusItem* item, const std::string& symbol, const std::string& text, const StatusFigure& figure,
                   int tint, const std::string& title, const std::string& body, const std::string& label,
                   const ProviderDescriptorSummary* provider);
-    // Reads the panel's colour around an XEmbed item the tray has just placed; redraws on a change.
-    void readPanel(StatusItem* item);
+    // Reads the panel's colour around the XEmbed items the tray has placed; redraws on a change.
+    void readPanel();
     QMenu* buildMenu(QWidget* parent);
     QWidget* ensureHost();
     void popoverDidClose();
@@ -141,6 +141,7 @@ private:
     // What the tray publishes or shows of its colours (XEmbed only; nothing tells them otherwise).
     std::optional<QColor> publishedInk_;
     std::optional<QColor> panel_;
+    int panelReads_ = 0;
     bool isShowingContextMenu_ = false;
     bool started_ = false;
 };
