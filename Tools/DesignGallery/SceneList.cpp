@@ -25,6 +25,7 @@ SceneList allScenes() {
     addSettingsScenes(list);
     addSettingsPaneScenes(list);
     addWrappedScenes(list);
+    addTrayScenes(list);
     return list;
 }
 

@@ -256,31 +256,11 @@ void StatusItemController::setImage(StatusItem* item, const std::string& symbol,
                                     const StatusFigure& figure, int tint, const std::string& title,
                                     const std::string& body, const std::string& label,
                                     const ProviderDescriptorSummary* provider) {
-    const QPalette palette = QApplication::palette();
-    const TrayInk ink = TrayInk::choose(publishedInk_, panel_);
-    std::optional<QColor> colour;
-    switch (static_cast<StatusTint>(tint)) {
-    case StatusTint::none:
-        break;
-    case StatusTint::orange:
-        colour = ink.readable(SystemColors::orange(palette), TrayInk::textContrast);
-        break;
-    case StatusTint::red:
-        colour = ink.readable(Tokens::Colors::error(), TrayInk::textContrast);
-        break;
-    }
-    const std::string monogram = provider ? StatusItemPresentation::markLetter(*provider) : std::string();
-    const bool hasSymbol = SymbolTable::contains(symbol);
-    std::optional<QColor> brand;
-    if (!monogram.empty() && provider->accentHex != 0) {
-        // A letter beside a symbol reads as text; a disc only has to stand out as a shape.
-        brand = ink.readable(Tokens::Colors::provider(provider->accentHex),
-                             hasSymbol ? TrayInk::textContrast : TrayInk::graphicContrast);
-    }
+    const TrayIcon icon = TrayIcon::make(symbol, figure, static_cast<StatusTint>(tint), provider,
+                                         TrayInk::choose(publishedInk_, panel_), QApplication::palette());
     // An unknown symbol shows nothing until the next redraw brings a valid one.
-    const bool drawable = symbol.empty() ? !figure.empty() || !monogram.empty() : hasSymbol;
+    const bool drawable = symbol.empty() ? !figure.empty() || !icon.monogram.empty() : SymbolTable::contains(symbol);
     if (drawable) {
-        const TrayIcon icon{symbol, figure, colour, ink.ink, monogram, brand, ink.halo};
         item->setPicture(
             [icon](QPainter& painter, const QRectF& slot) { StatusItemRenderer::drawTrayIcon(painter, slot, icon); },
             icon.key());
@@ -297,7 +277,7 @@ void StatusItemController::setImage(StatusItem* item, const std::string& symbol,
     item->setProperty("tallywickText", QString::fromStdString(text));
     item->setProperty("tallywickTint", tint);
     item->setProperty("tallywickFigure", QString::fromStdString(figure.text));
-    item->setProperty("tallywickMark", QString::fromStdString(monogram));
+    item->setProperty("tallywickMark", QString::fromStdString(icon.monogram));
 }
 
 void StatusItemController::statusItemClicked(StatusItem* item, QSystemTrayIcon::ActivationReason reason,

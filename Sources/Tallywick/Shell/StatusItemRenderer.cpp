@@ -1,7 +1,9 @@
 // Drawing the tray item's pictures: the strip of symbol and text, and the square slot.
 #include "Shell/StatusItemRenderer.hpp"
 
+#include "AppKit/SystemColors.hpp"
 #include "DesignSystem/MonospacedDigits.hpp"
+#include "DesignSystem/Tokens.hpp"
 #include "SFSymbols/SymbolTable.hpp"
 #include "Support/Popover/StatusItemPresentation.hpp"
 
@@ -125,6 +127,31 @@ QString TrayIcon::key() const {
            QLatin1Char('|') + (figure.share ? QString::number(*figure.share, 'f', 4) : QString()) + QLatin1Char('|') +
            colour(tint) + QLatin1Char('|') + ink.name(QColor::HexArgb) + QLatin1Char('|') +
            QString::fromStdString(monogram) + QLatin1Char('|') + colour(brand) + QLatin1Char('|') + colour(halo);
+}
+
+TrayIcon TrayIcon::make(const std::string& symbol, const StatusFigure& figure, StatusTint tint,
+                        const ProviderDescriptorSummary* provider, const TrayInk& ink, const QPalette& palette) {
+    TrayIcon icon{symbol, figure, std::nullopt, ink.ink};
+    icon.halo = ink.halo;
+    switch (tint) {
+    case StatusTint::none:
+        break;
+    case StatusTint::orange:
+        icon.tint = ink.readable(SystemColors::orange(palette), TrayInk::textContrast);
+        break;
+    case StatusTint::red:
+        icon.tint = ink.readable(Tokens::Colors::error(), TrayInk::textContrast);
+        break;
+    }
+    if (provider) {
+        icon.monogram = StatusItemPresentation::markLetter(*provider);
+    }
+    if (!icon.monogram.empty() && provider->accentHex != 0) {
+        // A letter beside a symbol reads as text; a disc only has to stand out as a shape.
+        icon.brand = ink.readable(Tokens::Colors::provider(provider->accentHex),
+                                  SymbolTable::contains(symbol) ? TrayInk::textContrast : TrayInk::graphicContrast);
+    }
+    return icon;
 }
 
 TrayIconLayout TrayIconLayout::make(QSizeF slot, bool hasSymbol, bool hasText, bool hasShare, bool besideMark) {

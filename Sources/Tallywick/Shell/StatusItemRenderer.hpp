@@ -13,6 +13,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPalette>
 #include <QRectF>
 #include <QSize>
 #include <QString>
@@ -66,6 +67,11 @@ struct TrayIcon {
 
     // Names the picture: equal keys draw equal pictures.
     QString key() const;
+
+    // An item's picture: its symbol and figure, the severity tint and, for an account, its
+    // provider's mark, in colours that read on the panel `ink` was chosen for.
+    static TrayIcon make(const std::string& symbol, const StatusFigure& figure, StatusTint tint,
+                         const ProviderDescriptorSummary* provider, const TrayInk& ink, const QPalette& palette);
 };
 
 // Where the parts of a slot go, in device-independent pixels from the slot's top left.

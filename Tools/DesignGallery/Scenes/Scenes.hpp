@@ -19,5 +19,6 @@ void addWidgetScenes(SceneList& list);
 void addSettingsScenes(SceneList& list);
 void addSettingsPaneScenes(SceneList& list);
 void addWrappedScenes(SceneList& list);
+void addTrayScenes(SceneList& list);
 
 } // namespace tw::gallery
