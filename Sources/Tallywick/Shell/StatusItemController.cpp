@@ -37,6 +37,7 @@ namespace tw {
 namespace {
 
 constexpr const char* accountProperty = "tallywickAccount";
+constexpr const char* placedProperty = "tallywickPlaced";
 
 } // namespace
 
@@ -153,8 +154,17 @@ StatusItem* StatusItemController::makeItem(const std::optional<UUID>& accountID,
     QPointer<StatusItem> guarded(item);
     if (services_.statusBar->kind() == StatusBar::Kind::trayIcon) {
         // The tray moves its icons as it takes more and paints its ground in its own time: the
-        // panel is read once the placements have come to rest, and again a little later.
-        connect(item, &StatusItem::placed, this, [this] {
+        // panel is read once it has every item, and again a little later. Never before: a redraw
+        // would paint an item the tray has not embedded yet, which reads as placed too early.
+        connect(item, &StatusItem::placed, this, [this, guarded] {
+            if (guarded) {
+                guarded->setProperty(placedProperty, true);
+            }
+            const auto placed = [](const StatusItem* each) { return each->property(placedProperty).toBool(); };
+            if ((mergedItem_ && !placed(mergedItem_)) ||
+                std::any_of(items_.begin(), items_.end(), [&](const auto& entry) { return !placed(entry.second); })) {
+                return;
+            }
             const int round = ++panelReads_;
             for (const int delay : {250, 1500}) {
                 QTimer::singleShot(delay, this, [this, round] {
