@@ -9,6 +9,7 @@
 #include "Support/Popover/StatusItemPresentation.hpp"
 #include "Support/TempDirectory.hpp"
 #include "TallywickTests/PrivateBus.hpp"
+#include "TallywickTests/Shell/TrayPixels.hpp"
 
 #include <QImage>
 #include <QLabel>
@@ -173,17 +174,8 @@ TEST(StatusItemRenderer, DrawsSymbolAndTextOnTheTrayStrip) {
     EXPECT_EQ(sharp.height(), 44);
 
     // A tint colours the ink; untinted the given text colour is used.
-    const auto hasColour = [](const QImage& image, QColor colour) {
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                const QColor pixel = image.pixelColor(x, y);
-                if (pixel.alpha() > 200 && std::abs(pixel.red() - colour.red()) < 40 &&
-                    std::abs(pixel.green() - colour.green()) < 40 && std::abs(pixel.blue() - colour.blue()) < 40) {
-                    return true;
-                }
-            }
-        }
-        return false;
+    const auto hasColour = [](const QImage& image, const QColor& colour) {
+        return test::hasColour(image, colour, 40, 200);
     };
     const QImage red =
         StatusItemRenderer::makeImage("gauge.with.dots.needle.33percent", "99%", QColor(Qt::red), ink, 2);

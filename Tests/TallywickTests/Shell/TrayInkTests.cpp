@@ -4,6 +4,7 @@
 // is, and what the tray publishes or shows of its colours.
 #include "AppKit/TrayColors.hpp"
 #include "Shell/StatusItemRenderer.hpp"
+#include "TallywickTests/Shell/TrayPixels.hpp"
 
 #include <QImage>
 #include <QPainter>
@@ -146,16 +147,7 @@ TEST(TrayMark, TellsProvidersAndMoneyFromPercentApart) {
     EXPECT_NE(namecheap, cloudflare);
     EXPECT_NE(namecheap, bare);
     const auto hasColour = [](const QImage& image, const QColor& colour) {
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                const QColor pixel = image.pixelColor(x, y);
-                if (pixel.alpha() > 240 && std::abs(pixel.red() - colour.red()) < 12 &&
-                    std::abs(pixel.green() - colour.green()) < 12 && std::abs(pixel.blue() - colour.blue()) < 12) {
-                    return true;
-                }
-            }
-        }
-        return false;
+        return test::hasColour(image, colour, 12, 240);
     };
     EXPECT_TRUE(hasColour(namecheap, QColor(0xde, 0x39, 0x23)));
 
