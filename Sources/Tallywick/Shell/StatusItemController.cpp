@@ -220,7 +220,7 @@ void StatusItemController::drawMerged() {
         leader ? StatusItemPresentation::figure(*leader, display.statusItemStyle, now(), Calendar::tallywick())
                : StatusFigure{};
     const StatusItemPresentation::TrayTooltip tip = StatusItemPresentation::trayTooltip(states, now());
-    setImage(mergedItem_, symbol, title, figure, static_cast<int>(tint), tip.title, tip.body,
+    setImage(mergedItem_, symbol, title, figure, static_cast<int>(tint), tip,
              leader ? StatusItemPresentation::trayLabel(*leader, title) : title,
              leader && display.mergedIcon == DisplaySettings::MergedIcon::leader ? &leader->descriptor : nullptr);
 }
@@ -232,7 +232,7 @@ void StatusItemController::drawAccount(StatusItem* item, const AccountState& sta
     const StatusFigure figure =
         StatusItemPresentation::figure(state, display.statusItemStyle, now(), Calendar::tallywick());
     const StatusItemPresentation::TrayTooltip tip = StatusItemPresentation::trayTooltip(state, now());
-    setImage(item, state.statusSymbolName(), text, figure, static_cast<int>(tint), tip.title, tip.body,
+    setImage(item, state.statusSymbolName(), text, figure, static_cast<int>(tint), tip,
              StatusItemPresentation::trayLabel(state, figure.text), &state.descriptor);
 }
 
@@ -263,8 +263,8 @@ void StatusItemController::readPanel() {
 }
 
 void StatusItemController::setImage(StatusItem* item, const std::string& symbol, const std::string& text,
-                                    const StatusFigure& figure, int tint, const std::string& title,
-                                    const std::string& body, const std::string& label,
+                                    const StatusFigure& figure, int tint,
+                                    const StatusItemPresentation::TrayTooltip& tip, const std::string& label,
                                     const ProviderDescriptorSummary* provider) {
     const TrayIcon icon = TrayIcon::make(symbol, figure, static_cast<StatusTint>(tint), provider,
                                          TrayInk::choose(publishedInk_, panel_), QApplication::palette());
@@ -277,11 +277,10 @@ void StatusItemController::setImage(StatusItem* item, const std::string& symbol,
     } else {
         item->setPicture(nullptr, QString());
     }
-    // Hosts with a tooltip title take the name from the first line; a plain tooltip reads as one line.
-    const std::string oneLine = body.empty() ? title : title + " \u2014 " + body;
+    // Hosts with a tooltip title take the name from the first line; a plain tooltip reads as one
+    // line, and the merged one as a line per account.
     const bool titled = services_.statusBar->kind() == StatusBar::Kind::notifier;
-    item->setToolTip(QString::fromStdString(titled ? (body.empty() ? title : title + "\n" + body)
-                                                   : (mergedItem_ == item ? body : oneLine)));
+    item->setToolTip(QString::fromStdString(titled ? tip.lines() : (mergedItem_ == item ? tip.body : tip.oneLine())));
     item->setLabel(QString::fromStdString(label));
     item->setProperty("tallywickSymbol", QString::fromStdString(symbol));
     item->setProperty("tallywickText", QString::fromStdString(text));

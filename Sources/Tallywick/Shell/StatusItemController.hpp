@@ -9,6 +9,7 @@
 
 #include "AppKit/StatusBar.hpp"
 #include "Model/Scheduler.hpp"
+#include "Support/Popover/StatusItemPresentation.hpp"
 
 #include <QColor>
 #include <QObject>
@@ -38,7 +39,6 @@ class AppModel;
 class PopoverView;
 struct AccountState;
 struct ProviderDescriptorSummary;
-struct StatusFigure;
 
 class StatusItemController : public QObject {
     Q_OBJECT
@@ -110,7 +110,7 @@ private:
     void drawMerged();
     void drawAccount(StatusItem* item, const AccountState& state);
     void setImage(StatusItem* item, const std::string& symbol, const std::string& text, const StatusFigure& figure,
-                  int tint, const std::string& title, const std::string& body, const std::string& label,
+                  int tint, const StatusItemPresentation::TrayTooltip& tip, const std::string& label,
                   const ProviderDescriptorSummary* provider);
     // Reads the panel's colour around the XEmbed items the tray has placed; redraws on a change.
     void readPanel();

@@ -285,13 +285,22 @@ std::string StatusItemPresentation::tooltipDetail(const AccountState& state, Dat
     return text;
 }
 
-std::string StatusItemPresentation::tooltip(const AccountState& state, Date now) {
-    const std::string detail = tooltipDetail(state, now);
-    const std::string name = accountName(state);
-    if (detail.empty()) {
-        return name;
+std::string StatusItemPresentation::TrayTooltip::oneLine() const {
+    if (body.empty() || title.empty()) {
+        return title + body;
     }
-    return name.empty() ? detail : name + " \u2014 " + detail;
+    return title + " \u2014 " + body;
+}
+
+std::string StatusItemPresentation::TrayTooltip::lines() const {
+    if (body.empty() || title.empty()) {
+        return title + body;
+    }
+    return title + "\n" + body;
+}
+
+std::string StatusItemPresentation::tooltip(const AccountState& state, Date now) {
+    return trayTooltip(state, now).oneLine();
 }
 
 std::string StatusItemPresentation::tooltip(const std::vector<AccountState>& menuBarStates, Date now) {

@@ -80,6 +80,11 @@ struct StatusItemPresentation {
         std::string title;
         std::string body;
 
+        // "title — body", either alone where the other is empty.
+        std::string oneLine() const;
+        // The title on the first line, the body beneath it.
+        std::string lines() const;
+
         bool operator==(const TrayTooltip&) const = default;
     };
     static TrayTooltip trayTooltip(const AccountState& state, Date now);

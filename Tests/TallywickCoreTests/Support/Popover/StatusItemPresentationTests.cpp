@@ -237,7 +237,8 @@ TEST(StatusItemTooltip, NamesTheAccountAndThePartsThatApply) {
         // Hosts with a tooltip title show the name there and the rest beneath it.
         const StatusItemPresentation::TrayTooltip tip = StatusItemPresentation::trayTooltip(c.state, now);
         EXPECT_EQ(tip.title, StatusItemPresentation::accountName(c.state)) << c.name;
-        EXPECT_EQ(tip.body.empty() ? tip.title : tip.title + " \u2014 " + tip.body, c.expected) << c.name;
+        EXPECT_EQ(tip.oneLine(), c.expected) << c.name;
+        EXPECT_EQ(tip.lines(), tip.body.empty() ? tip.title : tip.title + "\n" + tip.body) << c.name;
     }
 }
 
