@@ -26,6 +26,7 @@ SceneList allScenes() {
     addSettingsScenes(list);
     addSettingsPaneScenes(list);
     addWrappedScenes(list);
+    addTrayScenes(list);
     return list;
 }
 

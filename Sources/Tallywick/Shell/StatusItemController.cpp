@@ -2,6 +2,7 @@
 #include "Shell/StatusItemController.hpp"
 
 #include "AppKit/SystemColors.hpp"
+#include "AppKit/TrayColors.hpp"
 #include "DesignSystem/Alert.hpp"
 #include "DesignSystem/GlassSnapshot.hpp"
 #include "DesignSystem/Menu/Menu.hpp"
@@ -24,15 +25,20 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace tw {
 
 namespace {
 
 constexpr const char* accountProperty = "tallywickAccount";
+constexpr const char* placedProperty = "tallywickPlaced";
 
 } // namespace
 
@@ -77,6 +83,9 @@ void StatusItemController::start() {
         return;
     }
     started_ = true;
+    if (services_.statusBar->kind() == StatusBar::Kind::trayIcon) {
+        publishedInk_ = TrayColors::published();
+    }
     rebuildIfNeeded();
     // Queued: the items are redrawn after the model's current turn, from its settled values.
     const auto follow = [this] {
@@ -144,6 +153,29 @@ StatusItem* StatusItemController::makeItem(const std::optional<UUID>& accountID,
         item->setProperty(accountProperty, QString::fromStdString(accountID->uuidString()));
     }
     QPointer<StatusItem> guarded(item);
+    if (services_.statusBar->kind() == StatusBar::Kind::trayIcon) {
+        // The tray moves its icons as it takes more and paints its ground in its own time: the
+        // panel is read once it has every item, and again a little later. Never before: a redraw
+        // would paint an item the tray has not embedded yet, which reads as placed too early.
+        connect(item, &StatusItem::placed, this, [this, guarded] {
+            if (guarded) {
+                guarded->setProperty(placedProperty, true);
+            }
+            const auto placed = [](const StatusItem* each) { return each->property(placedProperty).toBool(); };
+            if ((mergedItem_ && !placed(mergedItem_)) ||
+                std::any_of(items_.begin(), items_.end(), [&](const auto& entry) { return !placed(entry.second); })) {
+                return;
+            }
+            const int round = ++panelReads_;
+            for (const int delay : {250, 1500}) {
+                QTimer::singleShot(delay, this, [this, round] {
+                    if (round == panelReads_) {
+                        readPanel();
+                    }
+                });
+            }
+        });
+    }
     connect(item, &StatusItem::activated, this, [this, guarded](QSystemTrayIcon::ActivationReason reason, QPoint at) {
         // The host's call may arrive for an item a rebuild has just let go.
         if (guarded && guarded->isVisible()) {
@@ -188,8 +220,10 @@ void StatusItemController::drawMerged() {
     const StatusFigure figure =
         leader ? StatusItemPresentation::figure(*leader, display.statusItemStyle, now(), Calendar::tallywick())
                : StatusFigure{};
-    setImage(mergedItem_, symbol, title, figure, static_cast<int>(tint),
-             StatusItemPresentation::tooltip(states, now()));
+    const StatusItemPresentation::TrayTooltip tip = StatusItemPresentation::trayTooltip(states, now());
+    setImage(mergedItem_, symbol, title, figure, static_cast<int>(tint), tip,
+             leader ? StatusItemPresentation::trayLabel(*leader, title) : title,
+             leader && display.mergedIcon == DisplaySettings::MergedIcon::leader ? &leader->descriptor : nullptr);
 }
 
 void StatusItemController::drawAccount(StatusItem* item, const AccountState& state) {
@@ -198,40 +232,62 @@ void StatusItemController::drawAccount(StatusItem* item, const AccountState& sta
     const StatusTint tint = StatusItemPresentation::tintIfEnabled(display, state);
     const StatusFigure figure =
         StatusItemPresentation::figure(state, display.statusItemStyle, now(), Calendar::tallywick());
-    setImage(item, state.statusSymbolName(), text, figure, static_cast<int>(tint),
-             StatusItemPresentation::tooltip(state, now()));
+    const StatusItemPresentation::TrayTooltip tip = StatusItemPresentation::trayTooltip(state, now());
+    setImage(item, state.statusSymbolName(), text, figure, static_cast<int>(tint), tip,
+             StatusItemPresentation::trayLabel(state, figure.text), &state.descriptor);
+}
+
+void StatusItemController::readPanel() {
+    // Around every item, the colour most of them show: a window over part of the panel outvoted.
+    std::vector<StatusItem*> shown;
+    if (mergedItem_) {
+        shown.push_back(mergedItem_);
+    }
+    for (const auto& [id, item] : items_) {
+        shown.push_back(item);
+    }
+    std::map<QRgb, int> votes;
+    for (StatusItem* item : shown) {
+        if (const std::optional<QColor> colour =
+                item->isVisible() ? TrayColors::behind(item->geometry()) : std::nullopt) {
+            ++votes[colour->rgb()];
+        }
+    }
+    const auto most =
+        std::max_element(votes.begin(), votes.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (most == votes.end() || (panel_ && panel_->rgb() == most->first)) {
+        return;
+    }
+    panel_ = QColor::fromRgb(most->first);
+    model_.logger().debug("statusitem", "tray panel " + panel_->name().toStdString());
+    updateTitles();
 }
 
 void StatusItemController::setImage(StatusItem* item, const std::string& symbol, const std::string& text,
-                                    const StatusFigure& figure, int tint, const std::string& tooltip) {
-    const QPalette palette = QApplication::palette();
-    std::optional<QColor> colour;
-    switch (static_cast<StatusTint>(tint)) {
-    case StatusTint::none:
-        break;
-    case StatusTint::orange:
-        colour = SystemColors::orange(palette);
-        break;
-    case StatusTint::red:
-        colour = Tokens::Colors::error();
-        break;
-    }
+                                    const StatusFigure& figure, int tint,
+                                    const StatusItemPresentation::TrayTooltip& tip, const std::string& label,
+                                    const ProviderDescriptorSummary* provider) {
+    const TrayIcon icon = TrayIcon::make(symbol, figure, static_cast<StatusTint>(tint), provider,
+                                         TrayInk::choose(publishedInk_, panel_), QApplication::palette());
     // An unknown symbol shows nothing until the next redraw brings a valid one.
-    const bool drawable = symbol.empty() ? !figure.empty() : SymbolTable::contains(symbol);
+    const bool drawable = symbol.empty() ? !figure.empty() || !icon.monogram.empty() : SymbolTable::contains(symbol);
     if (drawable) {
-        const TrayIcon icon{symbol, figure, colour, palette.color(QPalette::WindowText)};
         item->setPicture(
             [icon](QPainter& painter, const QRectF& slot) { StatusItemRenderer::drawTrayIcon(painter, slot, icon); },
             icon.key());
     } else {
         item->setPicture(nullptr, QString());
     }
-    item->setToolTip(QString::fromStdString(StatusItemPresentation::trayTooltip(text, tooltip)));
-    item->setLabel(QString::fromStdString(text));
+    // Hosts with a tooltip title take the name from the first line; a plain tooltip reads as one
+    // line, and the merged one as a line per account.
+    const bool titled = services_.statusBar->kind() == StatusBar::Kind::notifier;
+    item->setToolTip(QString::fromStdString(titled ? tip.lines() : (mergedItem_ == item ? tip.body : tip.oneLine())));
+    item->setLabel(QString::fromStdString(label));
     item->setProperty("tallywickSymbol", QString::fromStdString(symbol));
     item->setProperty("tallywickText", QString::fromStdString(text));
     item->setProperty("tallywickTint", tint);
     item->setProperty("tallywickFigure", QString::fromStdString(figure.text));
+    item->setProperty("tallywickMark", QString::fromStdString(icon.monogram));
 }
 
 void StatusItemController::statusItemClicked(StatusItem* item, QSystemTrayIcon::ActivationReason reason,

@@ -9,7 +9,9 @@
 
 #include "AppKit/StatusBar.hpp"
 #include "Model/Scheduler.hpp"
+#include "Support/Popover/StatusItemPresentation.hpp"
 
+#include <QColor>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -36,7 +38,7 @@ namespace tw {
 class AppModel;
 class PopoverView;
 struct AccountState;
-struct StatusFigure;
+struct ProviderDescriptorSummary;
 
 class StatusItemController : public QObject {
     Q_OBJECT
@@ -109,7 +111,10 @@ private:
     void drawMerged();
     void drawAccount(StatusItem* item, const AccountState& state);
     void setImage(StatusItem* item, const std::string& symbol, const std::string& text, const StatusFigure& figure,
-                  int tint, const std::string& tooltip);
+                  int tint, const StatusItemPresentation::TrayTooltip& tip, const std::string& label,
+                  const ProviderDescriptorSummary* provider);
+    // Reads the panel's colour around the XEmbed items the tray has placed; redraws on a change.
+    void readPanel();
     QMenu* buildMenu(QWidget* parent);
     QWidget* ensureHost();
     void popoverDidClose();
@@ -137,6 +142,10 @@ private:
     QPointer<QWidget> host_;
     QPointer<PopoverView> content_;
     std::string lastLayoutKey_;
+    // What the tray publishes or shows of its colours (XEmbed only; nothing tells them otherwise).
+    std::optional<QColor> publishedInk_;
+    std::optional<QColor> panel_;
+    int panelReads_ = 0;
     bool isShowingContextMenu_ = false;
     bool started_ = false;
 };

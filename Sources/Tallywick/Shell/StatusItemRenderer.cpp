@@ -1,7 +1,9 @@
 // Drawing the tray item's pictures: the strip of symbol and text, and the square slot.
 #include "Shell/StatusItemRenderer.hpp"
 
+#include "AppKit/SystemColors.hpp"
 #include "DesignSystem/MonospacedDigits.hpp"
+#include "DesignSystem/Tokens.hpp"
 #include "SFSymbols/SymbolTable.hpp"
 #include "Support/Popover/StatusItemPresentation.hpp"
 
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <vector>
 
 namespace tw {
 
@@ -61,13 +64,97 @@ QColor faded(QColor colour, double alpha) {
 
 } // namespace
 
-QString TrayIcon::key() const {
-    return QString::fromStdString(symbolName) + QLatin1Char('|') + QString::fromStdString(figure.text) +
-           QLatin1Char('|') + (figure.share ? QString::number(*figure.share, 'f', 4) : QString()) + QLatin1Char('|') +
-           (tint ? tint->name(QColor::HexArgb) : QString()) + QLatin1Char('|') + ink.name(QColor::HexArgb);
+double TrayInk::luminance(const QColor& colour) {
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    const QColor rgb = colour.toRgb();
+    return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
 }
 
-TrayIconLayout TrayIconLayout::make(QSizeF slot, bool hasSymbol, bool hasText, bool hasShare) {
+double TrayInk::contrast(const QColor& a, const QColor& b) {
+    const double first = luminance(a);
+    const double second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+TrayInk TrayInk::choose(std::optional<QColor> published, std::optional<QColor> panel) {
+    static const QColor light(0xf5, 0xf5, 0xf5);
+    static const QColor dark(0x1c, 0x1c, 0x1c);
+    if (published && published->isValid()) {
+        QColor ink = *published;
+        ink.setAlpha(255);
+        return {ink, std::nullopt, panel};
+    }
+    if (panel && panel->isValid()) {
+        const bool lighter = contrast(light, *panel) >= contrast(dark, *panel);
+        // Softened black and white where they reach text contrast; a mid-grey panel needs the pure ones.
+        QColor ink = lighter ? light : dark;
+        if (contrast(ink, *panel) < textContrast) {
+            ink = lighter ? QColor(Qt::white) : QColor(Qt::black);
+        }
+        return {ink, std::nullopt, panel};
+    }
+    return {light, QColor(0, 0, 0, 220), std::nullopt};
+}
+
+QColor TrayInk::readable(const QColor& colour, double ratio) const {
+    if (!panel || !colour.isValid()) {
+        return colour;
+    }
+    QColor opaque = colour.toHsl();
+    opaque.setAlpha(255);
+    if (contrast(opaque, *panel) >= ratio) {
+        return opaque;
+    }
+    // Lighter on a dark panel, darker on a light one, in small steps so the hue stays recognisable.
+    const bool lighten = contrast(Qt::white, *panel) >= contrast(Qt::black, *panel);
+    const float hue = opaque.hslHueF();
+    const float saturation = opaque.hslSaturationF();
+    for (float lightness = opaque.lightnessF(); lightness >= 0 && lightness <= 1;
+         lightness += lighten ? 0.02F : -0.02F) {
+        const QColor moved = QColor::fromHslF(hue, saturation, lightness);
+        if (contrast(moved, *panel) >= ratio) {
+            return moved.toRgb();
+        }
+    }
+    return lighten ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+QString TrayIcon::key() const {
+    const auto colour = [](const std::optional<QColor>& c) { return c ? c->name(QColor::HexArgb) : QString(); };
+    return QString::fromStdString(symbolName) + QLatin1Char('|') + QString::fromStdString(figure.text) +
+           QLatin1Char('|') + (figure.share ? QString::number(*figure.share, 'f', 4) : QString()) + QLatin1Char('|') +
+           colour(tint) + QLatin1Char('|') + ink.name(QColor::HexArgb) + QLatin1Char('|') +
+           QString::fromStdString(monogram) + QLatin1Char('|') + colour(brand) + QLatin1Char('|') + colour(halo);
+}
+
+TrayIcon TrayIcon::make(const std::string& symbol, const StatusFigure& figure, StatusTint tint,
+                        const ProviderDescriptorSummary* provider, const TrayInk& ink, const QPalette& palette) {
+    TrayIcon icon{symbol, figure, std::nullopt, ink.ink};
+    icon.halo = ink.halo;
+    switch (tint) {
+    case StatusTint::none:
+        break;
+    case StatusTint::orange:
+        icon.tint = ink.readable(SystemColors::orange(palette), TrayInk::textContrast);
+        break;
+    case StatusTint::red:
+        icon.tint = ink.readable(Tokens::Colors::error(), TrayInk::textContrast);
+        break;
+    }
+    if (provider) {
+        icon.monogram = StatusItemPresentation::markLetter(*provider);
+    }
+    if (!icon.monogram.empty() && provider->accentHex != 0) {
+        // A letter beside a symbol reads as text; a disc only has to stand out as a shape.
+        icon.brand = ink.readable(Tokens::Colors::provider(provider->accentHex),
+                                  SymbolTable::contains(symbol) ? TrayInk::textContrast : TrayInk::graphicContrast);
+    }
+    return icon;
+}
+
+TrayIconLayout TrayIconLayout::make(QSizeF slot, bool hasSymbol, bool hasText, bool hasShare, bool besideMark) {
     const double w = slot.width();
     const double h = slot.height();
     // Trays set items edge to edge: a pixel of air on each side keeps neighbouring figures apart.
@@ -75,6 +162,19 @@ TrayIconLayout TrayIconLayout::make(QSizeF slot, bool hasSymbol, bool hasText, b
     TrayIconLayout layout;
     const auto centred = [](double side, double left, double width, double top, double height) {
         return QRectF(left + std::round((width - side) / 2), top + std::round((height - side) / 2), side, side);
+    };
+    // The symbol in its square, or the symbol and its letter side by side, centred in the area.
+    const auto place = [&](double side, double left, double width, double top, double height) {
+        if (!besideMark) {
+            layout.symbol = centred(side, left, width, top, height);
+            return;
+        }
+        const double smaller = std::max(0.0, std::min(side, std::floor((width - 1) / 1.7)));
+        const double letter = std::round(smaller * 0.7);
+        const double x = left + std::round((width - (smaller + 1 + letter)) / 2);
+        const double y = top + std::round((height - smaller) / 2);
+        layout.symbol = QRectF(x, y, smaller, smaller);
+        layout.mark = QRectF(x + smaller + 1, y, letter, smaller);
     };
     if (hasText && !hasSymbol) {
         // The figure alone, centred; a pool's gauge as a bar beneath it.
@@ -99,7 +199,7 @@ TrayIconLayout TrayIconLayout::make(QSizeF slot, bool hasSymbol, bool hasText, b
         const double digits = std::max(minimumDigitHeight, std::floor(h * 0.42));
         layout.figure = QRectF(margin, h - margin - digits, width, digits);
         const double above = layout.figure.top() - 1;
-        layout.symbol = centred(std::max(0.0, std::min(above, width)), margin, width, 0, above);
+        place(std::max(0.0, std::min(above, width)), margin, width, 0, above);
         return layout;
     }
     if (hasShare) {
@@ -109,26 +209,92 @@ TrayIconLayout TrayIconLayout::make(QSizeF slot, bool hasSymbol, bool hasText, b
         layout.gaugeAcross = true;
         const double above = layout.gauge.top() - 1;
         if (hasSymbol) {
-            layout.symbol = centred(std::min(above, w - 2 * margin), margin, w - 2 * margin, 0, above);
+            place(std::min(above, w - 2 * margin), margin, w - 2 * margin, 0, above);
         }
         return layout;
     }
     if (hasSymbol) {
-        layout.symbol = centred(std::round(std::min(w, h) * 0.82), 0, w, 0, h);
+        place(std::round(std::min(w, h) * 0.82), 0, w, 0, h);
     }
     return layout;
 }
 
-void StatusItemRenderer::drawTrayIcon(QPainter& painter, const QRectF& slot, const TrayIcon& icon) {
-    const bool hasSymbol = SymbolTable::contains(icon.symbolName);
-    const QString text = QString::fromStdString(icon.figure.text);
-    const TrayIconLayout layout =
-        TrayIconLayout::make(slot.size(), hasSymbol, !text.isEmpty(), icon.figure.share.has_value());
-    const QColor colour = icon.tint.value_or(icon.ink);
-    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+namespace {
 
+// The parts of a figure drawn smaller than its digits: currency signs and the percent sign, so
+// the digits keep their height in the slot's width and "$42" still reads apart from "42%".
+bool isSign(QChar c) {
+    return !c.isLetterOrNumber() && c != QLatin1Char('.') && c != QLatin1Char('-') && c != QLatin1Char(',');
+}
+
+constexpr double signScale = 0.72;
+
+struct FigureRun {
+    QString text;
+    bool sign = false;
+};
+
+std::vector<FigureRun> figureRuns(const QString& text) {
+    std::vector<FigureRun> runs;
+    for (const QChar c : text) {
+        const bool sign = isSign(c);
+        if (runs.empty() || runs.back().sign != sign) {
+            runs.push_back({QString(), sign});
+        }
+        runs.back().text += c;
+    }
+    return runs;
+}
+
+QFont signFont(const QFont& digits) {
+    QFont font = digits;
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(digits.pixelSize() * signScale))));
+    return font;
+}
+
+double figureAdvance(const std::vector<FigureRun>& runs, const QFont& digits) {
+    const QFontMetricsF digitMetrics(digits);
+    const QFontMetricsF signMetrics(signFont(digits));
+    double advance = 0;
+    for (const FigureRun& run : runs) {
+        advance += (run.sign ? signMetrics : digitMetrics).horizontalAdvance(run.text);
+    }
+    return advance;
+}
+
+// The letter of a monogram: bold, its capitals `height` high.
+QFont letterFont(double height) {
+    QFont font = QGuiApplication::font();
+    font.setWeight(QFont::Bold);
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(height / 0.72))));
+    return font;
+}
+
+void drawLetter(QPainter& painter, const QRectF& box, const QString& letter, const QColor& colour, double height) {
+    const QFont font = letterFont(height);
+    QPainterPath path;
+    path.addText(0, 0, font, letter);
+    const QRectF bounds = path.boundingRect();
+    const double scale = bounds.width() > box.width() ? box.width() / bounds.width() : 1.0;
     painter.save();
-    painter.translate(slot.topLeft());
+    painter.translate(box.center().x() - bounds.center().x() * scale, box.center().y() - bounds.center().y());
+    painter.scale(scale, 1);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawPath(path);
+    painter.restore();
+}
+
+// Everything of the slot in its own colours, into a painter already at the slot's origin.
+void drawContent(QPainter& painter, QSizeF slot, const TrayIcon& icon, double ratio) {
+    const bool hasSymbol = SymbolTable::contains(icon.symbolName);
+    const bool hasMonogram = !icon.monogram.empty();
+    const QString text = QString::fromStdString(icon.figure.text);
+    const TrayIconLayout layout = TrayIconLayout::make(slot, hasSymbol || hasMonogram, !text.isEmpty(),
+                                                       icon.figure.share.has_value(), hasSymbol && hasMonogram);
+    const QColor colour = icon.tint.value_or(icon.ink);
+    const QString letter = QString::fromStdString(icon.monogram);
+
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -136,29 +302,49 @@ void StatusItemRenderer::drawTrayIcon(QPainter& painter, const QRectF& slot, con
         const double pointSize = layout.symbol.width() / SymbolTable::boxSize(1.0);
         const QImage glyph = SymbolTable::image(icon.symbolName, pointSize, colour, SymbolWeight::semibold, ratio);
         painter.drawImage(layout.symbol, glyph);
+        if (hasMonogram && !layout.mark.isEmpty()) {
+            drawLetter(painter, layout.mark, letter, icon.brand.value_or(colour), layout.mark.height() * 0.8);
+        }
+    } else if (hasMonogram && !layout.symbol.isEmpty()) {
+        // A disc in the brand's colour with the letter cut in the light or dark that stands out on it.
+        const QColor disc = icon.brand.value_or(colour);
+        const QColor on = TrayInk::contrast(Qt::white, disc) >= TrayInk::contrast(QColor(0x1c, 0x1c, 0x1c), disc)
+                              ? QColor(Qt::white)
+                              : QColor(0x1c, 0x1c, 0x1c);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(disc);
+        painter.drawEllipse(layout.symbol);
+        drawLetter(painter, layout.symbol, letter, on, layout.symbol.height() * 0.56);
     }
     if (!text.isEmpty()) {
         // A figure wider than its box is drawn lower first, never below the minimum, then narrower.
+        const std::vector<FigureRun> runs = figureRuns(text);
         const QRectF box = layout.figure;
         QFont font = figureFont(box.height());
-        double advance = QFontMetricsF(font).horizontalAdvance(text);
+        double advance = figureAdvance(runs, font);
         double digits = box.height();
         if (advance > box.width() && digits > TrayIconLayout::minimumDigitHeight) {
             digits = std::max(TrayIconLayout::minimumDigitHeight, std::floor(digits * box.width() / advance));
             font = figureFont(digits);
-            advance = QFontMetricsF(font).horizontalAdvance(text);
+            advance = figureAdvance(runs, font);
         }
         const double squeeze = advance > box.width() ? std::max(0.6, box.width() / advance) : 1.0;
         const double x = box.left() + (box.width() - advance * squeeze) / 2;
         // On the box's bottom beneath a symbol; centred in it when the figure stands alone.
-        const double baseline = hasSymbol ? box.bottom() : std::round(box.center().y() + digits / 2);
+        const double baseline = layout.symbol.isEmpty() ? std::round(box.center().y() + digits / 2) : box.bottom();
+        const QFont small = signFont(font);
         painter.save();
         painter.setClipRect(QRectF(0, 0, slot.width(), slot.height()));
         painter.translate(x, baseline);
         painter.scale(squeeze, 1);
-        painter.setFont(font);
         painter.setPen(colour);
-        painter.drawText(QPointF(0, 0), text);
+        double at = 0;
+        for (const FigureRun& run : runs) {
+            const QFont& runFont = run.sign ? small : font;
+            painter.setFont(runFont);
+            painter.drawText(QPointF(at, 0), run.text);
+            at += QFontMetricsF(runFont).horizontalAdvance(run.text);
+        }
         painter.restore();
     }
     if (icon.figure.share && !layout.gauge.isEmpty()) {
@@ -179,6 +365,46 @@ void StatusItemRenderer::drawTrayIcon(QPainter& painter, const QRectF& slot, con
             painter.drawRoundedRect(fill, radius, radius);
         }
     }
+}
+
+// `layer`'s shapes grown by `radius` device pixels, all in `colour`.
+QImage outline(const QImage& layer, int radius, const QColor& colour) {
+    QImage grown(layer.size(), QImage::Format_ARGB32_Premultiplied);
+    grown.fill(Qt::transparent);
+    QPainter painter(&grown);
+    for (int dy = -radius; dy <= radius; ++dy) {
+        for (int dx = -radius; dx <= radius; ++dx) {
+            if ((dx != 0 || dy != 0) && dx * dx + dy * dy <= radius * radius + radius) {
+                painter.drawImage(QPoint(dx, dy), layer);
+            }
+        }
+    }
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(grown.rect(), colour);
+    painter.end();
+    return grown;
+}
+
+} // namespace
+
+void StatusItemRenderer::drawTrayIcon(QPainter& painter, const QRectF& slot, const TrayIcon& icon) {
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    // Drawn apart first, so a halo can follow the outline of everything at once.
+    const QSize pixels(std::max(1, static_cast<int>(std::lround(slot.width() * ratio))),
+                       std::max(1, static_cast<int>(std::lround(slot.height() * ratio))));
+    QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter content(&layer);
+        content.scale(pixels.width() / slot.width(), pixels.height() / slot.height());
+        drawContent(content, slot.size(), icon, ratio);
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (icon.halo) {
+        painter.drawImage(slot, outline(layer, std::max(1, static_cast<int>(std::lround(ratio))), *icon.halo));
+    }
+    painter.drawImage(slot, layer);
     painter.restore();
 }
 

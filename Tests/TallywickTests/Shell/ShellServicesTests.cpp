@@ -9,6 +9,7 @@
 #include "Support/Popover/StatusItemPresentation.hpp"
 #include "Support/TempDirectory.hpp"
 #include "TallywickTests/PrivateBus.hpp"
+#include "TallywickTests/Shell/TrayPixels.hpp"
 
 #include <QImage>
 #include <QLabel>
@@ -173,17 +174,8 @@ TEST(StatusItemRenderer, DrawsSymbolAndTextOnTheTrayStrip) {
     EXPECT_EQ(sharp.height(), 44);
 
     // A tint colours the ink; untinted the given text colour is used.
-    const auto hasColour = [](const QImage& image, QColor colour) {
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                const QColor pixel = image.pixelColor(x, y);
-                if (pixel.alpha() > 200 && std::abs(pixel.red() - colour.red()) < 40 &&
-                    std::abs(pixel.green() - colour.green()) < 40 && std::abs(pixel.blue() - colour.blue()) < 40) {
-                    return true;
-                }
-            }
-        }
-        return false;
+    const auto hasColour = [](const QImage& image, const QColor& colour) {
+        return test::hasColour(image, colour, 40, 200);
     };
     const QImage red =
         StatusItemRenderer::makeImage("gauge.with.dots.needle.33percent", "99%", QColor(Qt::red), ink, 2);
@@ -193,9 +185,10 @@ TEST(StatusItemRenderer, DrawsSymbolAndTextOnTheTrayStrip) {
     EXPECT_TRUE(hasColour(light, Qt::white));
 }
 
-// How many rows the last glyph of the figure covers, in device pixels: the ink below the symbol and
-// clear of the gauge, in the columns of its rightmost connected run.
-int lastGlyphHeight(const QImage& image, const TrayIconLayout& layout) {
+// How many rows the tallest glyph of the figure covers, in device pixels: the ink below the symbol
+// and clear of the gauge, per connected run of inked columns. Signs are drawn smaller than digits,
+// so the tallest is a digit.
+int tallestGlyphHeight(const QImage& image, const TrayIconLayout& layout) {
     const double ratio = image.devicePixelRatio();
     const int top = layout.symbol.isEmpty() ? 0 : static_cast<int>(std::ceil(layout.symbol.bottom() * ratio));
     const bool upright = !layout.gauge.isEmpty() && !layout.gaugeAcross;
@@ -210,25 +203,30 @@ int lastGlyphHeight(const QImage& image, const TrayIconLayout& layout) {
         }
         return false;
     };
-    int last = right - 1;
-    while (last >= 0 && !columnInked(last)) {
-        --last;
-    }
-    int first = last;
-    while (first > 0 && columnInked(first - 1)) {
-        --first;
-    }
-    int highest = image.height();
-    int lowest = -1;
-    for (int x = std::max(first, 0); x <= last; ++x) {
-        for (int y = top; y < bottom; ++y) {
-            if (inked(x, y)) {
-                highest = std::min(highest, y);
-                lowest = std::max(lowest, y);
+    int tallest = 0;
+    for (int first = 0; first < right;) {
+        if (!columnInked(first)) {
+            ++first;
+            continue;
+        }
+        int last = first;
+        while (last + 1 < right && columnInked(last + 1)) {
+            ++last;
+        }
+        int highest = image.height();
+        int lowest = -1;
+        for (int x = first; x <= last; ++x) {
+            for (int y = top; y < bottom; ++y) {
+                if (inked(x, y)) {
+                    highest = std::min(highest, y);
+                    lowest = std::max(lowest, y);
+                }
             }
         }
+        tallest = std::max(tallest, lowest - highest + 1);
+        first = last + 1;
     }
-    return lowest < 0 ? 0 : lowest - highest + 1;
+    return tallest;
 }
 
 TEST(StatusItemRenderer, DrawsEachKindOfItemForTheSquareSlotWithLegibleFigures) {
@@ -238,11 +236,13 @@ TEST(StatusItemRenderer, DrawsEachKindOfItemForTheSquareSlotWithLegibleFigures) 
         TrayIcon icon;
     };
     const Kind kinds[] = {
-        {"a pool in percent", {"sparkles", {"42", 0.42}, std::nullopt, ink}},
-        {"a full pool, tinted", {"sparkles", {"100", 1.0}, QColor(Qt::red), ink}},
+        {"a pool in percent", {"sparkles", {"42%", 0.42}, std::nullopt, ink}},
+        {"a full pool, tinted", {"sparkles", {"100%", 1.0}, QColor(Qt::red), ink}},
         {"an amount", {"creditcard", {"$18", std::nullopt}, std::nullopt, ink}},
-        {"a day's spend of three digits", {"creditcard", {"412", std::nullopt}, std::nullopt, ink}},
-        {"a registrar's days", {"globe", {"12", std::nullopt}, std::nullopt, ink}},
+        {"a day's takings of three digits", {"creditcard", {"$412", std::nullopt}, std::nullopt, ink}},
+        {"takings in thousands", {"creditcard", {"$4.2k", std::nullopt}, std::nullopt, ink}},
+        {"a registrar's days beside its letter", {"globe", {"12", std::nullopt}, std::nullopt, ink, "N", Qt::red}},
+        {"a provider's disc without a symbol", {"", {"$42", std::nullopt}, std::nullopt, ink, "F", Qt::blue}},
         {"the merged figure alone", {"", {"7", std::nullopt}, std::nullopt, ink}},
         {"the merged figure alone for a pool", {"", {"$42", 0.5}, std::nullopt, ink}},
     };
@@ -252,9 +252,11 @@ TEST(StatusItemRenderer, DrawsEachKindOfItemForTheSquareSlotWithLegibleFigures) 
             for (const double ratio : {1.0, 2.0}) {
                 const QImage image = StatusItemRenderer::trayImage(kind.icon, QSize(side, side), ratio);
                 ASSERT_EQ(image.size(), QSize(side, side) * ratio);
-                const TrayIconLayout layout = TrayIconLayout::make(QSizeF(side, side), !kind.icon.symbolName.empty(),
-                                                                   true, kind.icon.figure.share.has_value());
-                const int height = lastGlyphHeight(image, layout);
+                const bool marked = !kind.icon.monogram.empty();
+                const bool symbol = !kind.icon.symbolName.empty();
+                const TrayIconLayout layout = TrayIconLayout::make(
+                    QSizeF(side, side), symbol || marked, true, kind.icon.figure.share.has_value(), symbol && marked);
+                const int height = tallestGlyphHeight(image, layout);
                 EXPECT_GE(height, TrayIconLayout::minimumDigitHeight * ratio)
                     << kind.name << " at " << side << " px, " << ratio << "x";
                 EXPECT_LE(height, side * ratio) << kind.name;

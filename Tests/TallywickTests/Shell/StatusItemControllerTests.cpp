@@ -4,6 +4,7 @@
 #include "Features/PopoverView/PopoverView.hpp"
 #include "Model/AppModel.hpp"
 #include "Shell/StatusItemController.hpp"
+#include "Support/Popover/StatusItemPresentation.hpp"
 #include "TallywickTests/Shell/ShellBench.hpp"
 
 #include <QAbstractButton>
@@ -61,13 +62,12 @@ TEST(StatusItemController, MakesOneItemPerEnabledAccountOrOneMergedItem) {
         const QString text =
             QString::fromStdString(state.statusText(DisplaySettings::StatusItemStyle::percentage, false));
         EXPECT_EQ(item->property("tallywickText").toString(), text);
-        // The slot shows the share without its sign; the label and the tooltip carry the whole text.
-        EXPECT_EQ(item->property("tallywickFigure").toString() + QStringLiteral("%"), text);
-        EXPECT_EQ(item->label(), text);
-        const QStringList lines = item->toolTip().split(QLatin1Char('\n'));
-        ASSERT_EQ(lines.size(), 2);
-        EXPECT_EQ(lines[0], text);
-        EXPECT_TRUE(lines[1].startsWith(QString::fromStdString(state.account.label + " (")));
+        // The slot shows the share with its sign; the label and the tooltip name the account.
+        EXPECT_EQ(item->property("tallywickFigure").toString(), text);
+        EXPECT_EQ(item->label(), QString::fromStdString(state.account.label) + QLatin1Char(' ') + text);
+        EXPECT_EQ(item->toolTip().toStdString(), StatusItemPresentation::tooltip(state, bench.now()));
+        EXPECT_TRUE(item->toolTip().startsWith(QString::fromStdString(state.account.label + " (")));
+        EXPECT_FALSE(item->toolTip().contains(QLatin1Char('\n'))) << "a plain tray shows one line";
     }
 
     setMerged(bench, model, true);
@@ -76,11 +76,14 @@ TEST(StatusItemController, MakesOneItemPerEnabledAccountOrOneMergedItem) {
     // Three accounts: the leader's text and "+2" for the others.
     const QString title = controller.mergedItem()->property("tallywickText").toString();
     EXPECT_TRUE(title.endsWith(QStringLiteral(" +2")));
-    EXPECT_EQ(controller.mergedItem()->label(), title);
-    // The merged text, then one line per account.
-    const QStringList lines = controller.mergedItem()->toolTip().split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), 4);
-    EXPECT_EQ(lines[0], title);
+    const std::optional<AccountState> leader = model.mostUrgentState();
+    ASSERT_TRUE(leader);
+    EXPECT_EQ(controller.mergedItem()->label(),
+              QString::fromStdString(leader->account.label) + QLatin1Char(' ') + title);
+    // One line per account, each naming it.
+    EXPECT_EQ(controller.mergedItem()->toolTip().toStdString(),
+              StatusItemPresentation::tooltip(model.menuBarStates(), bench.now()));
+    EXPECT_EQ(controller.mergedItem()->toolTip().split(QLatin1Char('\n')).size(), 3);
 
     model.updateConfig([](AppConfig& c) { c.display.mergedShowsCount = false; });
     pass(bench);

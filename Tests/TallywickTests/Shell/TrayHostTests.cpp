@@ -303,8 +303,10 @@ TEST(NotifierHost, RegistersTheItemsInConfigurationOrderAtEveryStart) {
             itemProperty(notifier.host, first, QStringLiteral("ToolTip")).value<QDBusArgument>();
         NotifierToolTip tip;
         tipArgument >> tip;
-        EXPECT_EQ(tip.title, item->label());
-        EXPECT_TRUE(tip.text.startsWith(QStringLiteral("A01 (")));
+        // The tooltip's title names the account, its text says how it stands; the label names it briefly.
+        EXPECT_TRUE(tip.title.startsWith(QStringLiteral("A01 ("))) << tip.title.toStdString();
+        EXPECT_TRUE(tip.text.startsWith(QStringLiteral("40% used"))) << tip.text.toStdString();
+        EXPECT_EQ(item->label(), QStringLiteral("A01 40%"));
         const QDBusArgument pixmapArgument =
             itemProperty(notifier.host, first, QStringLiteral("IconPixmap")).value<QDBusArgument>();
         NotifierPixmaps pixmaps;

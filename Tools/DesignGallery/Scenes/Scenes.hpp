@@ -25,5 +25,6 @@ void addSettingsScenes(SceneList& list);
 void addSettingsPaneScenes(SceneList& list);
 void addWrappedScenes(SceneList& list);
 void addMenuScenes(SceneList& list);
+void addTrayScenes(SceneList& list);
 
 } // namespace tw::gallery

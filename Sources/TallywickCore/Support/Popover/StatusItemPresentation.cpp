@@ -4,10 +4,13 @@
 #include "Foundation/NumberText.hpp"
 #include "Foundation/Numeric.hpp"
 #include "Foundation/RawEnum.hpp"
+#include "Foundation/Text.hpp"
+#include "Providers/ProviderManifest.hpp"
 #include "Support/Model/Formatting.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace tw {
 
@@ -58,15 +61,36 @@ std::optional<int64_t> nextExpiryDays(const UsageSnapshot& snapshot, Date now, c
     return soonest;
 }
 
+// The sign a tray figure puts before money of `currencyCode`: its own symbol, none where it has
+// only its code (which would leave no room for the digits).
+std::string currencySign(std::string_view currencyCode) {
+    const std::string symbol = Formatting::symbol(currencyCode);
+    return symbol.find(' ') == std::string::npos ? symbol : std::string();
+}
+
 } // namespace
 
-std::string StatusItemPresentation::shortAmount(double value, UsageUnit unit, bool dollars) {
-    const std::string number = compactWhole(value);
-    // The dollar sign only where it keeps the figure to three characters.
-    if (unit == UsageUnit::usd && dollars && number.size() <= 2) {
-        return "$" + number;
+std::string StatusItemPresentation::shortAmount(double value, std::string_view currencySign) {
+    if (currencySign.empty()) {
+        return compactWhole(value);
     }
-    return number;
+    const double magnitude = std::abs(value);
+    const int64_t whole = roundHalfAwayInt64(magnitude);
+    std::string digits;
+    if (whole < 1000) {
+        digits = NumberText::integer(whole);
+    } else if (const int64_t tenths = roundHalfAwayInt64(magnitude / 100); tenths < 100) {
+        // Between one and ten thousand a tenth still fits and tells $1.5k from $1k.
+        digits = NumberText::integer(tenths / 10);
+        if (tenths % 10 != 0) {
+            digits += '.';
+            digits += static_cast<char>('0' + tenths % 10);
+        }
+        digits += 'k';
+    } else {
+        digits = compactWhole(magnitude);
+    }
+    return (value < 0 && whole != 0 ? "-" : "") + std::string(currencySign) + digits;
 }
 
 StatusFigure StatusItemPresentation::figure(const AccountState& state, DisplaySettings::StatusItemStyle style, Date now,
@@ -86,24 +110,20 @@ StatusFigure StatusItemPresentation::figure(const AccountState& state, DisplaySe
     }
     const std::optional<double> left = s.remainingValue();
     if (percent && style == Style::percentage) {
-        figure.text = NumberText::integer(roundHalfAwayInt64(*percent));
+        figure.text = NumberText::integer(roundHalfAwayInt64(*percent)) + "%";
     } else if (left) {
-        figure.text = shortAmount(*left, s.unit, true);
+        figure.text = shortAmount(*left, s.unit == UsageUnit::usd ? "$" : "");
+        if (s.unit == UsageUnit::percent) {
+            figure.text += '%';
+        }
     } else if (s.spendSummary) {
         const SpendSummary& spend = *s.spendSummary;
         figure.text =
-            shortAmount(spend.todayValue, spend.unit, spend.unit != UsageUnit::usd || spend.currencyCode == "USD");
+            shortAmount(spend.todayValue, spend.unit == UsageUnit::usd ? currencySign(spend.currencyCode) : "");
     } else if (const std::optional<int64_t> days = nextExpiryDays(s, now, calendar)) {
         figure.text = compactWhole(static_cast<double>(*days));
     }
     return figure;
-}
-
-std::string StatusItemPresentation::trayTooltip(const std::string& text, const std::string& tooltip) {
-    if (text.empty()) {
-        return tooltip;
-    }
-    return tooltip.empty() ? text : text + "\n" + tooltip;
 }
 
 std::string StatusItemPresentation::layoutKey(const DisplaySettings& display,
@@ -216,11 +236,21 @@ StatusTint StatusItemPresentation::tintIfEnabled(const DisplaySettings& display,
     return tint(*state);
 }
 
-std::string StatusItemPresentation::tooltip(const AccountState& state, Date now) {
-    std::string text = state.account.label + " (" + state.descriptor.displayName + "): ";
+std::string StatusItemPresentation::accountName(const AccountState& state) {
+    const std::string label = Text::trimmed(state.account.label);
+    const std::string& provider = state.descriptor.displayName;
+    if (label.empty()) {
+        return provider;
+    }
+    if (provider.empty() || Text::localizedCaseInsensitiveContains(label, provider)) {
+        return label;
+    }
+    return label + " (" + provider + ")";
+}
+
+std::string StatusItemPresentation::tooltipDetail(const AccountState& state, Date now) {
     if (!state.snapshot) {
-        text += state.errorMessage.value_or("not fetched yet");
-        return text;
+        return state.errorMessage.value_or("not fetched yet");
     }
     const UsageSnapshot& snapshot = *state.snapshot;
     std::vector<std::string> parts;
@@ -237,6 +267,15 @@ std::string StatusItemPresentation::tooltip(const AccountState& state, Date now)
     if (snapshot.resetsAt) {
         parts.push_back("resets " + Formatting::relative(*snapshot.resetsAt, now));
     }
+    if (parts.empty() && snapshot.spendSummary) {
+        parts.push_back(Formatting::money(snapshot.spendSummary->todayValue, *snapshot.spendSummary) + " today");
+    }
+    if (parts.empty()) {
+        if (const std::optional<int64_t> days = nextExpiryDays(snapshot, now, Calendar::tallywick())) {
+            parts.push_back("next expiry in " + NumberText::integer(*days) + (*days == 1 ? " day" : " days"));
+        }
+    }
+    std::string text;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (i > 0) {
             text += ", ";
@@ -244,6 +283,24 @@ std::string StatusItemPresentation::tooltip(const AccountState& state, Date now)
         text += parts[i];
     }
     return text;
+}
+
+std::string StatusItemPresentation::TrayTooltip::oneLine() const {
+    if (body.empty() || title.empty()) {
+        return title + body;
+    }
+    return title + " \u2014 " + body;
+}
+
+std::string StatusItemPresentation::TrayTooltip::lines() const {
+    if (body.empty() || title.empty()) {
+        return title + body;
+    }
+    return title + "\n" + body;
+}
+
+std::string StatusItemPresentation::tooltip(const AccountState& state, Date now) {
+    return trayTooltip(state, now).oneLine();
 }
 
 std::string StatusItemPresentation::tooltip(const std::vector<AccountState>& menuBarStates, Date now) {
@@ -255,6 +312,46 @@ std::string StatusItemPresentation::tooltip(const std::vector<AccountState>& men
         text += tooltip(menuBarStates[i], now);
     }
     return text;
+}
+
+StatusItemPresentation::TrayTooltip StatusItemPresentation::trayTooltip(const AccountState& state, Date now) {
+    return {accountName(state), tooltipDetail(state, now)};
+}
+
+StatusItemPresentation::TrayTooltip StatusItemPresentation::trayTooltip(const std::vector<AccountState>& menuBarStates,
+                                                                        Date now) {
+    return {"Tallywick", tooltip(menuBarStates, now)};
+}
+
+std::string StatusItemPresentation::trayLabel(const AccountState& state, std::string_view figure) {
+    const std::string label = Text::trimmed(state.account.label);
+    std::string text = AccountState::shortLabel(label.empty() ? state.descriptor.displayName : label, 12);
+    if (!figure.empty()) {
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += figure;
+    }
+    return text;
+}
+
+std::string StatusItemPresentation::monogram(std::string_view name) {
+    return Text::uppercased(Text::firstCharacter(Text::trimmed(name)));
+}
+
+std::string StatusItemPresentation::markLetter(const ProviderDescriptorSummary& descriptor) {
+    static const std::map<std::string, int, std::less<>> uses = [] {
+        std::map<std::string, int, std::less<>> counts;
+        for (const ProviderDescriptor& provider : ProviderManifest::all()) {
+            ++counts[provider.symbolName];
+        }
+        return counts;
+    }();
+    const auto found = uses.find(descriptor.symbolName);
+    if (!descriptor.symbolName.empty() && (found == uses.end() || found->second < 2)) {
+        return {};
+    }
+    return monogram(descriptor.displayName);
 }
 
 std::pair<int, int> ContextMenuPlacement::origin(const std::optional<ContextMenuRect>& item, int pointerX, int pointerY,

@@ -19,9 +19,10 @@ namespace tw {
 
 enum class StatusTint : uint8_t { none, orange, red };
 
-// What a square tray slot shows beside the symbol: a figure of a few characters ("42" for a share
-// in percent, "$18", "62k", a registrar's days to its next expiry) and, for a pool, the share of it
-// used, which the slot draws as a gauge.
+// What a square tray slot shows beside the symbol: a figure of a few characters ("42%" for a share
+// in percent, "$18", "$4.2k", "62k", a registrar's days to its next expiry) and, for a pool, the
+// share of it used, which the slot draws as a gauge. Money keeps its currency sign and percentages
+// their "%", so an amount and a share never read alike.
 struct StatusFigure {
     std::string text;
     std::optional<double> share; // 0...1
@@ -58,15 +59,47 @@ struct StatusItemPresentation {
     // The slot's figure for an account in `style`: nothing for the icon-only style or without a reading.
     static StatusFigure figure(const AccountState& state, DisplaySettings::StatusItemStyle style, Date now,
                                const Calendar& calendar);
-    // An amount in at most three characters where it can be: "$18", "412", "$2k", "62k", "3M".
-    static std::string shortAmount(double value, UsageUnit unit, bool dollars);
-    // The tray's tooltip: the item's own text on the first line when it has one, then `tooltip`.
-    static std::string trayTooltip(const std::string& text, const std::string& tooltip);
+    // A count in at most three digits with its thousands letter: "412", "62k", "3M". Money (a
+    // non-empty `currencySign`) keeps the sign in front: "$18", "$412", "$4.2k", "$62k", "-$3".
+    static std::string shortAmount(double value, std::string_view currencySign);
 
-    // "<label> (<provider>): " and the parts that apply: share used, amount left, next reset.
+    // Who the item stands for: the account's label, and the provider's name after it in parentheses
+    // where the label is not that name already ("Stripe", "Shop (Stripe)").
+    static std::string accountName(const AccountState& state);
+    // What the tooltip says of the account after its name: the share used, the amount left and the
+    // next reset that apply, else today's figure of a summary; without a reading its error or "not
+    // fetched yet". Empty when nothing applies.
+    static std::string tooltipDetail(const AccountState& state, Date now);
+    // "Stripe — $412 today": the name, and the detail after a dash where there is one.
     static std::string tooltip(const AccountState& state, Date now);
     // Every account's tooltip, one per line; empty without accounts.
     static std::string tooltip(const std::vector<AccountState>& menuBarStates, Date now);
+
+    // A tooltip as hosts with a title show it: the name on top, the detail beneath.
+    struct TrayTooltip {
+        std::string title;
+        std::string body;
+
+        // "title — body", either alone where the other is empty.
+        std::string oneLine() const;
+        // The title on the first line, the body beneath it.
+        std::string lines() const;
+
+        bool operator==(const TrayTooltip&) const = default;
+    };
+    static TrayTooltip trayTooltip(const AccountState& state, Date now);
+    // The merged item's: the application's name over every account's line.
+    static TrayTooltip trayTooltip(const std::vector<AccountState>& menuBarStates, Date now);
+
+    // The text a host that shows labels puts beside the icon: the account's name, cut short, and
+    // the item's figure ("Stripe $412"); the name alone without a figure.
+    static std::string trayLabel(const AccountState& state, std::string_view figure);
+    // The first letter of `name`, upper-cased.
+    static std::string monogram(std::string_view name);
+    // The letter that tells the provider's item apart where its symbol does not: for a provider
+    // without a symbol, and for one whose symbol other providers of the manifest share (the
+    // registrars' globe). Empty where the symbol is the provider's own.
+    static std::string markLetter(const ProviderDescriptorSummary& descriptor);
 };
 
 // A rectangle on screen, in device-independent pixels.

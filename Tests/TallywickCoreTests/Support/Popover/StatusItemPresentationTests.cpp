@@ -194,13 +194,28 @@ TEST(StatusItemTooltip, NamesTheAccountAndThePartsThatApply) {
     AccountState failed = account("Main");
     failed.errorMessage = "Timed out.";
     AccountState bare = account("Main", 5);
+    AccountState sameName = account("Acme AI", 40, 100);
+    AccountState containsName = account("acme ai shop", 40, 100);
+    AccountState unnamed = account("  ", 40, 100);
+    AccountState spend = account("Stripe", 0);
+    spend.descriptor.displayName = "Stripe";
+    SpendSummary day;
+    day.unit = UsageUnit::usd;
+    day.currencyCode = "USD";
+    day.todayValue = 412;
+    spend.snapshot->spendSummary = day;
+    AccountState registrar = account("Domains", 3);
+    registrar.snapshot->domains = std::vector<DomainRecord>{
+        {"gone.com", now.addingTimeInterval(-2 * 86'400), false},
+        {"soon.com", now.addingTimeInterval(12 * 86'400), false},
+    };
 
     struct Case {
         const char* name;
         AccountState state;
         std::string expected;
     };
-    const std::string head = "Main (Acme AI): ";
+    const std::string head = "Main (Acme AI) \u2014 ";
     const Case cases[] = {
         {"not fetched", account("Main"), head + "not fetched yet"},
         {"failed", failed, head + "Timed out."},
@@ -210,10 +225,20 @@ TEST(StatusItemTooltip, NamesTheAccountAndThePartsThatApply) {
              Formatting::relative(now.addingTimeInterval(3 * 3600), now)},
         {"overdrawn limit leaves 0", overdrawn,
          head + "100% used, " + Formatting::amount(0, UsageUnit::credits) + " left"},
-        {"nothing applies", bare, head},
+        {"nothing applies: the name alone, no separator", bare, "Main (Acme AI)"},
+        {"a label that is the provider's name is said once", sameName, "Acme AI \u2014 40% used, 60 cr left"},
+        {"a label naming the provider already", containsName, "acme ai shop \u2014 40% used, 60 cr left"},
+        {"no label: the provider's name", unnamed, "Acme AI \u2014 40% used, 60 cr left"},
+        {"a day's takings", spend, "Stripe \u2014 $412 today"},
+        {"a registrar's next expiry", registrar, "Domains (Acme AI) \u2014 next expiry in 12 days"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(StatusItemPresentation::tooltip(c.state, now), c.expected) << c.name;
+        // Hosts with a tooltip title show the name there and the rest beneath it.
+        const StatusItemPresentation::TrayTooltip tip = StatusItemPresentation::trayTooltip(c.state, now);
+        EXPECT_EQ(tip.title, StatusItemPresentation::accountName(c.state)) << c.name;
+        EXPECT_EQ(tip.oneLine(), c.expected) << c.name;
+        EXPECT_EQ(tip.lines(), tip.body.empty() ? tip.title : tip.title + "\n" + tip.body) << c.name;
     }
 }
 
@@ -221,7 +246,9 @@ TEST(StatusItemTooltip, JoinsEveryAccountForTheMergedItem) {
     const AccountState a = account("A"), b = account("B");
     EXPECT_EQ(StatusItemPresentation::tooltip(std::vector<AccountState>{}, now), "");
     EXPECT_EQ(StatusItemPresentation::tooltip({a, b}, now),
-              "A (Acme AI): not fetched yet\nB (Acme AI): not fetched yet");
+              "A (Acme AI) \u2014 not fetched yet\nB (Acme AI) \u2014 not fetched yet");
+    EXPECT_EQ(StatusItemPresentation::trayTooltip({a, b}, now),
+              (StatusItemPresentation::TrayTooltip{"Tallywick", StatusItemPresentation::tooltip({a, b}, now)}));
 }
 
 } // namespace
@@ -275,6 +302,11 @@ TEST(StatusItemFigure, GivesEachKindOfAccountAShortFigureForItsSlot) {
     AccountState euros = spend;
     euros.snapshot->spendSummary->currencyCode = "EUR";
     euros.snapshot->spendSummary->todayValue = 18;
+    AccountState coded = euros;
+    coded.snapshot->spendSummary->currencyCode = "XYZ";
+    AccountState percentLeft = account("Window", 0);
+    percentLeft.snapshot->unit = UsageUnit::percent;
+    percentLeft.snapshot->remaining = 30;
     AccountState registrar = account("Domains", 3);
     registrar.snapshot->unit = UsageUnit::domains;
     registrar.snapshot->domains = std::vector<DomainRecord>{
@@ -293,15 +325,17 @@ TEST(StatusItemFigure, GivesEachKindOfAccountAShortFigureForItsSlot) {
         StatusFigure expected;
     };
     const Case cases[] = {
-        {"a pool in percent", pool, Style::percentage, {"42", 0.416}},
+        {"a pool in percent", pool, Style::percentage, {"42%", 0.416}},
         {"a pool by what is left", pool, Style::remaining, {"58", 0.416}},
         {"a pool as a bar has no digits", pool, Style::bar, {"", 0.416}},
         {"icon only", pool, Style::iconOnly, {}},
         {"not fetched", account("None"), Style::percentage, {}},
         {"credits left, in thousands", credits, Style::percentage, {"62k", std::nullopt}},
         {"dollars left keep their sign", dollars, Style::remaining, {"$18", std::nullopt}},
-        {"a day's spend of three digits drops the sign", spend, Style::percentage, {"412", std::nullopt}},
-        {"another currency shows the number", euros, Style::percentage, {"18", std::nullopt}},
+        {"a day's takings of three digits keep the sign", spend, Style::percentage, {"$412", std::nullopt}},
+        {"another currency keeps its own sign", euros, Style::percentage, {"\u20AC18", std::nullopt}},
+        {"a currency known only by its code shows the number", coded, Style::percentage, {"18", std::nullopt}},
+        {"a share left in percent", percentLeft, Style::remaining, {"30%", std::nullopt}},
         {"a registrar's days to its next expiry", registrar, Style::percentage, {"12", std::nullopt}},
         {"the same in the remaining style", registrar, Style::remaining, {"12", std::nullopt}},
         {"only expired domains", allGone, Style::percentage, {}},
@@ -317,29 +351,63 @@ TEST(StatusItemFigure, GivesEachKindOfAccountAShortFigureForItsSlot) {
     }
 }
 
-TEST(StatusItemFigure, KeepsAmountsToThreeCharactersWhereItCan) {
+TEST(StatusItemFigure, KeepsCountsShortAndMoneyWithItsSign) {
     struct Case {
         double value;
-        UsageUnit unit;
+        const char* sign;
         const char* expected;
     };
     const Case cases[] = {
-        {0.4, UsageUnit::usd, "$0"},         {4.5, UsageUnit::usd, "$5"},       {99.4, UsageUnit::usd, "$99"},
-        {99.5, UsageUnit::usd, "100"},       {999.4, UsageUnit::usd, "999"},    {1'499, UsageUnit::usd, "$1k"},
-        {12'400, UsageUnit::usd, "12k"},     {999'499, UsageUnit::usd, "999k"}, {999'500, UsageUnit::credits, "1M"},
-        {62'400, UsageUnit::credits, "62k"}, {7, UsageUnit::credits, "7"},      {-3, UsageUnit::credits, "-3"},
-        {3.2e9, UsageUnit::tokens, "3B"},
+        {0.4, "$", "$0"},
+        {4.5, "$", "$5"},
+        {99.5, "$", "$100"},
+        {412, "$", "$412"},
+        {999.4, "$", "$999"},
+        {999.5, "$", "$1k"},
+        {1'000, "$", "$1k"},
+        {1'499, "$", "$1.5k"},
+        {4'200, "$", "$4.2k"},
+        {9'949, "$", "$9.9k"},
+        {9'950, "$", "$10k"},
+        {12'400, "$", "$12k"},
+        {999'499, "$", "$999k"},
+        {2.5e6, "$", "$3M"},
+        {-3, "$", "-$3"},
+        {-0.4, "$", "$0"},
+        {18, "\u20AC", "\u20AC18"},
+        {999'500, "", "1M"},
+        {62'400, "", "62k"},
+        {7, "", "7"},
+        {-3, "", "-3"},
+        {3.2e9, "", "3B"},
+        {1'499, "", "1k"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(StatusItemPresentation::shortAmount(c.value, c.unit, true), c.expected) << c.value;
+        EXPECT_EQ(StatusItemPresentation::shortAmount(c.value, c.sign), c.expected) << c.value << " " << c.sign;
     }
 }
 
-TEST(StatusItemTrayTooltip, PutsTheItemsOwnTextFirst) {
-    EXPECT_EQ(StatusItemPresentation::trayTooltip("$18.00", "Claude (Claude Code): "),
-              "$18.00\nClaude (Claude Code): ");
-    EXPECT_EQ(StatusItemPresentation::trayTooltip("", "A (Acme AI): 40% used"), "A (Acme AI): 40% used");
-    EXPECT_EQ(StatusItemPresentation::trayTooltip("42% +2", ""), "42% +2");
+TEST(StatusItemLabel, NamesTheAccountBrieflyWithItsFigure) {
+    EXPECT_EQ(StatusItemPresentation::trayLabel(account("Stripe"), "$412"), "Stripe $412");
+    EXPECT_EQ(StatusItemPresentation::trayLabel(account("Stripe"), ""), "Stripe");
+    EXPECT_EQ(StatusItemPresentation::trayLabel(account(""), "42%"), "Acme AI 42%");
+    EXPECT_EQ(StatusItemPresentation::trayLabel(account("The marketing team's key"), "7"), "The marketi\u2026 7");
+}
+
+TEST(StatusItemMark, LettersOnlyTheProvidersTheirSymbolDoesNotTellApart) {
+    ProviderDescriptorSummary own;
+    own.displayName = "Stripe";
+    own.symbolName = "creditcard";
+    ProviderDescriptorSummary none;
+    none.displayName = "openRouter";
+    ProviderDescriptorSummary registrar;
+    registrar.displayName = "Namecheap";
+    registrar.symbolName = "globe";
+    EXPECT_EQ(StatusItemPresentation::markLetter(own), "");
+    EXPECT_EQ(StatusItemPresentation::markLetter(none), "O");
+    EXPECT_EQ(StatusItemPresentation::markLetter(registrar), "N") << "the registrars share the globe";
+    EXPECT_EQ(StatusItemPresentation::monogram("  \u00E9lan"), "\u00C9");
+    EXPECT_EQ(StatusItemPresentation::monogram(""), "");
 }
 
 TEST(ContextMenuPlacement, OpensBelowAKnownItemElseAtThePointer) {
