@@ -182,6 +182,10 @@ void StatusItem::setLabel(const QString& text) {
     labelChanged();
 }
 
+void StatusItem::setMenu(const QList<QAction*>& actions) {
+    menuChanged(actions);
+}
+
 void StatusItem::show() {
     if (visible_) {
         return;
@@ -221,6 +225,10 @@ StatusBar::StatusBar(Kind kind, Connector connector, QObject* parent)
         auto* watcher = new QDBusServiceWatcher(QString::fromLatin1(StatusNotifierItem::watcherService), bus,
                                                 QDBusServiceWatcher::WatchForRegistration, this);
         connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] { hostRestarted(); });
+        bus.connect(QString::fromLatin1(StatusNotifierItem::watcherService),
+                    QString::fromLatin1(StatusNotifierItem::watcherPath),
+                    QString::fromLatin1(StatusNotifierItem::watcherService),
+                    QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(hostRegistered()));
     }
 }
 
@@ -262,15 +270,32 @@ StatusItem* StatusBar::makeItem(const QString& id, uint32_t order, QObject* pare
 }
 
 void StatusBar::enqueue(StatusItem* item) {
-    queue_.emplace_back(item);
+    // Last first: the host puts each item before the ones it has.
+    const auto place = std::find_if(queue_.begin(), queue_.end(), [item](const QPointer<StatusItem>& queued) {
+        return queued && queued->order() < item->order();
+    });
+    queue_.insert(place, item);
     shown_.erase(std::remove_if(shown_.begin(), shown_.end(), [](const QPointer<StatusItem>& p) { return !p; }),
                  shown_.end());
     if (std::find(shown_.begin(), shown_.end(), item) == shown_.end()) {
         shown_.emplace_back(item);
     }
     if (!waitingFor_) {
-        presentNext();
+        schedulePresent();
     }
+}
+
+void StatusBar::schedulePresent() {
+    if (presentScheduled_) {
+        return;
+    }
+    presentScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        presentScheduled_ = false;
+        if (!waitingFor_) {
+            presentNext();
+        }
+    });
 }
 
 void StatusBar::presentNext() {
@@ -310,6 +335,9 @@ void StatusBar::hostRestarted() {
             again.push_back(item);
         }
     }
+    std::stable_sort(again.begin(), again.end(), [](const QPointer<StatusItem>& a, const QPointer<StatusItem>& b) {
+        return a->order() > b->order();
+    });
     queue_.clear();
     waitingFor_ = nullptr;
     patienceTimer_.stop();
@@ -317,6 +345,10 @@ void StatusBar::hostRestarted() {
         queue_.push_back(item);
     }
     presentNext();
+}
+
+void StatusBar::hostRegistered() {
+    hostRestarted();
 }
 
 } // namespace tw

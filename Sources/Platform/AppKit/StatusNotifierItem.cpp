@@ -192,8 +192,11 @@ private:
             {QStringLiteral("AttentionMovieName"), QString()},
             {QStringLiteral("ToolTip"), QVariant::fromValue(toolTip)},
             {QStringLiteral("ItemIsMenu"), false},
-            // No exported menu: hosts call ContextMenu and the item shows its own.
-            {QStringLiteral("Menu"), QVariant::fromValue(QDBusObjectPath(QStringLiteral("/NO_DBUSMENU")))},
+            // Hosts fetch the menu from here and show it themselves; without rows they call
+            // ContextMenu and the item shows its own.
+            {QStringLiteral("Menu"),
+             QVariant::fromValue(QDBusObjectPath(item_.menu_->actions().isEmpty() ? QStringLiteral("/NO_DBUSMENU")
+                                                                                  : QString::fromLatin1(menuPath)))},
             {QStringLiteral("XAyatanaLabel"), item_.label()},
             {QStringLiteral("XAyatanaLabelGuide"), item_.label()},
             {QStringLiteral("XAyatanaOrderingIndex"), QVariant::fromValue(static_cast<uint>(item_.order()))},
@@ -219,7 +222,8 @@ StatusNotifierItem::StatusNotifierItem(QString id, uint32_t order, int serial, Q
     , serviceName_(QStringLiteral("org.kde.StatusNotifierItem-%1-%2").arg(::getpid()).arg(serial))
     , connectionName_(std::move(connectionName))
     , connection_(std::move(connection))
-    , object_(std::make_unique<Object>(*this)) {
+    , object_(std::make_unique<Object>(*this))
+    , menu_(std::make_unique<DBusMenuExporter>(connection_, QString::fromLatin1(menuPath))) {
     registerTypes();
 }
 
@@ -234,6 +238,7 @@ bool StatusNotifierItem::present() {
     }
     if (!registered_) {
         connection_.registerVirtualObject(QString::fromLatin1(objectPath), object_.get());
+        menu_->publish();
         connection_.interface()->registerService(serviceName_);
         registered_ = true;
     }
@@ -260,6 +265,7 @@ void StatusNotifierItem::withdraw() {
     ++generation_;
     registered_ = false;
     connection_.unregisterObject(QString::fromLatin1(objectPath));
+    menu_->unpublish();
     connection_.interface()->unregisterService(serviceName_);
 }
 
@@ -299,6 +305,10 @@ void StatusNotifierItem::pictureChanged() {
 
 void StatusNotifierItem::toolTipChanged() {
     signal("NewToolTip");
+}
+
+void StatusNotifierItem::menuChanged(const QList<QAction*>& actions) {
+    menu_->setActions(actions);
 }
 
 void StatusNotifierItem::labelChanged() {

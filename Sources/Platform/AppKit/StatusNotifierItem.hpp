@@ -1,9 +1,11 @@
 // One tray item as a StatusNotifierItem of our own, on a bus connection of its own: the watcher
 // forgets the item when that connection closes. Beside the standard properties it carries the
-// Ayatana label (the text hosts show beside the icon) and ordering index, and it offers the icon
-// drawn natively at each common slot size rather than one picture for the host to scale.
+// Ayatana label (the text hosts show beside the icon) and ordering index, it offers the icon drawn
+// natively at each common slot size rather than one picture for the host to scale, and its menu is
+// served beside it for hosts that show the menu themselves.
 #pragma once
 
+#include "AppKit/DBusMenuExporter.hpp"
 #include "AppKit/StatusBar.hpp"
 
 #include <QByteArray>
@@ -48,6 +50,8 @@ public:
     static constexpr const char* watcherPath = "/StatusNotifierWatcher";
     static constexpr const char* interfaceName = "org.kde.StatusNotifierItem";
     static constexpr const char* objectPath = "/StatusNotifierItem";
+    // Where the item's menu is served, on the item's own connection.
+    static constexpr const char* menuPath = "/MenuBar";
     // The slot sizes hosts use, at 1x and 2x.
     static constexpr int pixmapSides[] = {16, 22, 24, 32, 44, 48, 64};
 
@@ -64,6 +68,8 @@ public:
 
     // The pictures the item offers, one per slot size.
     NotifierPixmaps pixmaps();
+    // The item's menu as hosts fetch it.
+    const DBusMenuExporter& menu() const { return *menu_; }
 
 private:
     class Object;
@@ -73,12 +79,14 @@ private:
     void pictureChanged() override;
     void toolTipChanged() override;
     void labelChanged() override;
+    void menuChanged(const QList<QAction*>& actions) override;
     void signal(const char* name, const QVariantList& arguments = {});
 
     QString serviceName_;
     QString connectionName_;
     QDBusConnection connection_;
     std::unique_ptr<Object> object_;
+    std::unique_ptr<DBusMenuExporter> menu_;
     bool registered_ = false;
     int generation_ = 0;
     NotifierPixmaps pixmaps_;

@@ -10,6 +10,7 @@
 #include "AppKit/StatusBar.hpp"
 #include "Model/Scheduler.hpp"
 
+#include <QList>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -28,6 +29,7 @@
 #include <optional>
 #include <string>
 
+class QAction;
 class QMenu;
 #include <QWidget>
 
@@ -101,6 +103,9 @@ public:
     const std::map<UUID, StatusItem*>& items() const noexcept { return items_; }
     StatusItem* mergedItem() const noexcept { return mergedItem_; }
     bool isShowingContextMenu() const noexcept { return isShowingContextMenu_; }
+    // The menu's rows, made once: every menu (the popup, the window's shortcuts, the menu tray
+    // hosts fetch over the bus) shows these same actions, so their state is the same everywhere.
+    const QList<QAction*>& menuActions() const noexcept { return menuActions_; }
 
 private:
     StatusItem* makeItem(const std::optional<UUID>& accountID, uint32_t order);
@@ -109,6 +114,7 @@ private:
     void drawAccount(StatusItem* item, const AccountState& state);
     void setImage(StatusItem* item, const std::string& symbol, const std::string& text, const StatusFigure& figure,
                   int tint, const std::string& tooltip);
+    void makeMenuActions();
     QMenu* buildMenu(QWidget* parent);
     QWidget* ensureHost();
     void popoverDidClose();
@@ -133,6 +139,7 @@ private:
     QPointer<QWidget> host_;
     QPointer<PopoverView> content_;
     std::string lastLayoutKey_;
+    QList<QAction*> menuActions_;
     bool isShowingContextMenu_ = false;
     bool started_ = false;
 };

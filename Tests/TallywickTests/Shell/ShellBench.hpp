@@ -56,4 +56,27 @@ inline AppModel& threeAccounts(ModelBench& bench) {
     return model;
 }
 
+// Ten enabled accounts "A01" to "A10", each with a reading, in that configuration order.
+inline AppModel& tenAccounts(ModelBench& bench) {
+    for (int i = 1; i <= 10; ++i) {
+        bench.add(ProviderID::poe, (i < 10 ? "A0" : "A") + std::to_string(i), "key");
+    }
+    bench.serveUsage(40);
+    AppModel& model = bench.make();
+    model.reload();
+    bench.settle();
+    model.refresh(true);
+    bench.settle();
+    return model;
+}
+
+// The labels of the tray's accounts, in configuration order.
+inline std::vector<std::string> configurationOrder(const AppModel& model) {
+    std::vector<std::string> labels;
+    for (const AccountState& state : model.menuBarStates()) {
+        labels.push_back(state.account.label);
+    }
+    return labels;
+}
+
 } // namespace tw::test
