@@ -2,9 +2,10 @@
 // item is either a StatusNotifierItem of our own over QtDBus (where a StatusNotifierWatcher with a host
 // runs on the session bus: KDE's panel, GNOME's AppIndicator extension, Ubuntu's panel) or Qt's tray
 // icon (XEmbed trays). The host gets the items one after the other, each only once it has the one
-// before. The common hosts (XEmbed trays and StatusNotifierItem hosts alike) put each new item at
-// the start of the row, so the items shown in one turn go to the host last first: the row then
-// reads in the items' order from left to right, at every start and after the host restarts.
+// before. Most hosts (XEmbed trays, Xfce's panel) put each new item at the start of the row, so the
+// items shown in one turn go to the host last first; to the hosts known to put them at the end
+// they go first to last. Either way the row reads in the items' order from left to right, at every
+// start and after the host restarts.
 #pragma once
 
 #include <QDBusConnection>
@@ -119,6 +120,9 @@ public:
 
     // How long the bar waits for a host that never answers before it goes on with the next item.
     void setPatience(int milliseconds) { patience_ = milliseconds; }
+    // How long a StatusNotifierItem host's reads of a new item must pause before the next item
+    // goes to it.
+    void setSettle(int milliseconds) { settle_ = milliseconds; }
 
 private:
     friend class StatusItem;
@@ -130,6 +134,8 @@ private:
     void hostRestarted();
     // Items shown in one turn reach the host as one batch, in their order.
     void schedulePresent();
+    // Puts the waiting items in the order the host is to get them.
+    void arrange();
 
 private Q_SLOTS:
     // A host has registered with the running watcher: it knows our items only as the watcher
@@ -139,11 +145,14 @@ private Q_SLOTS:
 private:
     Kind kind_;
     Connector connector_;
+    QDBusConnection bus_{QString()};
+    bool hostAppends_ = false;
     std::deque<QPointer<StatusItem>> queue_;
     std::vector<QPointer<StatusItem>> shown_;
     const StatusItem* waitingFor_ = nullptr;
     QTimer patienceTimer_;
     int patience_ = 3000;
+    int settle_ = 250;
     bool presentScheduled_ = false;
 };
 

@@ -117,6 +117,7 @@ public:
         const QString member = message.member();
         const QVariantList args = message.arguments();
         if (interface == QLatin1String(propertiesInterface)) {
+            item_.propertiesRead();
             if (member == QLatin1String("Get") && args.size() == 2) {
                 const QVariantMap all = properties();
                 const auto found = all.find(args[1].toString());
@@ -225,6 +226,11 @@ StatusNotifierItem::StatusNotifierItem(QString id, uint32_t order, int serial, Q
     , object_(std::make_unique<Object>(*this))
     , menu_(std::make_unique<DBusMenuExporter>(connection_, QString::fromLatin1(menuPath))) {
     registerTypes();
+    settleTimer_.setSingleShot(true);
+    connect(&settleTimer_, &QTimer::timeout, this, [this] {
+        settling_ = false;
+        Q_EMIT placed();
+    });
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
@@ -250,15 +256,34 @@ bool StatusNotifierItem::present() {
     auto* watch = new QDBusPendingCallWatcher(connection_.asyncCall(call), this);
     connect(watch, &QDBusPendingCallWatcher::finished, this, [this, generation](QDBusPendingCallWatcher* done) {
         done->deleteLater();
-        // Placed or refused, the next item need not wait any longer for this one.
-        if (generation == generation_) {
-            Q_EMIT placed();
+        if (generation != generation_) {
+            return;
         }
+        // Refused: the next item need not wait any longer for this one.
+        if (done->isError()) {
+            Q_EMIT placed();
+            return;
+        }
+        settling_ = true;
+        settleTimer_.start(settle_);
     });
     return false;
 }
 
+void StatusNotifierItem::setSettle(int milliseconds) {
+    settle_ = milliseconds;
+}
+
+void StatusNotifierItem::propertiesRead() {
+    // The host is still reading: it has the item once it stops.
+    if (settling_) {
+        settleTimer_.start(settle_);
+    }
+}
+
 void StatusNotifierItem::withdraw() {
+    settling_ = false;
+    settleTimer_.stop();
     if (!registered_) {
         return;
     }

@@ -15,6 +15,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -68,6 +69,12 @@ public:
 
     // The pictures the item offers, one per slot size.
     NotifierPixmaps pixmaps();
+    // How long the host's reads of the item must pause before the item counts as placed. A host
+    // reads a new item's properties, and some (Xfce's) read all items again for each new one;
+    // the next item waits until that is over, as a host that gets items in the middle of it loses
+    // some of them.
+    void setSettle(int milliseconds);
+
     // The item's menu as hosts fetch it.
     const DBusMenuExporter& menu() const { return *menu_; }
 
@@ -81,6 +88,7 @@ private:
     void labelChanged() override;
     void menuChanged(const QList<QAction*>& actions) override;
     void signal(const char* name, const QVariantList& arguments = {});
+    void propertiesRead();
 
     QString serviceName_;
     QString connectionName_;
@@ -91,6 +99,9 @@ private:
     int generation_ = 0;
     NotifierPixmaps pixmaps_;
     bool pixmapsValid_ = false;
+    QTimer settleTimer_;
+    int settle_ = 250;
+    bool settling_ = false;
 };
 
 } // namespace tw

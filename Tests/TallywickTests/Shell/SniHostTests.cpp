@@ -182,6 +182,14 @@ std::vector<std::optional<QPoint>> findProbes(const QImage& shot, std::size_t co
     return found;
 }
 
+void saveShot(const QImage& shot, const QString& name) {
+    const QString dir = qEnvironmentVariable("TW_SHOT_DIR");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir);
+        shot.save(dir + QLatin1Char('/') + name);
+    }
+}
+
 struct Row {
     std::vector<std::string> labels; // left to right
     std::map<std::string, QPoint> at;
@@ -213,6 +221,7 @@ std::optional<Row> readRow(const AppModel& model, const StatusItemController& co
             shown += p.has_value() ? 1 : 0;
         }
         ADD_FAILURE() << shown << " of " << states.size() << " items show";
+        saveShot(screen(), QStringLiteral("row-missing.png"));
         return std::nullopt;
     }
     std::vector<std::pair<int, std::string>> byX;
@@ -226,14 +235,6 @@ std::optional<Row> readRow(const AppModel& model, const StatusItemController& co
         row.labels.push_back(label);
     }
     return row;
-}
-
-void saveShot(const QImage& shot, const QString& name) {
-    const QString dir = qEnvironmentVariable("TW_SHOT_DIR");
-    if (!dir.isEmpty()) {
-        QDir().mkpath(dir);
-        shot.save(dir + QLatin1Char('/') + name);
-    }
 }
 
 void xdotool(const QStringList& arguments) {
