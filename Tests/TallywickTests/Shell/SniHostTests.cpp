@@ -19,6 +19,7 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -207,14 +208,21 @@ std::optional<Row> readRow(const AppModel& model, const StatusItemController& co
     }
     std::vector<std::optional<QPoint>> last;
     int still = 0;
-    const bool settled = untilTray([&] {
+    bool settled = false;
+    // The screen is read between spells of events, so the items' own traffic with the host keeps
+    // going meanwhile.
+    for (int round = 0; round < 80 && !settled; ++round) {
+        QElapsedTimer spell;
+        spell.start();
+        while (spell.elapsed() < 250) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
         const std::vector<std::optional<QPoint>> now = findProbes(screen(), states.size());
         const bool all = std::all_of(now.begin(), now.end(), [](const auto& p) { return p.has_value(); });
         still = all && now == last ? still + 1 : 0;
         last = now;
-        QThread::msleep(50);
-        return still >= 5;
-    });
+        settled = still >= 3;
+    }
     if (!settled) {
         std::size_t shown = 0;
         for (const auto& p : last) {
