@@ -17,6 +17,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QDir>
 #include <QElapsedTimer>
@@ -53,8 +54,16 @@ QVariant watcherProperty(const QString& name) {
     QDBusMessage get = QDBusMessage::createMethodCall(
         watcherService, watcherPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get.setArguments({watcherService, name});
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::BlockWithGui, 2000);
-    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+    // Waited for by hand, with a deadline of the test's own: a host that is still starting may
+    // leave a call unanswered.
+    QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(get, 2000);
+    QElapsedTimer clock;
+    clock.start();
+    while (!pending.isFinished() && clock.elapsed() < 2500) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    const QDBusMessage reply = pending.reply();
+    return pending.isFinished() && reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
                ? reply.arguments()[0].value<QDBusVariant>().variant()
                : QVariant();
 }
