@@ -319,9 +319,8 @@ TEST(SniHost, RightClickShowsTheMenuAndItsRowsWork) {
 
     // The first row is Refresh all: choosing it there starts a refresh.
     int refreshes = 0;
-    QObject::connect(&model, &AppModel::isRefreshingChanged, [&model, &refreshes] {
-        refreshes += model.isRefreshing() ? 1 : 0;
-    });
+    QObject::connect(&model, &AppModel::isRefreshingChanged,
+                     [&model, &refreshes] { refreshes += model.isRefreshing() ? 1 : 0; });
     xdotool({QStringLiteral("mousemove"), QString::number(menu.left() + 30), QString::number(menu.top() + 14),
              QStringLiteral("click"), QStringLiteral("1")});
     EXPECT_TRUE(untilTray([&] { return refreshes == 1; })) << "Refresh all did not run";

@@ -451,9 +451,8 @@ TEST(NotifierHost, ServesTheMenuAHostFetchesAndRunsItsRows) {
 
     // Refresh all through the host: a refresh the user asked for starts.
     int refreshes = 0;
-    QObject::connect(&model, &AppModel::isRefreshingChanged, [&model, &refreshes] {
-        refreshes += model.isRefreshing() ? 1 : 0;
-    });
+    QObject::connect(&model, &AppModel::isRefreshingChanged,
+                     [&model, &refreshes] { refreshes += model.isRefreshing() ? 1 : 0; });
     ASSERT_EQ(click(notifier.host, service, ids["Refresh all"]).type(), QDBusMessage::ReplyMessage);
     ASSERT_TRUE(test::waitFor([&] { return refreshes == 1; }));
     bench.settle();
