@@ -3,6 +3,8 @@
 // copy current.
 #include "AppKit/DBusMenuExporter.hpp"
 
+#include "AppKit/DBusProperties.hpp"
+
 #include <QActionGroup>
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -18,7 +20,6 @@ namespace tw {
 
 namespace {
 
-constexpr const char* propertiesInterface = "org.freedesktop.DBus.Properties";
 // The protocol's version this exporter speaks.
 constexpr uint protocolVersion = 3;
 
@@ -245,8 +246,8 @@ public:
         const QString interface = message.interface();
         const QString member = message.member();
         const QVariantList args = message.arguments();
-        if (interface == QLatin1String(propertiesInterface)) {
-            return handleProperties(message, connection);
+        if (interface == QLatin1String(dbusPropertiesInterface)) {
+            return answerReadOnlyProperties(message, connection, menuProperties());
         }
         if (!interface.isEmpty() && interface != QLatin1String(interfaceName)) {
             return false;
@@ -345,30 +346,6 @@ private:
             {QStringLiteral("Status"), QStringLiteral("normal")},
             {QStringLiteral("IconThemePath"), QStringList()},
         };
-    }
-
-    bool handleProperties(const QDBusMessage& message, const QDBusConnection& connection) const {
-        const QString member = message.member();
-        const QVariantList args = message.arguments();
-        if (member == QLatin1String("Get") && args.size() == 2) {
-            const QVariantMap all = menuProperties();
-            const auto found = all.find(args[1].toString());
-            if (found == all.end()) {
-                connection.send(message.createErrorReply(QDBusError::UnknownProperty, args[1].toString()));
-            } else {
-                connection.send(message.createReply(QVariant::fromValue(QDBusVariant(*found))));
-            }
-            return true;
-        }
-        if (member == QLatin1String("GetAll")) {
-            connection.send(message.createReply(QVariant::fromValue(menuProperties())));
-            return true;
-        }
-        if (member == QLatin1String("Set")) {
-            connection.send(message.createErrorReply(QDBusError::PropertyReadOnly, QString()));
-            return true;
-        }
-        return false;
     }
 
     DBusMenuExporter& exporter_;

@@ -2,6 +2,8 @@
 // signals, and the registration with the watcher whose answer tells the status bar the item is placed.
 #include "AppKit/StatusNotifierItem.hpp"
 
+#include "AppKit/DBusProperties.hpp"
+
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -19,8 +21,6 @@
 namespace tw {
 
 namespace {
-
-constexpr const char* propertiesInterface = "org.freedesktop.DBus.Properties";
 
 const char* introspection = R"xml(  <interface name="org.kde.StatusNotifierItem">
     <property name="Category" type="s" access="read"/>
@@ -116,27 +116,9 @@ public:
         const QString interface = message.interface();
         const QString member = message.member();
         const QVariantList args = message.arguments();
-        if (interface == QLatin1String(propertiesInterface)) {
+        if (interface == QLatin1String(dbusPropertiesInterface)) {
             item_.propertiesRead();
-            if (member == QLatin1String("Get") && args.size() == 2) {
-                const QVariantMap all = properties();
-                const auto found = all.find(args[1].toString());
-                if (found == all.end()) {
-                    connection.send(message.createErrorReply(QDBusError::UnknownProperty, args[1].toString()));
-                } else {
-                    connection.send(message.createReply(QVariant::fromValue(QDBusVariant(*found))));
-                }
-                return true;
-            }
-            if (member == QLatin1String("GetAll")) {
-                connection.send(message.createReply(QVariant::fromValue(properties())));
-                return true;
-            }
-            if (member == QLatin1String("Set")) {
-                connection.send(message.createErrorReply(QDBusError::PropertyReadOnly, QString()));
-                return true;
-            }
-            return false;
+            return answerReadOnlyProperties(message, connection, properties());
         }
         if (!interface.isEmpty() && interface != QLatin1String(interfaceName)) {
             return false;
