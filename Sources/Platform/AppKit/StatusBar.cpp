@@ -12,6 +12,8 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QIconEngine>
 #include <QImage>
@@ -148,6 +150,26 @@ bool notifierHostRuns(const QDBusConnection& bus) {
     return reply.isValid() && reply.value().variant().toBool();
 }
 
+// Whether the StatusNotifierItem hosts on the bus put each new item at the end of their row: the
+// GTK hosts built on the Haskell tray library do (gtk-sni-tray, taffybar); the others put it first.
+bool hostsAppend(const QDBusConnection& bus) {
+    if (!bus.isConnected() || !bus.interface()) {
+        return false;
+    }
+    const QStringList names = bus.interface()->registeredServiceNames().value();
+    for (const QString& name : names) {
+        if (!name.startsWith(QLatin1String("org.kde.StatusNotifierHost"))) {
+            continue;
+        }
+        const uint pid = bus.interface()->servicePid(name).value();
+        const QString program = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))).fileName();
+        if (program.startsWith(QLatin1String("gtk-sni-tray")) || program.startsWith(QLatin1String("taffybar"))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 StatusItem::StatusItem(QString id, uint32_t order, QObject* parent)
@@ -180,6 +202,10 @@ void StatusItem::setLabel(const QString& text) {
     }
     label_ = text;
     labelChanged();
+}
+
+void StatusItem::setMenu(const QList<QAction*>& actions) {
+    menuChanged(actions);
 }
 
 void StatusItem::show() {
@@ -216,11 +242,15 @@ StatusBar::StatusBar(Kind kind, Connector connector, QObject* parent)
         presentNext();
     });
     if (kind_ == Kind::notifier) {
-        QDBusConnection bus =
-            connector_ ? connector_(QStringLiteral("tallywick-status-bar")) : QDBusConnection::sessionBus();
+        bus_ = connector_ ? connector_(QStringLiteral("tallywick-status-bar")) : QDBusConnection::sessionBus();
+        QDBusConnection& bus = bus_;
         auto* watcher = new QDBusServiceWatcher(QString::fromLatin1(StatusNotifierItem::watcherService), bus,
                                                 QDBusServiceWatcher::WatchForRegistration, this);
         connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] { hostRestarted(); });
+        bus.connect(QString::fromLatin1(StatusNotifierItem::watcherService),
+                    QString::fromLatin1(StatusNotifierItem::watcherPath),
+                    QString::fromLatin1(StatusNotifierItem::watcherService),
+                    QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(hostRegistered()));
     }
 }
 
@@ -243,7 +273,9 @@ StatusItem* StatusBar::makeItem(const QString& id, uint32_t order, QObject* pare
         const QString name = QStringLiteral("tallywick-status-item-%1").arg(serial);
         QDBusConnection connection =
             connector_ ? connector_(name) : QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
-        item = new StatusNotifierItem(id, order, serial, name, connection, parent);
+        auto* notifier = new StatusNotifierItem(id, order, serial, name, connection, parent);
+        notifier->setSettle(settle_);
+        item = notifier;
         break;
     }
     case Kind::trayIcon:
@@ -263,14 +295,41 @@ StatusItem* StatusBar::makeItem(const QString& id, uint32_t order, QObject* pare
 
 void StatusBar::enqueue(StatusItem* item) {
     queue_.emplace_back(item);
+    arrange();
     shown_.erase(std::remove_if(shown_.begin(), shown_.end(), [](const QPointer<StatusItem>& p) { return !p; }),
                  shown_.end());
     if (std::find(shown_.begin(), shown_.end(), item) == shown_.end()) {
         shown_.emplace_back(item);
     }
     if (!waitingFor_) {
-        presentNext();
+        schedulePresent();
     }
+}
+
+void StatusBar::schedulePresent() {
+    if (presentScheduled_) {
+        return;
+    }
+    presentScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        presentScheduled_ = false;
+        if (!waitingFor_) {
+            hostAppends_ = kind_ == Kind::notifier && hostsAppend(bus_);
+            arrange();
+            presentNext();
+        }
+    });
+}
+
+void StatusBar::arrange() {
+    const bool ascending = hostAppends_;
+    std::stable_sort(queue_.begin(), queue_.end(),
+                     [ascending](const QPointer<StatusItem>& a, const QPointer<StatusItem>& b) {
+                         if (!a || !b) {
+                             return a && !b;
+                         }
+                         return ascending ? a->order() < b->order() : a->order() > b->order();
+                     });
 }
 
 void StatusBar::presentNext() {
@@ -316,7 +375,13 @@ void StatusBar::hostRestarted() {
     for (const QPointer<StatusItem>& item : again) {
         queue_.push_back(item);
     }
+    hostAppends_ = kind_ == Kind::notifier && hostsAppend(bus_);
+    arrange();
     presentNext();
+}
+
+void StatusBar::hostRegistered() {
+    hostRestarted();
 }
 
 } // namespace tw

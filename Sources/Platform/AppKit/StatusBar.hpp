@@ -2,10 +2,14 @@
 // item is either a StatusNotifierItem of our own over QtDBus (where a StatusNotifierWatcher with a host
 // runs on the session bus: KDE's panel, GNOME's AppIndicator extension, Ubuntu's panel) or Qt's tray
 // icon (XEmbed trays). The host gets the items one after the other, each only once it has the one
-// before, so the tray shows them in the order they were shown, at every start.
+// before. Most hosts (XEmbed trays, Xfce's panel) put each new item at the start of the row, so the
+// items shown in one turn go to the host last first; to the hosts known to put them at the end
+// they go first to last. Either way the row reads in the items' order from left to right, at every
+// start and after the host restarts.
 #pragma once
 
 #include <QDBusConnection>
+#include <QList>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -19,6 +23,7 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QPainter;
 class QRectF;
 
@@ -41,6 +46,9 @@ public:
     void setToolTip(const QString& text);
     // The text hosts that can show one put beside the icon.
     void setLabel(const QString& text);
+    // The rows of the item's menu, for hosts that show an item's menu themselves. The actions stay
+    // the caller's; the item follows their changes for as long as they live.
+    void setMenu(const QList<QAction*>& actions);
     QString toolTip() const { return toolTip_; }
     QString label() const { return label_; }
 
@@ -67,6 +75,7 @@ protected:
     virtual void pictureChanged() = 0;
     virtual void toolTipChanged() = 0;
     virtual void labelChanged() {}
+    virtual void menuChanged(const QList<QAction*>&) {}
 
     const QString& id() const { return id_; }
     uint32_t order() const { return order_; }
@@ -111,6 +120,9 @@ public:
 
     // How long the bar waits for a host that never answers before it goes on with the next item.
     void setPatience(int milliseconds) { patience_ = milliseconds; }
+    // How long a StatusNotifierItem host's reads of a new item must pause before the next item
+    // goes to it.
+    void setSettle(int milliseconds) { settle_ = milliseconds; }
 
 private:
     friend class StatusItem;
@@ -120,14 +132,28 @@ private:
     // The item the queue waits for is placed, hidden or gone: the next one's turn.
     void settled(const StatusItem* item);
     void hostRestarted();
+    // Items shown in one turn reach the host as one batch, in their order.
+    void schedulePresent();
+    // Puts the waiting items in the order the host is to get them.
+    void arrange();
 
+private Q_SLOTS:
+    // A host has registered with the running watcher: it knows our items only as the watcher
+    // lists them, in no particular order, so it gets them again one by one.
+    void hostRegistered();
+
+private:
     Kind kind_;
     Connector connector_;
+    QDBusConnection bus_{QString()};
+    bool hostAppends_ = false;
     std::deque<QPointer<StatusItem>> queue_;
     std::vector<QPointer<StatusItem>> shown_;
     const StatusItem* waitingFor_ = nullptr;
     QTimer patienceTimer_;
     int patience_ = 3000;
+    int settle_ = 250;
+    bool presentScheduled_ = false;
 };
 
 } // namespace tw

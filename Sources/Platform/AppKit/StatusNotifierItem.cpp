@@ -2,6 +2,8 @@
 // signals, and the registration with the watcher whose answer tells the status bar the item is placed.
 #include "AppKit/StatusNotifierItem.hpp"
 
+#include "AppKit/DBusProperties.hpp"
+
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -19,8 +21,6 @@
 namespace tw {
 
 namespace {
-
-constexpr const char* propertiesInterface = "org.freedesktop.DBus.Properties";
 
 const char* introspection = R"xml(  <interface name="org.kde.StatusNotifierItem">
     <property name="Category" type="s" access="read"/>
@@ -116,26 +116,9 @@ public:
         const QString interface = message.interface();
         const QString member = message.member();
         const QVariantList args = message.arguments();
-        if (interface == QLatin1String(propertiesInterface)) {
-            if (member == QLatin1String("Get") && args.size() == 2) {
-                const QVariantMap all = properties();
-                const auto found = all.find(args[1].toString());
-                if (found == all.end()) {
-                    connection.send(message.createErrorReply(QDBusError::UnknownProperty, args[1].toString()));
-                } else {
-                    connection.send(message.createReply(QVariant::fromValue(QDBusVariant(*found))));
-                }
-                return true;
-            }
-            if (member == QLatin1String("GetAll")) {
-                connection.send(message.createReply(QVariant::fromValue(properties())));
-                return true;
-            }
-            if (member == QLatin1String("Set")) {
-                connection.send(message.createErrorReply(QDBusError::PropertyReadOnly, QString()));
-                return true;
-            }
-            return false;
+        if (interface == QLatin1String(dbusPropertiesInterface)) {
+            item_.propertiesRead();
+            return answerReadOnlyProperties(message, connection, properties());
         }
         if (!interface.isEmpty() && interface != QLatin1String(interfaceName)) {
             return false;
@@ -192,8 +175,11 @@ private:
             {QStringLiteral("AttentionMovieName"), QString()},
             {QStringLiteral("ToolTip"), QVariant::fromValue(toolTip)},
             {QStringLiteral("ItemIsMenu"), false},
-            // No exported menu: hosts call ContextMenu and the item shows its own.
-            {QStringLiteral("Menu"), QVariant::fromValue(QDBusObjectPath(QStringLiteral("/NO_DBUSMENU")))},
+            // Hosts fetch the menu from here and show it themselves; without rows they call
+            // ContextMenu and the item shows its own.
+            {QStringLiteral("Menu"),
+             QVariant::fromValue(QDBusObjectPath(item_.menu_->actions().isEmpty() ? QStringLiteral("/NO_DBUSMENU")
+                                                                                  : QString::fromLatin1(menuPath)))},
             {QStringLiteral("XAyatanaLabel"), item_.label()},
             {QStringLiteral("XAyatanaLabelGuide"), item_.label()},
             {QStringLiteral("XAyatanaOrderingIndex"), QVariant::fromValue(static_cast<uint>(item_.order()))},
@@ -219,8 +205,14 @@ StatusNotifierItem::StatusNotifierItem(QString id, uint32_t order, int serial, Q
     , serviceName_(QStringLiteral("org.kde.StatusNotifierItem-%1-%2").arg(::getpid()).arg(serial))
     , connectionName_(std::move(connectionName))
     , connection_(std::move(connection))
-    , object_(std::make_unique<Object>(*this)) {
+    , object_(std::make_unique<Object>(*this))
+    , menu_(std::make_unique<DBusMenuExporter>(connection_, QString::fromLatin1(menuPath))) {
     registerTypes();
+    settleTimer_.setSingleShot(true);
+    connect(&settleTimer_, &QTimer::timeout, this, [this] {
+        settling_ = false;
+        Q_EMIT placed();
+    });
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
@@ -234,6 +226,7 @@ bool StatusNotifierItem::present() {
     }
     if (!registered_) {
         connection_.registerVirtualObject(QString::fromLatin1(objectPath), object_.get());
+        menu_->publish();
         connection_.interface()->registerService(serviceName_);
         registered_ = true;
     }
@@ -245,21 +238,41 @@ bool StatusNotifierItem::present() {
     auto* watch = new QDBusPendingCallWatcher(connection_.asyncCall(call), this);
     connect(watch, &QDBusPendingCallWatcher::finished, this, [this, generation](QDBusPendingCallWatcher* done) {
         done->deleteLater();
-        // Placed or refused, the next item need not wait any longer for this one.
-        if (generation == generation_) {
-            Q_EMIT placed();
+        if (generation != generation_) {
+            return;
         }
+        // Refused: the next item need not wait any longer for this one.
+        if (done->isError()) {
+            Q_EMIT placed();
+            return;
+        }
+        settling_ = true;
+        settleTimer_.start(settle_);
     });
     return false;
 }
 
+void StatusNotifierItem::setSettle(int milliseconds) {
+    settle_ = milliseconds;
+}
+
+void StatusNotifierItem::propertiesRead() {
+    // The host is still reading: it has the item once it stops.
+    if (settling_) {
+        settleTimer_.start(settle_);
+    }
+}
+
 void StatusNotifierItem::withdraw() {
+    settling_ = false;
+    settleTimer_.stop();
     if (!registered_) {
         return;
     }
     ++generation_;
     registered_ = false;
     connection_.unregisterObject(QString::fromLatin1(objectPath));
+    menu_->unpublish();
     connection_.interface()->unregisterService(serviceName_);
 }
 
@@ -299,6 +312,10 @@ void StatusNotifierItem::pictureChanged() {
 
 void StatusNotifierItem::toolTipChanged() {
     signal("NewToolTip");
+}
+
+void StatusNotifierItem::menuChanged(const QList<QAction*>& actions) {
+    menu_->setActions(actions);
 }
 
 void StatusNotifierItem::labelChanged() {

@@ -1,9 +1,11 @@
 // One tray item as a StatusNotifierItem of our own, on a bus connection of its own: the watcher
 // forgets the item when that connection closes. Beside the standard properties it carries the
-// Ayatana label (the text hosts show beside the icon) and ordering index, and it offers the icon
-// drawn natively at each common slot size rather than one picture for the host to scale.
+// Ayatana label (the text hosts show beside the icon) and ordering index, it offers the icon drawn
+// natively at each common slot size rather than one picture for the host to scale, and its menu is
+// served beside it for hosts that show the menu themselves.
 #pragma once
 
+#include "AppKit/DBusMenuExporter.hpp"
 #include "AppKit/StatusBar.hpp"
 
 #include <QByteArray>
@@ -13,6 +15,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -48,6 +51,8 @@ public:
     static constexpr const char* watcherPath = "/StatusNotifierWatcher";
     static constexpr const char* interfaceName = "org.kde.StatusNotifierItem";
     static constexpr const char* objectPath = "/StatusNotifierItem";
+    // Where the item's menu is served, on the item's own connection.
+    static constexpr const char* menuPath = "/MenuBar";
     // The slot sizes hosts use, at 1x and 2x.
     static constexpr int pixmapSides[] = {16, 22, 24, 32, 44, 48, 64};
 
@@ -64,6 +69,14 @@ public:
 
     // The pictures the item offers, one per slot size.
     NotifierPixmaps pixmaps();
+    // How long the host's reads of the item must pause before the item counts as placed. A host
+    // reads a new item's properties, and some (Xfce's) read all items again for each new one;
+    // the next item waits until that is over, as a host that gets items in the middle of it loses
+    // some of them.
+    void setSettle(int milliseconds);
+
+    // The item's menu as hosts fetch it.
+    const DBusMenuExporter& menu() const { return *menu_; }
 
 private:
     class Object;
@@ -73,16 +86,22 @@ private:
     void pictureChanged() override;
     void toolTipChanged() override;
     void labelChanged() override;
+    void menuChanged(const QList<QAction*>& actions) override;
     void signal(const char* name, const QVariantList& arguments = {});
+    void propertiesRead();
 
     QString serviceName_;
     QString connectionName_;
     QDBusConnection connection_;
     std::unique_ptr<Object> object_;
+    std::unique_ptr<DBusMenuExporter> menu_;
     bool registered_ = false;
     int generation_ = 0;
     NotifierPixmaps pixmaps_;
     bool pixmapsValid_ = false;
+    QTimer settleTimer_;
+    int settle_ = 250;
+    bool settling_ = false;
 };
 
 } // namespace tw

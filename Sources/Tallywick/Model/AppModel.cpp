@@ -171,13 +171,13 @@ void AppModel::setShowsSampleData(bool on, std::function<void()> done) {
     });
 }
 
-void AppModel::showSampleDataForSnapshot() {
+void AppModel::showSampleDataForSnapshot(std::function<void()> loaded) {
     assign(showsSampleData_, true, &AppModel::showsSampleDataChanged);
     DisplaySettings display;
     display.mergeIcons = true;
     display.spendWindow = SpendWindow::week();
     sampleDisplayOverride_ = display;
-    reload();
+    reload(std::move(loaded));
 }
 
 bool AppModel::refuseInSampleMode() {

@@ -194,10 +194,13 @@ public:
 
     // --- Sample data ---
     void setShowsSampleData(bool on, std::function<void()> done = {});
-    void showSampleDataForSnapshot();
+    // `loaded` runs once the sample set is published.
+    void showSampleDataForSnapshot(std::function<void()> loaded = {});
 
     // --- Loop, reload, update check, self-metrics ---
-    void start();
+    // `loaded` runs once the first reload has published the stored configuration and states (or
+    // failed to), before the first refresh: what is shown from then on starts from real values.
+    void start(std::function<void()> loaded = {});
     void stop();
     void reload(std::function<void()> done = {});
     void refresh(bool userInitiated);

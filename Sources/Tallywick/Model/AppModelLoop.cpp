@@ -46,9 +46,12 @@ struct Round {
 
 // --- Start and stop ------------------------------------------------------------------------------
 
-void AppModel::start() {
+void AppModel::start(std::function<void()> loaded) {
     stopped_ = false;
-    reload([this] {
+    reload([this, loaded = std::move(loaded)] {
+        if (loaded) {
+            loaded();
+        }
         std::shared_ptr<NotificationPresenter> notifier = services_.notifier;
         inBackground<bool>(
             [notifier] {

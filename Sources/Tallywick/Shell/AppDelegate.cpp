@@ -100,13 +100,19 @@ void AppDelegate::applicationDidFinishLaunching() {
     };
 
     restartStaleWidgetExtension();
-    statusItems().start();
 
+    // The tray gets its items once the model holds the stored configuration: the first layout is
+    // the one that stays, rather than a placeholder item that a host would see withdrawn at once.
+    const auto startStatusItems = [self] {
+        if (self) {
+            self->statusItems().start();
+        }
+    };
     const Environment& env = services_.environment;
     if (SnapshotPlan::isDemo(env)) {
-        model_.showSampleDataForSnapshot();
+        model_.showSampleDataForSnapshot(startStatusItems);
     } else {
-        model_.start();
+        model_.start(startStatusItems);
     }
     if (!services_.defaults->boolValue(didOnboardKey)) {
         showOnboarding();

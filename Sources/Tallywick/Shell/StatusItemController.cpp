@@ -17,6 +17,7 @@
 #include "Support/Popover/PopoverStart.hpp"
 #include "Support/Popover/StatusItemPresentation.hpp"
 
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -67,6 +68,7 @@ StatusItemController::StatusItemController(AppModel& model, Services services, Q
     , model_(model)
     , services_(std::move(services)) {
     onQuit = [] { QCoreApplication::quit(); };
+    makeMenuActions();
     if (!services_.statusBar) {
         services_.statusBar =
             std::make_shared<StatusBar>(services_.trayAvailable ? StatusBar::Kind::trayIcon : StatusBar::Kind::none);
@@ -149,6 +151,7 @@ StatusItem* StatusItemController::makeItem(const std::optional<UUID>& accountID,
     const QString id = accountID ? QStringLiteral("tallywick-") + QString::fromStdString(accountID->uuidString())
                                  : QStringLiteral("tallywick");
     StatusItem* item = services_.statusBar->makeItem(id, order, this);
+    item->setMenu(menuActions_);
     if (accountID) {
         item->setProperty(accountProperty, QString::fromStdString(accountID->uuidString()));
     }
@@ -310,18 +313,32 @@ void StatusItemController::statusItemClicked(StatusItem* item, QSystemTrayIcon::
     togglePopover(item, focus);
 }
 
+void StatusItemController::makeMenuActions() {
+    const auto add = [this](const QString& title, const char* shortcut, void (StatusItemController::*run)()) {
+        auto* action = new QAction(title, this);
+        if (shortcut) {
+            action->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
+        }
+        connect(action, &QAction::triggered, this, run);
+        menuActions_.push_back(action);
+    };
+    const auto separator = [this] {
+        auto* action = new QAction(this);
+        action->setSeparator(true);
+        menuActions_.push_back(action);
+    };
+    add(QStringLiteral("Refresh all"), "Ctrl+R", &StatusItemController::refreshAll);
+    separator();
+    add(QStringLiteral("Your Wrapped…"), nullptr, &StatusItemController::openWrapped);
+    add(QStringLiteral("Settings…"), "Ctrl+,", &StatusItemController::openSettings);
+    add(QStringLiteral("Check for Updates…"), nullptr, &StatusItemController::checkForUpdates);
+    separator();
+    add(QStringLiteral("Quit Tallywick"), "Ctrl+Q", &StatusItemController::quit);
+}
+
 QMenu* StatusItemController::buildMenu(QWidget* parent) {
     auto* menu = new QMenu(QStringLiteral("Tallywick"), parent);
-    menu->addAction(QStringLiteral("Refresh all"), QKeySequence(QStringLiteral("Ctrl+R")), this,
-                    &StatusItemController::refreshAll);
-    menu->addSeparator();
-    menu->addAction(QStringLiteral("Your Wrapped…"), this, &StatusItemController::openWrapped);
-    menu->addAction(QStringLiteral("Settings…"), QKeySequence(QStringLiteral("Ctrl+,")), this,
-                    &StatusItemController::openSettings);
-    menu->addAction(QStringLiteral("Check for Updates…"), this, &StatusItemController::checkForUpdates);
-    menu->addSeparator();
-    menu->addAction(QStringLiteral("Quit Tallywick"), QKeySequence(QStringLiteral("Ctrl+Q")), this,
-                    &StatusItemController::quit);
+    menu->addActions(menuActions_);
     return menu;
 }
 

@@ -12,6 +12,7 @@
 #include "Support/Popover/StatusItemPresentation.hpp"
 
 #include <QColor>
+#include <QList>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -30,6 +31,7 @@
 #include <optional>
 #include <string>
 
+class QAction;
 class QMenu;
 #include <QWidget>
 
@@ -104,6 +106,9 @@ public:
     const std::map<UUID, StatusItem*>& items() const noexcept { return items_; }
     StatusItem* mergedItem() const noexcept { return mergedItem_; }
     bool isShowingContextMenu() const noexcept { return isShowingContextMenu_; }
+    // The menu's rows, made once: every menu (the popup, the window's shortcuts, the menu tray
+    // hosts fetch over the bus) shows these same actions, so their state is the same everywhere.
+    const QList<QAction*>& menuActions() const noexcept { return menuActions_; }
 
 private:
     StatusItem* makeItem(const std::optional<UUID>& accountID, uint32_t order);
@@ -115,6 +120,7 @@ private:
                   const ProviderDescriptorSummary* provider);
     // Reads the panel's colour around the XEmbed items the tray has placed; redraws on a change.
     void readPanel();
+    void makeMenuActions();
     QMenu* buildMenu(QWidget* parent);
     QWidget* ensureHost();
     void popoverDidClose();
@@ -146,6 +152,7 @@ private:
     std::optional<QColor> publishedInk_;
     std::optional<QColor> panel_;
     int panelReads_ = 0;
+    QList<QAction*> menuActions_;
     bool isShowingContextMenu_ = false;
     bool started_ = false;
 };

@@ -115,6 +115,26 @@ TEST(AppDelegate, FinishingTheWalkthroughOpensThePopover) {
     delegate.statusItems().closePopover();
 }
 
+TEST(AppDelegate, TheTraysFirstItemsAreTheStoredAccountsNeverAPlaceholder) {
+    // Before the stored configuration is read the model has no account, which alone would make
+    // one merged item; the tray must only ever see the items that stay.
+    Launch launch;
+    launch.bench.add(ProviderID::poe, "A", "key");
+    launch.bench.add(ProviderID::poe, "B", "key");
+    launch.bench.serveUsage(40);
+    AppDelegate& delegate = launch.start();
+    launch.bench.settle();
+    QCoreApplication::processEvents();
+    std::vector<std::string> layouts;
+    for (const test::CapturedLine& line : launch.bench.logger->lines("statusitem")) {
+        if (line.message.starts_with("items ")) {
+            layouts.push_back(line.message);
+        }
+    }
+    EXPECT_EQ(layouts, (std::vector<std::string>{"items 2, one per account"}));
+    EXPECT_EQ(delegate.statusItems().items().size(), 2u);
+}
+
 TEST(AppDelegate, OpensTheSettingsOnlyForAnExactFlag) {
     for (const auto& [value, opens] : std::vector<std::pair<std::string, bool>>{{"1", true}, {"true", false}}) {
         Launch launch;

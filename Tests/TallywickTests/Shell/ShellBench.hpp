@@ -41,12 +41,8 @@ inline StatusItemController::Services shellServices(ModelBench& bench, ShellReco
     return services;
 }
 
-// Three enabled accounts "A", "B", "C" (and a disabled "D"), loaded into the model.
-inline AppModel& threeAccounts(ModelBench& bench) {
-    bench.add(ProviderID::poe, "A", "key");
-    bench.add(ProviderID::poe, "B", "key");
-    bench.add(ProviderID::poe, "C", "key");
-    bench.add(ProviderID::poe, "D", "key", false);
+// The bench's accounts loaded into the model, each with a reading.
+inline AppModel& loadedWithReadings(ModelBench& bench) {
     bench.serveUsage(40);
     AppModel& model = bench.make();
     model.reload();
@@ -54,6 +50,32 @@ inline AppModel& threeAccounts(ModelBench& bench) {
     model.refresh(true);
     bench.settle();
     return model;
+}
+
+// Three enabled accounts "A", "B", "C" (and a disabled "D"), loaded into the model.
+inline AppModel& threeAccounts(ModelBench& bench) {
+    bench.add(ProviderID::poe, "A", "key");
+    bench.add(ProviderID::poe, "B", "key");
+    bench.add(ProviderID::poe, "C", "key");
+    bench.add(ProviderID::poe, "D", "key", false);
+    return loadedWithReadings(bench);
+}
+
+// Ten enabled accounts "A01" to "A10", each with a reading, in that configuration order.
+inline AppModel& tenAccounts(ModelBench& bench) {
+    for (int i = 1; i <= 10; ++i) {
+        bench.add(ProviderID::poe, (i < 10 ? "A0" : "A") + std::to_string(i), "key");
+    }
+    return loadedWithReadings(bench);
+}
+
+// The labels of the tray's accounts, in configuration order.
+inline std::vector<std::string> configurationOrder(const AppModel& model) {
+    std::vector<std::string> labels;
+    for (const AccountState& state : model.menuBarStates()) {
+        labels.push_back(state.account.label);
+    }
+    return labels;
 }
 
 } // namespace tw::test

@@ -2,8 +2,10 @@
 // leaves one, the popover opens at its item and the items stand in configuration order at every
 // start; those tests run only where a tray exists (Tests/Tray/run-with-tray sets one up) and are
 // skipped elsewhere, unless TW_TRAY_REQUIRED says a tray must be there. Against a
-// StatusNotifierWatcher of the test's own, on a private bus, the items register one after the other
-// in configuration order and carry their pictures, tooltips and labels.
+// StatusNotifierWatcher of the test's own, on a private bus, the items register one after the other,
+// last first (hosts put each new item at the start), again whenever a host comes, and carry their
+// pictures, tooltips, labels and the menu a host fetches and runs.
+#include "AppKit/DBusMenuExporter.hpp"
 #include "AppKit/StatusNotifierItem.hpp"
 #include "Model/AppModel.hpp"
 #include "Shell/StatusItemController.hpp"
@@ -11,11 +13,13 @@
 #include "TallywickTests/Shell/RealTray.hpp"
 #include "TallywickTests/Shell/ShellBench.hpp"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
@@ -26,14 +30,17 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 
 namespace tw {
 namespace {
 
+using test::configurationOrder;
 using test::ModelBench;
 using test::ShellRecord;
+using test::tenAccounts;
 using test::untilTray;
 
 bool allPlaced(const StatusItemController& controller) {
@@ -87,28 +94,6 @@ TEST(TrayHost, PlacesOneIconPerAccountThenOneMergedAndOpensThePopoverAtIt) {
     controller.closePopover();
 }
 
-// Ten enabled accounts "A01" to "A10", each with a reading, in that configuration order.
-AppModel& tenAccounts(ModelBench& bench) {
-    for (int i = 1; i <= 10; ++i) {
-        bench.add(ProviderID::poe, (i < 10 ? "A0" : "A") + std::to_string(i), "key");
-    }
-    bench.serveUsage(40);
-    AppModel& model = bench.make();
-    model.reload();
-    bench.settle();
-    model.refresh(true);
-    bench.settle();
-    return model;
-}
-
-std::vector<std::string> configurationOrder(const AppModel& model) {
-    std::vector<std::string> labels;
-    for (const AccountState& state : model.menuBarStates()) {
-        labels.push_back(state.account.label);
-    }
-    return labels;
-}
-
 std::string labelOf(const AppModel& model, const StatusItem* item) {
     for (const AccountState& state : model.menuBarStates()) {
         if (item->property("tallywickAccount").toString().toStdString() == state.id().uuidString()) {
@@ -146,12 +131,8 @@ TEST(TrayHost, KeepsTheConfigurationOrderAtEveryStart) {
         for (const StatusItem* item : byPlace) {
             order.push_back(labelOf(model, item));
         }
-        // A tray may fill from either end; the configuration order reads along it either way.
-        std::vector<std::string> expected = configurationOrder(model);
-        if (order.front() != expected.front()) {
-            std::reverse(expected.begin(), expected.end());
-        }
-        EXPECT_EQ(order, expected) << "start " << start;
+        // Left to right, as the popover and Settings list them.
+        EXPECT_EQ(order, configurationOrder(model)) << "start " << start;
         orders.push_back(order);
     }
     for (const auto& order : orders) {
@@ -174,6 +155,12 @@ public:
     }
 
     bool isRegistered() const { return registered_; }
+    // A host (re)starts with this watcher kept, as a panel's tray does when only it restarts.
+    void announceHost() {
+        connection_.send(QDBusMessage::createSignal(QStringLiteral("/StatusNotifierWatcher"),
+                                                    QStringLiteral("org.kde.StatusNotifierWatcher"),
+                                                    QStringLiteral("StatusNotifierHostRegistered")));
+    }
     const QStringList& items() const { return items_; }
     void forget() { items_.clear(); }
     // Registrations wait for `answer()` instead of being answered at once.
@@ -289,12 +276,15 @@ TEST(NotifierHost, RegistersTheItemsInConfigurationOrderAtEveryStart) {
             }
             order.push_back(label);
         }
-        EXPECT_EQ(order, configurationOrder(model)) << "start " << start;
+        // Last first: a host that puts each new item at the start shows them in configuration order.
+        std::vector<std::string> expected = configurationOrder(model);
+        std::reverse(expected.begin(), expected.end());
+        EXPECT_EQ(order, expected) << "start " << start;
         orders.push_back(order);
 
         // What a host shows of the first item: the label and ordering index, the tooltip, and the
         // picture drawn at every slot size, not one picture for all.
-        const QString first = notifier.watcher->items().front();
+        const QString first = notifier.watcher->items().back();
         const StatusItem* item = controller.items().at(model.menuBarStates().front().id());
         EXPECT_EQ(itemProperty(notifier.host, first, QStringLiteral("XAyatanaLabel")).toString(), item->label());
         EXPECT_FALSE(item->label().isEmpty());
@@ -358,10 +348,68 @@ TEST(NotifierHost, HandsTheNextItemOverOnlyOnceTheHostHasThePrevious) {
         order.push_back(
             itemProperty(notifier.host, service, QStringLiteral("XAyatanaOrderingIndex")).toString().toStdString());
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"0", "1", "2"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"2", "1", "0"}));
 }
 
 TEST(NotifierHost, ANewHostGetsEveryItemAgainInItsOrder) {
+    // The whole panel restarts (a new watcher that knows no item), or only its tray does (the
+    // watcher stays and lists the items in whatever order the new host reads them back).
+    const struct {
+        const char* restart;
+        bool watcherToo;
+    } cases[] = {{"watcher and host", true}, {"host alone", false}};
+    for (const auto& c : cases) {
+        NotifierBench notifier;
+        if (!notifier.bus.isRunning()) {
+            GTEST_SKIP() << notifier.bus.problem().toStdString();
+        }
+        ModelBench bench;
+        ShellRecord record;
+        AppModel& model = test::threeAccounts(bench);
+        StatusItemController controller(model, notifier.services(bench, record));
+        controller.start();
+        ASSERT_TRUE(test::waitFor([&] { return notifier.watcher->items().size() == 3; })) << c.restart;
+
+        if (c.watcherToo) {
+            notifier.watcher.reset();
+            notifier.watcher = std::make_unique<TestWatcher>(notifier.bus.connect(QStringLiteral("watcher-again")));
+            ASSERT_TRUE(notifier.watcher->isRegistered());
+        } else {
+            notifier.watcher->forget();
+            notifier.watcher->announceHost();
+        }
+        ASSERT_TRUE(test::waitFor([&] { return notifier.watcher->items().size() == 3; })) << c.restart;
+        std::vector<uint> order;
+        for (const QString& service : notifier.watcher->items()) {
+            order.push_back(itemProperty(notifier.host, service, QStringLiteral("XAyatanaOrderingIndex")).toUInt());
+        }
+        EXPECT_EQ(order, (std::vector<uint>{2, 1, 0})) << c.restart;
+    }
+}
+
+// A call to the item's menu object as a host makes it.
+QDBusMessage callMenu(QDBusConnection& bus, const QString& service, const QString& method, const QVariantList& args) {
+    QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/MenuBar"),
+                                                       QStringLiteral("com.canonical.dbusmenu"), method);
+    call.setArguments(args);
+    return bus.call(call, QDBus::BlockWithGui);
+}
+
+DBusMenuLayout fetchLayout(QDBusConnection& bus, const QString& service) {
+    const QDBusMessage reply = callMenu(bus, service, QStringLiteral("GetLayout"), {0, -1, QStringList()});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2) {
+        ADD_FAILURE() << "GetLayout: " << reply.errorMessage().toStdString();
+        return {};
+    }
+    return qdbus_cast<DBusMenuLayout>(reply.arguments()[1]);
+}
+
+QDBusMessage click(QDBusConnection& bus, const QString& service, int id) {
+    return callMenu(bus, service, QStringLiteral("Event"),
+                    {id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(QString())), 0u});
+}
+
+TEST(NotifierHost, ServesTheMenuAHostFetchesAndRunsItsRows) {
     NotifierBench notifier;
     if (!notifier.bus.isRunning()) {
         GTEST_SKIP() << notifier.bus.problem().toStdString();
@@ -370,19 +418,64 @@ TEST(NotifierHost, ANewHostGetsEveryItemAgainInItsOrder) {
     ShellRecord record;
     AppModel& model = test::threeAccounts(bench);
     StatusItemController controller(model, notifier.services(bench, record));
+    int quits = 0;
+    controller.onQuit = [&quits] { ++quits; };
     controller.start();
     ASSERT_TRUE(test::waitFor([&] { return notifier.watcher->items().size() == 3; }));
-
-    // The panel restarts: its watcher goes and a new one knows no item.
-    notifier.watcher.reset();
-    notifier.watcher = std::make_unique<TestWatcher>(notifier.bus.connect(QStringLiteral("watcher-again")));
-    ASSERT_TRUE(notifier.watcher->isRegistered());
-    ASSERT_TRUE(test::waitFor([&] { return notifier.watcher->items().size() == 3; }));
-    std::vector<uint> order;
     for (const QString& service : notifier.watcher->items()) {
-        order.push_back(itemProperty(notifier.host, service, QStringLiteral("XAyatanaOrderingIndex")).toUInt());
+        EXPECT_EQ(itemProperty(notifier.host, service, QStringLiteral("Menu")).value<QDBusObjectPath>().path(),
+                  QStringLiteral("/MenuBar"));
     }
-    EXPECT_EQ(order, (std::vector<uint>{0, 1, 2}));
+    const QString service = notifier.watcher->items().front();
+
+    // The rows, as the right-click menu shows them, with their keys.
+    const DBusMenuLayout layout = fetchLayout(notifier.host, service);
+    std::vector<QString> rows;
+    std::map<QString, int> ids;
+    std::map<QString, QStringList> keys;
+    for (const DBusMenuLayout& row : layout.children) {
+        const bool separator = row.properties.value(QStringLiteral("type")) == QStringLiteral("separator");
+        const QString label =
+            separator ? QStringLiteral("-") : row.properties.value(QStringLiteral("label")).toString();
+        rows.push_back(label);
+        ids[label] = row.id;
+        const QDBusArgument shortcut = row.properties.value(QStringLiteral("shortcut")).value<QDBusArgument>();
+        if (shortcut.currentType() != QDBusArgument::UnknownType) {
+            const QList<QStringList> chords = qdbus_cast<QList<QStringList>>(shortcut);
+            keys[label] = chords.value(0);
+        }
+    }
+    EXPECT_EQ(rows, (std::vector<QString>{"Refresh all", "-", "Your Wrapped…", "Settings…", "Check for Updates…", "-",
+                                          "Quit Tallywick"}));
+    EXPECT_EQ(keys, (std::map<QString, QStringList>{{"Refresh all", {"Control", "r"}},
+                                                    {"Settings…", {"Control", "comma"}},
+                                                    {"Quit Tallywick", {"Control", "q"}}}));
+
+    // Refresh all through the host: a refresh the user asked for starts.
+    int refreshes = 0;
+    QObject::connect(&model, &AppModel::isRefreshingChanged,
+                     [&model, &refreshes] { refreshes += model.isRefreshing() ? 1 : 0; });
+    ASSERT_EQ(click(notifier.host, service, ids["Refresh all"]).type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(test::waitFor([&] { return refreshes == 1; }));
+    bench.settle();
+
+    // A row the program disables reaches the host disabled, and clicking it there does nothing.
+    QAction* update = controller.menuActions().at(ids["Check for Updates…"] - 1);
+    update->setEnabled(false);
+    ASSERT_TRUE(test::waitFor([&] {
+        const DBusMenuLayout now = fetchLayout(notifier.host, service);
+        return now.children.size() == layout.children.size() &&
+               now.children[ids["Check for Updates…"] - 1].properties.value(QStringLiteral("enabled")) == false;
+    }));
+    int updates = 0;
+    QObject::connect(update, &QAction::triggered, [&updates] { ++updates; });
+    click(notifier.host, service, ids["Check for Updates…"]);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(updates, 0);
+
+    EXPECT_EQ(click(notifier.host, service, 99).type(), QDBusMessage::ErrorMessage) << "no such row";
+    ASSERT_EQ(click(notifier.host, service, ids["Quit Tallywick"]).type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(test::waitFor([&] { return quits == 1; }));
 }
 
 TEST(NotifierHost, ARebuildReplacesTheItemsAndTheHostForgetsTheOldOnes) {

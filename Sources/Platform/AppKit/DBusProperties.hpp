@@ -1,0 +1,18 @@
+// The org.freedesktop.DBus.Properties side of an object of our own on the bus whose properties
+// are all read-only: Get and GetAll answered from the object's current values, Set refused.
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QVariantMap>
+
+namespace tw {
+
+inline constexpr const char* dbusPropertiesInterface = "org.freedesktop.DBus.Properties";
+
+// Answers `message` (a call on the properties interface) from `properties`; false for a member
+// that interface does not have.
+bool answerReadOnlyProperties(const QDBusMessage& message, const QDBusConnection& connection,
+                              const QVariantMap& properties);
+
+} // namespace tw
