@@ -23,9 +23,9 @@
 #include <random>
 #include <string>
 #include <sys/resource.h>
-#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 

@@ -25,7 +25,7 @@ using detail::FileDescriptor;
 // Below this many bytes to read, a scan reads on the calling thread alone; below this many records,
 // a count from scratch runs there alone too.
 constexpr int64_t parallelReadThreshold = 4 * 1024 * 1024;
-constexpr size_t parallelCountThreshold = 32 * 1024;
+constexpr size_t parallelCountThreshold = 4096;
 
 // The machine's cores, asked once: the answer reads system files, and it does not change.
 size_t machineCores() {
@@ -577,10 +577,9 @@ void ClaudeCodeLogScanner::count(const std::vector<LogFile*>& order, std::vector
     const size_t threads = records < parallelCountThreshold ? 1 : threadsFor(SIZE_MAX);
     book_.setCalendar(calendar);
     book_.attach(std::move(files), std::move(ranks));
-    book_.recount(std::move(names), now, threads,
-                  [threads](size_t tasks, const std::function<void(size_t, size_t)>& task) {
-                      shareWork(tasks, threads, task);
-                  });
+    book_.recount(
+        std::move(names), now, threads,
+        [threads](size_t tasks, const std::function<void(size_t, size_t)>& task) { shareWork(tasks, threads, task); });
 }
 
 std::map<std::string, ClaudeCodeLogScanner::CacheEntry> ClaudeCodeLogScanner::cache() const {

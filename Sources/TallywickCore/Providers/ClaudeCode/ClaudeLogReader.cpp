@@ -2,11 +2,11 @@
 #include "Providers/ClaudeCode/ClaudeLogReader.hpp"
 
 #include "CryptoKit/FNV1a64.hpp"
+#include "Foundation/RFC3339.hpp"
 #include "Foundation/UUID.hpp"
 #include "Providers/ClaudeCode/ClaudeCodeLogScanner.hpp"
 #include "Providers/ClaudeCode/UsageKeySearch.hpp"
 #include "Providers/Shared/AssistantLogJSON.hpp"
-#include "Foundation/RFC3339.hpp"
 #include "Support/Model/ISO8601.hpp"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 // Reads the usage lines of one assistant log from a byte offset: bounded chunks read with plain
 // descriptor reads, a byte search for the usage key so that lines without it are never parsed, and
-// one selective JSON read per remaining line that touches only the counted fields. Names are collected per read (model, folder, branch, session)
-// and only interned afterwards, so several logs can be read at once and still fill the process-wide
-// tables in listing order.
+// one selective JSON read per remaining line that touches only the counted fields. Names are collected per read (model,
+// folder, branch, session) and only interned afterwards, so several logs can be read at once and still fill the
+// process-wide tables in listing order.
 #pragma once
 
 #include "Foundation/Date.hpp"

@@ -152,7 +152,7 @@ private:
         std::unordered_map<int32_t, Where> where; // by context, resolved once per tally
         int32_t lastContext = -1;
         const Where* lastWhere = nullptr;
-        std::set<int32_t> touched;                // the roots whose projects changed
+        std::set<int32_t> touched; // the roots whose projects changed
     };
     // A file's part in a count from scratch: its records' places ordered by key shard, where each
     // shard's run starts, which records first carried their key, and the names of records not yet
