@@ -207,7 +207,8 @@ TEST_P(CodexSessionScannerScan, countsOnlyWhatAForkAddsToTheHistoryItCopies) {
     // The parent's history as a fork made at minute 30 copies it.
     const std::string copied = describedAt(at(30), R"("id":"p")") + userMessage(at(30)) + tokenCount(at(30), "1000") +
                                userMessage(at(30)) + tokenCount(at(30), "1500");
-    const std::string fork = describedAt(at(30), R"("id":"f","forked_from_id":"p")") + copied + userMessage(at(31)) +
+    // The fork works in a folder of its own, so only its parent's changes can touch its project.
+    std::string fork = describedAt(at(30), R"("id":"f","forked_from_id":"p")") + copied + userMessage(at(31)) +
                              tokenCount(at(32), "1800");
     // A fork of the fork copies the fork's whole file, its own copy of the parent included.
     const std::string forkOfFork = describedAt(at(50), R"("id":"ff","forked_from_id":"f")") +
@@ -286,10 +287,12 @@ TEST_P(CodexSessionScannerScan, countsOnlyWhatAForkAddsToTheHistoryItCopies) {
 // are summed again, a fork's among them when the file it copies changed.
 TEST_P(CodexSessionScannerScan, keepsTheProjectsAFreshScanGivesAfterEveryChange) {
     const std::string parent = describedAt(at(0), R"("id":"p")") + userMessage(at(1)) + tokenCount(at(2), "1000");
-    const std::string fork = describedAt(at(30), R"("id":"f","forked_from_id":"p")") +
+    // The fork works in a folder of its own, so only its parent's changes can touch its project.
+    std::string fork = describedAt(at(30), R"("id":"f","forked_from_id":"p")") +
                              describedAt(at(30), R"("id":"p")") + userMessage(at(30)) + tokenCount(at(30), "1000") +
                              userMessage(at(30)) + tokenCount(at(30), "1500") + userMessage(at(31)) +
                              tokenCount(at(32), "1800");
+    fork.replace(fork.find("/nonexistent/repo"), 17, "/nonexistent/fork");
     const std::string other = meta("/nonexistent/other", R"("id":"o")") + userMessage(at(5)) + tokenCount(at(6), "40");
     struct Step {
         const char* name;
@@ -312,7 +315,7 @@ TEST_P(CodexSessionScannerScan, keepsTheProjectsAFreshScanGivesAfterEveryChange)
         {"the fork moving to the other folder",
          [&] {
              std::string moved = fork;
-             moved.replace(moved.find("/nonexistent/repo"), 17, "/nonexistent/other");
+             moved.replace(moved.find("/nonexistent/fork"), 17, "/nonexistent/other");
              write(session("c-fork.jsonl"), moved, now);
          }},
         {"the parent gone", [&] { fs::remove(session("b-parent.jsonl")); }},
