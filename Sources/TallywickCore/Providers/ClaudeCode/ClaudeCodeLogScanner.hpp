@@ -2,6 +2,8 @@
 // assistant response that reports token usage into a compact ClaudeLogEntry. Every parsed file is kept
 // in memory with the offset read so far, so a rescan reads only the bytes appended since the last one;
 // a byte search for the usage key skips the lines that carry no usage before any JSON is parsed.
+// Logs are opened and read whole by several threads at once, and the first count (and any count
+// from scratch) is shared out over them too.
 // From the entries it builds the 30-day spend summary at API rates, the usage per project and the
 // live activity; a summary younger than a minute is served from memory.
 #pragma once
@@ -81,6 +83,7 @@ public:
     // The process-wide instance; tests make their own.
     static ClaudeCodeLogScanner& shared();
     ClaudeCodeLogScanner();
+    // The opener may be called from several threads at once.
     explicit ClaudeCodeLogScanner(detail::LogOpener opener, FolderWatchFactory watches = inotifyFolderWatches());
     ClaudeCodeLogScanner(const ClaudeCodeLogScanner&) = delete;
     ClaudeCodeLogScanner& operator=(const ClaudeCodeLogScanner&) = delete;

@@ -5,6 +5,7 @@
 #include "Foundation/Numeric.hpp"
 #include "Providers/ClaudeCode/ClaudeModelTable.hpp"
 #include "Providers/ClaudeCode/ClaudeStringTable.hpp"
+#include "Providers/Shared/KeptProjects.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -778,23 +779,7 @@ std::optional<std::vector<ProjectUsage>> ClaudeUsageBook::projects(Date now) {
         }
     }
 
-    std::vector<const ProjectUsage*> sorted;
-    sorted.reserve(projectOfRoot_.size());
-    for (const auto& [root, project] : projectOfRoot_) {
-        sorted.push_back(&project);
-    }
-    std::sort(sorted.begin(), sorted.end(), [](const ProjectUsage* a, const ProjectUsage* b) {
-        return a->lastActive != b->lastActive ? a->lastActive > b->lastActive : a->path < b->path;
-    });
-    if (sorted.empty()) {
-        return std::nullopt;
-    }
-    std::vector<ProjectUsage> result;
-    result.reserve(sorted.size());
-    for (const ProjectUsage* project : sorted) {
-        result.push_back(*project);
-    }
-    return result;
+    return detail::newestProjectsFirst(projectOfRoot_);
 }
 
 void ClaudeUsageBook::makeProject(int32_t root, Date start, const Latest& latest) {

@@ -6,6 +6,7 @@
 #include "Foundation/Numeric.hpp"
 #include "Providers/Shared/AssistantLogFiles.hpp"
 #include "Providers/Shared/AssistantLogJSON.hpp"
+#include "Providers/Shared/KeptProjects.hpp"
 #include "Support/Model/ISO8601.hpp"
 #include "Support/Model/ProjectAccumulator.hpp"
 #include "Support/Model/RepoRoots.hpp"
@@ -510,24 +511,7 @@ std::optional<std::vector<ProjectUsage>> CodexSessionScanner::scan(const std::fi
     touched_.clear();
     allTouched_ = false;
 
-    std::vector<const ProjectUsage*> sorted;
-    sorted.reserve(projectOfRoot_.size());
-    for (const auto& [root, project] : projectOfRoot_) {
-        sorted.push_back(&project);
-    }
-    // Newest project first, equal times by path, as the accumulator orders them.
-    std::sort(sorted.begin(), sorted.end(), [](const ProjectUsage* a, const ProjectUsage* b) {
-        return a->lastActive != b->lastActive ? a->lastActive > b->lastActive : a->path < b->path;
-    });
-    if (sorted.empty()) {
-        return std::nullopt;
-    }
-    std::vector<ProjectUsage> result;
-    result.reserve(sorted.size());
-    for (const ProjectUsage* project : sorted) {
-        result.push_back(*project);
-    }
-    return result;
+    return detail::newestProjectsFirst(projectOfRoot_);
 }
 
 std::map<std::string, CodexSessionScanner::CacheEntry> CodexSessionScanner::cache() const {
