@@ -427,6 +427,12 @@ void ClaudeUsageBook::recount(std::vector<LocalNames> names, Date now, size_t wo
         }
     }
 
+    // The room for each file's part is taken here, on one thread, so the workers' own heaps hold
+    // none of it once the count is done.
+    for (uint32_t file : byRank) {
+        recounting_[file].byShard.resize(files_[file]->size());
+        recounting_[file].first.assign(files_[file]->size(), 0);
+    }
     std::vector<Tally> tallies(std::max<size_t>(1, workers));
     share(byRank.size(), [&](size_t i, size_t) { sortByShard(byRank[i]); });
     share(shardCount, [&](size_t shard, size_t worker) { countShard(shard, tallies[worker], byRank); });
@@ -456,11 +462,9 @@ void ClaudeUsageBook::sortByShard(uint32_t file) {
     }
     std::array<uint32_t, shardCount> next{};
     std::copy_n(work.shardStart.begin(), shardCount, next.begin());
-    work.byShard.resize(records.size());
     for (size_t index = 0; index < records.size(); ++index) {
         work.byShard[next[shardOf(records[index].requestIDHash)]++] = static_cast<uint32_t>(index);
     }
-    work.first.assign(records.size(), 0);
 }
 
 // One shard's keys, met file by file in listing order and in file order within each: as a single
