@@ -1,6 +1,7 @@
 // Refreshes generated projects folders of assistant session logs the way the provider does (scan,
 // spend summary and projects): a cold refresh on one and on four threads (wall and process CPU
-// time), a refresh after 1 MiB was appended to one log, a refresh with nothing changed, and the peak
+// time), each held against a plain read of the same files on as many threads in the same run,
+// a refresh after 1 MiB was appended to one log, a refresh with nothing changed, and the peak
 // memory of a whole refresh. Three folder shapes: "sparse" (long tool results, responses written as
 // up to three lines, 128 logs), "dense" (about 220,000 usage lines per GiB, a tenth of them
 // repeated, 128 logs) and "crowded" (the dense lines in about 900 logs per GiB, as a heavy
@@ -12,6 +13,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -22,6 +25,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -336,6 +340,53 @@ void warmPageCache(const fs::path& root) {
     }
 }
 
+// The logs a cold refresh reads, found before any timing starts.
+std::vector<fs::path> logPaths(const fs::path& root) {
+    std::vector<fs::path> paths;
+    for (const auto& item : fs::recursive_directory_iterator(root)) {
+        if (item.is_regular_file() && item.path().extension() == ".jsonl") {
+            paths.push_back(item.path());
+        }
+    }
+    return paths;
+}
+
+// The floor a scan is held against: the same files opened and read whole with the scanner's buffer
+// size, on `threads` threads taking whole files from a shared queue, nothing parsed. Seconds.
+double plainReadSeconds(const std::vector<fs::path>& paths, size_t threads) {
+    std::atomic<size_t> next{0};
+    std::atomic<int64_t> total{0};
+    auto work = [&] {
+        std::vector<char> buffer(256 * 1024);
+        int64_t bytes = 0;
+        for (size_t i; (i = next.fetch_add(1)) < paths.size();) {
+            const int fd = ::open(paths[i].c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                continue;
+            }
+            struct stat st {};
+            ::fstat(fd, &st);
+            for (ssize_t got; (got = ::read(fd, buffer.data(), buffer.size())) > 0;) {
+                bytes += got;
+            }
+            ::close(fd);
+        }
+        total += bytes;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < threads; ++t) {
+        helpers.emplace_back(work);
+    }
+    work();
+    for (auto& helper : helpers) {
+        helper.join();
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    benchmark::DoNotOptimize(total.load());
+    return elapsed.count();
+}
+
 Date scanTime(const FolderShape& shape) {
     // The newest log's date, so a reused folder stays inside the 31-day listing window.
     Date newest = Date::distantPast();
@@ -433,15 +484,26 @@ void BM_ColdRefresh(benchmark::State& state) {
     warmPageCache(shape.projects());
     const int64_t bytes = folderBytes(shape.projects());
     const Date now = scanTime(shape);
+    const auto threads = static_cast<size_t>(state.range(2));
+    const std::vector<fs::path> paths = logPaths(shape.projects());
     tw::detail::LogScanStatistics statistics;
     size_t records = 0;
+    // Each scan next to a plain read just before it, so both see the same machine.
+    double scanSeconds = 0;
+    double readSeconds = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        readSeconds += plainReadSeconds(paths, threads);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         ClaudeCodeLogScanner scanner;
-        scanner.setReadThreads(static_cast<size_t>(state.range(2)));
+        scanner.setReadThreads(threads);
         if (!refresh(scanner, shape, now)) {
             state.SkipWithError("no summary");
             return;
         }
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        scanSeconds += elapsed.count();
         statistics = scanner.lastScanStatistics();
         state.PauseTiming();
         for (const auto& [path, entry] : scanner.cache()) {
@@ -449,7 +511,10 @@ void BM_ColdRefresh(benchmark::State& state) {
         }
         state.ResumeTiming();
     }
-    state.SetLabel(shape.name() + ", " + std::to_string(state.range(2)) + " thread(s)");
+    state.SetLabel(shape.name() + ", " + std::to_string(threads) + " thread(s)");
+    // The plain read's time, and the scan's as a multiple of it: the figure that holds on any machine.
+    state.counters["read_ms"] = 1000 * readSeconds / static_cast<double>(state.iterations());
+    state.counters["x_read"] = readSeconds > 0 ? scanSeconds / readSeconds : 0;
     state.SetBytesProcessed(state.iterations() * bytes);
     // The same rate in decimal units (10^9 bytes per second).
     state.counters["GB_per_s"] =

@@ -69,12 +69,25 @@ std::optional<Date> parseRFC3339(std::string_view text, RFC3339Fraction fraction
         if (at == first) {
             return std::nullopt;
         }
-        // "0." and the digits read back correctly rounded, however many digits there are.
-        const auto value = NumberText::parseDouble("0." + std::string(text.substr(first, at - first)));
-        if (!value) {
-            return std::nullopt;
+        const size_t count = at - first;
+        if (count <= 15) {
+            // Up to 15 digits and their power of ten are exact doubles, and one division rounds
+            // correctly: the same value the number reader gives, without building text for it.
+            static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+            int64_t whole = 0;
+            for (size_t i = first; i < at; ++i) {
+                whole = whole * 10 + (text[i] - '0');
+            }
+            fractionSeconds = static_cast<double>(whole) / powers[count];
+        } else {
+            // "0." and the digits read back correctly rounded, however many digits there are.
+            const auto value = NumberText::parseDouble("0." + std::string(text.substr(first, count)));
+            if (!value) {
+                return std::nullopt;
+            }
+            fractionSeconds = *value;
         }
-        fractionSeconds = *value;
     }
 
     int offsetSeconds = 0;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <unordered_map>
@@ -21,8 +22,62 @@ using detail::ClaudeLogChunk;
 using detail::ClaudeLogReader;
 using detail::FileDescriptor;
 
-// Below this many bytes to read, a scan reads on the calling thread alone.
+// Below this many bytes to read, a scan reads on the calling thread alone; below this many records,
+// a count from scratch runs there alone too.
 constexpr int64_t parallelReadThreshold = 4 * 1024 * 1024;
+constexpr size_t parallelCountThreshold = 4096;
+
+// The machine's cores, asked once: the answer reads system files, and it does not change.
+size_t machineCores() {
+    static const size_t cores = std::max<unsigned>(1, std::thread::hardware_concurrency());
+    return cores;
+}
+
+// Runs task(i, worker) for every i below `count` on up to `threads` threads: the calling thread
+// (worker 0) and helpers from the shared executor, each taking the next task until none is left. The
+// calling thread works too, so it never waits for a helper that has not started (the pool may be
+// busy with the very fetch that called it), only for those that took a task.
+void shareWork(size_t count, size_t threads, const std::function<void(size_t, size_t)>& task) {
+    threads = std::min(threads, count);
+    if (threads <= 1) {
+        for (size_t i = 0; i < count; ++i) {
+            task(i, 0);
+        }
+        return;
+    }
+    struct Shared {
+        std::atomic<size_t> next{0};
+        size_t total = 0;
+        // Used only after a task was taken, so never once the caller returned.
+        const std::function<void(size_t, size_t)>* task = nullptr;
+        std::mutex mutex;
+        std::condition_variable done;
+        size_t active = 0;
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->total = count;
+    shared->task = &task;
+    auto work = [](Shared& state, size_t worker) {
+        for (size_t i; (i = state.next.fetch_add(1)) < state.total;) {
+            (*state.task)(i, worker);
+        }
+    };
+    for (size_t helper = 1; helper < threads; ++helper) {
+        Executor::shared().post([shared, work, helper] {
+            {
+                std::lock_guard guard(shared->mutex);
+                ++shared->active;
+            }
+            work(*shared, helper);
+            std::lock_guard guard(shared->mutex);
+            --shared->active;
+            shared->done.notify_all();
+        });
+    }
+    work(*shared, 0);
+    std::unique_lock guard(shared->mutex);
+    shared->done.wait(guard, [&] { return shared->active == 0; });
+}
 
 ClaudeLogEntry entryOfLine(const detail::ClaudeLogLine& line) {
     ClaudeLogEntry entry;
@@ -42,10 +97,14 @@ ClaudeLogEntry entryOfLine(const detail::ClaudeLogLine& line) {
 
 } // namespace
 
-// One log to read in this scan, and what reading it gave.
+// One log to read in this scan, and what reading it gave. It is opened and sized by the thread that
+// reads it.
 struct ClaudeCodeLogScanner::ReadJob {
     LogFile* file = nullptr;
-    FileDescriptor fd;
+    std::optional<detail::LogFileStamp> known; // the stamp of what was read of it before
+    int64_t knownConsumed = 0;
+    int64_t expected = 0; // bytes to read, as listed
+    bool opened = false;
     detail::LogFileStamp stamp; // as opened
     int64_t from = 0;
     bool fresh = false; // the records read so far are void: another file, or it shrank
@@ -125,7 +184,7 @@ ClaudeCodeLogScanner::ParseResult ClaudeCodeLogScanner::parse(const std::filesys
 }
 
 std::optional<ClaudeLogEntry> ClaudeCodeLogScanner::parseLine(std::string_view line) {
-    thread_local simdjson::dom::parser parser = detail::makeClaudeLogParser();
+    thread_local simdjson::ondemand::parser parser = detail::makeClaudeLogParser();
     const simdjson::padded_string padded(line);
     const auto parsed = detail::parseClaudeLogLine(parser, padded.data(), padded.size());
     return parsed ? std::optional(entryOfLine(*parsed)) : std::nullopt;
@@ -176,24 +235,23 @@ ClaudeLogEntry ClaudeCodeLogScanner::entryOf(const ClaudeUsageRecord& record) co
                           where.folderIndex,    where.branchIndex, where.sessionHash};
 }
 
-// Interns what one read named, in the order the read met it, and keeps its records.
-void ClaudeCodeLogScanner::store(LogFile& file, ClaudeLogChunk& chunk) {
-    std::vector<int32_t> models;
+// Interns what one read named, in the order the read met it: the model table's and the book's
+// context indexes of the read's own lists.
+void ClaudeCodeLogScanner::intern(const ClaudeLogChunk& chunk, std::vector<int32_t>& models,
+                                  std::vector<int32_t>& contexts) {
     models.reserve(chunk.models.size());
     for (const std::string& name : chunk.models) {
         models.push_back(ClaudeModelTable::intern(name));
     }
-    std::vector<int32_t> contexts;
     contexts.reserve(chunk.contexts.size());
     for (const auto& where : chunk.contexts) {
         const int32_t folder = ClaudeStringTable::intern(where.folder);
         const int32_t branch = ClaudeStringTable::intern(where.branch);
         contexts.push_back(book_.context(ClaudeUsageContext{folder, branch, where.sessionHash}));
     }
-    for (ClaudeUsageRecord& record : chunk.records) {
-        record.modelIndex = models[static_cast<size_t>(record.modelIndex)];
-        record.contextIndex = contexts[static_cast<size_t>(record.contextIndex)];
-    }
+}
+
+void ClaudeCodeLogScanner::append(LogFile& file, ClaudeLogChunk& chunk) {
     if (file.records.empty()) {
         file.records = std::move(chunk.records);
     } else {
@@ -202,59 +260,52 @@ void ClaudeCodeLogScanner::store(LogFile& file, ClaudeLogChunk& chunk) {
     chunk = ClaudeLogChunk{};
 }
 
+// Interns what one read named and keeps its records, named as the book names them.
+void ClaudeCodeLogScanner::store(LogFile& file, ClaudeLogChunk& chunk) {
+    std::vector<int32_t> models;
+    std::vector<int32_t> contexts;
+    intern(chunk, models, contexts);
+    for (ClaudeUsageRecord& record : chunk.records) {
+        record.modelIndex = models[static_cast<size_t>(record.modelIndex)];
+        record.contextIndex = contexts[static_cast<size_t>(record.contextIndex)];
+    }
+    append(file, chunk);
+}
+
+size_t ClaudeCodeLogScanner::threadsFor(size_t tasks) const {
+    return std::min({readThreads_, machineCores(), Executor::shared().threadCount() + 1, tasks});
+}
+
 void ClaudeCodeLogScanner::readAll(std::vector<ReadJob>& jobs) {
     int64_t bytes = 0;
     for (const ReadJob& job : jobs) {
-        bytes += job.stamp.size - job.from;
+        bytes += job.expected;
     }
-    const size_t cores = std::max<unsigned>(1, std::thread::hardware_concurrency());
-    size_t threads = std::min({readThreads_, cores, Executor::shared().threadCount() + 1, jobs.size()});
-    if (bytes < parallelReadThreshold) {
-        threads = 1;
-    }
-
-    // Workers take the next job until none is left; the calling thread works too, so a scan never
-    // waits for a worker that has not started (the pool may be busy with the very fetch that
-    // called it), only for those that took a job.
-    struct Shared {
-        std::atomic<size_t> next{0};
-        size_t total = 0;
-        ReadJob* jobs = nullptr; // read only after a job was taken, so never once the scan returned
-        std::mutex mutex;
-        std::condition_variable done;
-        size_t active = 0;
-    };
-    auto shared = std::make_shared<Shared>();
-    shared->total = jobs.size();
-    shared->jobs = jobs.data();
-    auto work = [](Shared& state) {
-        std::optional<ClaudeLogReader> reader;
-        for (size_t i; (i = state.next.fetch_add(1)) < state.total;) {
-            if (!reader) {
-                reader.emplace();
-            }
-            ReadJob& job = state.jobs[i];
-            job.outcome = reader->read(job.fd, job.from, job.stamp.size, job.chunk);
-            // Every read's records wait here until all are read: none may hold spare room meanwhile.
-            job.chunk.records.shrink_to_fit();
-            reader->shrink();
+    const size_t threads = bytes < parallelReadThreshold ? 1 : threadsFor(jobs.size());
+    std::vector<std::optional<ClaudeLogReader>> readers(std::max<size_t>(1, threads));
+    shareWork(jobs.size(), threads, [&](size_t i, size_t worker) {
+        ReadJob& job = jobs[i];
+        const FileDescriptor fd(open_(job.file->path));
+        const auto opened = detail::LogFileStamp::of(fd);
+        if (!opened) {
+            return;
         }
-    };
-    for (size_t helper = 1; helper < threads; ++helper) {
-        Executor::shared().post([shared, work] {
-            {
-                std::lock_guard guard(shared->mutex);
-                ++shared->active;
-            }
-            work(*shared);
-            std::lock_guard guard(shared->mutex);
-            --shared->active;
-            shared->done.notify_all();
-        });
-    }
-    work(*shared);
-    std::unique_lock guard(shared->mutex);
-    shared->done.wait(guard, [&] { return shared->active == 0; });
+        job.opened = true;
+        job.stamp = *opened;
+        // A file that shrank below what was read, or another file now at this path, starts afresh.
+        const bool continues = job.known && opened->size >= job.known->size && opened->size >= job.knownConsumed &&
+                               opened->sameFile(*job.known);
+        job.from = continues ? job.knownConsumed : 0;
+        job.fresh = !continues;
+        auto& reader = readers[worker];
+        if (!reader) {
+            reader.emplace();
+        }
+        job.outcome = reader->read(fd, job.from, opened->size, job.chunk);
+        // Every read's records wait here until all are read: none may hold spare room meanwhile.
+        job.chunk.records.shrink_to_fit();
+        reader->shrink();
+    });
 }
 
 ClaudeCodeLogScanner::LogFile* ClaudeCodeLogScanner::file(const std::string& path) {
@@ -317,29 +368,24 @@ ClaudeCodeLogScanner::lookAt(const std::filesystem::path& directory, const Folde
     return found;
 }
 
-bool ClaudeCodeLogScanner::plan(LogFile* known, std::string path, const detail::LogFileStamp& listed,
-                                std::vector<ReadJob>& jobs, detail::LogScanStatistics& statistics, LogFile*& planned) {
+void ClaudeCodeLogScanner::plan(LogFile* known, std::string path, const detail::LogFileStamp& listed,
+                                std::vector<ReadJob>& jobs, LogFile*& planned) {
     planned = known;
     if (known != nullptr && known->stamp() == listed) {
-        return true;
+        return;
     }
-    FileDescriptor fd(open_(path));
-    const auto opened = detail::LogFileStamp::of(fd);
-    if (!opened) {
-        // A read that fails keeps what was known, so the file is retried at the next refresh.
-        retry_.push_back(std::move(path));
-        return known != nullptr;
-    }
-    ++statistics.filesOpened;
-    // A file that shrank below what was read, or another file now at this path, starts afresh.
-    const bool continues =
-        known != nullptr && opened->size >= known->size && opened->size >= known->consumed && opened->sameFile(*known);
-    const int64_t from = continues ? known->consumed : 0;
-    if (known == nullptr) {
+    ReadJob job;
+    if (known != nullptr) {
+        job.known = known->stamp();
+        job.knownConsumed = known->consumed;
+    } else {
         planned = &addFile(std::move(path));
     }
-    jobs.push_back(ReadJob{planned, std::move(fd), *opened, from, !continues, std::nullopt, {}, 0});
-    return true;
+    job.file = planned;
+    job.expected = known != nullptr && listed.sameFile(*known) && listed.size >= known->consumed
+                       ? listed.size - known->consumed
+                       : listed.size;
+    jobs.push_back(std::move(job));
 }
 
 bool ClaudeCodeLogScanner::refreshLocked(const std::filesystem::path& directory, Date now) {
@@ -369,10 +415,9 @@ bool ClaudeCodeLogScanner::refreshLocked(const std::filesystem::path& directory,
             std::string path = info.path.string();
             LogFile* known = file(path);
             LogFile* planned = nullptr;
-            if (plan(known, std::move(path), info.stamp(), jobs, statistics, planned)) {
-                planned->listedIn = refresh;
-                order.push_back(planned);
-            }
+            plan(known, std::move(path), info.stamp(), jobs, planned);
+            planned->listedIn = refresh;
+            order.push_back(planned);
         }
         // Files no longer listed leave the counts.
         for (LogFile* kept : order_) {
@@ -413,7 +458,8 @@ bool ClaudeCodeLogScanner::refreshLocked(const std::filesystem::path& directory,
                 continue;
             }
             LogFile* planned = nullptr;
-            if (plan(known, std::move(path), *stamp, jobs, statistics, planned) && known == nullptr) {
+            plan(known, std::move(path), *stamp, jobs, planned);
+            if (known == nullptr) {
                 added.push_back(planned);
             }
         }
@@ -449,7 +495,11 @@ bool ClaudeCodeLogScanner::refreshLocked(const std::filesystem::path& directory,
     readAll(jobs);
     for (ReadJob& job : jobs) {
         LogFile& read = *job.file;
+        if (job.opened) {
+            ++statistics.filesOpened;
+        }
         if (!job.outcome) {
+            // A log that fails to open or read keeps what was known, and is looked at next time.
             retry_.push_back(read.path);
             continue;
         }
@@ -461,11 +511,10 @@ bool ClaudeCodeLogScanner::refreshLocked(const std::filesystem::path& directory,
             recount = true;
         }
         job.firstNew = read.records.size();
-        store(read, job.chunk);
         static_cast<detail::LogFileStamp&>(read) = job.stamp;
         read.consumed = job.outcome->consumed;
     }
-    // A new file whose first read failed is not remembered.
+    // A new file whose first open or read failed is not remembered.
     for (const ReadJob& job : jobs) {
         if (!job.outcome && job.file->stamp() == detail::LogFileStamp{}) {
             std::erase(order, job.file);
@@ -484,45 +533,53 @@ bool ClaudeCodeLogScanner::refreshLocked(const std::filesystem::path& directory,
     return true;
 }
 
-void ClaudeCodeLogScanner::count(const std::vector<LogFile*>& order, const std::vector<ReadJob>& jobs, bool recount,
+void ClaudeCodeLogScanner::count(const std::vector<LogFile*>& order, std::vector<ReadJob>& jobs, bool recount,
                                  const Calendar& calendar, Date now) {
-    std::vector<const std::vector<ClaudeUsageRecord>*> files(byID_.size(), nullptr);
+    std::vector<std::vector<ClaudeUsageRecord>*> files(byID_.size(), nullptr);
     std::vector<uint32_t> ranks(byID_.size(), 0);
     for (size_t rank = 0; rank < order.size(); ++rank) {
         files[order[rank]->id] = &order[rank]->records;
         ranks[order[rank]->id] = static_cast<uint32_t>(rank);
     }
-    if (recount) {
-        book_.setCalendar(calendar);
-    }
-    book_.attach(std::move(files), std::move(ranks));
-    if (recount) {
-        book_.clear();
-        size_t records = 0;
-        for (const LogFile* file : order) {
-            records += file->records.size();
+    // Counted from scratch when the zone changed or records were dropped, and the first time.
+    const bool afresh = recount || book_.empty();
+    if (!afresh) {
+        for (ReadJob& job : jobs) {
+            store(*job.file, job.chunk);
         }
-        book_.reserve(records);
-        for (const LogFile* file : order) {
-            book_.startBlocks(file->id, now);
-            book_.add(file->id, 0);
-        }
-    } else {
+        book_.attach(std::move(files), std::move(ranks));
         size_t records = 0;
         for (const ReadJob& job : jobs) {
-            records += job.outcome ? job.file->records.size() - job.firstNew : 0;
+            records += job.file->records.size() - job.firstNew;
         }
         book_.reserve(records);
         for (const ReadJob& job : jobs) {
-            if (!job.outcome) {
-                continue;
-            }
             if (job.firstNew == 0) {
                 book_.startBlocks(job.file->id, now);
             }
             book_.add(job.file->id, job.firstNew);
         }
+        return;
     }
+    // The names are interned here, in the order of the reads; the records keep the places in each
+    // read's own lists until the count turns them into the book's.
+    std::vector<ClaudeUsageBook::LocalNames> names(byID_.size());
+    for (ReadJob& job : jobs) {
+        ClaudeUsageBook::LocalNames& named = names[job.file->id];
+        named.from = job.firstNew;
+        intern(job.chunk, named.models, named.contexts);
+        append(*job.file, job.chunk);
+    }
+    size_t records = 0;
+    for (const LogFile* file : order) {
+        records += file->records.size();
+    }
+    const size_t threads = records < parallelCountThreshold ? 1 : threadsFor(SIZE_MAX);
+    book_.setCalendar(calendar);
+    book_.attach(std::move(files), std::move(ranks));
+    book_.recount(
+        std::move(names), now, threads,
+        [threads](size_t tasks, const std::function<void(size_t, size_t)>& task) { shareWork(tasks, threads, task); });
 }
 
 std::map<std::string, ClaudeCodeLogScanner::CacheEntry> ClaudeCodeLogScanner::cache() const {

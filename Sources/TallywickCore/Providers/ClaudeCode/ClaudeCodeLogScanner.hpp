@@ -2,6 +2,8 @@
 // assistant response that reports token usage into a compact ClaudeLogEntry. Every parsed file is kept
 // in memory with the offset read so far, so a rescan reads only the bytes appended since the last one;
 // a byte search for the usage key skips the lines that carry no usage before any JSON is parsed.
+// Logs are opened and read whole by several threads at once, and the first count (and any count
+// from scratch) is shared out over them too.
 // From the entries it builds the 30-day spend summary at API rates, the usage per project and the
 // live activity; a summary younger than a minute is served from memory.
 #pragma once
@@ -81,6 +83,7 @@ public:
     // The process-wide instance; tests make their own.
     static ClaudeCodeLogScanner& shared();
     ClaudeCodeLogScanner();
+    // The opener may be called from several threads at once.
     explicit ClaudeCodeLogScanner(detail::LogOpener opener, FolderWatchFactory watches = inotifyFolderWatches());
     ClaudeCodeLogScanner(const ClaudeCodeLogScanner&) = delete;
     ClaudeCodeLogScanner& operator=(const ClaudeCodeLogScanner&) = delete;
@@ -152,21 +155,25 @@ private:
     // The logs among `paths` as they stand now, each with its stamp when it is listable.
     std::vector<std::pair<std::string, std::optional<detail::LogFileStamp>>>
     lookAt(const std::filesystem::path& directory, const FolderWatch::Changes& changes, Date cutoff);
-    // Sets a changed log to be read (or keeps it as it was when it cannot be opened); false when a
-    // log never read before could not be opened.
-    bool plan(LogFile* known, std::string path, const detail::LogFileStamp& listed, std::vector<ReadJob>& jobs,
-              detail::LogScanStatistics& statistics, LogFile*& planned);
+    // Sets a changed log to be read (a new one is added first); `planned` is the kept log.
+    void plan(LogFile* known, std::string path, const detail::LogFileStamp& listed, std::vector<ReadJob>& jobs,
+              LogFile*& planned);
     // The modification dates of the logs modified since `since`, from what the last refresh kept and
     // what notification told since; false when those cannot be trusted and the folder must be walked.
     bool knownModifications(const std::filesystem::path& folder, Date since, std::vector<Date>& dates);
     LogFile* file(const std::string& path);
     LogFile& addFile(std::string path);
     void removeFile(LogFile& file);
+    // How many threads may share this many tasks.
+    size_t threadsFor(size_t tasks) const;
+    // Opens, sizes and reads every job's log, the logs shared out over the threads whole.
     void readAll(std::vector<ReadJob>& jobs);
     // Brings the book up to date with what the reads added: the new records alone, or every kept
-    // record again when some were dropped or the zone changed.
-    void count(const std::vector<LogFile*>& order, const std::vector<ReadJob>& jobs, bool recount,
-               const Calendar& calendar, Date now);
+    // record again (on several threads) the first time, when some were dropped or the zone changed.
+    void count(const std::vector<LogFile*>& order, std::vector<ReadJob>& jobs, bool recount, const Calendar& calendar,
+               Date now);
+    void intern(const detail::ClaudeLogChunk& chunk, std::vector<int32_t>& models, std::vector<int32_t>& contexts);
+    static void append(LogFile& file, detail::ClaudeLogChunk& chunk);
     void store(LogFile& file, detail::ClaudeLogChunk& chunk);
     ClaudeLogEntry entryOf(const ClaudeUsageRecord& record) const;
     // A full scan: the book brought up to date, then its projects and summary.

@@ -2,6 +2,7 @@
 #include "Providers/ClaudeCode/ClaudeLogReader.hpp"
 
 #include "CryptoKit/FNV1a64.hpp"
+#include "Foundation/RFC3339.hpp"
 #include "Foundation/UUID.hpp"
 #include "Providers/ClaudeCode/ClaudeCodeLogScanner.hpp"
 #include "Providers/ClaudeCode/UsageKeySearch.hpp"
@@ -31,123 +32,213 @@ uint64_t randomRequestKeyHash() {
     return FNV1a64::hash(UUID().uuidString());
 }
 
-// The first member of each given name (absent where there is none), found in one walk over the
-// object's members: what the object's own look-up by name gives for each, without walking the
-// members once per name.
-template <size_t N> using Members = std::array<std::optional<simdjson::dom::element>, N>;
+namespace ondemand = simdjson::ondemand;
 
-template <size_t N>
-Members<N> firstMembers(simdjson::dom::object object, const std::array<std::string_view, N>& names) {
-    Members<N> found{};
-    size_t missing = N;
-    for (const simdjson::dom::key_value_pair member : object) {
-        for (size_t i = 0; i < N; ++i) {
-            if (!found[i] && member.key == names[i]) {
-                found[i] = member.value;
-                --missing;
-                break;
-            }
-        }
-        if (missing == 0) {
-            break;
-        }
+// The value as text; absent when it is not a string. False when the string cannot be read, which
+// makes the whole line unreadable.
+bool readString(ondemand::value& value, std::optional<std::string_view>& out) {
+    ondemand::json_type type;
+    if (value.type().get(type) != simdjson::SUCCESS) {
+        return false;
     }
-    return found;
-}
-
-std::optional<std::string_view> stringOf(const std::optional<simdjson::dom::element>& value) {
+    if (type != ondemand::json_type::string) {
+        out.reset();
+        return true;
+    }
     std::string_view text;
-    if (!value || value->get_string().get(text) != simdjson::SUCCESS) {
-        return std::nullopt;
+    if (value.get_string().get(text) != simdjson::SUCCESS) {
+        return false;
     }
-    return text;
+    out = text;
+    return true;
 }
 
-std::optional<simdjson::dom::object> objectOf(const std::optional<simdjson::dom::element>& value) {
-    simdjson::dom::object object;
-    if (!value || value->get_object().get(object) != simdjson::SUCCESS) {
-        return std::nullopt;
+// The member's index among `names`, or -1.
+template <size_t N> int nameIndex(std::string_view key, const std::array<std::string_view, N>& names) {
+    for (size_t i = 0; i < N; ++i) {
+        if (key == names[i]) {
+            return static_cast<int>(i);
+        }
     }
-    return object;
+    return -1;
 }
 
-// Missing key 0, other counts as integerValue reads them, other types 0.
-int64_t tokenCount(const std::optional<simdjson::dom::element>& value) {
-    return value ? detail::integerValue(*value).value_or(0) : 0;
+// Calls take(index, value) for the first member of each given name, in the object's order; the
+// other members are skipped unread. Stops once every name was met when `early` (the rest of the
+// object is then skipped by whoever goes on), else walks to the object's end. False when the
+// object cannot be walked or `take` refuses.
+template <size_t N, class Take>
+bool firstMembers(ondemand::object& object, const std::array<std::string_view, N>& names, bool early, Take&& take) {
+    std::array<bool, N> met{};
+    size_t missing = N;
+    for (auto member : object) {
+        ondemand::field field;
+        if (std::move(member).get(field) != simdjson::SUCCESS) {
+            return false;
+        }
+        std::string_view key;
+        if (field.unescaped_key().get(key) != simdjson::SUCCESS) {
+            return false;
+        }
+        const int index = nameIndex(key, names);
+        if (index < 0 || met[static_cast<size_t>(index)]) {
+            continue;
+        }
+        met[static_cast<size_t>(index)] = true;
+        if (!take(static_cast<size_t>(index), field.value())) {
+            return false;
+        }
+        if (--missing == 0 && early) {
+            return true;
+        }
+    }
+    return true;
+}
+
+bool isObject(ondemand::value& value) {
+    ondemand::json_type type;
+    return value.type().get(type) == simdjson::SUCCESS && type == ondemand::json_type::object;
+}
+
+// A count as the log writes it: missing 0, other counts as integerValue reads them, other types 0.
+int64_t tokenCount(ondemand::value& value) {
+    return detail::integerValue(value).value_or(0);
+}
+
+// The line's timestamp: the fixed layout read directly when nothing around it needs trimming, the
+// date reader's every other form otherwise.
+std::optional<Date> timestampOf(std::string_view text) {
+    const auto plain = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); };
+    if (!text.empty() && plain(text.front()) && plain(text.back())) {
+        if (auto date = detail::parseRFC3339(text, detail::RFC3339Fraction::allowed)) {
+            return date;
+        }
+    }
+    return ISO8601::parse(text);
 }
 
 } // namespace
 
-simdjson::dom::parser makeClaudeLogParser() {
-    simdjson::dom::parser parser;
+simdjson::ondemand::parser makeClaudeLogParser() {
+    simdjson::ondemand::parser parser;
     // On failure the parser allocates on first use instead, with the default depth.
     if (parser.allocate(parserCapacity, maximumJSONDepth) != simdjson::SUCCESS) {
-        return simdjson::dom::parser{};
+        return simdjson::ondemand::parser{};
     }
     return parser;
 }
 
-std::optional<ClaudeLogLine> parseClaudeLogLine(simdjson::dom::parser& parser, const char* data, size_t length) {
-    simdjson::dom::element root;
-    if (parser.parse(data, length, false).get(root) != simdjson::SUCCESS) {
+std::optional<ClaudeLogLine> parseClaudeLogLine(simdjson::ondemand::parser& parser, const char* data, size_t length) {
+    ondemand::document document;
+    if (parser.iterate(data, length, length + linePadding).get(document) != simdjson::SUCCESS) {
         return std::nullopt;
     }
-    simdjson::dom::object line;
-    if (root.get_object().get(line) != simdjson::SUCCESS) {
+    ondemand::object line;
+    if (document.get_object().get(line) != simdjson::SUCCESS) {
         return std::nullopt;
     }
     enum Top { type, messageKey, timestampKey, requestId, uuid, cwd, gitBranch, sessionId };
     static constexpr std::array<std::string_view, 8> topNames = {"type", "message", "timestamp", "requestId",
                                                                  "uuid", "cwd",     "gitBranch", "sessionId"};
-    const auto top = firstMembers(line, topNames);
-    if (stringOf(top[type]) != std::optional<std::string_view>("assistant")) {
+    std::array<std::optional<std::string_view>, 8> text{};
+    bool message = false;
+    std::optional<std::string_view> model;
+    bool usage = false;
+    std::array<int64_t, 5> tokens{};
+
+    // Only the counted fields are read: the message's text and every other member are skipped.
+    auto readUsage = [&](ondemand::object& counts) {
+        enum Usage { input, output, cacheRead, creationObject, creationTotal };
+        static constexpr std::array<std::string_view, 5> usageNames = {"input_tokens", "output_tokens",
+                                                                       "cache_read_input_tokens", "cache_creation",
+                                                                       "cache_creation_input_tokens"};
+        bool split = false;
+        int64_t total = 0;
+        const bool read = firstMembers(counts, usageNames, true, [&](size_t index, ondemand::value& value) {
+            switch (index) {
+            case input:
+                tokens[0] = tokenCount(value);
+                return true;
+            case output:
+                tokens[1] = tokenCount(value);
+                return true;
+            case cacheRead:
+                tokens[4] = tokenCount(value);
+                return true;
+            case creationTotal:
+                total = tokenCount(value);
+                return true;
+            default: {
+                ondemand::object creation;
+                if (!isObject(value) || value.get_object().get(creation) != simdjson::SUCCESS) {
+                    return true;
+                }
+                // The split by cache lifetime wins over the combined count.
+                split = true;
+                static constexpr std::array<std::string_view, 2> creationNames = {"ephemeral_5m_input_tokens",
+                                                                                  "ephemeral_1h_input_tokens"};
+                return firstMembers(creation, creationNames, true, [&](size_t window, ondemand::value& count) {
+                    tokens[2 + window] = tokenCount(count);
+                    return true;
+                });
+            }
+            }
+        });
+        if (!split) {
+            tokens[2] = total;
+            tokens[3] = 0;
+        }
+        return read;
+    };
+    auto readMessage = [&](ondemand::value& value) {
+        ondemand::object object;
+        if (!isObject(value) || value.get_object().get(object) != simdjson::SUCCESS) {
+            return true;
+        }
+        message = true;
+        static constexpr std::array<std::string_view, 2> messageNames = {"usage", "model"};
+        return firstMembers(object, messageNames, true, [&](size_t index, ondemand::value& member) {
+            if (index == 1) {
+                return readString(member, model);
+            }
+            ondemand::object counts;
+            if (!isObject(member) || member.get_object().get(counts) != simdjson::SUCCESS) {
+                return true;
+            }
+            usage = true;
+            return readUsage(counts);
+        });
+    };
+    // The whole line is walked, so a line cut short (one still being written) is refused.
+    const bool read = firstMembers(line, topNames, false, [&](size_t index, ondemand::value& value) {
+        return index == messageKey ? readMessage(value) : readString(value, text[index]);
+    });
+    const char* after = nullptr;
+    if (!read || document.current_location().get(after) == simdjson::SUCCESS) {
+        return std::nullopt; // unreadable, or more follows the object
+    }
+    if (text[type] != std::optional<std::string_view>("assistant") || !message || !usage || !model ||
+        !text[timestampKey]) {
         return std::nullopt;
     }
-    const auto message = objectOf(top[messageKey]);
-    if (!message) {
-        return std::nullopt;
-    }
-    static constexpr std::array<std::string_view, 2> messageNames = {"usage", "model"};
-    const auto inMessage = firstMembers(*message, messageNames);
-    const auto usage = objectOf(inMessage[0]);
-    const auto model = stringOf(inMessage[1]);
-    if (!usage || !model) {
-        return std::nullopt;
-    }
-    const auto timestamp = stringOf(top[timestampKey]);
-    const std::optional<Date> at = timestamp ? ISO8601::parse(*timestamp) : std::nullopt;
+    const std::optional<Date> at = timestampOf(*text[timestampKey]);
     if (!at) {
         return std::nullopt;
     }
     ClaudeLogLine out;
     out.model = *model;
     out.at = *at;
-    if (auto key = stringOf(top[requestId])) {
-        out.requestIDHash = FNV1a64::hash(*key);
-    } else if (auto id = stringOf(top[uuid])) {
-        out.requestIDHash = FNV1a64::hash(*id);
+    if (text[requestId]) {
+        out.requestIDHash = FNV1a64::hash(*text[requestId]);
+    } else if (text[uuid]) {
+        out.requestIDHash = FNV1a64::hash(*text[uuid]);
     } else {
         out.requestIDHash = randomRequestKeyHash();
     }
-    enum Usage { input, output, cacheRead, creationObject, creationTotal };
-    static constexpr std::array<std::string_view, 5> usageNames = {
-        "input_tokens", "output_tokens", "cache_read_input_tokens", "cache_creation", "cache_creation_input_tokens"};
-    const auto counts = firstMembers(*usage, usageNames);
-    out.tokens[0] = tokenCount(counts[input]);
-    out.tokens[1] = tokenCount(counts[output]);
-    out.tokens[4] = tokenCount(counts[cacheRead]);
-    if (const auto creation = objectOf(counts[creationObject])) {
-        static constexpr std::array<std::string_view, 2> creationNames = {"ephemeral_5m_input_tokens",
-                                                                          "ephemeral_1h_input_tokens"};
-        const auto windows = firstMembers(*creation, creationNames);
-        out.tokens[2] = tokenCount(windows[0]);
-        out.tokens[3] = tokenCount(windows[1]);
-    } else {
-        out.tokens[2] = tokenCount(counts[creationTotal]);
-    }
-    out.folder = stringOf(top[cwd]);
-    out.branch = stringOf(top[gitBranch]);
-    out.sessionHash = FNV1a64::hash(stringOf(top[sessionId]).value_or(""));
+    out.tokens = tokens;
+    out.folder = text[cwd];
+    out.branch = text[gitBranch];
+    out.sessionHash = FNV1a64::hash(text[sessionId].value_or(""));
     return out;
 }
 

@@ -1,8 +1,8 @@
 // Reads the usage lines of one assistant log from a byte offset: bounded chunks read with plain
 // descriptor reads, a byte search for the usage key so that lines without it are never parsed, and
-// one JSON parse per remaining line. Names are collected per read (model, folder, branch, session)
-// and only interned afterwards, so several logs can be read at once and still fill the process-wide
-// tables in listing order.
+// one selective JSON read per remaining line that touches only the counted fields. Names are collected per read (model,
+// folder, branch, session) and only interned afterwards, so several logs can be read at once and still fill the
+// process-wide tables in listing order.
 #pragma once
 
 #include "Foundation/Date.hpp"
@@ -30,10 +30,10 @@ struct ClaudeLogLine {
     std::array<int64_t, 5> tokens{}; // in the order of ClaudeTokenCounts
 };
 
-simdjson::dom::parser makeClaudeLogParser();
+simdjson::ondemand::parser makeClaudeLogParser();
 // The line must be followed by simdjson::SIMDJSON_PADDING readable bytes. Absent unless it is an
 // assistant response with usage, a model and a readable timestamp.
-std::optional<ClaudeLogLine> parseClaudeLogLine(simdjson::dom::parser& parser, const char* data, size_t length);
+std::optional<ClaudeLogLine> parseClaudeLogLine(simdjson::ondemand::parser& parser, const char* data, size_t length);
 
 // What one read of a log found. Each record's model and context index point into `models` and
 // `contexts` here.
@@ -73,7 +73,7 @@ private:
     int32_t contextIndex(const ClaudeLogLine& line, ClaudeLogChunk& out);
 
     std::vector<char> buffer_;
-    simdjson::dom::parser parser_;
+    simdjson::ondemand::parser parser_;
 };
 
 } // namespace tw::detail

@@ -1,9 +1,11 @@
-// Keeping the scanner's totals record by record, and turning them into the summary and projects.
+// Keeping the scanner's totals record by record or all at once on several threads, and turning them
+// into the summary and projects.
 #include "Providers/ClaudeCode/ClaudeUsageBook.hpp"
 
 #include "Foundation/Numeric.hpp"
 #include "Providers/ClaudeCode/ClaudeModelTable.hpp"
 #include "Providers/ClaudeCode/ClaudeStringTable.hpp"
+#include "Providers/Shared/KeptProjects.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -68,11 +70,12 @@ ClaudeUsageBook::ClaudeUsageBook(Calendar calendar, detail::RootFileSystem fileS
 
 void ClaudeUsageBook::setCalendar(Calendar calendar) {
     calendar_ = std::move(calendar);
-    lastDay_.reset();
+    tally_.lastDay.reset();
     blocksWindow_.reset();
+    allTouched_ = true;
 }
 
-void ClaudeUsageBook::attach(std::vector<const std::vector<ClaudeUsageRecord>*> files, std::vector<uint32_t> ranks) {
+void ClaudeUsageBook::attach(std::vector<std::vector<ClaudeUsageRecord>*> files, std::vector<uint32_t> ranks) {
     files_ = std::move(files);
     ranks_ = std::move(ranks);
     blocks_.resize(files_.size());
@@ -80,33 +83,52 @@ void ClaudeUsageBook::attach(std::vector<const std::vector<ClaudeUsageRecord>*> 
 }
 
 void ClaudeUsageBook::clear() {
-    slots_.clear();
-    used_ = 0;
-    merged_.clear();
-    days_.clear();
-    projectDays_.clear();
+    for (KeyTable& table : keys_) {
+        table.slots.clear();
+        table.used = 0;
+        table.merged.clear();
+    }
+    tally_ = {};
     for (auto& blocks : blocks_) {
         blocks.clear();
     }
     std::fill(blocksStale_.begin(), blocksStale_.end(), true);
+    std::lock_guard guard(resolving_);
     rootOfFolder_.clear();
-    lastDay_.reset();
-    recent_ = {};
+    allTouched_ = true;
+}
+
+bool ClaudeUsageBook::empty() const {
+    return std::all_of(keys_.begin(), keys_.end(), [](const KeyTable& table) { return table.used == 0; });
+}
+
+size_t ClaudeUsageBook::shardOf(uint64_t key) {
+    // Another multiply than the slot's, so a shard's keys still spread over all of its slots.
+    static_assert(shardCount == 16);
+    return static_cast<size_t>((key * 0xFF51AFD7ED558CCDu) >> 60);
+}
+
+void ClaudeUsageBook::reserve(KeyTable& table, size_t moreKeys) {
+    // Three quarters full at most, like growing.
+    const size_t size = std::max<size_t>(64, (table.used + moreKeys) / 3 * 4 + 4);
+    if (size <= table.slots.size()) {
+        return;
+    }
+    std::vector<Slot> old = std::move(table.slots);
+    table.slots.assign(size, Slot{});
+    table.used = 0;
+    for (const Slot& slot : old) {
+        if (slot.used()) {
+            insert(table, slot.key, slot.first);
+        }
+    }
 }
 
 void ClaudeUsageBook::reserve(size_t moreKeys) {
-    // Three quarters full at most, like growing.
-    const size_t size = std::max<size_t>(1024, (used_ + moreKeys) / 3 * 4 + 4);
-    if (size <= slots_.size()) {
-        return;
-    }
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(size, Slot{});
-    used_ = 0;
-    for (const Slot& slot : old) {
-        if (slot.used()) {
-            insert(slot.key, slot.first);
-        }
+    // The shards take about equal shares; a little over that spares most of them a regrowth.
+    const size_t share = moreKeys / shardCount;
+    for (KeyTable& table : keys_) {
+        reserve(table, share + share / 16 + 16);
     }
 }
 
@@ -123,21 +145,36 @@ const ClaudeUsageRecord& ClaudeUsageBook::record(Position position) const {
     return (*files_[position.file])[position.index];
 }
 
+ClaudeUsageRecord ClaudeUsageBook::named(Position position) const {
+    ClaudeUsageRecord copy = record(position);
+    if (!recounting_.empty()) {
+        const LocalNames& names = recounting_[position.file].names;
+        if (!names.models.empty() && position.index >= names.from) {
+            copy.modelIndex = names.models[static_cast<size_t>(copy.modelIndex)];
+            copy.contextIndex = names.contexts[static_cast<size_t>(copy.contextIndex)];
+        }
+    }
+    return copy;
+}
+
 bool ClaudeUsageBook::before(Position a, Position b) const {
     const uint32_t rankA = ranks_[a.file];
     const uint32_t rankB = ranks_[b.file];
     return rankA != rankB ? rankA < rankB : a.index < b.index;
 }
 
-const ClaudeUsageBook::Slot* ClaudeUsageBook::find(uint64_t key) const {
-    if (slots_.empty()) {
-        return nullptr;
+namespace {
+
+template <class Table> auto* findIn(Table& table, uint64_t key) {
+    using SlotPointer = decltype(table.slots.data());
+    if (table.slots.empty()) {
+        return SlotPointer{nullptr};
     }
-    const size_t size = slots_.size();
+    const size_t size = table.slots.size();
     for (size_t i = slotOf(key, size);; i = nextSlot(i, size)) {
-        const Slot& slot = slots_[i];
+        auto& slot = table.slots[i];
         if (!slot.used()) {
-            return nullptr;
+            return SlotPointer{nullptr};
         }
         if (slot.key == key) {
             return &slot;
@@ -145,51 +182,80 @@ const ClaudeUsageBook::Slot* ClaudeUsageBook::find(uint64_t key) const {
     }
 }
 
-void ClaudeUsageBook::prefetchSlot(uint64_t key) const {
-    if (!slots_.empty()) {
-        __builtin_prefetch(&slots_[slotOf(key, slots_.size())]);
-    }
+} // namespace
+
+const ClaudeUsageBook::Slot* ClaudeUsageBook::find(uint64_t key) const {
+    return findIn(keys_[shardOf(key)], key);
 }
 
 ClaudeUsageBook::Slot* ClaudeUsageBook::find(uint64_t key) {
-    return const_cast<Slot*>(std::as_const(*this).find(key));
+    return findIn(keys_[shardOf(key)], key);
 }
 
-void ClaudeUsageBook::insert(uint64_t key, Position first) {
-    if ((used_ + 1) * 4 > slots_.size() * 3) {
-        grow();
+void ClaudeUsageBook::prefetchSlot(uint64_t key) const {
+    const KeyTable& table = keys_[shardOf(key)];
+    if (!table.slots.empty()) {
+        __builtin_prefetch(&table.slots[slotOf(key, table.slots.size())]);
     }
-    const size_t size = slots_.size();
+}
+
+void ClaudeUsageBook::insert(KeyTable& table, uint64_t key, Position first) {
+    if ((table.used + 1) * 4 > table.slots.size() * 3) {
+        grow(table);
+    }
+    const size_t size = table.slots.size();
     size_t i = slotOf(key, size);
-    while (slots_[i].used()) {
+    while (table.slots[i].used()) {
         i = nextSlot(i, size);
     }
-    slots_[i] = Slot{key, first};
-    ++used_;
+    table.slots[i] = Slot{key, first};
+    ++table.used;
 }
 
-void ClaudeUsageBook::grow() {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(std::max<size_t>(1024, old.size() * 2), Slot{});
-    used_ = 0;
+void ClaudeUsageBook::grow(KeyTable& table) {
+    std::vector<Slot> old = std::move(table.slots);
+    table.slots.assign(std::max<size_t>(64, old.size() * 2), Slot{});
+    table.used = 0;
     for (const Slot& slot : old) {
         if (slot.used()) {
-            insert(slot.key, slot.first);
+            insert(table, slot.key, slot.first);
         }
     }
 }
 
 ClaudeTokenCounts ClaudeUsageBook::effective(uint64_t key, const ClaudeUsageRecord& first) const {
-    const auto found = merged_.find(key);
-    return found != merged_.end() ? found->second : first.tokens;
+    const auto& merged = keys_[shardOf(key)].merged;
+    const auto found = merged.find(key);
+    return found != merged.end() ? found->second : first.tokens;
 }
 
-std::optional<Date> ClaudeUsageBook::dayOf(Date at) {
-    if (lastDay_ && lastDay_->start <= at && at < lastDay_->end()) {
-        return lastDay_->start;
+std::optional<Date> ClaudeUsageBook::dayOf(Tally& tally, Date at) const {
+    if (tally.lastDay && tally.lastDay->start <= at && at < tally.lastDay->end()) {
+        return tally.lastDay->start;
     }
-    lastDay_ = calendar_.dateInterval(Calendar::Component::day, at);
-    return lastDay_ ? std::optional(lastDay_->start) : std::nullopt;
+    tally.lastDay = calendar_.dateInterval(Calendar::Component::day, at);
+    return tally.lastDay ? std::optional(tally.lastDay->start) : std::nullopt;
+}
+
+const ClaudeUsageBook::Where& ClaudeUsageBook::whereOf(Tally& tally, int32_t context) {
+    if (tally.lastWhere != nullptr && tally.lastContext == context) {
+        return *tally.lastWhere;
+    }
+    auto found = tally.where.find(context);
+    if (found == tally.where.end()) {
+        const ClaudeUsageContext& named = contexts_[static_cast<size_t>(context)];
+        Where where;
+        where.session = named.sessionHash;
+        {
+            std::lock_guard guard(resolving_);
+            where.root = rootOf(named.folderIndex);
+            where.realBranch = realBranch(named.branchIndex);
+        }
+        found = tally.where.emplace(context, where).first;
+    }
+    tally.lastContext = context;
+    tally.lastWhere = &found->second;
+    return found->second;
 }
 
 int32_t ClaudeUsageBook::rootOf(int32_t folderIndex) {
@@ -225,8 +291,9 @@ bool ClaudeUsageBook::realBranch(int32_t branchIndex) {
     return found->second;
 }
 
-void ClaudeUsageBook::count(const ClaudeUsageRecord& record, const ClaudeTokenCounts& tokens, int64_t sign) {
-    std::optional<Date> day = dayOf(record.at);
+void ClaudeUsageBook::count(Tally& tally, const ClaudeUsageRecord& record, const ClaudeTokenCounts& tokens,
+                            int64_t sign) {
+    std::optional<Date> day = dayOf(tally, record.at);
     const std::optional<Date> summaryDay = day ? day : (record.at > Date() ? std::optional(beyondEveryDay) : day);
     if (!summaryDay) {
         return;
@@ -237,42 +304,44 @@ void ClaudeUsageBook::count(const ClaudeUsageRecord& record, const ClaudeTokenCo
         }
         sums.records += sign;
     };
-    Sums* sums = recent_.sums;
-    if (sums == nullptr || !(recent_.day == *summaryDay) || recent_.model != record.modelIndex) {
-        sums = &days_[*summaryDay][record.modelIndex];
-        recent_.day = *summaryDay;
-        recent_.model = record.modelIndex;
-        recent_.sums = sums;
+    Recent& recent = tally.recent;
+    Sums* sums = recent.sums;
+    if (sums == nullptr || !(recent.day == *summaryDay) || recent.model != record.modelIndex) {
+        sums = &tally.days[*summaryDay][record.modelIndex];
+        recent.day = *summaryDay;
+        recent.model = record.modelIndex;
+        recent.sums = sums;
     }
     apply(*sums);
     if (sums->records == 0) {
-        auto& models = days_[*summaryDay];
+        auto& models = tally.days[*summaryDay];
         models.erase(record.modelIndex);
         if (models.empty()) {
-            days_.erase(*summaryDay);
+            tally.days.erase(*summaryDay);
         }
-        recent_ = {};
+        recent = {};
     }
 
-    const ClaudeUsageContext& where = context(record.contextIndex);
-    const int32_t root = rootOf(where.folderIndex);
+    const Where& where = whereOf(tally, record.contextIndex);
+    const int32_t root = where.root;
     if (!day || root < 0) {
         return;
     }
     const auto key = std::pair(root, *day);
-    ProjectDay* projectDay = recent_.projectDay;
-    if (projectDay == nullptr || recent_.project != key) {
-        projectDay = &projectDays_[key];
-        recent_.project = key;
-        recent_.projectDay = projectDay;
-        recent_.projectSums = nullptr;
-        recent_.sessionRecords = nullptr;
+    ProjectDay* projectDay = recent.projectDay;
+    if (projectDay == nullptr || recent.project != key) {
+        projectDay = &tally.projectDays[key];
+        recent.project = key;
+        recent.projectDay = projectDay;
+        recent.projectSums = nullptr;
+        recent.sessionRecords = nullptr;
+        tally.touched.insert(root);
     }
-    Sums* modelSums = recent_.projectSums;
-    if (modelSums == nullptr || recent_.projectModel != record.modelIndex) {
+    Sums* modelSums = recent.projectSums;
+    if (modelSums == nullptr || recent.projectModel != record.modelIndex) {
         modelSums = &projectDay->byModel[record.modelIndex];
-        recent_.projectModel = record.modelIndex;
-        recent_.projectSums = modelSums;
+        recent.projectModel = record.modelIndex;
+        recent.projectSums = modelSums;
     }
     apply(*modelSums);
     bool erased = false;
@@ -280,23 +349,23 @@ void ClaudeUsageBook::count(const ClaudeUsageRecord& record, const ClaudeTokenCo
         projectDay->byModel.erase(record.modelIndex);
         erased = true;
     }
-    int64_t* sessions = recent_.sessionRecords;
-    if (sessions == nullptr || recent_.session != where.sessionHash) {
-        sessions = &projectDay->sessions[where.sessionHash];
-        recent_.session = where.sessionHash;
-        recent_.sessionRecords = sessions;
+    int64_t* sessions = recent.sessionRecords;
+    if (sessions == nullptr || recent.session != where.session) {
+        sessions = &projectDay->sessions[where.session];
+        recent.session = where.session;
+        recent.sessionRecords = sessions;
     }
     *sessions += sign;
     if (*sessions == 0) {
-        projectDay->sessions.erase(where.sessionHash);
+        projectDay->sessions.erase(where.session);
         erased = true;
     }
     if (projectDay->byModel.empty()) {
-        projectDays_.erase(key);
+        tally.projectDays.erase(key);
         erased = true;
     }
     if (erased) {
-        recent_ = {};
+        recent = {};
     }
 }
 
@@ -308,11 +377,12 @@ void ClaudeUsageBook::add(uint32_t file, size_t from) {
         }
         const ClaudeUsageRecord& next = records[index];
         const Position here{file, static_cast<uint32_t>(index)};
-        Slot* slot = find(next.requestIDHash);
+        KeyTable& table = keys_[shardOf(next.requestIDHash)];
+        Slot* slot = findIn(table, next.requestIDHash);
         if (slot == nullptr) {
-            insert(next.requestIDHash, here);
-            count(next, next.tokens, 1);
-            extendBlock(file, next);
+            insert(table, next.requestIDHash, here);
+            count(tally_, next, next.tokens, 1);
+            extendBlock(tally_, file, next);
             continue;
         }
         const ClaudeUsageRecord& first = record(slot->first);
@@ -320,21 +390,193 @@ void ClaudeUsageBook::add(uint32_t file, size_t from) {
         const ClaudeTokenCounts largest = largestCounts(old, next.tokens);
         if (!before(here, slot->first)) {
             if (largest != old) {
-                count(first, old, -1);
-                count(first, largest, 1);
+                count(tally_, first, old, -1);
+                count(tally_, first, largest, 1);
             }
-            merged_[next.requestIDHash] = largest;
+            table.merged[next.requestIDHash] = largest;
             continue;
         }
         // A copy met earlier in the listing than the one counted so far (an earlier file grew, or a
         // new file came before it): the request moves to it with the largest counts of both.
-        count(first, old, -1);
+        count(tally_, first, old, -1);
         blocksStale_[slot->first.file] = true;
         slot->first = here;
-        count(next, largest, 1);
-        merged_[next.requestIDHash] = largest;
-        extendBlock(file, next);
+        count(tally_, next, largest, 1);
+        table.merged[next.requestIDHash] = largest;
+        extendBlock(tally_, file, next);
     }
+}
+
+void ClaudeUsageBook::recount(std::vector<LocalNames> names, Date now, size_t workers, const ShareWork& share) {
+    clear();
+    std::vector<uint32_t> byRank;
+    for (uint32_t file = 0; file < files_.size(); ++file) {
+        if (files_[file] != nullptr) {
+            byRank.push_back(file);
+        }
+    }
+    std::sort(byRank.begin(), byRank.end(), [&](uint32_t a, uint32_t b) { return ranks_[a] < ranks_[b]; });
+    recounting_.resize(files_.size());
+    for (size_t file = 0; file < names.size() && file < recounting_.size(); ++file) {
+        recounting_[file].names = std::move(names[file]);
+    }
+    if (const auto start = calendar_.startOfDay(now.addingTimeInterval(-summaryWindow))) {
+        blocksWindow_ = start;
+        for (uint32_t file : byRank) {
+            blocksStale_[file] = false;
+        }
+    }
+
+    // The room for each file's part is taken here, on one thread, so the workers' own heaps hold
+    // none of it once the count is done.
+    for (uint32_t file : byRank) {
+        recounting_[file].byShard.resize(files_[file]->size());
+        recounting_[file].first.assign(files_[file]->size(), 0);
+    }
+    std::vector<Tally> tallies(std::max<size_t>(1, workers));
+    share(byRank.size(), [&](size_t i, size_t) { sortByShard(byRank[i]); });
+    share(shardCount, [&](size_t shard, size_t worker) { countShard(shard, tallies[worker], byRank); });
+    share(byRank.size(), [&](size_t i, size_t worker) { finishFile(byRank[i], tallies[worker]); });
+    recounting_.clear();
+    recounting_.shrink_to_fit();
+
+    // The book's own tally is empty: the first worker's becomes it, the others are added.
+    tally_ = std::move(tallies.front());
+    for (size_t worker = 1; worker < tallies.size(); ++worker) {
+        absorb(tallies[worker]);
+    }
+    tally_.recent = {};
+    allTouched_ = true;
+}
+
+void ClaudeUsageBook::sortByShard(uint32_t file) {
+    FileRecount& work = recounting_[file];
+    const std::vector<ClaudeUsageRecord>& records = *files_[file];
+    std::array<uint32_t, shardCount> counts{};
+    for (const ClaudeUsageRecord& record : records) {
+        ++counts[shardOf(record.requestIDHash)];
+    }
+    work.shardStart[0] = 0;
+    for (size_t shard = 0; shard < shardCount; ++shard) {
+        work.shardStart[shard + 1] = work.shardStart[shard] + counts[shard];
+    }
+    std::array<uint32_t, shardCount> next{};
+    std::copy_n(work.shardStart.begin(), shardCount, next.begin());
+    for (size_t index = 0; index < records.size(); ++index) {
+        work.byShard[next[shardOf(records[index].requestIDHash)]++] = static_cast<uint32_t>(index);
+    }
+}
+
+// One shard's keys, met file by file in listing order and in file order within each: as a single
+// pass over every record would meet them.
+void ClaudeUsageBook::countShard(size_t shard, Tally& tally, const std::vector<uint32_t>& byRank) {
+    KeyTable& table = keys_[shard];
+    size_t records = 0;
+    for (uint32_t file : byRank) {
+        const FileRecount& work = recounting_[file];
+        records += work.shardStart[shard + 1] - work.shardStart[shard];
+    }
+    reserve(table, records);
+    for (uint32_t file : byRank) {
+        FileRecount& work = recounting_[file];
+        const std::vector<ClaudeUsageRecord>& all = *files_[file];
+        const uint32_t* run = work.byShard.data() + work.shardStart[shard];
+        const size_t length = work.shardStart[shard + 1] - work.shardStart[shard];
+        for (size_t k = 0; k < length; ++k) {
+            if (k + prefetchDistance < length) {
+                const uint64_t ahead = all[run[k + prefetchDistance]].requestIDHash;
+                __builtin_prefetch(&table.slots[slotOf(ahead, table.slots.size())]);
+            }
+            const uint32_t index = run[k];
+            const ClaudeUsageRecord& next = all[index];
+            const Position here{file, index};
+            Slot* slot = findIn(table, next.requestIDHash);
+            if (slot == nullptr) {
+                insert(table, next.requestIDHash, here);
+                work.first[index] = 1;
+                count(tally, named(here), next.tokens, 1);
+                continue;
+            }
+            const ClaudeUsageRecord first = named(slot->first);
+            const auto merged = table.merged.find(next.requestIDHash);
+            const ClaudeTokenCounts old = merged != table.merged.end() ? merged->second : first.tokens;
+            const ClaudeTokenCounts largest = largestCounts(old, next.tokens);
+            if (largest != old) {
+                count(tally, first, old, -1);
+                count(tally, first, largest, 1);
+            }
+            table.merged[next.requestIDHash] = largest;
+        }
+    }
+}
+
+// The file's records made the book's own, and its blocks built from the records that carried
+// their key first, in file order.
+void ClaudeUsageBook::finishFile(uint32_t file, Tally& tally) {
+    FileRecount& work = recounting_[file];
+    std::vector<ClaudeUsageRecord>& records = *files_[file];
+    if (!work.names.models.empty()) {
+        for (size_t index = work.names.from; index < records.size(); ++index) {
+            ClaudeUsageRecord& record = records[index];
+            record.modelIndex = work.names.models[static_cast<size_t>(record.modelIndex)];
+            record.contextIndex = work.names.contexts[static_cast<size_t>(record.contextIndex)];
+        }
+    }
+    for (size_t index = 0; index < records.size(); ++index) {
+        if (work.first[index] != 0) {
+            extendBlock(tally, file, records[index]);
+        }
+    }
+    work = FileRecount{};
+}
+
+void ClaudeUsageBook::addSums(Sums& into, const Sums& from) {
+    for (size_t i = 0; i < into.tokens.size(); ++i) {
+        into.tokens[i] += from.tokens[i];
+    }
+    into.records += from.records;
+}
+
+void ClaudeUsageBook::absorb(Tally& from) {
+    for (const auto& [day, models] : from.days) {
+        auto& into = tally_.days[day];
+        for (const auto& [model, sums] : models) {
+            Sums& target = into[model];
+            addSums(target, sums);
+            if (target.records == 0) {
+                into.erase(model);
+            }
+        }
+        if (into.empty()) {
+            tally_.days.erase(day);
+        }
+    }
+    for (auto& [key, figures] : from.projectDays) {
+        const auto [found, added] = tally_.projectDays.try_emplace(key);
+        if (added) {
+            found->second = std::move(figures);
+            continue;
+        }
+        ProjectDay& into = found->second;
+        for (const auto& [model, sums] : figures.byModel) {
+            Sums& target = into.byModel[model];
+            addSums(target, sums);
+            if (target.records == 0) {
+                into.byModel.erase(model);
+            }
+        }
+        for (const auto& [session, records] : figures.sessions) {
+            int64_t& target = into.sessions[session];
+            target += records;
+            if (target == 0) {
+                into.sessions.erase(session);
+            }
+        }
+        if (into.byModel.empty()) {
+            tally_.projectDays.erase(found);
+        }
+    }
+    tally_.touched.merge(from.touched);
 }
 
 void ClaudeUsageBook::startBlocks(uint32_t file, Date now) {
@@ -346,32 +588,40 @@ void ClaudeUsageBook::startBlocks(uint32_t file, Date now) {
         blocksWindow_ = start;
         std::fill(blocksStale_.begin(), blocksStale_.end(), true);
     }
+    touchBlocks(file);
     blocks_[file].clear();
     blocksStale_[file] = false;
 }
 
-void ClaudeUsageBook::extendBlock(uint32_t file, const ClaudeUsageRecord& next) {
-    if (blocksStale_[file] || !blocksWindow_ || !(next.at >= *blocksWindow_) || !dayOf(next.at)) {
+void ClaudeUsageBook::touchBlocks(uint32_t file) {
+    for (const auto& [root, block] : blocks_[file]) {
+        tally_.touched.insert(root);
+    }
+}
+
+void ClaudeUsageBook::extendBlock(Tally& tally, uint32_t file, const ClaudeUsageRecord& next) {
+    if (blocksStale_[file] || !blocksWindow_ || !(next.at >= *blocksWindow_) || !dayOf(tally, next.at)) {
         return;
     }
-    const ClaudeUsageContext& where = context(next.contextIndex);
-    const int32_t root = rootOf(where.folderIndex);
-    if (root < 0) {
+    const Where& where = whereOf(tally, next.contextIndex);
+    if (where.root < 0) {
         return;
     }
-    auto [found, added] = blocks_[file].try_emplace(root);
+    auto [found, added] = blocks_[file].try_emplace(where.root);
     Block& block = found->second;
     if (added || next.at > block.newest) {
         block.newest = next.at;
-        if (realBranch(where.branchIndex)) {
+        if (where.realBranch) {
             block.branched = true;
             block.branchAt = next.at;
-            block.branch = where.branchIndex;
+            block.branch = contexts_[static_cast<size_t>(next.contextIndex)].branchIndex;
         }
+        tally.touched.insert(where.root);
     }
 }
 
 void ClaudeUsageBook::rebuildBlocks(uint32_t file) {
+    touchBlocks(file);
     blocks_[file].clear();
     blocksStale_[file] = false;
     if (files_[file] == nullptr) {
@@ -384,7 +634,7 @@ void ClaudeUsageBook::rebuildBlocks(uint32_t file) {
         }
         const Slot* slot = find(records[index].requestIDHash);
         if (slot != nullptr && slot->first == Position{file, static_cast<uint32_t>(index)}) {
-            extendBlock(file, records[index]);
+            extendBlock(tally_, file, records[index]);
         }
     }
 }
@@ -412,7 +662,7 @@ std::optional<SpendSummary> ClaudeUsageBook::summary(Date now) const {
     double windowCost = 0;
     int64_t windowTokens = 0;
     bool approximate = false;
-    for (auto day = days_.lower_bound(*start); day != days_.end(); ++day) {
+    for (auto day = tally_.days.lower_bound(*start); day != tally_.days.end(); ++day) {
         const auto inSeries = series.find(day->first);
         for (const auto& [model, sums] : day->second) {
             auto facts = models.find(model);
@@ -465,6 +715,11 @@ std::optional<std::vector<ProjectUsage>> ClaudeUsageBook::projects(Date now) {
         blocksWindow_ = start;
         std::fill(blocksStale_.begin(), blocksStale_.end(), true);
     }
+    if (projectsWindow_ != start) {
+        projectsWindow_ = start;
+        allTouched_ = true;
+    }
+    // The files in listing order: ranks are places in the listing, so each file goes to its own.
     std::vector<uint32_t> order;
     for (uint32_t file = 0; file < files_.size(); ++file) {
         if (files_[file] == nullptr) {
@@ -475,66 +730,91 @@ std::optional<std::vector<ProjectUsage>> ClaudeUsageBook::projects(Date now) {
         }
         order.push_back(file);
     }
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return ranks_[a] < ranks_[b]; });
-
-    // A project's branch follows its newest turn that named one, in listing order: a turn counts
-    // only when it is newer than every turn before it, so each file's part is summed up by its
-    // newest turn and the last of its newest-so-far turns that named a branch.
-    struct Latest {
-        Date at;
-        int32_t branch = -1;
-        bool any = false;
-    };
-    std::vector<Latest> latest(roots_.size());
+    std::vector<uint32_t> byRank(order.size(), UINT32_MAX);
+    bool dense = true;
     for (uint32_t file : order) {
-        for (const auto& [root, block] : blocks_[file]) {
-            Latest& state = latest[static_cast<size_t>(root)];
-            if (block.branched && (!state.any || block.branchAt > state.at)) {
-                state.branch = block.branch;
+        const uint32_t rank = ranks_[file];
+        dense = dense && rank < byRank.size() && byRank[rank] == UINT32_MAX;
+        if (!dense) {
+            break;
+        }
+        byRank[rank] = file;
+    }
+    if (!dense) {
+        byRank = order;
+        std::sort(byRank.begin(), byRank.end(), [&](uint32_t a, uint32_t b) { return ranks_[a] < ranks_[b]; });
+    }
+
+    const bool all = allTouched_;
+    const std::set<int32_t> touched = std::move(tally_.touched);
+    tally_.touched.clear();
+    // The next record's sums are looked up again, so the root they go to is noted as touched.
+    tally_.recent = {};
+    allTouched_ = false;
+    if (all || !touched.empty()) {
+        // A project's branch follows its newest turn that named one, in listing order: a turn counts
+        // only when it is newer than every turn before it, so each file's part is summed up by its
+        // newest turn and the last of its newest-so-far turns that named a branch.
+        std::vector<Latest> latest(roots_.size());
+        for (uint32_t file : byRank) {
+            for (const auto& [root, block] : blocks_[file]) {
+                if (!all && touched.count(root) == 0) {
+                    continue;
+                }
+                Latest& state = latest[static_cast<size_t>(root)];
+                if (block.branched && (!state.any || block.branchAt > state.at)) {
+                    state.branch = block.branch;
+                }
+                if (!state.any || block.newest > state.at) {
+                    state.at = block.newest;
+                }
+                state.any = true;
             }
-            if (!state.any || block.newest > state.at) {
-                state.at = block.newest;
+        }
+        if (all) {
+            projectOfRoot_.clear();
+            for (size_t root = 0; root < roots_.size(); ++root) {
+                makeProject(static_cast<int32_t>(root), *start, latest[root]);
             }
-            state.any = true;
+        } else {
+            for (int32_t root : touched) {
+                makeProject(root, *start, latest[static_cast<size_t>(root)]);
+            }
         }
     }
 
-    std::map<std::string, ProjectUsage> byPath;
-    for (const auto& [key, figures] : projectDays_) {
-        const auto& [root, day] = key;
-        const Latest& state = latest[static_cast<size_t>(root)];
-        if (!(day >= *start) || !state.any) {
-            continue;
-        }
-        ProjectUsage::Day out{day, 0.0, 0, 0, {}};
+    return detail::newestProjectsFirst(projectOfRoot_);
+}
+
+void ClaudeUsageBook::makeProject(int32_t root, Date start, const Latest& latest) {
+    projectOfRoot_.erase(root);
+    if (!latest.any) {
+        return;
+    }
+    ProjectUsage project;
+    const auto& projectDays = tally_.projectDays;
+    for (auto item = projectDays.lower_bound({root, start}); item != projectDays.end() && item->first.first == root;
+         ++item) {
+        const auto& [key, figures] = *item;
+        ProjectUsage::Day out{key.second, 0.0, 0, 0, {}};
         for (const auto& [model, sums] : figures.byModel) {
             *out.cost += costOf(sums, ClaudeModelTable::rate(model));
             out.tokens = saturatingAdd(out.tokens, tokensOf(sums));
             out.turns = saturatingAdd(out.turns, sums.records);
         }
+        out.sessions.reserve(figures.sessions.size());
         for (const auto& [session, records] : figures.sessions) {
             out.sessions.push_back(session);
         }
-        const std::string& path = roots_[static_cast<size_t>(root)];
-        auto [project, added] = byPath.try_emplace(path);
-        if (added) {
-            project->second.path = path;
-            project->second.branch = state.branch >= 0 ? ClaudeStringTable::name(state.branch) : std::nullopt;
-            project->second.lastActive = state.at;
-        }
-        project->second.days.push_back(std::move(out));
+        project.days.push_back(std::move(out));
     }
-    std::vector<ProjectUsage> result;
-    result.reserve(byPath.size());
-    for (auto& [path, project] : byPath) {
-        result.push_back(std::move(project));
+    if (project.days.empty()) {
+        return;
     }
-    std::stable_sort(result.begin(), result.end(),
-                     [](const ProjectUsage& a, const ProjectUsage& b) { return a.lastActive > b.lastActive; });
-    if (result.empty()) {
-        return std::nullopt;
-    }
-    return result;
+    project.path = roots_[static_cast<size_t>(root)];
+    project.branch = latest.branch >= 0 ? ClaudeStringTable::name(latest.branch) : std::nullopt;
+    project.lastActive = latest.at;
+    projectOfRoot_.emplace(root, std::move(project));
 }
 
 } // namespace tw

@@ -3,6 +3,12 @@
 // (and the largest counts any copy reported), token sums per day and model, and per project and
 // day with their sessions. Sums are whole token counts, priced only when a summary is made, so
 // adding and taking back a record leaves exactly what a fresh pass over the same records gives.
+//
+// A count from scratch runs on several threads: the request keys are split into shards, each shard's
+// records are met in listing order by one thread alone (so the first copy and the largest counts of a
+// key come out as a single pass gives them), and each thread sums into tallies of its own that are
+// added together at the end, per day and project. The projects are kept per project and made again
+// only for the projects a change touched.
 #pragma once
 
 #include "Foundation/Calendar.hpp"
@@ -12,9 +18,13 @@
 #include "Support/Model/RepoRoots.hpp"
 #include "Support/Model/SpendSummary.hpp"
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -31,6 +41,19 @@ public:
         bool operator==(const Position&) const = default;
     };
 
+    // Runs task(index, worker) for every index below `count`, on at most `workers` threads at once,
+    // and returns when all are done; `worker` is below `workers` and no two running tasks share one.
+    using ShareWork = std::function<void(size_t count, const std::function<void(size_t index, size_t worker)>& task)>;
+
+    // The names a file's records read since `from` point at, as the file's reader listed them: the
+    // model and context indexes those records hold are places in these lists until the count that
+    // takes them turns them into the book's own.
+    struct LocalNames {
+        size_t from = 0;
+        std::vector<int32_t> models;
+        std::vector<int32_t> contexts;
+    };
+
     explicit ClaudeUsageBook(Calendar calendar);
     ClaudeUsageBook(Calendar calendar, detail::RootFileSystem fileSystem);
 
@@ -40,7 +63,7 @@ public:
 
     // The records of each file by id (null for an id not in use) and each file's place in the
     // listing; set before any `add` and whenever the listing changed.
-    void attach(std::vector<const std::vector<ClaudeUsageRecord>*> files, std::vector<uint32_t> ranks);
+    void attach(std::vector<std::vector<ClaudeUsageRecord>*> files, std::vector<uint32_t> ranks);
     // Counts the file's records from `from` on; they must follow what was counted of it before.
     void add(uint32_t file, size_t from);
     // Before counting a file from its first record: its per-project blocks (for the projects of
@@ -52,6 +75,13 @@ public:
     // Makes room for this many request keys beyond those it holds, so that counting them never
     // regrows the table (a regrowth holds the old table and one twice its size at once).
     void reserve(size_t moreKeys);
+    bool empty() const;
+
+    // Forgets every count and counts every attached file's records again, the work shared out by
+    // `share` over `workers` threads. `names` holds, by file id, the names of records not yet
+    // turned into the book's own (an empty entry for a file whose records are). The records are
+    // the book's own afterwards.
+    void recount(std::vector<LocalNames> names, Date now, size_t workers, const ShareWork& share);
 
     int32_t context(const ClaudeUsageContext& context);
     const ClaudeUsageContext& context(int32_t index) const { return contexts_[static_cast<size_t>(index)]; }
@@ -84,47 +114,20 @@ private:
         Position first{noFile, 0};
         bool used() const { return first.file != noFile; }
     };
-
-    const ClaudeUsageRecord& record(Position position) const;
-    bool before(Position a, Position b) const;
-    void prefetchSlot(uint64_t key) const;
-    Slot* find(uint64_t key);
-    const Slot* find(uint64_t key) const;
-    void insert(uint64_t key, Position first);
-    void grow();
-    ClaudeTokenCounts effective(uint64_t key, const ClaudeUsageRecord& first) const;
-    std::optional<Date> dayOf(Date at);
-    int32_t rootOf(int32_t folderIndex);
-    bool realBranch(int32_t branchIndex);
-    void count(const ClaudeUsageRecord& record, const ClaudeTokenCounts& tokens, int64_t sign);
-    void extendBlock(uint32_t file, const ClaudeUsageRecord& record);
-    void rebuildBlocks(uint32_t file);
-
-    Calendar calendar_;
-    detail::RootFileSystem fileSystem_;
-    std::vector<const std::vector<ClaudeUsageRecord>*> files_;
-    std::vector<uint32_t> ranks_;
-    std::vector<ClaudeUsageContext> contexts_;
-    std::map<std::tuple<int32_t, int32_t, uint64_t>, int32_t> contextIndex_;
-
-    // Open addressing on the request key, at most three quarters full.
-    std::vector<Slot> slots_;
-    size_t used_ = 0;
-    // The largest counts of the keys met more than once.
-    std::unordered_map<uint64_t, ClaudeTokenCounts> merged_;
-
-    std::map<Date, std::map<int32_t, Sums>> days_;
-    std::map<std::pair<int32_t, Date>, ProjectDay> projectDays_;
-    std::vector<std::map<int32_t, Block>> blocks_; // by file id, then project root
-    std::vector<bool> blocksStale_;
-    std::optional<Date> blocksWindow_; // the window start the blocks were built for
-
-    std::vector<std::string> roots_;
-    std::map<std::string, int32_t> rootIndex_;
-    std::unordered_map<int32_t, int32_t> rootOfFolder_;
-    std::unordered_map<int32_t, bool> realBranch_;
-    std::optional<DateInterval> lastDay_;
-
+    // One shard of the request keys: open addressing, at most three quarters full, and the largest
+    // counts of the keys met more than once.
+    struct KeyTable {
+        std::vector<Slot> slots;
+        size_t used = 0;
+        std::unordered_map<uint64_t, ClaudeTokenCounts> merged;
+    };
+    static constexpr size_t shardCount = 16;
+    // What a record's context comes to: its project root (-1 for none) and whether it names a real branch.
+    struct Where {
+        int32_t root = -1;
+        bool realBranch = false;
+        uint64_t session = 0;
+    };
     // The sums the last record went to. Records of one file mostly share their day, model, project
     // and session, so the next one usually finds its sums here rather than in the maps. Map nodes
     // stay where they are while others are added; any erase forgets all of this.
@@ -139,7 +142,91 @@ private:
         uint64_t session = 0;
         int64_t* sessionRecords = nullptr;
     };
-    Recent recent_;
+    // Sums per day and per project and day. The book keeps one; a count on several threads gives
+    // each thread its own, added to the book's at the end.
+    struct Tally {
+        std::map<Date, std::map<int32_t, Sums>> days;
+        std::map<std::pair<int32_t, Date>, ProjectDay> projectDays;
+        std::optional<DateInterval> lastDay;
+        Recent recent;
+        std::unordered_map<int32_t, Where> where; // by context, resolved once per tally
+        int32_t lastContext = -1;
+        const Where* lastWhere = nullptr;
+        std::set<int32_t> touched; // the roots whose projects changed
+    };
+    // A file's part in a count from scratch: its records' places ordered by key shard, where each
+    // shard's run starts, which records first carried their key, and the names of records not yet
+    // the book's own.
+    struct FileRecount {
+        std::vector<uint32_t> byShard;
+        std::array<uint32_t, shardCount + 1> shardStart{};
+        std::vector<uint8_t> first;
+        LocalNames names;
+    };
+
+    static size_t shardOf(uint64_t key);
+    const ClaudeUsageRecord& record(Position position) const;
+    bool before(Position a, Position b) const;
+    void prefetchSlot(uint64_t key) const;
+    Slot* find(uint64_t key);
+    const Slot* find(uint64_t key) const;
+    static void insert(KeyTable& table, uint64_t key, Position first);
+    static void grow(KeyTable& table);
+    static void reserve(KeyTable& table, size_t moreKeys);
+    ClaudeTokenCounts effective(uint64_t key, const ClaudeUsageRecord& first) const;
+    std::optional<Date> dayOf(Tally& tally, Date at) const;
+    const Where& whereOf(Tally& tally, int32_t context);
+    int32_t rootOf(int32_t folderIndex);
+    bool realBranch(int32_t branchIndex);
+    void count(Tally& tally, const ClaudeUsageRecord& record, const ClaudeTokenCounts& tokens, int64_t sign);
+    void extendBlock(Tally& tally, uint32_t file, const ClaudeUsageRecord& record);
+    void rebuildBlocks(uint32_t file);
+    void touchBlocks(uint32_t file);
+    // The record as the book names it: during a count from scratch, one read since the file's names
+    // were listed still holds places in those lists.
+    ClaudeUsageRecord named(Position position) const;
+    void sortByShard(uint32_t file);
+    void countShard(size_t shard, Tally& tally, const std::vector<uint32_t>& byRank);
+    void finishFile(uint32_t file, Tally& tally);
+    void absorb(Tally& from);
+    void addSums(Sums& into, const Sums& from);
+    // A project's newest turn and the branch of its newest turn that named one, over every file.
+    struct Latest {
+        Date at;
+        int32_t branch = -1;
+        bool any = false;
+    };
+    void makeProject(int32_t root, Date start, const Latest& latest);
+
+    Calendar calendar_;
+    detail::RootFileSystem fileSystem_;
+    std::vector<std::vector<ClaudeUsageRecord>*> files_;
+    std::vector<uint32_t> ranks_;
+    std::vector<ClaudeUsageContext> contexts_;
+    std::map<std::tuple<int32_t, int32_t, uint64_t>, int32_t> contextIndex_;
+
+    std::array<KeyTable, shardCount> keys_;
+    Tally tally_;
+
+    std::vector<std::map<int32_t, Block>> blocks_; // by file id, then project root
+    std::vector<bool> blocksStale_;
+    std::optional<Date> blocksWindow_; // the window start the blocks were built for
+
+    // Roots and branches as found on disk: resolved once, under a lock, for every thread counting.
+    std::mutex resolving_;
+    std::vector<std::string> roots_;
+    std::map<std::string, int32_t> rootIndex_;
+    std::unordered_map<int32_t, int32_t> rootOfFolder_;
+    std::unordered_map<int32_t, bool> realBranch_;
+
+    // Set only while a count from scratch runs, by file id.
+    std::vector<FileRecount> recounting_;
+
+    // The projects as last made, by root, and what they were made for; made again only for the
+    // roots touched since (all of them when `allTouched_`).
+    std::map<int32_t, ProjectUsage> projectOfRoot_;
+    std::optional<Date> projectsWindow_;
+    bool allTouched_ = true;
 };
 
 } // namespace tw

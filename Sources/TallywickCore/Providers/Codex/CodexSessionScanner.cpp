@@ -6,9 +6,12 @@
 #include "Foundation/Numeric.hpp"
 #include "Providers/Shared/AssistantLogFiles.hpp"
 #include "Providers/Shared/AssistantLogJSON.hpp"
+#include "Providers/Shared/KeptProjects.hpp"
 #include "Support/Model/ISO8601.hpp"
 #include "Support/Model/ProjectAccumulator.hpp"
+#include "Support/Model/RepoRoots.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <simdjson.h>
 #include <sys/stat.h>
@@ -296,11 +299,119 @@ bool CodexSessionScanner::update(const std::string& path, const detail::LogFileS
     }
     CacheEntry fresh{read->stamp, parsePadded(read->bytes.data(), static_cast<size_t>(read->stamp.size))};
     if (kept != nullptr) {
-        kept->entry = std::move(fresh);
+        replace(path, *kept, std::move(fresh));
     } else {
-        cache_.emplace(path, Kept{std::move(fresh), scan});
+        keep(path, Kept{std::move(fresh), scan, {}});
     }
     return true;
+}
+
+const std::string& CodexSessionScanner::rootOf(const std::string& folder) {
+    auto found = rootOfFolder_.find(folder);
+    if (found == rootOfFolder_.end()) {
+        found = rootOfFolder_.emplace(folder, RepoRoots::resolve(folder, detail::RootFileSystem::standard())).first;
+    }
+    return found->second;
+}
+
+void CodexSessionScanner::touchSession(uint64_t session) {
+    for (const auto* paths : {&pathsOfSession_, &forksOfParent_}) {
+        const auto found = paths->find(session);
+        if (found == paths->end()) {
+            continue;
+        }
+        for (const std::string& path : found->second) {
+            const auto kept = cache_.find(path);
+            if (kept != cache_.end() && !kept->second.root.empty()) {
+                touched_.insert(kept->second.root);
+            }
+        }
+    }
+}
+
+void CodexSessionScanner::index(const std::string& path, const Kept& kept) {
+    const auto& log = kept.entry.log;
+    if (!log) {
+        return;
+    }
+    pathsOfRoot_[kept.root].insert(path);
+    pathsOfSession_[log->session].insert(path);
+    if (log->fork) {
+        forksOfParent_[log->fork->parent].insert(path);
+    }
+    // The session's forks replay what the first file of the session holds, which may be this one.
+    touchSession(log->session);
+}
+
+void CodexSessionScanner::unindex(const std::string& path, const Kept& kept) {
+    const auto& log = kept.entry.log;
+    if (!log) {
+        return;
+    }
+    touchSession(log->session);
+    auto drop = [&](auto& byKey, const auto& key) {
+        const auto found = byKey.find(key);
+        if (found != byKey.end()) {
+            found->second.erase(path);
+            if (found->second.empty()) {
+                byKey.erase(found);
+            }
+        }
+    };
+    drop(pathsOfRoot_, kept.root);
+    drop(pathsOfSession_, log->session);
+    if (log->fork) {
+        drop(forksOfParent_, log->fork->parent);
+    }
+}
+
+void CodexSessionScanner::keep(const std::string& path, Kept kept) {
+    kept.root = kept.entry.log ? rootOf(kept.entry.log->folder) : std::string();
+    const auto [item, added] = cache_.emplace(path, std::move(kept));
+    index(path, item->second);
+}
+
+void CodexSessionScanner::replace(const std::string& path, Kept& kept, CacheEntry entry) {
+    unindex(path, kept);
+    kept.entry = std::move(entry);
+    kept.root = kept.entry.log ? rootOf(kept.entry.log->folder) : std::string();
+    index(path, kept);
+}
+
+void CodexSessionScanner::forget(std::map<std::string, Kept, WalkOrder>::iterator item) {
+    unindex(item->first, item->second);
+    cache_.erase(item);
+}
+
+void CodexSessionScanner::makeProject(const std::string& root, Date start, const Calendar& calendar) {
+    projectOfRoot_.erase(root);
+    const auto paths = pathsOfRoot_.find(root);
+    if (paths == pathsOfRoot_.end()) {
+        return;
+    }
+    ProjectAccumulator accumulator(calendar);
+    for (const std::string& path : paths->second) {
+        const SessionLog& log = *cache_.at(path).entry.log;
+        // A fork whose parent is not listed keeps what its replay burst alone told apart.
+        std::optional<std::vector<Contribution>> resolved;
+        if (log.fork) {
+            if (const auto parent = pathsOfSession_.find(log.fork->parent); parent != pathsOfSession_.end()) {
+                const SessionLog& replayed = *cache_.at(*parent->second.begin()).entry.log;
+                resolved = forkContributions(*log.fork, replayed.tokenCountEvents, replayed.userTurnEvents);
+            }
+        }
+        const auto& contributions = resolved ? *resolved : log.contributions;
+        for (const Contribution& contribution : contributions) {
+            if (!(contribution.at >= start)) {
+                continue;
+            }
+            accumulator.add(ProjectAccumulator::Turn{log.folder, contribution.at, log.branch, log.session, std::nullopt,
+                                                     contribution.tokens, contribution.turns});
+        }
+    }
+    for (ProjectUsage& project : accumulator.projects()) {
+        projectOfRoot_.insert_or_assign(root, std::move(project));
+    }
 }
 
 std::optional<std::vector<ProjectUsage>> CodexSessionScanner::scan(const std::filesystem::path& directory, Date now) {
@@ -327,7 +438,19 @@ std::optional<std::vector<ProjectUsage>> CodexSessionScanner::scan(const std::fi
             const std::string path = file.path.string();
             update(path, file.stamp(), find(path), scan);
         }
-        std::erase_if(cache_, [&](const auto& item) { return item.second.listedIn != scan; });
+        for (auto item = cache_.begin(); item != cache_.end();) {
+            item = item->second.listedIn != scan ? (forget(item++), item) : std::next(item);
+        }
+        // A walk looks at the disk afresh: folders may have become repositories or left one since.
+        rootOfFolder_.clear();
+        for (auto& [path, kept] : cache_) {
+            if (kept.entry.log && rootOf(kept.entry.log->folder) != kept.root) {
+                unindex(path, kept);
+                kept.root = rootOf(kept.entry.log->folder);
+                index(path, kept);
+            }
+        }
+        allTouched_ = true;
     } else {
         // Only what changed is looked at, and what aged out of the window since.
         std::map<std::string, std::optional<detail::LogFileStamp>> looked;
@@ -360,50 +483,35 @@ std::optional<std::vector<ProjectUsage>> CodexSessionScanner::scan(const std::fi
         for (const auto& [path, stamp] : looked) {
             if (stamp) {
                 update(path, *stamp, find(path), scan);
-            } else {
-                cache_.erase(path);
+            } else if (const auto item = cache_.find(path); item != cache_.end()) {
+                forget(item);
             }
         }
-        std::erase_if(cache_, [&](const auto& item) {
-            return item.second.listedIn != scan && item.second.entry.modified < *start;
-        });
+        for (auto item = cache_.begin(); item != cache_.end();) {
+            const bool aged = item->second.listedIn != scan && item->second.entry.modified < *start;
+            item = aged ? (forget(item++), item) : std::next(item);
+        }
     }
 
-    ProjectAccumulator accumulator(calendar);
-    std::vector<const SessionLog*> logs;
-    for (const auto& [path, kept] : cache_) {
-        if (kept.entry.log) {
-            logs.push_back(&*kept.entry.log);
+    // Only the projects touched since the last scan are summed again; a new window sums them all.
+    if (projectsStart_ != start) {
+        projectsStart_ = start;
+        allTouched_ = true;
+    }
+    if (allTouched_) {
+        projectOfRoot_.clear();
+        for (const auto& [root, paths] : pathsOfRoot_) {
+            makeProject(root, *start, calendar);
+        }
+    } else {
+        for (const std::string& root : touched_) {
+            makeProject(root, *start, calendar);
         }
     }
-    // What each listed session holds, for the forks that replay it.
-    std::unordered_map<uint64_t, const SessionLog*> bySession;
-    for (const SessionLog* log : logs) {
-        bySession.try_emplace(log->session, log);
-    }
-    for (const SessionLog* log : logs) {
-        // A fork whose parent is not listed keeps what its replay burst alone told apart.
-        std::optional<std::vector<Contribution>> resolved;
-        if (log->fork) {
-            if (const auto parent = bySession.find(log->fork->parent); parent != bySession.end()) {
-                resolved =
-                    forkContributions(*log->fork, parent->second->tokenCountEvents, parent->second->userTurnEvents);
-            }
-        }
-        const auto& contributions = resolved ? *resolved : log->contributions;
-        for (const Contribution& contribution : contributions) {
-            if (!(contribution.at >= *start)) {
-                continue;
-            }
-            accumulator.add(ProjectAccumulator::Turn{log->folder, contribution.at, log->branch, log->session,
-                                                     std::nullopt, contribution.tokens, contribution.turns});
-        }
-    }
-    auto result = accumulator.projects();
-    if (result.empty()) {
-        return std::nullopt;
-    }
-    return result;
+    touched_.clear();
+    allTouched_ = false;
+
+    return detail::newestProjectsFirst(projectOfRoot_);
 }
 
 std::map<std::string, CodexSessionScanner::CacheEntry> CodexSessionScanner::cache() const {

@@ -1,7 +1,8 @@
 // Reads the JSON Lines session files the Codex command-line assistant writes and turns them into
 // usage per project and day over the last 30 days: tokens (the growth of each session's running
 // total), user turns and distinct sessions. Session logs carry no prices, so these projects have no
-// cost. A file is read again only when its size, modification date or identity changed.
+// cost. A file is read again only when its size, modification date or identity changed, and only
+// the projects of the sessions that changed (and of the forks that copy them) are summed again.
 #pragma once
 
 #include "Foundation/Date.hpp"
@@ -15,8 +16,10 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tw {
@@ -119,12 +122,26 @@ private:
     struct Kept {
         CacheEntry entry;
         uint64_t listedIn = 0; // the scan that last listed it
+        std::string root;      // the repository root of its folder, empty when it has no log
     };
+    using Paths = std::set<std::string, WalkOrder>;
 
     std::optional<std::vector<ProjectUsage>> scan(const std::filesystem::path& directory, Date now);
     // Reads a changed session file into `kept` (a new one when absent); false when nothing could
     // be read and nothing was known.
     bool update(const std::string& path, const detail::LogFileStamp& listed, Kept* kept, uint64_t scan);
+    // Every change to the kept files goes through these, so the indexes below follow them and the
+    // projects they touch are noted.
+    void keep(const std::string& path, Kept kept);
+    void replace(const std::string& path, Kept& kept, CacheEntry entry);
+    void forget(std::map<std::string, Kept, WalkOrder>::iterator item);
+    void index(const std::string& path, const Kept& kept);
+    void unindex(const std::string& path, const Kept& kept);
+    // The projects of every session file that is or forks session `session`.
+    void touchSession(uint64_t session);
+    const std::string& rootOf(const std::string& folder);
+    // Sums one project again from its session files.
+    void makeProject(const std::string& root, Date start, const Calendar& calendar);
 
     detail::LogOpener open_;
     mutable std::mutex lock_;
@@ -136,6 +153,18 @@ private:
     std::vector<std::string> retry_; // files whose last read failed, looked at again next time
     std::optional<std::vector<ProjectUsage>> lastResult_;
     std::optional<Date> lastScan_;
+
+    // The kept files by project root, by session and by the session they fork, each in walk order.
+    std::map<std::string, Paths> pathsOfRoot_;
+    std::unordered_map<uint64_t, Paths> pathsOfSession_;
+    std::unordered_map<uint64_t, Paths> forksOfParent_;
+    std::unordered_map<std::string, std::string> rootOfFolder_;
+    // The projects as last summed, by root, with the window start they were summed for; the roots
+    // touched since are summed again (all of them when `allTouched_`).
+    std::map<std::string, ProjectUsage> projectOfRoot_;
+    std::optional<Date> projectsStart_;
+    std::set<std::string> touched_;
+    bool allTouched_ = true;
 };
 
 } // namespace tw

@@ -15,5 +15,7 @@ std::optional<std::string_view> stringField(simdjson::dom::object object, std::s
 // Integers as they are, reals truncated toward zero, booleans 1 or 0, values beyond the signed
 // range saturated; absent for every other type.
 std::optional<int64_t> integerValue(simdjson::dom::element value);
+// The same read of a value met while walking a line selectively; integers are read as integers.
+std::optional<int64_t> integerValue(simdjson::ondemand::value& value);
 
 } // namespace tw::detail

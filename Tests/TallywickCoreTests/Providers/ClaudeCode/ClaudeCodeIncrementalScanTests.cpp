@@ -232,5 +232,62 @@ TEST_F(ClaudeCodeIncrementalScan, givesTheSameTotalsOnOneThreadAndOnFour) {
     EXPECT_EQ(one.lastScanStatistics().bytesRead, four.lastScanStatistics().bytesRead);
 }
 
+// A response copied into other logs (a fork replaying its parent, a subagent's own log) is one
+// request, whichever threads read the copies: counted once, with the largest counts any copy
+// reported, in a count from scratch on four threads as on one and as the kept totals give it.
+TEST_F(ClaudeCodeIncrementalScan, countsAMessageInLogsReadByDifferentWorkersOnce) {
+    // Enough bytes that four threads read, and enough records that four threads count.
+    const std::string filler = R"({"type":"user","message":{"content":")" + std::string(8000, 'x') + "\"}}\n";
+    constexpr int files = 16;
+    constexpr int linesPerFile = 320;
+    // Every log repeats the parent's first responses, each a little further streamed; the last
+    // copy of each is the largest.
+    constexpr int shared = 5;
+    auto logName = [](int file) {
+        return file % 4 == 3 ? "p/" + std::to_string(file) + "/subagents/agent.jsonl"
+                             : "p/" + std::to_string(file) + ".jsonl";
+    };
+    for (int file = 0; file < files; ++file) {
+        std::string bytes;
+        for (int line = 0; line < linesPerFile; ++line) {
+            bytes +=
+                (line % 10 == 0 ? filler : "") +
+                usageLine("own-" + std::to_string(file) + "-" + std::to_string(line), minutes(-line * 0.5 - file), 10);
+        }
+        for (int copy = 0; copy < shared; ++copy) {
+            bytes += usageLine("parent-" + std::to_string(copy), minutes(-400.0 - copy), 100 + file);
+        }
+        append(logName(file), bytes);
+    }
+    const int64_t ownTokens = int64_t{files} * linesPerFile * (1000 + 10 + 20000);
+    const int64_t sharedTokens = int64_t{shared} * (1000 + 100 + (files - 1) + 20000);
+
+    ClaudeCodeLogScanner one;
+    one.setReadThreads(1);
+    ClaudeCodeLogScanner four;
+    four.setReadThreads(4);
+    const auto summary = four.summary(environment(), now);
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->windowTokens, ownTokens + sharedTokens);
+    EXPECT_EQ(summary, one.summary(environment(), now));
+    const auto projects = four.projects(environment(), now);
+    ASSERT_TRUE(projects);
+    int64_t turns = 0;
+    for (const ProjectUsage& project : *projects) {
+        for (const ProjectUsage::Day& day : project.days) {
+            turns += day.turns;
+        }
+    }
+    EXPECT_EQ(turns, files * linesPerFile + shared);
+    EXPECT_EQ(projects, one.projects(environment(), now));
+
+    // The copy in the first log grows past every other: the kept totals move to it as a fresh
+    // count does.
+    append(logName(0), usageLine("parent-0", minutes(-1), 5000));
+    now = now.addingTimeInterval(ClaudeCodeLogScanner::minimumInterval);
+    expectAsFresh(four, environment(), now);
+    EXPECT_EQ(four.summary(environment(), now)->windowTokens, ownTokens + sharedTokens - (100 + files - 1) + 5000);
+}
+
 } // namespace
 } // namespace tw

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <set>
 #include <string>
@@ -206,7 +207,8 @@ TEST_P(CodexSessionScannerScan, countsOnlyWhatAForkAddsToTheHistoryItCopies) {
     // The parent's history as a fork made at minute 30 copies it.
     const std::string copied = describedAt(at(30), R"("id":"p")") + userMessage(at(30)) + tokenCount(at(30), "1000") +
                                userMessage(at(30)) + tokenCount(at(30), "1500");
-    const std::string fork = describedAt(at(30), R"("id":"f","forked_from_id":"p")") + copied + userMessage(at(31)) +
+    // The fork works in a folder of its own, so only its parent's changes can touch its project.
+    std::string fork = describedAt(at(30), R"("id":"f","forked_from_id":"p")") + copied + userMessage(at(31)) +
                              tokenCount(at(32), "1800");
     // A fork of the fork copies the fork's whole file, its own copy of the parent included.
     const std::string forkOfFork = describedAt(at(50), R"("id":"ff","forked_from_id":"f")") +
@@ -278,6 +280,52 @@ TEST_P(CodexSessionScannerScan, countsOnlyWhatAForkAddsToTheHistoryItCopies) {
             expected.insert(ClaudeCodeLogScanner::hash(name));
         }
         EXPECT_EQ(sessions, expected);
+    }
+}
+
+// The kept projects against a fresh scan after every change: only the projects a change touches
+// are summed again, a fork's among them when the file it copies changed.
+TEST_P(CodexSessionScannerScan, keepsTheProjectsAFreshScanGivesAfterEveryChange) {
+    const std::string parent = describedAt(at(0), R"("id":"p")") + userMessage(at(1)) + tokenCount(at(2), "1000");
+    // The fork works in a folder of its own, so only its parent's changes can touch its project.
+    std::string fork = describedAt(at(30), R"("id":"f","forked_from_id":"p")") +
+                             describedAt(at(30), R"("id":"p")") + userMessage(at(30)) + tokenCount(at(30), "1000") +
+                             userMessage(at(30)) + tokenCount(at(30), "1500") + userMessage(at(31)) +
+                             tokenCount(at(32), "1800");
+    fork.replace(fork.find("/nonexistent/repo"), 17, "/nonexistent/fork");
+    const std::string other = meta("/nonexistent/other", R"("id":"o")") + userMessage(at(5)) + tokenCount(at(6), "40");
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps{
+        {"a parent, its fork and another project",
+         [&] {
+             write(session("b-parent.jsonl"), parent, now);
+             write(session("c-fork.jsonl"), fork, now);
+             write(session("d-other.jsonl"), other, now);
+         }},
+        {"the parent going on past the fork",
+         [&] { write(session("b-parent.jsonl"), parent + userMessage(at(40)) + tokenCount(at(41), "1500"), now); }},
+        {"an earlier file of the parent's session",
+         [&] { write(session("a-parent.jsonl"), describedAt(at(0), R"("id":"p")") + userMessage(at(1)), now); }},
+        {"that file gone again", [&] { fs::remove(session("a-parent.jsonl")); }},
+        {"another project touched alone",
+         [&] { write(session("d-other.jsonl"), other + userMessage(at(50)) + tokenCount(at(51), "90"), now); }},
+        {"the fork moving to the other folder",
+         [&] {
+             std::string moved = fork;
+             moved.replace(moved.find("/nonexistent/fork"), 17, "/nonexistent/other");
+             write(session("c-fork.jsonl"), moved, now);
+         }},
+        {"the parent gone", [&] { fs::remove(session("b-parent.jsonl")); }},
+        {"the window moving past the first turns", [&] { now = test::dateAt("2026-04-09T00:20:00Z"); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        const auto kept = scan();
+        EXPECT_EQ(kept, CodexSessionScanner().projects(environment(), now));
     }
 }
 
