@@ -9,9 +9,11 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 typedef struct _GDBusConnection GDBusConnection;
 
@@ -28,8 +30,9 @@ public:
     const std::string& address() const { return address_; }
 
     // gnome-keyring on this bus, its login keyring in this bus's own home, unlocked with a fixed
-    // password. Started again after stopKeyring, it opens the same keyring file.
-    void startKeyring();
+    // password. Started again after stopKeyring, it opens the same keyring file. Without a login
+    // keyring, the first write has the keyring ask for a password for a new one.
+    void startKeyring(bool withLoginKeyring = true);
     // Kills the keyring at once, as a crash would.
     void stopKeyring();
     void lockDefaultCollection();
@@ -62,10 +65,60 @@ private:
     unsigned filter_ = 0;
 };
 
-// The keyring probe program on a bus, talked to one line at a time.
+// Owns the Secret Service's name on a bus as a buggy keyring would: it opens sessions and answers
+// searches with nothing found, but refuses every item it is asked to store, quoting the secret it
+// was handed. Once told to, it refuses searches too (and so every read and delete), quoting every
+// secret it has been handed so far.
+class EchoingSecretService {
+public:
+    explicit EchoingSecretService(const PrivateKeyringBus& bus);
+    ~EchoingSecretService();
+    EchoingSecretService(const EchoingSecretService&) = delete;
+    EchoingSecretService& operator=(const EchoingSecretService&) = delete;
+
+    void refuseSearches();
+    // The secrets it was handed, in order.
+    std::vector<std::string> handed() const;
+
+    struct State {
+        mutable std::mutex mutex;
+        bool refuseSearches = false;
+        std::vector<std::string> handed;
+    };
+
+private:
+    GDBusConnection* connection_ = nullptr;
+    unsigned filter_ = 0;
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+// Owns the keyring's prompter name on a bus and dismisses every prompt it is asked to show, as a
+// user pressing Cancel does.
+class DismissingPrompter {
+public:
+    explicit DismissingPrompter(const PrivateKeyringBus& bus);
+    ~DismissingPrompter();
+    DismissingPrompter(const DismissingPrompter&) = delete;
+    DismissingPrompter& operator=(const DismissingPrompter&) = delete;
+
+    // How many prompts were asked for and dismissed.
+    int dismissed() const;
+
+    struct State {
+        std::atomic<int> dismissed{0};
+    };
+
+private:
+    GDBusConnection* connection_ = nullptr;
+    unsigned filter_ = 0;
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+// The keyring probe program on a bus, talked to one line at a time. With a folder it runs the
+// application's account administration there (see KeyringProbe.cpp for its commands).
 class KeyringProbe {
 public:
-    KeyringProbe(const std::string& busAddress, const std::string& service);
+    KeyringProbe(const std::string& busAddress, const std::string& service, const std::string& folder = {});
     ~KeyringProbe();
     KeyringProbe(const KeyringProbe&) = delete;
     KeyringProbe& operator=(const KeyringProbe&) = delete;
