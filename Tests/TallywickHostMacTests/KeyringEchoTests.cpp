@@ -210,7 +210,7 @@ TEST_F(KeyringEcho, anImportThatCannotStoreKeysSaysHowManyCameInAndWhy) {
 // With the key safe in a keyring that cannot be reached, a refresh says so and offers the keyring's
 // step, never "no key stored yet" and a paste.
 TEST_F(KeyringEcho, aRefreshThatCannotReachTheKeyringGivesTheKeyringsSentence) {
-    const AccountConfig stored = account(ProviderID::openrouter, "Stored");
+    const AccountConfig stored = account(ProviderID::twilio, "Stored");
     struct Case {
         const char* name;
         bool refusing;
