@@ -64,18 +64,8 @@ std::filesystem::path backupOf(const std::filesystem::path& file, const std::vec
     return file;
 }
 
-class KeyringEcho : public ::testing::Test {
+class KeyringEcho : public test::PrivateKeyringBusTest {
 protected:
-    void SetUp() override {
-        std::string detail;
-        bool skip = false;
-        bus_ = PrivateKeyringBus::start(detail, skip);
-        if (skip) {
-            GTEST_SKIP() << detail;
-        }
-        ASSERT_TRUE(bus_) << detail;
-    }
-
     // Accounts already configured, as if their keys had been stored on a better day.
     void configure(const std::vector<AccountConfig>& accounts) {
         ConfigStore store(work_ / "config.json", std::make_shared<NullLogger>());
@@ -100,7 +90,6 @@ protected:
         return found;
     }
 
-    std::unique_ptr<PrivateKeyringBus> bus_;
     test::TempDirectory work_;
     test::TempDirectory files_;
 };

@@ -46,20 +46,7 @@ void expectEveryCallAnswers(KeyringProbe& probe, const std::string& expected) {
     }
 }
 
-class KeyringFailures : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string detail;
-        bool skip = false;
-        bus_ = PrivateKeyringBus::start(detail, skip);
-        if (skip) {
-            GTEST_SKIP() << detail;
-        }
-        ASSERT_TRUE(bus_) << detail;
-    }
-
-    std::unique_ptr<PrivateKeyringBus> bus_;
-};
+class KeyringFailures : public test::PrivateKeyringBusTest {};
 
 TEST_F(KeyringFailures, aBusWithoutASecretServiceSaysNoKeyringIsRunning) {
     KeyringProbe probe(bus_->address(), kService);

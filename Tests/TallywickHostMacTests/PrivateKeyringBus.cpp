@@ -346,20 +346,23 @@ GDBusMessage* refuseEveryCall(GDBusConnection* connection, GDBusMessage* message
 
 } // namespace
 
-RefusingSecretService::RefusingSecretService(const PrivateKeyringBus& bus, std::string errorName, std::string message)
+StandInConnection::StandInConnection(const PrivateKeyringBus& bus, const char* name, Filter filter, void* data,
+                                     void (*freeData)(void*))
     : connection_(connectTo(bus.address())) {
-    // The filter owns its texts: GDBus frees them once no filter call can still be running.
-    auto refusal = std::make_unique<Refusal>(Refusal{std::move(errorName), std::move(message)});
-    filter_ = g_dbus_connection_add_filter(connection_, &refuseEveryCall, refusal.release(),
-                                           [](gpointer data) { delete static_cast<Refusal*>(data); });
-    ownName(connection_, kSecrets);
+    filter_ = g_dbus_connection_add_filter(connection_, filter, data, freeData);
+    ownName(connection_, name);
 }
 
-RefusingSecretService::~RefusingSecretService() {
+StandInConnection::~StandInConnection() {
     g_dbus_connection_remove_filter(connection_, filter_);
     g_dbus_connection_close_sync(connection_, nullptr, nullptr);
     g_object_unref(connection_);
 }
+
+// The filter owns its texts.
+RefusingSecretService::RefusingSecretService(const PrivateKeyringBus& bus, std::string errorName, std::string message)
+    : standIn_(bus, kSecrets, &refuseEveryCall, new Refusal{std::move(errorName), std::move(message)},
+               [](void* data) { delete static_cast<Refusal*>(data); }) {}
 
 namespace {
 
@@ -511,18 +514,17 @@ GDBusMessage* dismissEveryPrompt(GDBusConnection* connection, GDBusMessage* mess
 
 } // namespace
 
-EchoingSecretService::EchoingSecretService(const PrivateKeyringBus& bus)
-    : connection_(connectTo(bus.address())) {
-    filter_ = g_dbus_connection_add_filter(connection_, &echoEveryRefusal, new std::shared_ptr<State>(state_),
-                                           [](gpointer data) { delete static_cast<std::shared_ptr<State>*>(data); });
-    ownName(connection_, kSecrets);
+// The filters hold their state too, so a call still running when the test ends finds it alive.
+template <class State> void* sharedState(const std::shared_ptr<State>& state) {
+    return new std::shared_ptr<State>(state);
 }
 
-EchoingSecretService::~EchoingSecretService() {
-    g_dbus_connection_remove_filter(connection_, filter_);
-    g_dbus_connection_close_sync(connection_, nullptr, nullptr);
-    g_object_unref(connection_);
+template <class State> void freeSharedState(void* data) {
+    delete static_cast<std::shared_ptr<State>*>(data);
 }
+
+EchoingSecretService::EchoingSecretService(const PrivateKeyringBus& bus)
+    : standIn_(bus, kSecrets, &echoEveryRefusal, sharedState(state_), &freeSharedState<State>) {}
 
 void EchoingSecretService::refuseSearches() {
     const std::lock_guard lock(state_->mutex);
@@ -535,18 +537,8 @@ std::vector<std::string> EchoingSecretService::handed() const {
 }
 
 DismissingPrompter::DismissingPrompter(const PrivateKeyringBus& bus)
-    : connection_(connectTo(bus.address())) {
-    // The filter holds the state too: GDBus lets go of it once no filter call can still be running.
-    filter_ = g_dbus_connection_add_filter(connection_, &dismissEveryPrompt, new std::shared_ptr<State>(state_),
-                                           [](gpointer data) { delete static_cast<std::shared_ptr<State>*>(data); });
-    ownName(connection_, "org.gnome.keyring.SystemPrompter");
-}
-
-DismissingPrompter::~DismissingPrompter() {
-    g_dbus_connection_remove_filter(connection_, filter_);
-    g_dbus_connection_close_sync(connection_, nullptr, nullptr);
-    g_object_unref(connection_);
-}
+    : standIn_(bus, "org.gnome.keyring.SystemPrompter", &dismissEveryPrompt, sharedState(state_),
+               &freeSharedState<State>) {}
 
 int DismissingPrompter::dismissed() const {
     return state_->dismissed.load();

@@ -7,6 +7,8 @@
 
 #include "Support/TempDirectory.hpp"
 
+#include <gtest/gtest.h>
+
 #include <sys/types.h>
 
 #include <atomic>
@@ -16,6 +18,7 @@
 #include <vector>
 
 typedef struct _GDBusConnection GDBusConnection;
+typedef struct _GDBusMessage GDBusMessage;
 
 namespace tw::test {
 
@@ -52,17 +55,45 @@ private:
     GDBusConnection* connection_ = nullptr;
 };
 
-// Owns the Secret Service's name on a bus and answers every call with one D-Bus error.
-class RefusingSecretService {
+// A test with a private bus of its own, skipped where the tools to make one are missing.
+class PrivateKeyringBusTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string detail;
+        bool skip = false;
+        bus_ = PrivateKeyringBus::start(detail, skip);
+        if (skip) {
+            GTEST_SKIP() << detail;
+        }
+        ASSERT_TRUE(bus_) << detail;
+    }
+
+    std::unique_ptr<PrivateKeyringBus> bus_;
+};
+
+// A connection of the test's own that owns one well-known name on a bus and answers the calls to
+// it through a message filter. GDBus frees the filter's data once no filter call can still run.
+class StandInConnection {
 public:
-    RefusingSecretService(const PrivateKeyringBus& bus, std::string errorName, std::string message);
-    ~RefusingSecretService();
-    RefusingSecretService(const RefusingSecretService&) = delete;
-    RefusingSecretService& operator=(const RefusingSecretService&) = delete;
+    using Filter = GDBusMessage* (*)(GDBusConnection*, GDBusMessage*, int incoming, void* data);
+    StandInConnection(const PrivateKeyringBus& bus, const char* name, Filter filter, void* data,
+                      void (*freeData)(void*));
+    ~StandInConnection();
+    StandInConnection(const StandInConnection&) = delete;
+    StandInConnection& operator=(const StandInConnection&) = delete;
 
 private:
     GDBusConnection* connection_ = nullptr;
     unsigned filter_ = 0;
+};
+
+// Owns the Secret Service's name on a bus and answers every call with one D-Bus error.
+class RefusingSecretService {
+public:
+    RefusingSecretService(const PrivateKeyringBus& bus, std::string errorName, std::string message);
+
+private:
+    StandInConnection standIn_;
 };
 
 // Owns the Secret Service's name on a bus as a buggy keyring would: it opens sessions and answers
@@ -72,9 +103,6 @@ private:
 class EchoingSecretService {
 public:
     explicit EchoingSecretService(const PrivateKeyringBus& bus);
-    ~EchoingSecretService();
-    EchoingSecretService(const EchoingSecretService&) = delete;
-    EchoingSecretService& operator=(const EchoingSecretService&) = delete;
 
     void refuseSearches();
     // The secrets it was handed, in order.
@@ -87,9 +115,8 @@ public:
     };
 
 private:
-    GDBusConnection* connection_ = nullptr;
-    unsigned filter_ = 0;
     std::shared_ptr<State> state_ = std::make_shared<State>();
+    StandInConnection standIn_;
 };
 
 // Owns the keyring's prompter name on a bus and dismisses every prompt it is asked to show, as a
@@ -97,9 +124,6 @@ private:
 class DismissingPrompter {
 public:
     explicit DismissingPrompter(const PrivateKeyringBus& bus);
-    ~DismissingPrompter();
-    DismissingPrompter(const DismissingPrompter&) = delete;
-    DismissingPrompter& operator=(const DismissingPrompter&) = delete;
 
     // How many prompts were asked for and dismissed.
     int dismissed() const;
@@ -109,9 +133,8 @@ public:
     };
 
 private:
-    GDBusConnection* connection_ = nullptr;
-    unsigned filter_ = 0;
     std::shared_ptr<State> state_ = std::make_shared<State>();
+    StandInConnection standIn_;
 };
 
 // The keyring probe program on a bus, talked to one line at a time. With a folder it runs the
