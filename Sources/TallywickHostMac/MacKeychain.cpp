@@ -4,9 +4,15 @@
 
 #include "Foundation/NumberText.hpp"
 #include "Foundation/Text.hpp"
+#include "HostAPI/FetchSecrets.hpp"
+
+#include <unistd.h>
 
 #include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <utility>
 
@@ -35,6 +41,32 @@ struct ResultBox {
     SecItem::Failure failure;
     std::optional<std::vector<uint8_t>> data;
 };
+
+// Whether Passwords and Keys, the desktop's key manager, is installed, so that advice names it only
+// where the user can open it. Looked up once: installing it while Tallywick runs is rare, and the
+// advice is only the worse for it until the next start.
+bool keyManagerInstalled() {
+    static const bool installed = [] {
+        const char* path = std::getenv("PATH");
+        std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+        std::string dir;
+        while (std::getline(dirs, dir, ':')) {
+            if (!dir.empty() && ::access((std::filesystem::path(dir) / "seahorse").c_str(), X_OK) == 0) {
+                return true;
+            }
+        }
+        return false;
+    }();
+    return installed;
+}
+
+// A read or a delete hands the keyring no value of ours, so nothing in the service's own words can
+// be told apart from a stored secret it may be quoting: such a failure keeps its kind and drops the
+// words. A write quotes them, blanked of the values it handed over.
+SecItem::Failure withoutServiceText(SecItem::Failure failure) {
+    failure.message.clear();
+    return failure;
+}
 
 std::string_view asText(const std::vector<uint8_t>& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
@@ -97,7 +129,9 @@ KeychainError keychainUnexpectedStatus(OSStatus status, const SecItem::Failure& 
     case Kind::locked:
         return KeychainError::unexpectedStatus(status, Reason::locked);
     case Kind::refused:
-        return KeychainError::unexpectedStatus(status, Reason::refused, failure.message);
+        return KeychainError::unexpectedStatus(status, Reason::refused, failure.message, keyManagerInstalled());
+    case Kind::creationDismissed:
+        return KeychainError::unexpectedStatus(status, Reason::creationDismissed);
     }
     return KeychainError::unexpectedStatus(status);
 }
@@ -172,13 +206,17 @@ std::optional<std::string> MacKeychain::read(std::string_view reference, bool al
     const auto start = std::chrono::steady_clock::now();
     const OSStatus status = copyWithInteraction(query, SecItem::Return::data, allowInteraction, &data, &failure);
     record("read", reference, status, std::chrono::steady_clock::now() - start);
-    return detail::keychainReadResult(status, std::move(data), reference, allowInteraction, failure);
+    return detail::keychainReadResult(status, std::move(data), reference, allowInteraction,
+                                      withoutServiceText(std::move(failure)));
 }
 
 void MacKeychain::write(std::string_view reference, std::string_view secret) const {
     if (!Text::isValidUTF8(secret)) {
         throw KeychainError::encodingFailed();
     }
+    // The service's refusal is quoted to the user; a service that echoes what it was given must not
+    // carry the secret into that sentence (the enclosing scope's values stay blanked as well).
+    const detail::FetchSecrets::Scope blanking(detail::FetchSecrets::extendingAmbient({secret}));
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(secret.data()), secret.size());
     const SecItem::Query query{service_, std::string(reference)};
     // Replace in place first, so an existing item keeps its label and is never missing for a moment.
@@ -206,7 +244,7 @@ void MacKeychain::delete_(std::string_view reference) const {
     SecItem::Failure failure;
     const OSStatus status = SecItem::deleteItems({service_, std::string(reference)}, &failure);
     if (status != errSecSuccess && status != errSecItemNotFound) {
-        throw detail::keychainUnexpectedStatus(status, failure);
+        throw detail::keychainUnexpectedStatus(status, withoutServiceText(std::move(failure)));
     }
 }
 
@@ -257,7 +295,7 @@ std::optional<std::vector<uint8_t>> MacKeychain::readForeign(std::string_view se
         return std::nullopt;
     }
     if (found != errSecSuccess) {
-        throw detail::keychainUnexpectedStatus(found, probeFailure);
+        throw detail::keychainUnexpectedStatus(found, withoutServiceText(std::move(probeFailure)));
     }
     if (!allowInteraction) {
         throw KeychainError::interactionRequired(serviceName);
@@ -292,7 +330,8 @@ std::optional<std::vector<uint8_t>> MacKeychain::readForeign(std::string_view se
         data = std::move(box->data);
     }
     record("read foreign", serviceName, status, std::chrono::steady_clock::now() - start);
-    return detail::keychainForeignReadResult(status, std::move(data), serviceName, failure);
+    return detail::keychainForeignReadResult(status, std::move(data), serviceName,
+                                             withoutServiceText(std::move(failure)));
 }
 
 } // namespace tw

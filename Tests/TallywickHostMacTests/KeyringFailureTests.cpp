@@ -4,6 +4,7 @@
 // process of its own (see PrivateKeyringBus.hpp).
 #include "PrivateKeyringBus.hpp"
 
+#include "Support/OnPath.hpp"
 #include "Support/TempDirectory.hpp"
 
 #include <gtest/gtest.h>
@@ -45,20 +46,7 @@ void expectEveryCallAnswers(KeyringProbe& probe, const std::string& expected) {
     }
 }
 
-class KeyringFailures : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string detail;
-        bool skip = false;
-        bus_ = PrivateKeyringBus::start(detail, skip);
-        if (skip) {
-            GTEST_SKIP() << detail;
-        }
-        ASSERT_TRUE(bus_) << detail;
-    }
-
-    std::unique_ptr<PrivateKeyringBus> bus_;
-};
+class KeyringFailures : public test::PrivateKeyringBusTest {};
 
 TEST_F(KeyringFailures, aBusWithoutASecretServiceSaysNoKeyringIsRunning) {
     KeyringProbe probe(bus_->address(), kService);
@@ -131,7 +119,10 @@ TEST_F(KeyringFailures, aKeyringThatVanishesMidSessionLeavesAClearSentenceAndNot
 
 TEST_F(KeyringFailures, aRefusalQuotesTheServicesOwnWordsScrubbedOnOneBoundedLine) {
     const std::string prefix = "error unexpectedStatus -25291 The keyring refused the request";
-    const std::string advice = " Check the keyring in Passwords and Keys, then try again.";
+    // Passwords and Keys is named only where it is installed.
+    const std::string advice = test::onPath("seahorse")
+                                   ? " Check the keyring in Passwords and Keys, then try again."
+                                   : " Check that your keyring is running and unlocked, then try again.";
     struct Case {
         std::string name;
         std::string errorName;
@@ -156,7 +147,33 @@ TEST_F(KeyringFailures, aRefusalQuotesTheServicesOwnWordsScrubbedOnOneBoundedLin
         const test::RefusingSecretService refusing(*bus_, c.errorName, c.message);
         KeyringProbe probe(bus_->address(), kService);
         EXPECT_EQ(probe.ask("write tallywick.a secret"), c.answer);
-        EXPECT_EQ(probe.ask("read tallywick.a 1"), c.answer);
+        // A read hands the keyring nothing to blank, so a refusal that may quote a stored secret is
+        // told by its kind alone; so is a delete's.
+        EXPECT_EQ(probe.ask("read tallywick.a 1"), prefix + "." + advice);
+        EXPECT_EQ(probe.ask("delete tallywick.a"), prefix + "." + advice);
+        EXPECT_EQ(probe.finish(), 0);
+    }
+}
+
+// The keyring asks for a password for a new keyring when none exists yet. Dismissed, or impossible
+// to show because no prompter answers, it ends in the keyring's own sentence, never the service's
+// words about the collection it meant to create; and nothing is stored.
+TEST_F(KeyringFailures, aDismissedPromptToCreateTheKeyringSaysSoInTheKeyringsWords) {
+    const std::string notCreated = "error unexpectedStatus -128 Tallywick could not keep the key because no keyring "
+                                   "exists yet and the prompt to create one was dismissed. Choose a password for the "
+                                   "new keyring when it asks, then try again.";
+    bus_->startKeyring(false);
+    {
+        KeyringProbe probe(bus_->address(), kService);
+        EXPECT_EQ(probe.ask("write tallywick.a no-prompter-secret"), notCreated);
+        EXPECT_EQ(probe.finish(), 0);
+    }
+    {
+        const test::DismissingPrompter prompter(*bus_);
+        KeyringProbe probe(bus_->address(), kService);
+        EXPECT_EQ(probe.ask("write tallywick.a dismissed-secret"), notCreated);
+        EXPECT_GE(prompter.dismissed(), 1);
+        EXPECT_EQ(probe.ask("read tallywick.a 0"), "ok -");
         EXPECT_EQ(probe.finish(), 0);
     }
 }

@@ -3,6 +3,7 @@
 
 #include "SecretServiceSession.hpp"
 #include "Support/CapturingLogger.hpp"
+#include "Support/OnPath.hpp"
 
 #include <gtest/gtest.h>
 
@@ -254,6 +255,7 @@ TEST(MacKeychainStatus, unexpectedStatusesAreWordedByTheFailureBehindThem) {
         {errSecNotAvailable, {Kind::refused, "Not today"}, Reason::refused},
         {errSecUserCanceled, {Kind::promptDismissed, ""}, Reason::promptDismissed},
         {errSecInteractionNotAllowed, {Kind::locked, ""}, Reason::locked},
+        {errSecUserCanceled, {Kind::creationDismissed, ""}, Reason::creationDismissed},
         // Nothing learned: the number says what it can.
         {errSecNotAvailable, {}, Reason::noKeyring},
         {errSecUserCanceled, {}, Reason::promptDismissed},
@@ -264,8 +266,10 @@ TEST(MacKeychainStatus, unexpectedStatusesAreWordedByTheFailureBehindThem) {
         const KeychainError error = detail::keychainUnexpectedStatus(c.status, c.failure);
         EXPECT_EQ(error, KeychainError::unexpectedStatus(c.status));
         EXPECT_EQ(error.reason(), c.reason);
-        EXPECT_EQ(error.what(),
-                  std::string(KeychainError::unexpectedStatus(c.status, c.reason, c.failure.message).what()));
+        // A refusal's advice names Passwords and Keys only where it is installed.
+        EXPECT_EQ(error.what(), std::string(KeychainError::unexpectedStatus(c.status, c.reason, c.failure.message,
+                                                                            test::onPath("seahorse"))
+                                                .what()));
     }
     // The read and the foreign read pass what they learned on.
     const SecItem::Failure noBus{Kind::noBus, ""};

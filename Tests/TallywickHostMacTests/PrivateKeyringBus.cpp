@@ -150,6 +150,18 @@ GVariant* call(GDBusConnection* bus, const char* destination, const char* path, 
     return result;
 }
 
+// The name is taken only after the filter is in place, so no call meets a service half set up.
+void ownName(GDBusConnection* connection, const char* name) {
+    GVariant* answer = call(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                            "RequestName", g_variant_new("(su)", name, 4u /* do not queue */), G_VARIANT_TYPE("(u)"));
+    guint32 result = 0;
+    g_variant_get(answer, "(u)", &result);
+    g_variant_unref(answer);
+    if (result != 1) {
+        throw std::runtime_error(std::string("the stand-in could not own ") + name);
+    }
+}
+
 GDBusConnection* connectTo(const std::string& address) {
     GError* error = nullptr;
     GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
@@ -239,7 +251,7 @@ bool PrivateKeyringBus::ownerOf(const char* name) const {
     return owned != FALSE;
 }
 
-void PrivateKeyringBus::startKeyring() {
+void PrivateKeyringBus::startKeyring(bool withLoginKeyring) {
     const std::filesystem::path home = home_.path();
     for (const char* dir : {"share", "config", "cache", "run"}) {
         std::filesystem::create_directories(home / dir);
@@ -249,7 +261,11 @@ void PrivateKeyringBus::startKeyring() {
     if (pipe2(input, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
     }
-    keyring_ = spawn({"gnome-keyring-daemon", "--foreground", "--components=secrets", "--unlock"},
+    std::vector<std::string> argv{"gnome-keyring-daemon", "--foreground", "--components=secrets"};
+    if (withLoginKeyring) {
+        argv.emplace_back("--unlock");
+    }
+    keyring_ = spawn(std::move(argv),
                      environmentWith({{"HOME", home.string()},
                                       {"XDG_DATA_HOME", (home / "share").string()},
                                       {"XDG_CONFIG_HOME", (home / "config").string()},
@@ -258,7 +274,9 @@ void PrivateKeyringBus::startKeyring() {
                                       {"DBUS_SESSION_BUS_ADDRESS", address_}}),
                      input[0], -1, (home / "keyring.log").string());
     close(input[0]);
-    (void)write(input[1], kPassword, sizeof kPassword - 1);
+    if (withLoginKeyring) {
+        (void)write(input[1], kPassword, sizeof kPassword - 1);
+    }
     close(input[1]);
     for (int i = 0; i < 400 && !ownerOf(kSecrets); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
@@ -328,37 +346,215 @@ GDBusMessage* refuseEveryCall(GDBusConnection* connection, GDBusMessage* message
 
 } // namespace
 
-RefusingSecretService::RefusingSecretService(const PrivateKeyringBus& bus, std::string errorName, std::string message)
+StandInConnection::StandInConnection(const PrivateKeyringBus& bus, const char* name, Filter filter, void* data,
+                                     void (*freeData)(void*))
     : connection_(connectTo(bus.address())) {
-    // The filter owns its texts: GDBus frees them once no filter call can still be running.
-    auto refusal = std::make_unique<Refusal>(Refusal{std::move(errorName), std::move(message)});
-    filter_ = g_dbus_connection_add_filter(connection_, &refuseEveryCall, refusal.release(),
-                                           [](gpointer data) { delete static_cast<Refusal*>(data); });
-    GVariant* reply =
-        call(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-             g_variant_new("(su)", kSecrets, 4u /* do not queue */), G_VARIANT_TYPE("(u)"));
-    guint32 result = 0;
-    g_variant_get(reply, "(u)", &result);
-    g_variant_unref(reply);
-    if (result != 1) {
-        throw std::runtime_error("the stand-in could not own the Secret Service's name");
-    }
+    filter_ = g_dbus_connection_add_filter(connection_, filter, data, freeData);
+    ownName(connection_, name);
 }
 
-RefusingSecretService::~RefusingSecretService() {
+StandInConnection::~StandInConnection() {
     g_dbus_connection_remove_filter(connection_, filter_);
     g_dbus_connection_close_sync(connection_, nullptr, nullptr);
     g_object_unref(connection_);
 }
 
-KeyringProbe::KeyringProbe(const std::string& busAddress, const std::string& service) {
+// The filter owns its texts.
+RefusingSecretService::RefusingSecretService(const PrivateKeyringBus& bus, std::string errorName, std::string message)
+    : standIn_(bus, kSecrets, &refuseEveryCall, new Refusal{std::move(errorName), std::move(message)},
+               [](void* data) { delete static_cast<Refusal*>(data); }) {}
+
+namespace {
+
+constexpr char kCollectionPath[] = "/org/freedesktop/secrets/collection/echo";
+
+void answerWith(GDBusConnection* connection, GDBusMessage* call, GVariant* body) {
+    GDBusMessage* answer = g_dbus_message_new_method_reply(call);
+    g_dbus_message_set_body(answer, body);
+    g_dbus_connection_send_message(connection, answer, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr);
+    g_object_unref(answer);
+}
+
+void refuse(GDBusConnection* connection, GDBusMessage* call, const char* name, const std::string& message) {
+    GDBusMessage* answer = g_dbus_message_new_method_error_literal(call, name, message.c_str());
+    g_dbus_connection_send_message(connection, answer, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr);
+    g_object_unref(answer);
+}
+
+// The properties of the service and of its one collection, an unlocked one without items.
+GVariant* echoProperties() {
+    GVariantBuilder properties;
+    g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
+    const gchar* collections[] = {kCollectionPath, nullptr};
+    g_variant_builder_add(&properties, "{sv}", "Collections", g_variant_new_objv(collections, -1));
+    g_variant_builder_add(&properties, "{sv}", "Items", g_variant_new_objv(nullptr, 0));
+    g_variant_builder_add(&properties, "{sv}", "Locked", g_variant_new_boolean(FALSE));
+    g_variant_builder_add(&properties, "{sv}", "Label", g_variant_new_string("Echo"));
+    g_variant_builder_add(&properties, "{sv}", "Created", g_variant_new_uint64(0));
+    g_variant_builder_add(&properties, "{sv}", "Modified", g_variant_new_uint64(0));
+    return g_variant_builder_end(&properties);
+}
+
+// The secret bytes of a (session, parameters, value, content type) struct.
+std::string secretOf(GVariant* secret) {
+    GVariant* value = g_variant_get_child_value(secret, 2);
+    gsize length = 0;
+    const auto* bytes = static_cast<const char*>(g_variant_get_fixed_array(value, &length, 1));
+    std::string text(bytes != nullptr ? bytes : "", length);
+    g_variant_unref(value);
+    return text;
+}
+
+GDBusMessage* echoEveryRefusal(GDBusConnection* connection, GDBusMessage* message, gboolean incoming, gpointer data) {
+    if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL) {
+        return message;
+    }
+    auto& state = **static_cast<std::shared_ptr<EchoingSecretService::State>*>(data);
+    const std::string member = g_dbus_message_get_member(message) ? g_dbus_message_get_member(message) : "";
+    GVariant* body = g_dbus_message_get_body(message);
+    constexpr char kRefused[] = "org.example.Keyring.Error.Refused";
+    if (member == "GetAll") {
+        answerWith(connection, message, g_variant_new("(@a{sv})", echoProperties()));
+    } else if (member == "Get" && body != nullptr) {
+        const gchar* name = nullptr;
+        g_variant_get(body, "(&s&s)", nullptr, &name);
+        GVariant* all = g_variant_ref_sink(echoProperties());
+        GVariant* value = g_variant_lookup_value(all, name, nullptr);
+        if (value != nullptr) {
+            answerWith(connection, message, g_variant_new("(v)", value));
+            g_variant_unref(value);
+        } else {
+            refuse(connection, message, "org.freedesktop.DBus.Error.UnknownProperty", "no such property");
+        }
+        g_variant_unref(all);
+    } else if (member == "OpenSession" && body != nullptr) {
+        const gchar* algorithm = nullptr;
+        g_variant_get(body, "(&sv)", &algorithm, nullptr);
+        if (g_strcmp0(algorithm, "plain") == 0) {
+            answerWith(connection, message,
+                       g_variant_new("(vo)", g_variant_new_string(""), "/org/freedesktop/secrets/session/echo"));
+        } else {
+            refuse(connection, message, "org.freedesktop.DBus.Error.NotSupported", "plain sessions only");
+        }
+    } else if (member == "ReadAlias") {
+        answerWith(connection, message, g_variant_new("(o)", kCollectionPath));
+    } else if (member == "SearchItems") {
+        const std::lock_guard lock(state.mutex);
+        if (state.refuseSearches) {
+            std::string quoted = "cannot search with";
+            for (const std::string& value : state.handed) {
+                quoted += " " + value;
+            }
+            refuse(connection, message, kRefused, quoted);
+        } else {
+            answerWith(connection, message,
+                       g_variant_new("(@ao@ao)", g_variant_new_objv(nullptr, 0), g_variant_new_objv(nullptr, 0)));
+        }
+    } else if ((member == "CreateItem" || member == "SetSecret") && body != nullptr) {
+        GVariant* secret = g_variant_get_child_value(body, member == "CreateItem" ? 1 : 0);
+        const std::string value = secretOf(secret);
+        g_variant_unref(secret);
+        {
+            const std::lock_guard lock(state.mutex);
+            state.handed.push_back(value);
+        }
+        refuse(connection, message, kRefused, "cannot store " + value);
+    } else if (member == "Close") {
+        answerWith(connection, message, nullptr);
+    } else {
+        refuse(connection, message, kRefused, "not here");
+    }
+    g_object_unref(message);
+    return nullptr;
+}
+
+constexpr char kPrompterInterface[] = "org.gnome.keyring.internal.Prompter";
+constexpr char kPrompterCallback[] = "org.gnome.keyring.internal.Prompter.Callback";
+
+// Calls the keyring's callback object with a prompt's answer: "" once the prompter is ready, "no"
+// for a prompt the user cancelled.
+void answerPrompt(GDBusConnection* connection, GDBusMessage* call, const char* callback, const char* reply) {
+    GDBusMessage* ready =
+        g_dbus_message_new_method_call(g_dbus_message_get_sender(call), callback, kPrompterCallback, "PromptReady");
+    g_dbus_message_set_body(
+        ready, g_variant_new("(s@a{sv}s)", reply, g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0), ""));
+    g_dbus_message_set_flags(ready, G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED);
+    g_dbus_connection_send_message(connection, ready, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr);
+    g_object_unref(ready);
+}
+
+// Runs on GDBus's worker thread. Each call is answered first, then its callback follows, in the
+// order the keyring's prompt client expects.
+GDBusMessage* dismissEveryPrompt(GDBusConnection* connection, GDBusMessage* message, gboolean incoming, gpointer data) {
+    if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL ||
+        g_strcmp0(g_dbus_message_get_interface(message), kPrompterInterface) != 0) {
+        return message;
+    }
+    auto& state = **static_cast<std::shared_ptr<DismissingPrompter::State>*>(data);
+    GDBusMessage* done = g_dbus_message_new_method_reply(message);
+    g_dbus_connection_send_message(connection, done, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr);
+    g_object_unref(done);
+    const char* member = g_dbus_message_get_member(message);
+    GVariant* body = g_dbus_message_get_body(message);
+    const gchar* callback = nullptr;
+    if (body != nullptr && g_variant_n_children(body) > 0) {
+        GVariant* first = g_variant_get_child_value(body, 0);
+        callback = g_variant_get_string(first, nullptr);
+        g_variant_unref(first);
+    }
+    if (callback != nullptr && g_strcmp0(member, "BeginPrompting") == 0) {
+        answerPrompt(connection, message, callback, "");
+    } else if (callback != nullptr && g_strcmp0(member, "PerformPrompt") == 0) {
+        ++state.dismissed;
+        answerPrompt(connection, message, callback, "no");
+    }
+    g_object_unref(message);
+    return nullptr;
+}
+
+} // namespace
+
+// The filters hold their state too, so a call still running when the test ends finds it alive.
+template <class State> void* sharedState(const std::shared_ptr<State>& state) {
+    return new std::shared_ptr<State>(state);
+}
+
+template <class State> void freeSharedState(void* data) {
+    delete static_cast<std::shared_ptr<State>*>(data);
+}
+
+EchoingSecretService::EchoingSecretService(const PrivateKeyringBus& bus)
+    : standIn_(bus, kSecrets, &echoEveryRefusal, sharedState(state_), &freeSharedState<State>) {}
+
+void EchoingSecretService::refuseSearches() {
+    const std::lock_guard lock(state_->mutex);
+    state_->refuseSearches = true;
+}
+
+std::vector<std::string> EchoingSecretService::handed() const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->handed;
+}
+
+DismissingPrompter::DismissingPrompter(const PrivateKeyringBus& bus)
+    : standIn_(bus, "org.gnome.keyring.SystemPrompter", &dismissEveryPrompt, sharedState(state_),
+               &freeSharedState<State>) {}
+
+int DismissingPrompter::dismissed() const {
+    return state_->dismissed.load();
+}
+
+KeyringProbe::KeyringProbe(const std::string& busAddress, const std::string& service, const std::string& folder) {
     int input[2];
     int output[2];
     if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
     }
-    pid_ = spawn({TW_KEYRING_PROBE, service}, environmentWith({{"DBUS_SESSION_BUS_ADDRESS", busAddress}}), input[0],
-                 output[1], "");
+    std::vector<std::string> argv{TW_KEYRING_PROBE, service};
+    if (!folder.empty()) {
+        argv.push_back(folder);
+    }
+    pid_ = spawn(std::move(argv), environmentWith({{"DBUS_SESSION_BUS_ADDRESS", busAddress}}), input[0], output[1], "");
     close(input[0]);
     close(output[1]);
     input_ = input[1];

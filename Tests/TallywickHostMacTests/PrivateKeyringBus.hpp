@@ -7,13 +7,18 @@
 
 #include "Support/TempDirectory.hpp"
 
+#include <gtest/gtest.h>
+
 #include <sys/types.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 typedef struct _GDBusConnection GDBusConnection;
+typedef struct _GDBusMessage GDBusMessage;
 
 namespace tw::test {
 
@@ -28,8 +33,9 @@ public:
     const std::string& address() const { return address_; }
 
     // gnome-keyring on this bus, its login keyring in this bus's own home, unlocked with a fixed
-    // password. Started again after stopKeyring, it opens the same keyring file.
-    void startKeyring();
+    // password. Started again after stopKeyring, it opens the same keyring file. Without a login
+    // keyring, the first write has the keyring ask for a password for a new one.
+    void startKeyring(bool withLoginKeyring = true);
     // Kills the keyring at once, as a crash would.
     void stopKeyring();
     void lockDefaultCollection();
@@ -49,23 +55,93 @@ private:
     GDBusConnection* connection_ = nullptr;
 };
 
-// Owns the Secret Service's name on a bus and answers every call with one D-Bus error.
-class RefusingSecretService {
+// A test with a private bus of its own, skipped where the tools to make one are missing.
+class PrivateKeyringBusTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string detail;
+        bool skip = false;
+        bus_ = PrivateKeyringBus::start(detail, skip);
+        if (skip) {
+            GTEST_SKIP() << detail;
+        }
+        ASSERT_TRUE(bus_) << detail;
+    }
+
+    std::unique_ptr<PrivateKeyringBus> bus_;
+};
+
+// A connection of the test's own that owns one well-known name on a bus and answers the calls to
+// it through a message filter. GDBus frees the filter's data once no filter call can still run.
+class StandInConnection {
 public:
-    RefusingSecretService(const PrivateKeyringBus& bus, std::string errorName, std::string message);
-    ~RefusingSecretService();
-    RefusingSecretService(const RefusingSecretService&) = delete;
-    RefusingSecretService& operator=(const RefusingSecretService&) = delete;
+    using Filter = GDBusMessage* (*)(GDBusConnection*, GDBusMessage*, int incoming, void* data);
+    StandInConnection(const PrivateKeyringBus& bus, const char* name, Filter filter, void* data,
+                      void (*freeData)(void*));
+    ~StandInConnection();
+    StandInConnection(const StandInConnection&) = delete;
+    StandInConnection& operator=(const StandInConnection&) = delete;
 
 private:
     GDBusConnection* connection_ = nullptr;
     unsigned filter_ = 0;
 };
 
-// The keyring probe program on a bus, talked to one line at a time.
+// Owns the Secret Service's name on a bus and answers every call with one D-Bus error.
+class RefusingSecretService {
+public:
+    RefusingSecretService(const PrivateKeyringBus& bus, std::string errorName, std::string message);
+
+private:
+    StandInConnection standIn_;
+};
+
+// Owns the Secret Service's name on a bus as a buggy keyring would: it opens sessions and answers
+// searches with nothing found, but refuses every item it is asked to store, quoting the secret it
+// was handed. Once told to, it refuses searches too (and so every read and delete), quoting every
+// secret it has been handed so far.
+class EchoingSecretService {
+public:
+    explicit EchoingSecretService(const PrivateKeyringBus& bus);
+
+    void refuseSearches();
+    // The secrets it was handed, in order.
+    std::vector<std::string> handed() const;
+
+    struct State {
+        mutable std::mutex mutex;
+        bool refuseSearches = false;
+        std::vector<std::string> handed;
+    };
+
+private:
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+    StandInConnection standIn_;
+};
+
+// Owns the keyring's prompter name on a bus and dismisses every prompt it is asked to show, as a
+// user pressing Cancel does.
+class DismissingPrompter {
+public:
+    explicit DismissingPrompter(const PrivateKeyringBus& bus);
+
+    // How many prompts were asked for and dismissed.
+    int dismissed() const;
+
+    struct State {
+        std::atomic<int> dismissed{0};
+    };
+
+private:
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+    StandInConnection standIn_;
+};
+
+// The keyring probe program on a bus, talked to one line at a time. With a folder it runs the
+// application's account administration there (see KeyringProbe.cpp for its commands).
 class KeyringProbe {
 public:
-    KeyringProbe(const std::string& busAddress, const std::string& service);
+    KeyringProbe(const std::string& busAddress, const std::string& service, const std::string& folder = {});
     ~KeyringProbe();
     KeyringProbe(const KeyringProbe&) = delete;
     KeyringProbe& operator=(const KeyringProbe&) = delete;

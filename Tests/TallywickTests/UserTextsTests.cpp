@@ -199,6 +199,9 @@ void addKeyringFailures(Texts& texts) {
          {KeychainError::notFound("tallywick.ab12"), KeychainError::accessDenied("tallywick.ab12"),
           KeychainError::interactionRequired("Claude Code-credentials"),
           KeychainError::ownershipRequired("tallywick.ab12"), KeychainError::unexpectedStatus(-25291),
+          KeychainError::unexpectedStatus(-128, KeychainError::Reason::creationDismissed),
+          KeychainError::unexpectedStatus(-25291, KeychainError::Reason::refused, "Denied", true),
+          KeychainError::unexpectedStatus(-25291, KeychainError::Reason::refused, "Denied", false),
           KeychainError::encodingFailed()}) {
         texts.add("keyring error", error.what());
     }
@@ -325,7 +328,7 @@ TEST(UserTexts, nameThisDesktopsFacilitiesAndNeverTheOtherPlatforms) {
 TEST(UserTexts, keyringFailuresNameTheKeyringNeverTheOtherPlatformsStore) {
     Texts texts;
     addKeyringFailures(texts);
-    ASSERT_EQ(texts.all().size(), 6u);
+    ASSERT_EQ(texts.all().size(), 9u);
     expectNoOldWords(texts);
     EXPECT_TRUE(texts.contains("keyring"));
 }

@@ -267,6 +267,15 @@ OSStatus search(SecretService* service, const SecItem::Query& query, SecretSearc
     }
 }
 
+// Whether the default alias names a collection now; false when the service cannot say.
+bool hasDefaultCollection(SecretService* service) {
+    GError* raw = nullptr;
+    const GRef<SecretCollection> collection(
+        secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &raw));
+    const ErrorPtr error(raw);
+    return !error && collection;
+}
+
 ValuePtr valueFrom(std::span<const uint8_t> bytes) {
     return ValuePtr(secret_value_new(reinterpret_cast<const gchar*>(bytes.data()), static_cast<gssize>(bytes.size()),
                                      "text/plain"));
@@ -338,7 +347,22 @@ OSStatus SecItem::add(const Query& query, std::string_view label, std::span<cons
         secret_service_store_sync(service.get(), schemaFor(query), attributes.get(), SECRET_COLLECTION_DEFAULT,
                                   labelText.c_str(), secret.get(), nullptr, &raw);
         error.reset(raw);
-        return error ? statusFor(error.get(), failure) : errSecSuccess;
+        if (!error) {
+            return errSecSuccess;
+        }
+        Failure why;
+        const OSStatus stored = statusFor(error.get(), &why);
+        // A creation prompt that was dismissed, or that the service could not show, surfaces as an
+        // error about the collection it meant to create ("Object does not exist at path …"). What
+        // the user needs to hear is that no keyring exists yet, not the service's words.
+        if (why.kind != Failure::Kind::noService && why.kind != Failure::Kind::noBus &&
+            !hasDefaultCollection(service.get())) {
+            return failed(errSecUserCanceled, failure, Failure::Kind::creationDismissed);
+        }
+        if (failure != nullptr) {
+            *failure = std::move(why);
+        }
+        return stored;
     }
     if (secret_collection_get_locked(collection.get())) {
         status = unlock(service.get(), collection.get(), query, failure);

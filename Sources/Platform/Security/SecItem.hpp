@@ -44,12 +44,13 @@ public:
     // service, no bus and a refusal are all errSecNotAvailable), so the failure says which it was.
     struct Failure {
         enum class Kind {
-            none,            // nothing beyond the status
-            noService,       // nothing owns (or can be started for) the Secret Service on the bus
-            noBus,           // the session bus cannot be reached, or its connection closed
-            promptDismissed, // the unlock prompt was dismissed
-            locked,          // locked, and no prompt was allowed
-            refused,         // the service answered with an error; `message` is its text, as given
+            none,              // nothing beyond the status
+            noService,         // nothing owns (or can be started for) the Secret Service on the bus
+            noBus,             // the session bus cannot be reached, or its connection closed
+            promptDismissed,   // the unlock prompt was dismissed
+            locked,            // locked, and no prompt was allowed
+            refused,           // the service answered with an error; `message` is its text, as given
+            creationDismissed, // no keyring existed yet, and the prompt to create one was dismissed or failed
         };
         Kind kind = Kind::none;
         std::string message;

@@ -256,4 +256,16 @@ std::string FetchSecrets::scrubAmbient(std::string_view text) {
     return ambient->scrub(text);
 }
 
+std::shared_ptr<FetchSecrets> FetchSecrets::extendingAmbient(std::initializer_list<std::string_view> values) {
+    auto secrets = std::make_shared<FetchSecrets>();
+    if (ambient) {
+        const std::lock_guard lock(ambient->mutex_);
+        secrets->forms_ = ambient->forms_;
+    }
+    for (std::string_view value : values) {
+        secrets->add(value);
+    }
+    return secrets;
+}
+
 } // namespace tw::detail

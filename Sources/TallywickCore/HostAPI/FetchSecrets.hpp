@@ -10,6 +10,7 @@
 #include "HostAPI/HTTPRequest.hpp"
 
 #include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -55,6 +56,10 @@ public:
 
     // `text` scrubbed with the calling thread's ambient set; unchanged when there is none.
     static std::string scrubAmbient(std::string_view text);
+
+    // A new set holding every form of the calling thread's ambient set (if any) and `values`, for a
+    // scope that blanks values of its own without letting the enclosing scope's values through.
+    static std::shared_ptr<FetchSecrets> extendingAmbient(std::initializer_list<std::string_view> values = {});
 
 private:
     void addLocked(std::string_view value);

@@ -32,7 +32,9 @@ KeychainError::Reason reasonOf(int32_t status) {
     }
 }
 
-std::string unexpectedText(KeychainError::Reason reason, std::string_view serviceMessage) {
+constexpr std::string_view kCheckRunning = "Check that your keyring is running and unlocked, then try again.";
+
+std::string unexpectedText(KeychainError::Reason reason, std::string_view serviceMessage, bool keyManagerInstalled) {
     using Reason = KeychainError::Reason;
     const std::string unlock(kUnlockStep);
     switch (reason) {
@@ -59,13 +61,18 @@ std::string unexpectedText(KeychainError::Reason reason, std::string_view servic
         } else {
             text.append(".");
         }
-        return text + " Check the keyring in Passwords and Keys, then try again.";
+        if (keyManagerInstalled) {
+            return text + " Check the keyring in Passwords and Keys, then try again.";
+        }
+        return text + " " + std::string(kCheckRunning);
     }
+    case Reason::creationDismissed:
+        return "Tallywick could not keep the key because no keyring exists yet and the prompt to create one was "
+               "dismissed. Choose a password for the new keyring when it asks, then try again.";
     case Reason::unknown:
         break;
     }
-    return "The keyring could not complete the request. Check that your keyring is running and unlocked, then try "
-           "again.";
+    return "The keyring could not complete the request. " + std::string(kCheckRunning);
 }
 
 } // namespace
@@ -106,8 +113,10 @@ KeychainError KeychainError::unexpectedStatus(int32_t status) {
     return unexpectedStatus(status, reasonOf(status));
 }
 
-KeychainError KeychainError::unexpectedStatus(int32_t status, Reason reason, std::string_view serviceMessage) {
-    return KeychainError(Kind::unexpectedStatus, {}, status, reason, unexpectedText(reason, serviceMessage));
+KeychainError KeychainError::unexpectedStatus(int32_t status, Reason reason, std::string_view serviceMessage,
+                                              bool keyManagerInstalled) {
+    return KeychainError(Kind::unexpectedStatus, {}, status, reason,
+                         unexpectedText(reason, serviceMessage, keyManagerInstalled));
 }
 
 KeychainError KeychainError::encodingFailed() {

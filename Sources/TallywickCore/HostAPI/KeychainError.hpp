@@ -25,11 +25,12 @@ public:
     // than show a bare number.
     enum class Reason {
         unknown,
-        noKeyring,       // nothing answers for the Secret Service on the session bus
-        noSessionBus,    // the session bus itself cannot be reached
-        promptDismissed, // the keyring is locked and its unlock prompt was dismissed
-        locked,          // the keyring is locked and no prompt could be shown
-        refused,         // the keyring answered with an error of its own (its message is quoted)
+        noKeyring,         // nothing answers for the Secret Service on the session bus
+        noSessionBus,      // the session bus itself cannot be reached
+        promptDismissed,   // the keyring is locked and its unlock prompt was dismissed
+        locked,            // the keyring is locked and no prompt could be shown
+        refused,           // the keyring answered with an error of its own (its message is quoted)
+        creationDismissed, // there was no keyring yet, and the prompt to create one was dismissed
     };
 
     // `name` is the item name, or another program's service name for foreign reads.
@@ -42,7 +43,10 @@ public:
     // -25291 no keyring); any other status reads as a request the keyring could not complete.
     static KeychainError unexpectedStatus(int32_t status);
     // `serviceMessage` is the keyring's own text, quoted (scrubbed, one bounded line) for `refused`.
-    static KeychainError unexpectedStatus(int32_t status, Reason reason, std::string_view serviceMessage = {});
+    // The advice of a refusal names Passwords and Keys only when `keyManagerInstalled`; otherwise it
+    // points at the keyring itself.
+    static KeychainError unexpectedStatus(int32_t status, Reason reason, std::string_view serviceMessage = {},
+                                          bool keyManagerInstalled = true);
     static KeychainError encodingFailed();
 
     Kind kind() const noexcept { return kind_; }

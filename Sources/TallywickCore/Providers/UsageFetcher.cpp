@@ -94,16 +94,7 @@ std::vector<std::string> UsageFetcher::allowedHosts(const ProviderDescriptor& de
 }
 
 std::optional<std::string> UsageFetcher::readSecret(std::string_view reference, bool allowsInteraction) const {
-    try {
-        return keychain->read(reference, allowsInteraction);
-    } catch (const KeychainError& error) {
-        if (error.isInteractionRequired() || error.isOwnershipRequired()) {
-            throw;
-        }
-        return std::nullopt;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    return keychain->read(reference, allowsInteraction);
 }
 
 UsageFetcher UsageFetcher::withoutKeychainWrites() const {
@@ -157,7 +148,7 @@ FetchOutcome UsageFetcher::fetch(const ProviderDescriptor& descriptor, const Acc
             secondarySecret = readSecret(account.secondaryKeychainReference(), allowsInteraction);
         }
     } catch (...) {
-        // Only an item that needs approval gets here; the fetch ends before any request.
+        // The keyring could not give the key: the fetch ends with its sentence, before any request.
         return failed(account.id, detail::capturedError(std::current_exception()));
     }
 

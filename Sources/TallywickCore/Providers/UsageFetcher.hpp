@@ -76,8 +76,9 @@ struct UsageFetcher {
     // appended last when it gives one.
     static std::vector<std::string> allowedHosts(const ProviderDescriptor& descriptor, const AccountConfig& account);
 
-    // The stored secret (absent when none). Only an item that needs the user's approval
-    // (interactionRequired, ownershipRequired) throws; any other failure reads as absent.
+    // The stored secret, absent only when the keyring answered that there is none. Every failure
+    // (a locked keyring, a dismissed prompt, no keyring, a refusal) throws the keyring's error, so
+    // the fetch ends with its sentence rather than telling the user to paste a key that is safe.
     std::optional<std::string> readSecret(std::string_view reference, bool allowsInteraction) const;
 
     // The strategy chain: stops at the first success, at a cancellation (recorded as

@@ -90,5 +90,24 @@ TEST(FetchSecrets, aScopeMakesRedactionUseTheValuesBeforeAnExcerptIsCut) {
     EXPECT_EQ(Redaction::scrub("9b1de44fa0c34e5f8d2a7c6b5e4f3a21"), "9b1de44fa0c34e5f8d2a7c6b5e4f3a21");
 }
 
+// A write inside a fetch blanks the value it hands over without letting the fetch's own through.
+TEST(FetchSecrets, aScopeExtendingTheAmbientSetBlanksBothAndEndsWithIt) {
+    auto fetch = std::make_shared<FetchSecrets>();
+    fetch->add("outer-fetch-value42");
+    const std::string both = "outer-fetch-value42 and written-token-abcdef";
+    {
+        const FetchSecrets::Scope outer(fetch);
+        {
+            const FetchSecrets::Scope inner(FetchSecrets::extendingAmbient({"written-token-abcdef", "short"}));
+            EXPECT_EQ(Redaction::scrub(both), "<redacted> and <redacted>");
+            EXPECT_EQ(Redaction::scrub("short"), "short");
+        }
+        EXPECT_EQ(Redaction::scrub(both), "<redacted> and written-token-abcdef");
+    }
+    // Outside any scope the new set holds only its own values.
+    const FetchSecrets::Scope alone(FetchSecrets::extendingAmbient({"written-token-abcdef"}));
+    EXPECT_EQ(Redaction::scrub(both), "outer-fetch-value42 and <redacted>");
+}
+
 } // namespace
 } // namespace tw

@@ -133,6 +133,13 @@ TEST(KeychainError, textsAndEquality) {
          "The keyring refused the request: Not allowed! Check the keyring in Passwords and Keys, then try again."},
         {KeychainError::unexpectedStatus(-25291, Reason::refused, " \n "),
          "The keyring refused the request. Check the keyring in Passwords and Keys, then try again."},
+        // Without Passwords and Keys installed, the advice points at the keyring itself.
+        {KeychainError::unexpectedStatus(-25291, Reason::refused, "Not allowed!", false),
+         "The keyring refused the request: Not allowed! Check that your keyring is running and unlocked, then try "
+         "again."},
+        {KeychainError::unexpectedStatus(-128, Reason::creationDismissed),
+         "Tallywick could not keep the key because no keyring exists yet and the prompt to create one was "
+         "dismissed. Choose a password for the new keyring when it asks, then try again."},
         {KeychainError::encodingFailed(), "Keyring value was not valid UTF-8."},
     };
     for (const auto& c : cases) {

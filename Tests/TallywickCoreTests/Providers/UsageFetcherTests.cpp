@@ -342,18 +342,23 @@ TEST(UsageFetcher, readsTheItemsItsCredentialKindNeeds) {
     }
 }
 
+// Only a keyring that answered "no such item" reads as no key; every other failure ends the fetch
+// with the keyring's own error, so the user is not told to paste a key that is safe in the keyring.
 TEST(UsageFetcher, keychainStatusesOfTheSecretReads) {
     const CredentialKind pair = CredentialKind::apiKeyPair({}, {}, true);
     struct Row {
         const char* name;
         int32_t primaryStatus;
-        bool endsBeforeStrategies;
+        std::optional<KeychainError> endsWith;
     };
     const Row rows[] = {
-        {"approval needed ends the fetch", InMemoryKeychain::interactionNotAllowed, true},
-        {"access denied reads as no key", InMemoryKeychain::userCanceled, false},
-        {"an unexpected status reads as no key", InMemoryKeychain::notAvailable, false},
-        {"no item", InMemoryKeychain::itemNotFound, false},
+        {"approval needed ends the fetch", InMemoryKeychain::interactionNotAllowed,
+         KeychainError::ownershipRequired(std::string(primaryItem))},
+        {"a dismissed prompt ends the fetch", InMemoryKeychain::userCanceled,
+         KeychainError::accessDenied(std::string(primaryItem))},
+        {"no keyring ends the fetch", InMemoryKeychain::notAvailable,
+         KeychainError::unexpectedStatus(InMemoryKeychain::notAvailable)},
+        {"no item reads as no key", InMemoryKeychain::itemNotFound, std::nullopt},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -369,11 +374,12 @@ TEST(UsageFetcher, keychainStatusesOfTheSecretReads) {
                                                                })},
                                                pair);
         const FetchOutcome outcome = f.fetch(descriptor);
-        if (row.endsBeforeStrategies) {
+        if (row.endsWith) {
             EXPECT_EQ(*probe.calls, 0);
             EXPECT_TRUE(outcome.attempts.empty());
             ASSERT_NE(outcome.as<KeychainError>(), nullptr);
-            EXPECT_EQ(*outcome.as<KeychainError>(), KeychainError::ownershipRequired(std::string(primaryItem)));
+            EXPECT_EQ(*outcome.as<KeychainError>(), *row.endsWith);
+            EXPECT_EQ(std::string(outcome.as<KeychainError>()->what()), row.endsWith->what());
             EXPECT_EQ(f.keychain->calls(KeychainOperation::read).size(), 1u) << "the secondary is not read";
         } else {
             EXPECT_TRUE(outcome.isSuccess());

@@ -10,6 +10,7 @@
 #include "Foundation/Clock.hpp"
 #include "Foundation/TimeZone.hpp"
 #include "GalleryModel.hpp"
+#include "HostAPI/KeychainError.hpp"
 #include "Support/Catalogue/SampleData.hpp"
 
 #include <QAbstractButton>
@@ -156,6 +157,20 @@ void addAccountCardScenes(SceneList& list) {
                 state.snapshot.reset();
                 state.needsUserAction = true;
                 state.errorMessage = "No API key is stored for this account.";
+                return stage(new AccountCard(inputsFor(state)));
+            });
+        },
+        contentWidth);
+
+    // The key is safe in a keyring that is not running: the card gives the keyring's step and a
+    // retry, never a paste.
+    list.add(
+        "AccountCard", "noKeyring",
+        [] {
+            return pinned([] {
+                AccountState state = sampleState("fal");
+                state.snapshot.reset();
+                state.errorMessage = KeychainError::unexpectedStatus(-25291).what();
                 return stage(new AccountCard(inputsFor(state)));
             });
         },

@@ -5,6 +5,7 @@
 #include "Scenes/Scenes.hpp"
 
 #include "Features/Settings/AdvancedPane.hpp"
+#include "Features/Settings/AdvancedPaneModel.hpp"
 #include "Features/Settings/DisplayPane.hpp"
 #include "Features/Settings/ProviderFilterChip.hpp"
 #include "Features/Settings/ProvidersPane.hpp"
@@ -12,6 +13,7 @@
 #include "Foundation/Clock.hpp"
 #include "Foundation/TimeZone.hpp"
 #include "GalleryModel.hpp"
+#include "HostAPI/KeychainError.hpp"
 #include "Model/TimerScheduler.hpp"
 #include "Providers/ProviderManifest.hpp"
 #include "Support/Catalogue/SampleData.hpp"
@@ -156,6 +158,19 @@ void addSettingsPaneScenes(SceneList& list) {
                 [](AdvancedPane& p) {
                     p.showStatuses("Imported 3 account(s).", "/home/sam/Downloads/Tallywick Report 2025-09-18.txt");
                     p.copyDebugLog();
+                },
+                false);
+        },
+        paneWidth);
+    // A restore on a computer whose keyring is not running: the sentence that says what came in.
+    list.add(
+        "AdvancedPane", "importWithoutKeyring",
+        [] {
+            return advanced(
+                [](AdvancedPane& p) {
+                    p.showStatuses(
+                        AdvancedPaneModel::importStatus(3, 2, KeychainError::unexpectedStatus(-25291).what()),
+                        "/home/sam/Downloads/Tallywick Report 2025-09-18.txt");
                 },
                 false);
         },

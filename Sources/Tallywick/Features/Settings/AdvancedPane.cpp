@@ -322,7 +322,7 @@ void AdvancedPane::confirmBackup(BackupSheet::Mode mode, const std::string& pass
 
 void AdvancedPane::importBackup(const std::string& passphrase, const std::filesystem::path& url) {
     struct Outcome {
-        int64_t added = 0;
+        UsageCoordinator::ImportedBackup imported;
         std::optional<std::string> error;
     };
     auto outcome = std::make_shared<Outcome>();
@@ -330,7 +330,7 @@ void AdvancedPane::importBackup(const std::string& passphrase, const std::filesy
         [outcome, passphrase, url](UsageCoordinator& coordinator, const KeychainAPI& keychain) {
             try {
                 const std::string data = readBackupFile(url);
-                outcome->added = coordinator.importBackup(data, passphrase, keychain);
+                outcome->imported = coordinator.importBackup(data, passphrase, keychain);
             } catch (const std::exception& error) {
                 outcome->error = detail::redactedText(error);
             }
@@ -351,7 +351,8 @@ void AdvancedPane::importBackup(const std::string& passphrase, const std::filesy
                 }
                 self->model_.refresh(true);
                 self->backupBusy_ = false;
-                self->backupStatus_ = Model::importStatus(outcome->added);
+                const UsageCoordinator::ImportedBackup& imported = outcome->imported;
+                self->backupStatus_ = Model::importStatus(imported.added, imported.keysNotStored, imported.keyFailure);
                 self->refresh();
             });
         });

@@ -22,6 +22,16 @@ std::string AdvancedPaneModel::importStatus(int64_t added) {
     return std::string(nothingNew);
 }
 
+std::string AdvancedPaneModel::importStatus(int64_t added, int64_t keysNotStored, std::string_view keyFailure) {
+    if (keysNotStored <= 0) {
+        return importStatus(added);
+    }
+    return std::to_string(added) + " of " + std::to_string(added + keysNotStored) + " accounts imported. " +
+           std::to_string(keysNotStored) +
+           (keysNotStored == 1 ? " could not store its keys: " : " could not store their keys: ") +
+           std::string(keyFailure);
+}
+
 std::string AdvancedPaneModel::reportWritten(const std::string& path) {
     return "Saved to " + path + ". " + "Drag it into the chat.";
 }

@@ -67,6 +67,9 @@ struct AdvancedPaneModel {
 
     // The status after an import that added `added` accounts.
     static std::string importStatus(int64_t added);
+    // The same when `keysNotStored` new accounts were left out because the keyring would not keep
+    // their keys: how many of the new ones came in, and the keyring's sentence `keyFailure`.
+    static std::string importStatus(int64_t added, int64_t keysNotStored, std::string_view keyFailure);
     // The keyring row's help: the fixed help with the key manager, else how to install it.
     static std::string keyringRowHelp(bool keyManagerInstalled);
     // The status after a support report was written to `path` (named whole, so it can be found

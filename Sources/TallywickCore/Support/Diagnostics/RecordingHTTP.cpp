@@ -69,11 +69,13 @@ HTTPResponse RecordingHTTP::recorded(const HTTPRequest& request, const Exchange&
         // The caller gets the inner client's outcome whatever happens here.
         try {
             const Date end = clock();
-            // Only the path is kept, never the query or fragment, and it is scrubbed of anything key-shaped.
+            // Only the host and path are kept, never the query or fragment, and both are scrubbed like
+            // every other text of the fetch (a key may be part of a host name). The host is scrubbed
+            // as sent, so a value is still recognised before the host is lower-cased.
             const NetworkRecord record(start, provider, accountID, reason,
-                                       Text::lowercased(request.url.host().value_or("")), request.method,
-                                       Redaction::scrub(request.url.path()), status, elapsedMilliseconds(start, end),
-                                       bytes, std::move(failure));
+                                       Text::lowercased(Redaction::scrub(request.url.host().value_or(""))),
+                                       request.method, Redaction::scrub(request.url.path()), status,
+                                       elapsedMilliseconds(start, end), bytes, std::move(failure));
             log->record(record);
         } catch (...) {
         }

@@ -79,6 +79,14 @@ public:
         int64_t skipped = 0;
     };
 
+    // What an import did: the accounts added, and the new accounts left out because their keys
+    // could not be stored, with the first such failure's sentence.
+    struct ImportedBackup {
+        int64_t added = 0;
+        int64_t keysNotStored = 0;
+        std::string keyFailure;
+    };
+
     // The configuration as saved, and the alerts that the window-bound refresh raised when the
     // change moved the spend window. The caller posts them like the alerts of any refresh.
     struct ConfigUpdate {
@@ -125,8 +133,10 @@ public:
     // Gathers the configuration and every key that reads without a prompt, sealed with the passphrase.
     ExportedBackup exportBackup(std::string_view passphrase, const KeychainAPI& keychain);
     // Adds the backup's accounts that are not configured yet, with their keys, and takes over its
-    // display and alert settings; returns the number added. One import or reset runs at a time.
-    int64_t importBackup(std::string_view data, std::string_view passphrase, const KeychainAPI& keychain);
+    // display and alert settings. An account whose keys cannot be stored is left out and counted;
+    // when every new account is left out so, the import fails with the keyring's error and changes
+    // nothing. One import or reset runs at a time.
+    ImportedBackup importBackup(std::string_view data, std::string_view passphrase, const KeychainAPI& keychain);
     // Removes every account as removeAccount does, then saves the default configuration.
     void resetEverything(const KeychainAPI& keychain);
     // Applies `mutate` to the first account with that id and saves (also when none matched).

@@ -4,6 +4,7 @@
 #include "Support/Engine/UsageCoordinator.hpp"
 
 #include "Foundation/Clock.hpp"
+#include "HostAPI/FetchSecrets.hpp"
 #include "Providers/GoogleAnalytics/GoogleServiceAccount.hpp"
 #include "Providers/ProviderManifest.hpp"
 #include "Providers/UsageFetcher.hpp"
@@ -43,6 +44,10 @@ AccountConfig UsageCoordinator::addAccount(ProviderID providerID, std::string la
                                            const std::optional<std::string>& secondarySecret,
                                            const KeychainAPI& keychain) {
     const std::lock_guard admin(adminMutex_);
+    // Whatever a failure says while the keys are stored (the keyring's refusal, the undo's log
+    // lines) holds neither of them.
+    const detail::FetchSecrets::Scope blanking(
+        detail::FetchSecrets::extendingAmbient({secret.value_or(""), secondarySecret.value_or("")}));
     AccountConfig record;
     record.id = UUID();
     record.providerID = providerID;
@@ -85,6 +90,7 @@ AccountConfig UsageCoordinator::addAccount(ProviderID providerID, std::string la
 void UsageCoordinator::updateSecret(const UUID& accountID, std::string_view secret, bool secondary,
                                     const KeychainAPI& keychain) {
     const std::lock_guard admin(adminMutex_);
+    const detail::FetchSecrets::Scope blanking(detail::FetchSecrets::extendingAmbient({secret}));
     const std::optional<AccountConfig> account = configStore_->load().account(accountID);
     if (!account) {
         return;

@@ -3,8 +3,11 @@
 #include "Support/Engine/UsageCoordinator.hpp"
 
 #include "Config/ConfigBackup.hpp"
+#include "HostAPI/FetchSecrets.hpp"
 #include "Support/Engine/UsageCoordinatorDetail.hpp"
 
+#include <exception>
+#include <optional>
 #include <utility>
 
 namespace tw {
@@ -39,11 +42,23 @@ UsageCoordinator::ExportedBackup UsageCoordinator::exportBackup(std::string_view
     return ExportedBackup{ConfigBackup::seal(contents, passphrase), skipped};
 }
 
-int64_t UsageCoordinator::importBackup(std::string_view data, std::string_view passphrase,
-                                       const KeychainAPI& keychain) {
+UsageCoordinator::ImportedBackup UsageCoordinator::importBackup(std::string_view data, std::string_view passphrase,
+                                                                const KeychainAPI& keychain) {
     const BusyScope busy(backupBusy_);
     // The slow key derivation runs before any lock is taken.
     const ConfigBackup::Contents contents = ConfigBackup::open(data, passphrase);
+
+    // Every key of the file is blanked from whatever a failure says while the import runs: a keyring
+    // that quotes one account's key in another account's refusal says nothing of either.
+    const auto fileSecrets = detail::FetchSecrets::extendingAmbient();
+    for (const auto& [id, secrets] : contents.secrets) {
+        for (const std::optional<std::string>* value : {&secrets.primary, &secrets.secondary}) {
+            if (*value) {
+                fileSecrets->add(**value);
+            }
+        }
+    }
+    const detail::FetchSecrets::Scope blanking(fileSecrets);
 
     const std::lock_guard admin(adminMutex_);
     const AppConfig current = configStore_->load();
@@ -54,6 +69,8 @@ int64_t UsageCoordinator::importBackup(std::string_view data, std::string_view p
     std::set<std::string> namesInUse = itemNames(current.accounts);
 
     std::vector<AccountConfig> accepted;
+    int64_t keysNotStored = 0;
+    std::exception_ptr firstKeyFailure;
     // Every key written for an accepted account, taken back should the save fail.
     detail::Rollback written(*logger_, keychainCategory);
     for (AccountConfig record : contents.config.accounts) {
@@ -85,7 +102,12 @@ int64_t UsageCoordinator::importBackup(std::string_view data, std::string_view p
                     detail::undoWrite(mine, keychain, secondary);
                 }
             } catch (const std::exception&) {
-                // Leaving the scope takes back what this account wrote; the account stays out.
+                // Leaving the scope takes back what this account wrote; the account stays out, and
+                // the caller hears why.
+                ++keysNotStored;
+                if (!firstKeyFailure) {
+                    firstKeyFailure = std::current_exception();
+                }
                 continue;
             }
             written.adopt(mine);
@@ -94,6 +116,12 @@ int64_t UsageCoordinator::importBackup(std::string_view data, std::string_view p
         namesInUse.insert(primary);
         namesInUse.insert(secondary);
         accepted.push_back(std::move(record));
+    }
+
+    if (accepted.empty() && firstKeyFailure) {
+        // Not one new account could keep its keys (no keyring, or one that refuses): the import
+        // failed as a whole, and the settings of the file are not taken over either.
+        std::rethrow_exception(firstKeyFailure);
     }
 
     int64_t added = 0;
@@ -124,7 +152,15 @@ int64_t UsageCoordinator::importBackup(std::string_view data, std::string_view p
             removedIDs_.erase(id);
         }
     }
-    return added;
+    ImportedBackup result{added, keysNotStored, {}};
+    if (firstKeyFailure) {
+        try {
+            std::rethrow_exception(firstKeyFailure);
+        } catch (const std::exception& error) {
+            result.keyFailure = detail::loggedError(error);
+        }
+    }
+    return result;
 }
 
 } // namespace tw

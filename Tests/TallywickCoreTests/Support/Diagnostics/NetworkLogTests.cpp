@@ -4,6 +4,8 @@
 
 #include "Concurrency/Task.hpp"
 #include "Foundation/FileManager.hpp"
+#include "Foundation/Text.hpp"
+#include "HostAPI/FetchSecrets.hpp"
 #include "Support/Diagnostics/NetworkSummary.hpp"
 #include "Support/Diagnostics/RecordingHTTP.hpp"
 #include "Support/ScriptedHTTP.hpp"
@@ -411,6 +413,28 @@ TEST_F(RecordingHTTPTest, noQueryStringOrSecretReachesTheLog) {
     std::filesystem::remove(url);
     client().send(get("https://api.example.com/v1/keys/sk-or-v1-0123456789abcdef/usage"), {"api.example.com"});
     EXPECT_EQ(log->records(Date::distantPast())[0].path, "/v1/keys/<redacted>/usage");
+}
+
+// A fetch's own key blanked from its sentences is blanked from the host it was sent to as well,
+// whatever case the host was written in.
+TEST_F(RecordingHTTPTest, aKeyThatIsPartOfTheHostNameIsBlankedInTheRecordedHost) {
+    http->always("https://", test::Reply::status(200, "{}"));
+    for (const std::string key : {"9f2c4e6a8b0d1f3e", "Store7Key9Q"}) {
+        SCOPED_TRACE(key);
+        std::filesystem::remove(url);
+        auto secrets = std::make_shared<detail::FetchSecrets>();
+        secrets->add(key);
+        {
+            const detail::FetchSecrets::Scope scope(secrets);
+            client().send(get("https://" + key + ".shop.example/v1"), {key + ".shop.example"});
+        }
+        const std::string bytes = test::readFile(url);
+        EXPECT_EQ(bytes.find(key.substr(0, 8)), std::string::npos) << bytes;
+        EXPECT_EQ(bytes.find(Text::lowercased(key).substr(0, 8)), std::string::npos) << bytes;
+        const auto records = log->records(Date::distantPast());
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].host, "<redacted>.shop.example");
+    }
 }
 
 TEST_F(RecordingHTTPTest, concurrentSendersLeaveOneWholeLinePerRequest) {

@@ -4,6 +4,7 @@
 
 #include "Config/ConfigBackup.hpp"
 #include "Foundation/FileManager.hpp"
+#include "HostAPI/KeychainError.hpp"
 
 #include <gtest/gtest.h>
 
@@ -127,7 +128,7 @@ TEST(UsageCoordinator, importAddsNewAccountsOnceWithTheirKeys) {
     EXPECT_THROW(h.coordinator->importBackup(backup, "wrong-pass", *h.keychain), ConfigBackup::BackupError);
     EXPECT_EQ(h.coordinator->config().accounts.size(), 1u);
 
-    EXPECT_EQ(h.coordinator->importBackup(backup, "passphrase", *h.keychain), 2);
+    EXPECT_EQ(h.coordinator->importBackup(backup, "passphrase", *h.keychain).added, 2);
     const AppConfig config = h.coordinator->config();
     ASSERT_EQ(config.accounts.size(), 3u);
     EXPECT_EQ(config.accounts[0].id, mine.id);
@@ -142,7 +143,7 @@ TEST(UsageCoordinator, importAddsNewAccountsOnceWithTheirKeys) {
 
     // The same file again adds nothing and writes no key.
     h.keychain->clearCalls();
-    EXPECT_EQ(h.coordinator->importBackup(backup, "passphrase", *h.keychain), 0);
+    EXPECT_EQ(h.coordinator->importBackup(backup, "passphrase", *h.keychain).added, 0);
     EXPECT_TRUE(h.keychain->calls(KeychainOperation::write).empty());
     EXPECT_EQ(h.coordinator->config().accounts.size(), 3u);
 }
@@ -165,7 +166,7 @@ TEST(UsageCoordinator, importRefusesDuplicateIdsAndItemNamesInUse) {
     contents.secrets[squatter.id] = {"stolen", std::nullopt};
     const std::string backup = ConfigBackup::seal(contents, "passphrase");
 
-    EXPECT_EQ(h.coordinator->importBackup(backup, "passphrase", *h.keychain), 2);
+    EXPECT_EQ(h.coordinator->importBackup(backup, "passphrase", *h.keychain).added, 2);
     const AppConfig config = h.coordinator->config();
     ASSERT_EQ(config.accounts.size(), 3u);
     EXPECT_EQ(config.accounts[1].id, twice.id);
@@ -193,9 +194,17 @@ TEST(UsageCoordinator, importWhoseSaveFailsRemovesTheKeysItWrote) {
     EXPECT_EQ(h.keychain->items(), (std::map<std::string, std::string>{{"unrelated", "stays"}}));
     EXPECT_TRUE(h.coordinator->config().accounts.empty());
 
-    // A key that cannot be written leaves its account out and the others in.
+    // When not one new account can keep its keys, the import fails with the keyring's own sentence
+    // and takes over nothing, not even the file's settings.
     h.keychain->answer(KeychainOperation::write, one.keychainReference(), InMemoryKeychain::notAvailable);
-    EXPECT_EQ(h.coordinator->importBackup(backup, "passphrase", *h.keychain), 0);
+    const AppConfig before = h.coordinator->config();
+    try {
+        h.coordinator->importBackup(backup, "passphrase", *h.keychain);
+        ADD_FAILURE() << "an import that stored no key reported success";
+    } catch (const KeychainError& error) {
+        EXPECT_EQ(std::string(error.what()), KeychainError::unexpectedStatus(InMemoryKeychain::notAvailable).what());
+    }
+    EXPECT_EQ(h.coordinator->config(), before);
 }
 
 TEST(UsageCoordinator, importTakesBackTheFirstKeyOfAnAccountWhoseSecondCannotBeWritten) {
@@ -207,7 +216,10 @@ TEST(UsageCoordinator, importTakesBackTheFirstKeyOfAnAccountWhoseSecondCannotBeW
 
     Harness h;
     h.keychain->answer(KeychainOperation::write, pair.secondaryKeychainReference(), InMemoryKeychain::notAvailable);
-    EXPECT_EQ(h.coordinator->importBackup(backup, "passphrase", *h.keychain), 1);
+    const UsageCoordinator::ImportedBackup imported = h.coordinator->importBackup(backup, "passphrase", *h.keychain);
+    EXPECT_EQ(imported.added, 1);
+    EXPECT_EQ(imported.keysNotStored, 1);
+    EXPECT_EQ(imported.keyFailure, KeychainError::unexpectedStatus(InMemoryKeychain::notAvailable).what());
     EXPECT_EQ(h.keychain->items(), (std::map<std::string, std::string>{{one.keychainReference(), "one-key"}}));
     EXPECT_FALSE(h.coordinator->config().account(pair.id));
     EXPECT_TRUE(h.coordinator->config().account(one.id));

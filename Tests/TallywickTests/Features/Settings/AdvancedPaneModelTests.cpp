@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace tw {
 namespace {
@@ -14,6 +15,22 @@ TEST(AdvancedPaneModel, importAndReportSentences) {
     EXPECT_EQ(Model::importStatus(0), "Nothing new: every account in that file is already here.");
     EXPECT_EQ(Model::importStatus(3), "Imported 3 account(s).");
     EXPECT_EQ(Model::importStatus(1), "Imported 1 account(s).");
+    // Accounts left out because the keyring kept none of their keys are never "nothing new".
+    const std::string noKeyring = "No keyring is running, so Tallywick cannot keep keys. Start your desktop's keyring "
+                                  "(GNOME Keyring or KWallet), then try again.";
+    struct Case {
+        int64_t added;
+        int64_t notStored;
+        std::string status;
+    };
+    for (const Case& c : std::vector<Case>{
+             {3, 2, "3 of 5 accounts imported. 2 could not store their keys: " + noKeyring},
+             {4, 1, "4 of 5 accounts imported. 1 could not store its keys: " + noKeyring},
+             {2, 0, "Imported 2 account(s)."},
+             {0, 0, "Nothing new: every account in that file is already here."},
+         }) {
+        EXPECT_EQ(Model::importStatus(c.added, c.notStored, noKeyring), c.status);
+    }
     // The whole path, so the report can be found without a file manager.
     EXPECT_EQ(Model::reportWritten("/home/me/Downloads/Tallywick Report.txt"),
               "Saved to /home/me/Downloads/Tallywick Report.txt. Drag it into the chat.");

@@ -7,6 +7,7 @@
 #include "DesignSystem/TokenLabel.hpp"
 #include "Features/Settings/SettingsGroup.hpp"
 #include "Features/Settings/SettingsRow.hpp"
+#include "HostAPI/KeychainError.hpp"
 #include "Support/Model/TallywickVersion.hpp"
 #include "Support/TempDirectory.hpp"
 #include "TallywickTests/Model/ModelBench.hpp"
@@ -164,6 +165,34 @@ TEST(AdvancedPane, backupExportResetAndImportReportUnderMoveToAnotherComputer) {
     b.confirm(BackupSheet::Mode::import_, file);
     EXPECT_EQ(b.help("Move to another computer"), "Nothing new: every account in that file is already here.");
     EXPECT_EQ(b.model().config().accounts.size(), 2u);
+}
+
+// A restore where the keyring keeps some keys and not others says how many came in and why the
+// rest did not, never "nothing new"; where it keeps none, the keyring's sentence alone.
+TEST(AdvancedPane, anImportWhoseKeysTheKeyringWillNotKeepSaysSo) {
+    AdvancedPaneBench b;
+    b.bench.serveUsage(10);
+    b.bench.add(ProviderID::poe, "First", "key-one");
+    const AccountConfig second = b.bench.add(ProviderID::poe, "Second", "key-two");
+    b.model().reload();
+    b.bench.settle();
+    const std::filesystem::path file = b.bench.dir / "Tallywick Backup.tallywick";
+    b.confirm(BackupSheet::Mode::export_, file);
+    b.pane->reset();
+    b.bench.settle();
+    const std::string noKeyring = KeychainError::unexpectedStatus(test::InMemoryKeychain::notAvailable).what();
+
+    b.bench.keychain->answer(test::KeychainOperation::write, second.keychainReference(),
+                             test::InMemoryKeychain::notAvailable);
+    b.confirm(BackupSheet::Mode::import_, file);
+    EXPECT_EQ(b.help("Move to another computer"), "1 of 2 accounts imported. 1 could not store its keys: " + noKeyring);
+    ASSERT_EQ(b.model().config().accounts.size(), 1u);
+    EXPECT_EQ(b.model().config().accounts[0].label, "First");
+
+    // Only Second is new now, and its key still cannot be stored.
+    b.confirm(BackupSheet::Mode::import_, file);
+    EXPECT_EQ(b.help("Move to another computer"), noKeyring);
+    EXPECT_EQ(b.model().config().accounts.size(), 1u);
 }
 
 TEST(AdvancedPane, unreadableAndOversizedBackupFilesAreRefusedWithASentence) {
