@@ -47,6 +47,15 @@ GalleryDialog::GalleryDialog(QWidget* parent)
             QPixmap pixmap = QPixmap::fromImage(WidgetTile::render(kind.id, family, preview, palette(), scale));
             picture->setPixmap(pixmap);
             column->addWidget(picture);
+            // The figures are made up, and say so as the walkthrough's sample tiles do.
+            auto* example = new QLabel(QString::fromLatin1(exampleMark));
+            example->setObjectName(QStringLiteral("exampleMark"));
+            QFont small = example->font();
+            small.setPixelSize(9);
+            small.setWeight(QFont::Medium);
+            example->setFont(small);
+            example->setForegroundRole(QPalette::PlaceholderText);
+            column->addWidget(example, 0, Qt::AlignHCenter);
             auto* add = new QPushButton(QStringLiteral("Add %1").arg(text(WidgetKind::familyName(family))));
             connect(add, &QPushButton::clicked, this,
                     [this, id = kind.id, family] { Q_EMIT addRequested(id, family); });

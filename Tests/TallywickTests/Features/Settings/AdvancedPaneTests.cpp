@@ -142,7 +142,8 @@ TEST(AdvancedPane, backupExportResetAndImportReportUnderMoveToAnotherComputer) {
 
     EXPECT_EQ(b.help("Move to another computer"), "Export here, import there.");
     b.confirm(BackupSheet::Mode::export_, file);
-    EXPECT_EQ(b.help("Move to another computer"), "Exported to Tallywick Backup.tallywick.");
+    EXPECT_EQ(b.help("Move to another computer"),
+              "Exported to Tallywick Backup.tallywick in " + file.parent_path().string() + ".");
 
     // The status is set only after the reload and the shell's reset callback.
     int resetsSeenBeforeStatus = -1;
@@ -215,7 +216,8 @@ TEST(AdvancedPane, backupSheetHandsItsFileToTheConfirmation) {
     sheet->confirmationInput()->setText(QString::fromUtf8(passphrase));
     sheet->primaryButton()->click();
     b.bench.settle();
-    EXPECT_EQ(b.help("Move to another computer"), "Exported to chosen.tallywick.");
+    EXPECT_EQ(b.help("Move to another computer"),
+              "Exported to chosen.tallywick in " + b.chosenFile->parent_path().string() + ".");
     EXPECT_TRUE(std::filesystem::exists(*b.chosenFile));
 }
 
@@ -258,7 +260,8 @@ TEST(AdvancedPane, supportReportIsBusyUntilWrittenThenRevealed) {
     const std::filesystem::path report = b.revealed[0];
     EXPECT_TRUE(report.is_absolute());
     EXPECT_TRUE(std::filesystem::exists(report));
-    EXPECT_EQ(b.help("Report for support"), "Saved to " + report.string() + ". Drag it into the chat.");
+    EXPECT_EQ(b.help("Report for support"),
+              "Saved to " + report.string() + ". Drag it into your chat or email with Tallywick support.");
 
     // The status offers the report's folder again, for as long as it stands.
     QPushButton* folder = b.pane->button("Show in Folder");
