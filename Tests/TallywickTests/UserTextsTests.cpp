@@ -170,9 +170,10 @@ void addViewModels(Texts& texts) {
     for (const std::string_view text :
          {AccountsPaneModel::emptyMessage(true), AccountsPaneModel::emptyMessage(false),
           AccountsPaneModel::removeMessage, AccountsPaneModel::sampleNote, AccountSettingsCardModel::shownTooltip,
-          AccountSettingsCardModel::hiddenTooltip, AccountCardModel::approvalTitle, AccountCardModel::approvalMessage,
-          ProjectsViewModel::footnote, ProjectsViewModel::revealTitle, ProvidersPaneModel::localFileNote,
-          ProvidersPaneModel::nothingMatches}) {
+          AccountSettingsCardModel::hiddenTooltip, AccountSettingsCardModel::shownInWindowTooltip,
+          AccountSettingsCardModel::hiddenFromWindowTooltip, AccountCardModel::approvalTitle,
+          AccountCardModel::approvalMessage, ProjectsViewModel::footnote, ProjectsViewModel::revealTitle,
+          ProvidersPaneModel::localFileNote, ProvidersPaneModel::nothingMatches}) {
         texts.add("view model", text);
     }
     for (const DisplayPaneModel::Group& group : {DisplayPaneModel::menuBarGroup, DisplayPaneModel::refreshingGroup,

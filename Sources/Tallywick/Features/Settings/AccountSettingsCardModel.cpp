@@ -124,7 +124,10 @@ bool AccountSettingsCardModel::readsService(ProviderID provider) {
     return ProviderCoverage::readsService(provider);
 }
 
-std::string_view AccountSettingsCardModel::switchTooltip(bool enabled) {
+std::string_view AccountSettingsCardModel::switchTooltip(bool enabled, bool hasTray) {
+    if (!hasTray) {
+        return enabled ? shownInWindowTooltip : hiddenFromWindowTooltip;
+    }
     return enabled ? shownTooltip : hiddenTooltip;
 }
 

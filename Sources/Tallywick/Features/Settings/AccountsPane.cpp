@@ -292,6 +292,7 @@ void AccountsPane::refreshCards() {
         inputs.showsTags = true;
         inputs.reorder = AccountsPaneModel::reorderControls(index, count, filtering);
         inputs.now = now;
+        inputs.hasTray = model_.hasTray();
         card->setInputs(std::move(inputs));
         // Cards stand in list order, before the closing stretch.
         cardStack_->removeWidget(card);

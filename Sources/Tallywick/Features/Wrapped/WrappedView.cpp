@@ -29,6 +29,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -303,7 +304,15 @@ QWidget* WrappedView::buildShareRow(QWidget* column) {
     reveal->setFlat(true);
     connect(reveal, &QPushButton::clicked, this, [this] {
         if (exported_) {
-            Workspace().activateFileViewerSelecting(exported_->string());
+            const std::string path = exported_->string();
+            Workspace().activateFileViewerSelecting(
+                path, [view = QPointer<WrappedView>(this), path](Workspace::Outcome outcome) {
+                    // Nothing came up: the status line says where the file is instead.
+                    if (view && !Workspace::showedSomething(outcome)) {
+                        view->message_ = Workspace::unshownSentence(path);
+                        view->refresh();
+                    }
+                });
         }
     });
     share->addWidget(shareButton);

@@ -177,8 +177,11 @@ TEST(AccountSettingsCardModel, actionsMenuWithAndWithoutReorder) {
                                         "Remove\u2026!"}));
     EXPECT_EQ(menu(Model::Reorder{true, false}), (std::vector<std::string>{"Refresh now", "Edit\u2026", "-", "Move up",
                                                                            "Move down(off)", "-", "Remove\u2026!"}));
-    EXPECT_EQ(Model::switchTooltip(true), "Showing in the tray");
-    EXPECT_EQ(Model::switchTooltip(false), "Hidden from the tray");
+    EXPECT_EQ(Model::switchTooltip(true, true), "Showing in the tray");
+    EXPECT_EQ(Model::switchTooltip(false, true), "Hidden from the tray");
+    // Without a tray the accounts live in Tallywick's window.
+    EXPECT_EQ(Model::switchTooltip(true, false), "Showing in Tallywick's window");
+    EXPECT_EQ(Model::switchTooltip(false, false), "Hidden from Tallywick's window");
 }
 
 TEST(StatusChipTint, aTertiaryChipWritesInTheSecondaryColour) {

@@ -32,6 +32,8 @@ struct AdvancedPaneBench {
     test::ModelBench bench;
     int keyManagerOpened = 0;
     std::vector<std::filesystem::path> revealed;
+    // False: the desktop has no file manager that answers and nothing could be opened.
+    bool fileManagerAnswers = true;
     std::vector<std::string> copied;
     std::string log = "fetched with sk-ABCDEFGHIJKLMNOP today";
     std::optional<std::filesystem::path> chosenFile;
@@ -46,7 +48,12 @@ struct AdvancedPaneBench {
         AdvancedPane::Services s;
         s.keyManagerInstalled = true;
         s.openKeyManager = [this] { ++keyManagerOpened; };
-        s.reveal = [this](const std::filesystem::path& path) { revealed.push_back(path); };
+        s.reveal = [this](const std::filesystem::path& path, std::function<void(bool)> done) {
+            revealed.push_back(path);
+            if (done) {
+                done(fileManagerAnswers);
+            }
+        };
         s.copyText = [this](const std::string& text) { copied.push_back(text); };
         s.debugLog = [this] { return log; };
         s.configFile = [this] { return bench.dir / "config" / "config.json"; };
@@ -105,6 +112,30 @@ TEST(AdvancedPane, shortcutsUseTheirServicesAndNothingElse) {
     auto* version = qobject_cast<detail::TokenLabel*>(b.pane->row("Version")->control());
     ASSERT_NE(version, nullptr);
     EXPECT_EQ(version->text().toStdString(), TallywickVersion::display());
+}
+
+// Where no file manager answers, a Reveal or Show in Folder click still answers: the row says so
+// and where the file is.
+TEST(AdvancedPane, aRevealThatShowsNothingSaysWhereTheFileIs) {
+    AdvancedPaneBench b([](AdvancedPane::Services& s) { s.logFile = "/home/me/.config/tallywick/tallywick.log"; });
+    b.fileManagerAnswers = false;
+    const std::filesystem::path config = b.bench.dir / "config" / "config.json";
+    b.pane->button("Config file")->click();
+    EXPECT_EQ(b.help("Config file"), "No file manager answered, so nothing opened. It is at " + config.string() + ".");
+    b.pane->button("Log file")->click();
+    EXPECT_EQ(b.help("Log file"),
+              "No file manager answered, so nothing opened. It is at /home/me/.config/tallywick/tallywick.log.");
+
+    // The report's own status already names its place; its Show in Folder says the same as the others.
+    b.pane->button("Report for support")->click();
+    b.bench.settle();
+    ASSERT_EQ(b.revealed.size(), 3u);
+    const std::filesystem::path report = b.revealed.back();
+    EXPECT_EQ(b.help("Report for support"),
+              "Saved to " + report.string() + ". Drag it into your chat or email with Tallywick support.");
+    b.pane->button("Show in Folder")->click();
+    EXPECT_EQ(b.help("Report for support"),
+              "No file manager answered, so nothing opened. It is at " + report.string() + ".");
 }
 
 TEST(AdvancedPane, aKnownLogFileIsShownAndRevealed) {
