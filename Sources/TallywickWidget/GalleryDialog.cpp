@@ -43,6 +43,7 @@ GalleryDialog::GalleryDialog(QWidget* parent)
         sizes->setSpacing(14);
         for (const WidgetFamily family : kind.families) {
             auto* column = new QVBoxLayout;
+            column->setSpacing(6);
             auto* picture = new QLabel;
             QPixmap pixmap = QPixmap::fromImage(WidgetTile::render(kind.id, family, preview, palette(), scale));
             picture->setPixmap(pixmap);
@@ -60,6 +61,8 @@ GalleryDialog::GalleryDialog(QWidget* parent)
             connect(add, &QPushButton::clicked, this,
                     [this, id = kind.id, family] { Q_EMIT addRequested(id, family); });
             column->addWidget(add, 0, Qt::AlignHCenter);
+            // A shorter size keeps its mark and button right under its picture.
+            column->addStretch(1);
             sizes->addLayout(column);
         }
         sizes->addStretch(1);
