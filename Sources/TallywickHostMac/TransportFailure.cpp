@@ -55,7 +55,8 @@ std::string transportSentence(const TransportFailure& failure) {
     const std::string& host = failure.host;
     switch (failure.curlCode) {
     case CURLE_COULDNT_RESOLVE_HOST:
-        return "could not look up " + host + ". Check your internet connection and the host name, then try again.";
+        // The fetcher knows whether the user typed this host and asks to check the name only then.
+        return HTTPAPIError::lookupFailure(host, false);
     case CURLE_COULDNT_RESOLVE_PROXY:
         return "could not look up the proxy for " + host + ". Check your proxy settings, then try again.";
     case CURLE_COULDNT_CONNECT:

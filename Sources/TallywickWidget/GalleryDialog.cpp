@@ -43,14 +43,26 @@ GalleryDialog::GalleryDialog(QWidget* parent)
         sizes->setSpacing(14);
         for (const WidgetFamily family : kind.families) {
             auto* column = new QVBoxLayout;
+            column->setSpacing(6);
             auto* picture = new QLabel;
             QPixmap pixmap = QPixmap::fromImage(WidgetTile::render(kind.id, family, preview, palette(), scale));
             picture->setPixmap(pixmap);
             column->addWidget(picture);
+            // The figures are made up, and say so as the walkthrough's sample tiles do.
+            auto* example = new QLabel(QString::fromLatin1(exampleMark));
+            example->setObjectName(QStringLiteral("exampleMark"));
+            QFont small = example->font();
+            small.setPixelSize(9);
+            small.setWeight(QFont::Medium);
+            example->setFont(small);
+            example->setForegroundRole(QPalette::PlaceholderText);
+            column->addWidget(example, 0, Qt::AlignHCenter);
             auto* add = new QPushButton(QStringLiteral("Add %1").arg(text(WidgetKind::familyName(family))));
             connect(add, &QPushButton::clicked, this,
                     [this, id = kind.id, family] { Q_EMIT addRequested(id, family); });
             column->addWidget(add, 0, Qt::AlignHCenter);
+            // A shorter size keeps its mark and button right under its picture.
+            column->addStretch(1);
             sizes->addLayout(column);
         }
         sizes->addStretch(1);

@@ -39,8 +39,7 @@ WidgetSettingsDialog::WidgetSettingsDialog(WidgetKind::Id kind, const std::optio
     case WidgetConfiguration::account:
         title = QString::fromLatin1(AccountIntent::parameterTitle);
         for (const AccountEntity& account : AccountQuery{snapshotFile}.suggestedEntities()) {
-            choices_->addItem(QStringLiteral("%1 \u2014 %2").arg(text(account.title()), text(account.subtitle())),
-                              text(account.id));
+            choices_->addItem(text(account.choiceTitle()), text(account.id));
         }
         break;
     case WidgetConfiguration::figure:

@@ -103,8 +103,7 @@ TEST_F(NetworkFailures, eachFailureIsOneSentenceNamingTheHostOnceWithTheNextStep
              return failureOf("https://usage.example.com/1/usage", "usage.example.com");
          },
          "usage.example.com",
-         "Network error: could not look up usage.example.com. Check your internet connection and the host name, "
-         "then try again."},
+         "Network error: could not look up usage.example.com. Check your internet connection, then try again."},
         {"stalled server", [&] { return failureOf(stalled.url("/slow"), "127.0.0.1", 0.2); }, "127.0.0.1",
          "Request timed out: 127.0.0.1 did not answer in time. Check your internet connection, or try again later.",
          true},

@@ -135,9 +135,11 @@ void addViewModels(Texts& texts) {
     for (const Pages::Page page :
          {Pages::Page::welcome, Pages::Page::chooseSide, Pages::Page::addAccount, Pages::Page::done}) {
         for (const bool accounts : {false, true}) {
-            const Pages::Heading heading = Pages::heading(page, accounts);
-            texts.add("walkthrough heading", heading.title);
-            texts.add("walkthrough heading", heading.subtitle);
+            for (const bool tray : {false, true}) {
+                const Pages::Heading heading = Pages::heading(page, accounts, tray);
+                texts.add("walkthrough heading", heading.title);
+                texts.add("walkthrough heading", heading.subtitle);
+            }
         }
         for (const Pages::FeatureLine& line : Pages::featureLines(page)) {
             texts.add("walkthrough line", line.title);
@@ -166,10 +168,12 @@ void addViewModels(Texts& texts) {
     texts.add("advanced", Advanced::reportWritten("/home/me/Downloads/Tallywick Report.txt"));
 
     for (const std::string_view text :
-         {AccountsPaneModel::emptyMessage, AccountsPaneModel::removeMessage, AccountsPaneModel::sampleNote,
-          AccountSettingsCardModel::shownTooltip, AccountSettingsCardModel::hiddenTooltip,
-          AccountCardModel::approvalTitle, AccountCardModel::approvalMessage, ProjectsViewModel::footnote,
-          ProjectsViewModel::revealTitle, ProvidersPaneModel::localFileNote, ProvidersPaneModel::nothingMatches}) {
+         {AccountsPaneModel::emptyMessage(true), AccountsPaneModel::emptyMessage(false),
+          AccountsPaneModel::removeMessage, AccountsPaneModel::sampleNote, AccountSettingsCardModel::shownTooltip,
+          AccountSettingsCardModel::hiddenTooltip, AccountSettingsCardModel::shownInWindowTooltip,
+          AccountSettingsCardModel::hiddenFromWindowTooltip, AccountCardModel::approvalTitle,
+          AccountCardModel::approvalMessage, ProjectsViewModel::footnote, ProjectsViewModel::revealTitle,
+          ProvidersPaneModel::localFileNote, ProvidersPaneModel::nothingMatches}) {
         texts.add("view model", text);
     }
     for (const DisplayPaneModel::Group& group : {DisplayPaneModel::menuBarGroup, DisplayPaneModel::refreshingGroup,

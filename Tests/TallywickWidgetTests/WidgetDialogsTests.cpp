@@ -7,6 +7,7 @@
 #include "Support/TempDirectory.hpp"
 #include "Support/Widget/WidgetSnapshot.hpp"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -56,6 +57,12 @@ TEST(WidgetGallery, offersEveryKindInTheSizesItSupports) {
         }
     }
     ASSERT_EQ(static_cast<std::size_t>(added.count()), offered);
+    // Every preview carries its mark: the figures are made up.
+    std::size_t marks = 0;
+    for (const QLabel* label : gallery.findChildren<QLabel*>(QStringLiteral("exampleMark"))) {
+        marks += label->text() == QString::fromLatin1(GalleryDialog::exampleMark) ? 1 : 0;
+    }
+    EXPECT_EQ(marks, offered);
     for (const QList<QVariant>& call : added) {
         const auto kind = call.at(0).value<WidgetKind::Id>();
         const auto family = call.at(1).value<WidgetFamily>();

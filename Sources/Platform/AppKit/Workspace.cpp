@@ -23,8 +23,16 @@ bool isAbsolute(const std::string& path) {
 Workspace::Workspace()
     : Workspace(QDBusConnection::sessionBus(), &Workspace::openWithXdgOpen) {}
 
-void Workspace::openWithXdgOpen(const std::filesystem::path& directory) {
-    launchDetached("xdg-open", {directory.string()});
+bool Workspace::openWithXdgOpen(const std::filesystem::path& directory) {
+    return launchDetached("xdg-open", {directory.string()});
+}
+
+bool Workspace::showedSomething(Outcome outcome) noexcept {
+    return outcome == Outcome::shown || outcome == Outcome::openedDirectory;
+}
+
+std::string Workspace::unshownSentence(const std::string& path) {
+    return "No file manager answered, so nothing opened. It is at " + path + ".";
 }
 
 Workspace::Workspace(QDBusConnection connection, DirectoryOpener openDirectory)
@@ -56,8 +64,7 @@ Workspace::Outcome Workspace::openFolderOf(const std::string& path, const Direct
     if (error || !std::filesystem::is_directory(resolved, error) || error || !opener) {
         return Outcome::notOpened;
     }
-    opener(resolved);
-    return Outcome::openedDirectory;
+    return opener(resolved) ? Outcome::openedDirectory : Outcome::notOpened;
 }
 
 void Workspace::activateFileViewerSelecting(const std::string& path, std::function<void(Outcome)> done) const {

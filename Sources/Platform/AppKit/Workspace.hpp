@@ -31,11 +31,20 @@ public:
         shown,
         // No file manager answered; the directory, or the folder holding the file, went to the opener.
         openedDirectory,
-        // No file manager answered and the path does not exist: nothing was opened.
+        // No file manager answered and the path does not exist, or the opener could not be
+        // started: nothing was opened.
         notOpened,
     };
 
-    using DirectoryOpener = std::function<void(const std::filesystem::path&)>;
+    // Whether the user was shown something: the file manager took the request or the folder went
+    // to the opener.
+    static bool showedSomething(Outcome outcome) noexcept;
+    // What a view says when nothing could be shown, so the click is never met with silence: that
+    // no file manager answered, and where the item is, to find it by hand.
+    static std::string unshownSentence(const std::string& path);
+
+    // True when the opener could be started; what it then does is not known.
+    using DirectoryOpener = std::function<bool(const std::filesystem::path&)>;
 
     // The desktop session's bus, and xdg-open for folders.
     Workspace();
@@ -52,8 +61,8 @@ public:
     // that holds it when it is an existing file; every link resolved.
     static Outcome openFolderOf(const std::string& path, const DirectoryOpener& opener);
 
-    // The default opener: xdg-open with the folder as its one argument.
-    static void openWithXdgOpen(const std::filesystem::path& directory);
+    // The default opener: xdg-open with the folder as its one argument; false when it cannot start.
+    static bool openWithXdgOpen(const std::filesystem::path& directory);
 
 private:
     QDBusConnection connection_;

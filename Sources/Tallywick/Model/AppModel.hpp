@@ -151,6 +151,11 @@ public:
     const std::optional<AvailableUpdate>& availableUpdate() const noexcept { return availableUpdate_; }
     const std::optional<std::string>& activeTag() const noexcept { return activeTag_; }
     bool showsSampleData() const noexcept { return showsSampleData_; }
+    // Whether this desktop shows our tray items, as the tray controller found when it was made.
+    // Every text that sends the user to the tray asks this one answer; without a tray the same
+    // text names Tallywick's window, where the popover's content then lives.
+    bool hasTray() const noexcept { return hasTray_; }
+    void setHasTray(bool present) noexcept { hasTray_ = present; }
 
     // Views of the account sheets and settings report their own failures here too.
     void setActionError(std::optional<std::string> text);
@@ -309,6 +314,7 @@ private:
     std::optional<AvailableUpdate> availableUpdate_;
     std::optional<std::string> activeTag_;
     bool showsSampleData_ = false;
+    bool hasTray_ = true;
 
     // Stored.
     std::shared_ptr<Ticket> refreshTask_;

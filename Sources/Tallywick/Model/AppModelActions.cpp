@@ -338,11 +338,13 @@ void AppModel::exportBackup(std::string passphrase, std::filesystem::path to,
             const UsageCoordinator::ExportedBackup backup = coordinator->exportBackup(passphrase, *keychain);
             // Private from its creation: the file never exists with wider permissions, not even briefly.
             writeAtomically(to, backup.data, 0600);
+            // The folder is named too: the file is wanted again on the other computer.
+            const std::string where = to.filename().string() + " in " + to.parent_path().string();
             if (backup.skipped > 0) {
-                return "Exported, without the keys of " + NumberText::integer(backup.skipped) +
+                return "Exported to " + where + ", without the keys of " + NumberText::integer(backup.skipped) +
                        " account(s) this build cannot open.";
             }
-            return "Exported to " + to.filename().string() + ".";
+            return "Exported to " + where + ".";
         },
         [done = std::move(done)](Attempt<std::string> sentence) { done(sentence.value.value_or(*sentence.error)); });
 }

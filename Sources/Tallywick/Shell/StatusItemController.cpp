@@ -73,6 +73,7 @@ StatusItemController::StatusItemController(AppModel& model, Services services, Q
         services_.statusBar =
             std::make_shared<StatusBar>(services_.trayAvailable ? StatusBar::Kind::trayIcon : StatusBar::Kind::none);
     }
+    model_.setHasTray(services_.trayAvailable);
 }
 
 StatusItemController::~StatusItemController() {

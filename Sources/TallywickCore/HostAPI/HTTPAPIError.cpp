@@ -20,6 +20,11 @@ HTTPAPIError HTTPAPIError::transport(std::string reason) {
     return HTTPAPIError(Kind::transport, std::move(reason), std::move(text));
 }
 
+std::string HTTPAPIError::lookupFailure(std::string_view host, bool typedByUser) {
+    return "could not look up " + std::string(host) + ". Check your internet connection" +
+           (typedByUser ? " and the host name" : "") + ", then try again.";
+}
+
 HTTPAPIError HTTPAPIError::timedOut() {
     return HTTPAPIError(Kind::timedOut, {}, "Request timed out.");
 }

@@ -23,6 +23,10 @@ public:
     static HTTPAPIError timedOut(std::string_view host);
     static HTTPAPIError cancelled();
 
+    // The reason of a transport failure whose host name could not be looked up. Only a host the
+    // user typed may be misspelt, so only then does the next step include checking the name.
+    static std::string lookupFailure(std::string_view host, bool typedByUser);
+
     Kind kind() const noexcept { return kind_; }
     // The text payload of hostNotAllowed and transport; "" for the other cases.
     const std::string& payload() const noexcept { return payload_; }

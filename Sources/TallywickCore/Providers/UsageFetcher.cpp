@@ -7,6 +7,7 @@
 #include "Foundation/Text.hpp"
 #include "Foundation/URL.hpp"
 #include "Foundation/URLComponents.hpp"
+#include "HostAPI/HTTPAPIError.hpp"
 #include "HostAPI/Redaction.hpp"
 #include "Providers/AccountKeychain.hpp"
 #include "Providers/ProviderManifest.hpp"
@@ -45,6 +46,25 @@ bool isCancellation(const std::exception_ptr& error) {
     } catch (...) {
         return false;
     }
+}
+
+// A host name that could not be looked up asks the user to check the name only when the user typed
+// that host (the account's host setting); a provider's fixed host is never theirs to mend.
+std::shared_ptr<const Error> withTypedHostAdvice(std::shared_ptr<const Error> error,
+                                                 const ProviderDescriptor& descriptor, const AccountConfig& account) {
+    const auto* failure = dynamic_cast<const HTTPAPIError*>(error.get());
+    if (failure == nullptr || !failure->isTransport()) {
+        return error;
+    }
+    for (const std::string& host : UsageFetcher::allowedHosts(descriptor, account)) {
+        const bool fixed = std::find(descriptor.allowedHosts.begin(), descriptor.allowedHosts.end(), host) !=
+                           descriptor.allowedHosts.end();
+        if (!fixed && failure->payload() == HTTPAPIError::lookupFailure(host, false)) {
+            return std::make_shared<const HTTPAPIError>(
+                HTTPAPIError::transport(HTTPAPIError::lookupFailure(host, true)));
+        }
+    }
+    return error;
 }
 
 } // namespace
@@ -231,9 +251,16 @@ FetchOutcome UsageFetcher::run(const ProviderDescriptor& descriptor, const Fetch
         outcome = runChain(descriptor, context, account);
     }
     outcome.error = detail::redactedError(outcome.error, *context.secrets);
+    const std::string said = outcome.error ? outcome.error->localizedDescription() : std::string();
+    outcome.error = withTypedHostAdvice(outcome.error, descriptor, account);
+    const std::string saying = outcome.error ? outcome.error->localizedDescription() : std::string();
     for (FetchOutcome::Attempt& attempt : outcome.attempts) {
         if (attempt.message) {
             attempt.message = context.secrets->scrub(*attempt.message);
+            // The strategy that ended the fetch says what the verdict says.
+            if (*attempt.message == said && said != saying) {
+                attempt.message = saying;
+            }
         }
     }
     return outcome;

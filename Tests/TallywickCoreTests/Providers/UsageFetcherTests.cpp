@@ -431,6 +431,41 @@ TEST(UsageFetcher, ownHostJoinsTheAllowListOnlyWhenItIsAValidHostName) {
     EXPECT_EQ(UsageFetcher::hostComponent("localhost"), std::nullopt);
 }
 
+// A host name that could not be looked up is worth checking only when the user typed it: the
+// store's own address asks for that, a provider's fixed host only for the connection.
+TEST(UsageFetcher, onlyAHostTheUserTypedIsToldToBeChecked) {
+    struct Case {
+        const char* name;
+        const char* failingHost;
+        bool typed;
+    };
+    const Case cases[] = {
+        {"the typed store address", "shop.example.com", true},
+        {"the provider's own host", "api.example.com", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        Probe probe;
+        const HTTPAPIError lookup = HTTPAPIError::transport(HTTPAPIError::lookupFailure(c.failingHost, false));
+        ProviderDescriptor descriptor = descriptorWith({probe.strategy("poe.a", throwing(lookup))});
+        descriptor.hostFromOverrideKey = "shop";
+        AccountConfig config = account();
+        config.overrides["shop"] = "https://Shop.Example.com/";
+        const FetchOutcome outcome = f.fetch(descriptor, config);
+        ASSERT_TRUE(outcome.error);
+        const std::string expected = "Network error: could not look up " + std::string(c.failingHost) +
+                                     ". Check your internet connection" + (c.typed ? " and the host name" : "") +
+                                     ", then try again.";
+        EXPECT_EQ(outcome.error->localizedDescription(), expected);
+        ASSERT_EQ(outcome.attempts.size(), 1u);
+        EXPECT_EQ(outcome.attempts[0].message, expected);
+        const auto* http = dynamic_cast<const HTTPAPIError*>(outcome.error.get());
+        ASSERT_NE(http, nullptr);
+        EXPECT_TRUE(http->isTransport());
+    }
+}
+
 TEST(UsageFetcher, probeUsesTypedValuesAndNeverTouchesStoredItems) {
     Fixture f;
     f.keychain->store("tallywick.existing", "stored");

@@ -420,14 +420,16 @@ TEST(AppModelActions, aBackupIsPrivateFromItsCreationAndItsSentenceCountsSkipped
     };
 
     const auto path = bench.dir / "Tallywick Backup.tallywick";
-    EXPECT_EQ(exportTo("long enough passphrase", path), "Exported to Tallywick Backup.tallywick.");
+    EXPECT_EQ(exportTo("long enough passphrase", path),
+              "Exported to Tallywick Backup.tallywick in " + bench.dir.path().string() + ".");
     EXPECT_EQ(test::fileMode(path), 0600u);
     EXPECT_EQ(test::readFile(path).find("key-a"), std::string::npos);
 
     bench.keychain->requireApproval(a.keychainReference());
     bench.keychain->requireApproval(b.keychainReference());
     EXPECT_EQ(exportTo("long enough passphrase", bench.dir / "second.tallywick"),
-              "Exported, without the keys of 2 account(s) this build cannot open.");
+              "Exported to second.tallywick in " + bench.dir.path().string() +
+                  ", without the keys of 2 account(s) this build cannot open.");
     EXPECT_EQ(test::fileMode(bench.dir / "second.tallywick"), 0600u);
 
     const std::string shortOne = exportTo("short", bench.dir / "third.tallywick");

@@ -60,7 +60,10 @@ using Outcome = Workspace::Outcome;
 struct Recorder {
     std::vector<std::filesystem::path> opened;
     Workspace::DirectoryOpener opener() {
-        return [this](const std::filesystem::path& path) { opened.push_back(path); };
+        return [this](const std::filesystem::path& path) {
+            opened.push_back(path);
+            return true;
+        };
     }
 };
 
@@ -156,6 +159,19 @@ TEST(Reveal, withoutAFileManagerOnlyAFolderIsOpenedNeverAFile) {
         EXPECT_EQ(connected.opened, expected);
         EXPECT_EQ(offline.opened, expected);
     }
+
+    // An opener that cannot start (no xdg-open on this desktop) opened nothing, and says so, so the
+    // view can tell the user where the item is instead of doing nothing visible.
+    const Workspace noOpener(
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent"), QStringLiteral("no-bus")),
+        [](const std::filesystem::path&) { return false; });
+    EXPECT_EQ(reveal(noOpener, (dir / "repo").string()), Outcome::notOpened);
+    EXPECT_FALSE(Workspace::showedSomething(Outcome::notOpened));
+    EXPECT_FALSE(Workspace::showedSomething(Outcome::refused));
+    EXPECT_TRUE(Workspace::showedSomething(Outcome::shown));
+    EXPECT_TRUE(Workspace::showedSomething(Outcome::openedDirectory));
+    EXPECT_EQ(Workspace::unshownSentence("/home/me/Tallywick Report.txt"),
+              "No file manager answered, so nothing opened. It is at /home/me/Tallywick Report.txt.");
 }
 
 TEST(Pasteboard, holdsExactlyTheTextAsPlainText) {

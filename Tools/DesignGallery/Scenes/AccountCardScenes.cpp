@@ -64,8 +64,8 @@ QWidget* stage(AccountCard* card) {
 }
 
 AccountState creditPool() {
-    AccountState state = sampleState("ElevenLabs");
-    state.descriptor.dashboardURL = "https://elevenlabs.io/app/usage";
+    AccountState state = sampleState("Firecrawl");
+    state.descriptor.dashboardURL = "https://www.firecrawl.dev/app/usage";
     UsageSnapshot& snapshot = *state.snapshot;
     snapshot.unit = UsageUnit::credits;
     snapshot.used = 81200;
@@ -77,11 +77,11 @@ AccountState creditPool() {
     snapshot.extraWindows = {
         {"session", "Session", 42, 100.0, UsageUnit::percent, Date::now().addingTimeInterval(2 * 3600 + 12 * 60)},
         {"weekly", "Weekly", 96.4, 100.0, UsageUnit::percent, Date::now().addingTimeInterval(3 * 86400)},
-        {"voices", "Voice clones", 12345, std::nullopt, UsageUnit::credits, std::nullopt},
+        {"crawls", "Crawl jobs", 12345, std::nullopt, UsageUnit::credits, std::nullopt},
     };
     ProviderActivity live;
     live.isActive = true;
-    live.detail = "2 renders running";
+    live.detail = "2 crawls running";
     snapshot.activity = live;
     snapshot.spendSummary.reset();
     state.projection = Projection::exhaustsBeforeReset(Date::now().addingTimeInterval(3 * 86400 + 7200), 5800);
@@ -125,7 +125,7 @@ void addAccountCardScenes(SceneList& list) {
         "AccountCard", "error",
         [] {
             return pinned([] {
-                AccountState state = sampleState("OpenRouter");
+                AccountState state = sampleState("Codex");
                 state.errorMessage =
                     "The keyring refused to read the stored key, so the balance above is from the last good "
                     "refresh. Unlock your keyring when it asks, then refresh.";
@@ -153,7 +153,7 @@ void addAccountCardScenes(SceneList& list) {
         "AccountCard", "neverFetched",
         [] {
             return pinned([] {
-                AccountState state = sampleState("fal");
+                AccountState state = sampleState("Vast.ai");
                 state.snapshot.reset();
                 state.needsUserAction = true;
                 state.errorMessage = "No API key is stored for this account.";
@@ -181,9 +181,9 @@ void addAccountCardScenes(SceneList& list) {
         [] {
             return pinned([] {
                 AccountState state = creditPool();
-                state.account.label = "Northwind Traders production voice pipeline";
-                state.descriptor.displayName = "ElevenLabs Enterprise Workspace";
-                state.snapshot->extraWindows.front().title = "Concurrent session renders";
+                state.account.label = "Northwind Traders production crawl pipeline";
+                state.descriptor.displayName = "Firecrawl Enterprise Workspace";
+                state.snapshot->extraWindows.front().title = "Concurrent browser sessions";
                 state.snapshot->fetchedAt = Date::now().addingTimeInterval(-26 * 3600);
                 auto inputs = inputsFor(state);
                 inputs.stale = true;

@@ -18,13 +18,14 @@ namespace tw::gallery {
 namespace {
 
 // The walkthrough after `presses` of its main button, the side card `card` (if any) chosen on the
-// way, over a model with `states`.
+// way, over a model with `states`, on a desktop with a tray or without one.
 QWidget* walkthrough(int presses, int card, std::vector<AccountState> states,
-                     std::optional<std::string> actionError = std::nullopt) {
+                     std::optional<std::string> actionError = std::nullopt, bool tray = true) {
     AppModel::Preview preview;
     preview.states = std::move(states);
     preview.actionError = std::move(actionError);
     AppModel* model = previewModel(std::move(preview));
+    model->setHasTray(tray);
     auto* view = new OnboardingView(*model, [] {});
     // The model goes with the view.
     model->setParent(view);
@@ -81,6 +82,14 @@ void addOnboardingScenes(SceneList& list) {
         width);
     list.add(
         "OnboardingView", "done", [] { return walkthrough(3, 0, SampleData::states(galleryNow())); }, width);
+    // A desktop without a tray: the pages send the user to Tallywick's window instead.
+    list.add(
+        "OnboardingView", "welcomeNoTray", [] { return walkthrough(0, -1, {}, std::nullopt, false); }, width);
+    list.add(
+        "OnboardingView", "doneNoTray",
+        [] { return walkthrough(3, 0, SampleData::states(galleryNow()), std::nullopt, false); }, width);
+    list.add(
+        "OnboardingView", "doneNoTrayNoAccounts", [] { return walkthrough(3, 0, {}, std::nullopt, false); }, width);
 }
 
 } // namespace tw::gallery

@@ -82,7 +82,7 @@ AdvancedPane::Services quietServices(bool keyManager) {
     AdvancedPane::Services services;
     services.keyManagerInstalled = keyManager;
     services.openKeyManager = [] {};
-    services.reveal = [](const std::filesystem::path&) {};
+    services.reveal = [](const std::filesystem::path&, std::function<void(bool)>) {};
     services.copyText = [](const std::string&) {};
     services.debugLog = [] { return std::string(); };
     services.logFile = "/home/sam/.config/tallywick/tallywick.log";

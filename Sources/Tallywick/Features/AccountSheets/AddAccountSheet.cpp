@@ -50,6 +50,10 @@ void AddAccountSheet::build() {
     body->addWidget(detail::headline(QStringLiteral("Add an account")));
 
     picker_ = new QComboBox;
+    // A hundred-odd providers would otherwise open a list as tall as the screen; the style sheet
+    // makes the styles that place the popup over the current item keep to this count as well.
+    picker_->setMaxVisibleItems(16);
+    picker_->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     // The providers that read first; a rule, then those listed by name only, each marked.
     bool reading = true;
     for (const size_t index : detail::AddAccountForm::pickerOrder(catalogue_)) {

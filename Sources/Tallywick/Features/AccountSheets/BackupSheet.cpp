@@ -6,6 +6,7 @@
 #include "Features/AccountSheets/BackupForm.hpp"
 #include "Features/AccountSheets/SheetParts.hpp"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -131,9 +132,12 @@ void BackupSheet::wipe() {
 }
 
 std::optional<std::filesystem::path> BackupSheet::platformDialog(QWidget* sheet, Mode mode) {
-    const QString chosen = mode == Mode::export_
-                               ? QFileDialog::getSaveFileName(sheet, {}, qtText(detail::BackupForm::proposedFileName))
-                               : QFileDialog::getOpenFileName(sheet);
+    // Both start in the home folder, as the recap's files do, never wherever the program was started from.
+    const QString home = QDir::homePath();
+    const QString chosen =
+        mode == Mode::export_
+            ? QFileDialog::getSaveFileName(sheet, {}, home + "/" + qtText(detail::BackupForm::proposedFileName))
+            : QFileDialog::getOpenFileName(sheet, {}, home);
     if (chosen.isEmpty()) {
         return std::nullopt;
     }

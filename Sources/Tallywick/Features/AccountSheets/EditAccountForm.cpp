@@ -130,4 +130,14 @@ std::string EditAccountForm::hintText(const std::optional<std::string>& hint) {
     return "Saved: ••••" + *hint + ". Leave blank to keep it";
 }
 
+bool EditAccountForm::offersCountsInTotals(const AccountState& state) {
+    if (state.descriptor.ledgerSide != LedgerSide::cost) {
+        return false;
+    }
+    if (state.descriptor.unit == UsageUnit::usd) {
+        return true;
+    }
+    return state.snapshot && state.snapshot->spendSummary && state.snapshot->spendSummary->unit == UsageUnit::usd;
+}
+
 } // namespace tw::detail

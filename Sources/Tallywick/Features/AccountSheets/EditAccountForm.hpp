@@ -65,6 +65,11 @@ struct EditAccountForm {
     // The placeholder of a key field for the stored key's hint.
     static std::string hintText(const std::optional<std::string>& hint);
 
+    // "Count in Money out" is offered only for an account that can add to Money out: a cost account
+    // whose provider counts in money, or whose last reading carried a money summary. An account read in
+    // requests or credits never joins the total, so a switch for it would change nothing.
+    static bool offersCountsInTotals(const AccountState& state);
+
     static constexpr std::string_view countsNote =
         "Turn off for a flat subscription such as Claude Max. The row still shows what the usage would cost "
         "at API prices; it stays out of Money out and net.";

@@ -141,7 +141,7 @@ void EditAccountSheet::buildSwitches(QVBoxLayout* body) {
     auto* alerts = toggle(QStringLiteral("Send alerts for this account"), form_.alertsEnabled);
     connect(alerts, &QCheckBox::toggled, this, [this](bool on) { form_.alertsEnabled = on; });
     body->addWidget(alerts);
-    if (state_.descriptor.ledgerSide != LedgerSide::cost) {
+    if (!detail::EditAccountForm::offersCountsInTotals(state_)) {
         return;
     }
     auto* column = new QVBoxLayout;

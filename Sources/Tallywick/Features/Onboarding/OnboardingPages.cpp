@@ -62,10 +62,10 @@ double OnboardingPages::pageSpacing(Page page) {
     return page == Page::addAccount ? 12 : 16;
 }
 
-OnboardingPages::Heading OnboardingPages::heading(Page page, bool hasAccounts) {
+OnboardingPages::Heading OnboardingPages::heading(Page page, bool hasAccounts, bool hasTray) {
     switch (page) {
     case Page::welcome:
-        return {"Both sides of your ledger, in the tray",
+        return {hasTray ? "Both sides of your ledger, in the tray" : "Both sides of your ledger, in Tallywick's window",
                 "What your accounts cost, and the revenue that pays for them, side by side."};
     case Page::chooseSide:
         return {"Where do you want to start?", "Pick one for now. The other side is a click away in Settings."};
@@ -75,11 +75,16 @@ OnboardingPages::Heading OnboardingPages::heading(Page page, bool hasAccounts) {
     case Page::done:
         break;
     }
+    // Without a tray the popover's content is a window whose footer holds the Settings button.
     if (hasAccounts) {
         return {"You are set up",
-                "Your accounts are in the tray. Click one for its numbers, right click for Settings."};
+                hasTray ? "Your accounts are in the tray. Click one for its numbers, right click for Settings."
+                        : "Your accounts are in Tallywick's window. Click one for its numbers, or its Settings "
+                          "button to change them."};
     }
-    return {"Ready when you are", "Open Settings from the tray icon whenever you want to add an account."};
+    return {"Ready when you are",
+            hasTray ? "Open Settings from the tray icon whenever you want to add an account."
+                    : "Use the Settings button in Tallywick's window whenever you want to add an account."};
 }
 
 std::vector<OnboardingPages::SampleTile> OnboardingPages::sampleTiles() {
@@ -127,9 +132,11 @@ std::vector<OnboardingPages::SideCard> OnboardingPages::sideCards() {
     };
 }
 
-OnboardingPages::Mark OnboardingPages::doneMark(bool hasAccounts) {
-    return hasAccounts ? Mark{"checkmark.circle.fill", OnboardingTint::success}
-                       : Mark{"menubar.arrow.up.rectangle", OnboardingTint::accent};
+OnboardingPages::Mark OnboardingPages::doneMark(bool hasAccounts, bool hasTray) {
+    if (hasAccounts) {
+        return Mark{"checkmark.circle.fill", OnboardingTint::success};
+    }
+    return Mark{hasTray ? "menubar.arrow.up.rectangle" : "macwindow.badge.plus", OnboardingTint::accent};
 }
 
 std::optional<Animation> OnboardingPages::pageMotion(bool reduceMotion) {

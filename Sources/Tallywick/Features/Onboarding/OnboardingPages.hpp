@@ -104,14 +104,15 @@ struct OnboardingPages {
     // The space between the parts of a page.
     static double pageSpacing(Page page);
 
-    // The last page has two wordings: with accounts and without.
-    static Heading heading(Page page, bool hasAccounts);
+    // The last page has two wordings: with accounts and without. The welcome and last pages say
+    // where Tallywick lives: the tray where the desktop shows one, else Tallywick's own window.
+    static Heading heading(Page page, bool hasAccounts, bool hasTray);
     static std::vector<SampleTile> sampleTiles();
     // The welcome page's three lines and the last page's two; none elsewhere.
     static std::vector<FeatureLine> featureLines(Page page);
     static std::vector<SideCard> sideCards();
-    // The symbol above the last page's heading.
-    static Mark doneMark(bool hasAccounts);
+    // The symbol above the last page's heading: a tray item, or a window without a tray.
+    static Mark doneMark(bool hasAccounts, bool hasTray);
 
     // The spring a page change plays, or none while the user asked to reduce motion.
     static std::optional<Animation> pageMotion(bool reduceMotion);

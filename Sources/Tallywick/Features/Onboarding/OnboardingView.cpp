@@ -213,7 +213,7 @@ QWidget* OnboardingView::buildPage(int step) {
 QWidget* OnboardingView::welcomePage() {
     QVBoxLayout* column = nullptr;
     QWidget* page = pageFrame(Page::welcome, "page-welcome", column);
-    column->addLayout(headingGroup(OnboardingPages::heading(Page::welcome, false)));
+    column->addLayout(headingGroup(OnboardingPages::heading(Page::welcome, false, model_.hasTray())));
     auto* tiles = new QHBoxLayout;
     tiles->setContentsMargins(0, 0, 0, 0);
     tiles->setSpacing(static_cast<int>(Tokens::Space::small));
@@ -229,7 +229,7 @@ QWidget* OnboardingView::welcomePage() {
 QWidget* OnboardingView::chooseSidePage() {
     QVBoxLayout* column = nullptr;
     QWidget* page = pageFrame(Page::chooseSide, "page-chooseSide", column);
-    column->addLayout(headingGroup(OnboardingPages::heading(Page::chooseSide, false)));
+    column->addLayout(headingGroup(OnboardingPages::heading(Page::chooseSide, false, model_.hasTray())));
     auto* cards = new QVBoxLayout;
     cards->setContentsMargins(0, 0, 0, 0);
     cards->setSpacing(static_cast<int>(Tokens::Space::small));
@@ -256,7 +256,7 @@ QWidget* OnboardingView::chooseSidePage() {
 QWidget* OnboardingView::addAccountPage() {
     QVBoxLayout* column = nullptr;
     QWidget* page = pageFrame(Page::addAccount, "page-addAccount", column);
-    column->addLayout(headingGroup(OnboardingPages::heading(Page::addAccount, false)));
+    column->addLayout(headingGroup(OnboardingPages::heading(Page::addAccount, false, model_.hasTray())));
     column->addWidget(new AddAccountInline(model_, parts_->side, [view = QPointer<OnboardingView>(this)] {
         if (view) {
             view->goTo(3);
@@ -270,12 +270,13 @@ QWidget* OnboardingView::donePage() {
     QVBoxLayout* column = nullptr;
     QWidget* page = pageFrame(Page::done, "page-done", column);
     const bool hasAccounts = !model_.states().empty();
-    const OnboardingPages::Mark mark = OnboardingPages::doneMark(hasAccounts);
+    const OnboardingPages::Mark mark = OnboardingPages::doneMark(hasAccounts, model_.hasTray());
     parts_->doneMark = new SymbolMark(mark.symbol, 36, OnboardingColors::role(mark.tint));
     column->addWidget(parts_->doneMark, 0, Qt::AlignLeft);
     detail::TokenLabel* title = nullptr;
     detail::TokenLabel* subtitle = nullptr;
-    column->addLayout(headingGroup(OnboardingPages::heading(Page::done, hasAccounts), &title, &subtitle));
+    column->addLayout(
+        headingGroup(OnboardingPages::heading(Page::done, hasAccounts, model_.hasTray()), &title, &subtitle));
     parts_->doneTitle = title;
     parts_->doneSubtitle = subtitle;
     column->addLayout(featureLines(Page::done));
@@ -319,8 +320,8 @@ void OnboardingView::showDoneWording() {
         return;
     }
     const bool hasAccounts = !model_.states().empty();
-    const OnboardingPages::Heading heading = OnboardingPages::heading(Page::done, hasAccounts);
-    const OnboardingPages::Mark mark = OnboardingPages::doneMark(hasAccounts);
+    const OnboardingPages::Heading heading = OnboardingPages::heading(Page::done, hasAccounts, model_.hasTray());
+    const OnboardingPages::Mark mark = OnboardingPages::doneMark(hasAccounts, model_.hasTray());
     parts_->doneTitle->setText(qt(heading.title));
     parts_->doneSubtitle->setText(qt(heading.subtitle));
     parts_->doneMark->setSymbol(mark.symbol, OnboardingColors::role(mark.tint));

@@ -163,7 +163,7 @@ void AccountSettingsCard::setInputs(Inputs inputs) {
                                         : detail::TokenLabel::ColorRole(Tokens::Colors::tertiaryText));
     fix_->setVisible(state.needsUserAction);
     switch_->setOn(state.account.enabled);
-    switch_->setToolTip(qt(std::string(Model::switchTooltip(state.account.enabled))));
+    switch_->setToolTip(qt(std::string(Model::switchTooltip(state.account.enabled, inputs_.hasTray))));
     rebuildMenu();
     rebuildTags();
 

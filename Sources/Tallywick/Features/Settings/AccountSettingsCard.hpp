@@ -56,6 +56,8 @@ public:
         // Absent when the pane offers no reordering for this card.
         std::optional<AccountSettingsCardModel::Reorder> reorder;
         Date now;
+        // Whether the desktop shows a tray, for the words of the switch's tooltip.
+        bool hasTray = true;
     };
 
     explicit AccountSettingsCard(Callbacks callbacks, QWidget* parent = nullptr);

@@ -26,6 +26,10 @@ std::string AccountSettingsCardModel::statusText(const AccountState& state, bool
     if (state.needsUserAction) {
         return "Needs attention";
     }
+    // A provider this build only lists has nothing wrong with it: the chip says what it is, calmly.
+    if (ProviderCoverage::explainsError(state)) {
+        return std::string(ProviderCoverage::listedOnlyMark);
+    }
     if (state.errorMessage) {
         return stale ? "Stale" : "Error";
     }
@@ -49,6 +53,9 @@ AccountSettingsCardModel::Tint AccountSettingsCardModel::statusTint(const Accoun
     }
     if (state.needsUserAction) {
         return Tint::error;
+    }
+    if (ProviderCoverage::explainsError(state)) {
+        return Tint::tertiaryText;
     }
     if (state.errorMessage) {
         return Tint::orange;
@@ -117,7 +124,10 @@ bool AccountSettingsCardModel::readsService(ProviderID provider) {
     return ProviderCoverage::readsService(provider);
 }
 
-std::string_view AccountSettingsCardModel::switchTooltip(bool enabled) {
+std::string_view AccountSettingsCardModel::switchTooltip(bool enabled, bool hasTray) {
+    if (!hasTray) {
+        return enabled ? shownInWindowTooltip : hiddenFromWindowTooltip;
+    }
     return enabled ? shownTooltip : hiddenTooltip;
 }
 

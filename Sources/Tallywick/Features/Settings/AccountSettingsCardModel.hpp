@@ -40,6 +40,9 @@ struct AccountSettingsCardModel {
     static constexpr std::string_view menuTooltip = "Refresh, edit, reorder or remove";
     static constexpr std::string_view shownTooltip = "Showing in the tray";
     static constexpr std::string_view hiddenTooltip = "Hidden from the tray";
+    // On a desktop without a tray the accounts show in Tallywick's window instead.
+    static constexpr std::string_view shownInWindowTooltip = "Showing in Tallywick's window";
+    static constexpr std::string_view hiddenFromWindowTooltip = "Hidden from Tallywick's window";
 
     static std::string statusText(const AccountState& state, bool stale);
     static Tint statusTint(const AccountState& state);
@@ -59,7 +62,7 @@ struct AccountSettingsCardModel {
     // Whether this build reads the provider; a provider it does not know counts as read, so its
     // own error shows.
     static bool readsService(ProviderID provider);
-    static std::string_view switchTooltip(bool enabled);
+    static std::string_view switchTooltip(bool enabled, bool hasTray);
     static std::vector<MenuItem> menuItems(const std::optional<Reorder>& reorder);
 
     // The share of the limit used, 0 to 100 (not a number counts as 0); absent without a limit above 0.

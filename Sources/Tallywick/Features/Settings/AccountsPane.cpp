@@ -147,7 +147,7 @@ void AccountsPane::buildList(QVBoxLayout* root) {
     auto* centred = new QVBoxLayout(emptyHolder_);
     centred->setContentsMargins(24, 0, 24, 0);
     empty_ = new EmptyStateView(
-        std::string(AccountsPaneModel::emptyTitle), std::string(AccountsPaneModel::emptyMessage),
+        std::string(AccountsPaneModel::emptyTitle), std::string(AccountsPaneModel::emptyMessage(model_.hasTray())),
         std::string(AccountsPaneModel::addTitle), [this] { openAdd(); }, std::nullopt, emptyHolder_);
     centred->addStretch(1);
     centred->addWidget(empty_);
@@ -292,6 +292,7 @@ void AccountsPane::refreshCards() {
         inputs.showsTags = true;
         inputs.reorder = AccountsPaneModel::reorderControls(index, count, filtering);
         inputs.now = now;
+        inputs.hasTray = model_.hasTray();
         card->setInputs(std::move(inputs));
         // Cards stand in list order, before the closing stretch.
         cardStack_->removeWidget(card);

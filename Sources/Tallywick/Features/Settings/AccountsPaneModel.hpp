@@ -19,8 +19,11 @@ namespace tw {
 
 struct AccountsPaneModel {
     static constexpr std::string_view emptyTitle = "No accounts yet";
-    static constexpr std::string_view emptyMessage =
-        "Each client account is one card. Add the first to see its pool in the tray.";
+    // Where the first account's pool will show: the tray, or Tallywick's window on a desktop without one.
+    static constexpr std::string_view emptyMessage(bool hasTray) {
+        return hasTray ? "Each client account is one card. Add the first to see its pool in the tray."
+                       : "Each client account is one card. Add the first to see its pool in Tallywick's window.";
+    }
     static constexpr std::string_view addTitle = "Add account";
     static constexpr std::string_view refreshAllTitle = "Refresh all";
     static constexpr std::string_view reorderNote = "Reordering is off while a tag filter is on, because moving an "

@@ -72,7 +72,13 @@ AdvancedPane::Services AdvancedPane::defaultServices() {
             launchDetached(manager, {});
         }
     };
-    services.reveal = [](const std::filesystem::path& path) { Workspace().activateFileViewerSelecting(path.string()); };
+    services.reveal = [](const std::filesystem::path& path, std::function<void(bool)> done) {
+        Workspace().activateFileViewerSelecting(path.string(), [done = std::move(done)](Workspace::Outcome outcome) {
+            if (done) {
+                done(Workspace::showedSomething(outcome));
+            }
+        });
+    };
     services.copyText = [](const std::string& text) { Pasteboard::setString(text); };
     services.debugLog = [] { return MacLogger::shared().debugLog(); };
     const std::filesystem::path& log = MacLogger::shared().logFilePath();
@@ -148,8 +154,8 @@ void AdvancedPane::buildKeyGroups(QVBoxLayout* stack) {
            keyManager);
     QPushButton* revealConfig = makeButton("Reveal");
     connect(revealConfig, &QPushButton::clicked, this, [this] {
-        if (services_.configFile && services_.reveal) {
-            services_.reveal(services_.configFile());
+        if (services_.configFile) {
+            reveal(services_.configFile(), "Config file");
         }
     });
     addRow(keys, "Config file",
@@ -193,8 +199,8 @@ void AdvancedPane::buildMaintenanceGroups(QVBoxLayout* stack) {
     // Shown once a report was written: opens the folder that holds it.
     QPushButton* showReport = makeButton(std::string(Model::showInFolder));
     connect(showReport, &QPushButton::clicked, this, [this] {
-        if (lastReport_ && services_.reveal) {
-            services_.reveal(*lastReport_);
+        if (lastReport_) {
+            reveal(*lastReport_, std::string(Model::reportRow));
         }
     });
     buttons_[std::string(Model::showInFolder)] = showReport;
@@ -209,8 +215,8 @@ void AdvancedPane::buildMaintenanceGroups(QVBoxLayout* stack) {
     addRow(diagnostics, "Debug log", std::nullopt, true, copy);
     QPushButton* revealLog = makeButton("Reveal");
     connect(revealLog, &QPushButton::clicked, this, [this] {
-        if (services_.logFile && services_.reveal) {
-            services_.reveal(*services_.logFile);
+        if (services_.logFile) {
+            reveal(*services_.logFile, "Log file");
         }
     });
     addRow(
@@ -246,6 +252,27 @@ void AdvancedPane::buildMaintenanceGroups(QVBoxLayout* stack) {
 SettingsRow* AdvancedPane::row(const std::string& title) const {
     const auto it = rows_.find(title);
     return it == rows_.end() ? nullptr : it->second;
+}
+
+void AdvancedPane::reveal(const std::filesystem::path& path, const std::string& row) {
+    if (!services_.reveal) {
+        return;
+    }
+    services_.reveal(path, [self = QPointer<AdvancedPane>(this), path, row](bool shown) {
+        if (shown || !self) {
+            return;
+        }
+        const std::string sentence = Workspace::unshownSentence(path.string());
+        // The report's row is redrawn from its status, so the sentence becomes that status.
+        if (row == Model::reportRow) {
+            self->exportStatus_ = sentence;
+            self->refresh();
+            return;
+        }
+        if (const auto found = self->rows_.find(row); found != self->rows_.end()) {
+            found->second->setHelp(sentence);
+        }
+    });
 }
 
 QPushButton* AdvancedPane::button(const std::string& title) const {
@@ -433,8 +460,10 @@ void AdvancedPane::exportReport() {
         if (outcome.kind == AppModel::ExportOutcome::Kind::written) {
             self->exportStatus_ = Model::reportWritten(outcome.url.string());
             self->lastReport_ = outcome.url;
+            // The status already says where the report is, so a file manager that does not
+            // answer leaves it as it is.
             if (self->services_.reveal) {
-                self->services_.reveal(outcome.url);
+                self->services_.reveal(outcome.url, {});
             }
         } else {
             self->exportStatus_ = Model::reportFailed(outcome.text);

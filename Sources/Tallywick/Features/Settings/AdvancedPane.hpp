@@ -41,7 +41,8 @@ public:
         bool keyManagerInstalled = false;
         std::function<void()> openKeyManager;
         // Shows a file in the file manager (or opens the folder that holds it); never opens or runs it.
-        std::function<void(const std::filesystem::path&)> reveal;
+        // `done` learns whether anything was shown, so a click is never met with silence.
+        std::function<void(const std::filesystem::path&, std::function<void(bool shown)> done)> reveal;
         std::function<void(const std::string&)> copyText;
         std::function<std::string()> debugLog;
         std::optional<std::filesystem::path> logFile;
@@ -92,6 +93,8 @@ protected:
 
 private:
     QPushButton* makeButton(const std::string& title, const std::string& otherTitle = {});
+    // Reveals `path`; when nothing could be shown, the row titled `row` says where the file is.
+    void reveal(const std::filesystem::path& path, const std::string& row);
     SettingsRow* addRow(SettingsGroup* group, const std::string& title, const std::optional<std::string>& help,
                         bool divider, QWidget* control);
     void buildGroups();

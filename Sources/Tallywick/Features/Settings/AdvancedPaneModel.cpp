@@ -33,7 +33,8 @@ std::string AdvancedPaneModel::importStatus(int64_t added, int64_t keysNotStored
 }
 
 std::string AdvancedPaneModel::reportWritten(const std::string& path) {
-    return "Saved to " + path + ". " + "Drag it into the chat.";
+    // The report is for whoever helps the user: say where it goes, not just that it exists.
+    return "Saved to " + path + ". " + "Drag it into your chat or email with Tallywick support.";
 }
 
 std::string AdvancedPaneModel::reportFailed(std::string_view message) {

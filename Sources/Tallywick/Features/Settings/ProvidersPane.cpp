@@ -2,6 +2,7 @@
 #include "Features/Settings/ProvidersPane.hpp"
 
 #include "DesignSystem/Divider.hpp"
+#include "DesignSystem/FlowLayout.hpp"
 #include "DesignSystem/SlimScrollBars.hpp"
 #include "DesignSystem/TokenLabel.hpp"
 #include "DesignSystem/Tokens.hpp"
@@ -151,17 +152,13 @@ QWidget* ProvidersPane::buildFilterBar() {
     row->addWidget(clear_);
     stack->addWidget(ground);
 
-    auto* chipScroll = new QScrollArea(bar);
-    chipScroll->setFrameShape(QFrame::NoFrame);
-    chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setWidgetResizable(true);
-    chipScroll->viewport()->setAutoFillBackground(false);
-    auto* chipRow = new QWidget(chipScroll);
+    // The chips wrap onto a second line rather than run past the edge, so every group, the
+    // "Listed only" one at the end included, stays whole and within reach.
+    auto* chipRow = new QWidget(bar);
+    chipRow->setObjectName(QStringLiteral("providerChips"));
     chipRow->setAutoFillBackground(false);
-    auto* chips = new QHBoxLayout(chipRow);
+    auto* chips = new detail::FlowLayout(chipRow, 4, 4);
     chips->setContentsMargins(1, 0, 1, 0);
-    chips->setSpacing(4);
     for (const Model::Chip& chip : Model::chips(catalogue_, group_)) {
         auto* button = new ProviderFilterChip(QString::fromStdString(chip.title), chip.active, chipRow);
         connect(button, &QAbstractButton::clicked, this, [this, chip] { setGroup(Model::afterClick(chip, group_)); });
@@ -171,12 +168,9 @@ QWidget* ProvidersPane::buildFilterBar() {
         }
         chips_.push_back(button);
         chipGroups_.push_back(chip.groupID);
-        chips->addWidget(button, 0, Qt::AlignVCenter);
+        chips->addWidget(button);
     }
-    chips->addStretch(1);
-    chipScroll->setWidget(chipRow);
-    chipScroll->setFixedHeight(chipRow->sizeHint().height());
-    stack->addWidget(chipScroll);
+    stack->addWidget(chipRow);
 
     count_ = new detail::TokenLabel(QString(), Tokens::Typography::caption(), Tokens::Colors::tertiaryText, bar);
     stack->addWidget(count_);

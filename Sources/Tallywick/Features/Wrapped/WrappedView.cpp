@@ -16,6 +16,7 @@
 #include "Support/Recap/WrappedTiming.hpp"
 #include "UserDefaults/UserDefaults.hpp"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -29,6 +30,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -187,16 +189,20 @@ void WrappedView::buildControls() {
         menu->clear();
         const Date now = Date::now();
         const Calendar calendar = Calendar::tallywick();
-        menu->addAction(QStringLiteral("Today"), this, [this] { select(WrappedPeriod::today()); });
-        menu->addAction(QStringLiteral("This month"), this,
-                        [this] { select(WrappedPeriod::thisMonth(Date::now(), Calendar::tallywick())); });
-        menu->addAction(QStringLiteral("This year"), this,
-                        [this] { select(WrappedPeriod::thisYear(Date::now(), Calendar::tallywick())); });
+        // Each choice is a check item, so the menu shows which period the recap covers now.
+        const auto choice = [this](QMenu* into, const QString& title, const WrappedPeriod& period) {
+            QAction* action = into->addAction(title, this, [this, period] { select(period); });
+            action->setCheckable(true);
+            action->setChecked(period == period_);
+            return action;
+        };
+        choice(menu, QStringLiteral("Today"), WrappedPeriod::today());
+        choice(menu, QStringLiteral("This month"), WrappedPeriod::thisMonth(now, calendar));
+        choice(menu, QStringLiteral("This year"), WrappedPeriod::thisYear(now, calendar));
         menu->addSeparator();
         Menu* months = menu->addSubmenu(QStringLiteral("Month"));
         for (const WrappedPeriod& month : WrappedPeriod::recentMonths(now, calendar)) {
-            months->addAction(QString::fromStdString(month.title(now, calendar)), this,
-                              [this, month] { select(month); });
+            choice(months, QString::fromStdString(month.title(now, calendar)), month);
         }
     });
     periodMenu_->setMenu(menu);
@@ -299,7 +305,15 @@ QWidget* WrappedView::buildShareRow(QWidget* column) {
     reveal->setFlat(true);
     connect(reveal, &QPushButton::clicked, this, [this] {
         if (exported_) {
-            Workspace().activateFileViewerSelecting(exported_->string());
+            const std::string path = exported_->string();
+            Workspace().activateFileViewerSelecting(
+                path, [view = QPointer<WrappedView>(this), path](Workspace::Outcome outcome) {
+                    // Nothing came up: the status line says where the file is instead.
+                    if (view && !Workspace::showedSomething(outcome)) {
+                        view->message_ = Workspace::unshownSentence(path);
+                        view->refresh();
+                    }
+                });
         }
     });
     share->addWidget(shareButton);

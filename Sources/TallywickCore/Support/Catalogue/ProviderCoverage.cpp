@@ -23,6 +23,24 @@ bool ProviderCoverage::explainsError(const AccountState& state) {
            state.errorMessage->ends_with(ProviderError::noReadingDetail) && !readsService(state.descriptor.id);
 }
 
+FetchOutcome ProviderCoverage::explained(FetchOutcome outcome, const ProviderDescriptor& descriptor) {
+    if (outcome.snapshot || !outcome.error || readsService(descriptor)) {
+        return outcome;
+    }
+    const auto* failure = dynamic_cast<const ProviderError*>(outcome.error.get());
+    if (failure == nullptr || !failure->isNotAvailable() || failure->detail() != ProviderError::noReadingDetail) {
+        return outcome;
+    }
+    const std::string said = failure->localizedDescription();
+    for (FetchOutcome::Attempt& attempt : outcome.attempts) {
+        if (attempt.message == said) {
+            attempt.message = std::string(listedOnlyNote);
+        }
+    }
+    outcome.error = std::make_shared<const MessageError>(std::string(listedOnlyNote));
+    return outcome;
+}
+
 std::optional<std::string> ProviderCoverage::note(const ProviderDescriptor& descriptor) {
     if (readsService(descriptor)) {
         return std::nullopt;

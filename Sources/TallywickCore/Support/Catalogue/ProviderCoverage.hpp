@@ -4,6 +4,7 @@
 // lists the providers that read first. Pure functions; callable from any thread.
 #pragma once
 
+#include "Providers/FetchOutcome.hpp"
 #include "Providers/ProviderDescriptor.hpp"
 #include "Support/Model/AccountState.hpp"
 
@@ -29,6 +30,11 @@ struct ProviderCoverage {
     // without a reading, so the account says why (`listedOnlyNote`) instead; any other failure of
     // such an account (a key to mend, a locked keyring) is still shown as it is.
     static bool explainsError(const AccountState& state);
+    // A connection test of a provider this build only lists, told in the same sentence as its
+    // account: a fetch that ended without a reading answers `listedOnlyNote`, and so do the
+    // strategies that ended it. Any other outcome, and every outcome of a provider that reads, is
+    // handed back as it came.
+    static FetchOutcome explained(FetchOutcome outcome, const ProviderDescriptor& descriptor);
     // The sentence for a provider that is only listed; none for one that reads.
     static std::optional<std::string> note(const ProviderDescriptor& descriptor);
     // A picker row: the name, and for a provider that is only listed the mark after a dash.

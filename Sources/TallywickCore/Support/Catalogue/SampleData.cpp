@@ -9,12 +9,15 @@
 #include "Foundation/Numeric.hpp"
 #include "Foundation/UUID.hpp"
 #include "Projection/ProjectionEngine.hpp"
-#include "Providers/AIMedia/AIMediaDescriptors.hpp"
 #include "Providers/ClaudeCode/ClaudeCodeDescriptor.hpp"
 #include "Providers/CloudflareRegistrar/CloudflareRegistrarDescriptor.hpp"
+#include "Providers/Codex/CodexDescriptor.hpp"
+#include "Providers/Firecrawl/FirecrawlDescriptor.hpp"
 #include "Providers/GoDaddy/GoDaddyDescriptor.hpp"
 #include "Providers/Polar/PolarDescriptor.hpp"
+#include "Providers/RunPod/RunPodDescriptor.hpp"
 #include "Providers/Stripe/StripeDescriptor.hpp"
+#include "Providers/VastAI/VastAIDescriptor.hpp"
 #include "Providers/VercelDomains/VercelDomainsDescriptor.hpp"
 #include "Support/Model/DomainRecord.hpp"
 #include "Support/Model/ProviderDescriptorSummary.hpp"
@@ -97,32 +100,36 @@ std::vector<SampleData::Spec> makeRecipes() {
     };
     list.push_back(std::move(claude));
 
-    auto openRouter = recipe(OpenRouterDescriptor::descriptor(), "OpenRouter", "Client A");
-    openRouter.week = 46;
-    openRouter.today = 7.4;
-    openRouter.tokens = true;
-    openRouter.top = "google/gemini-2.5-pro";
-    openRouter.used = 42;
-    openRouter.limit = 100;
-    openRouter.remaining = 58;
-    list.push_back(std::move(openRouter));
+    // Every sample is of a provider this build reads, so the demo never shows readings that a real
+    // account of the same provider could not have.
+    auto codex = recipe(CodexDescriptor::descriptor(), "Codex", "Client A");
+    codex.week = 46;
+    codex.today = 7.4;
+    codex.tokens = true;
+    codex.top = "gpt-5-codex";
+    codex.estimatedFrom = "local Codex logs at API rates";
+    codex.used = 42;
+    codex.limit = 100;
+    codex.remaining = 58;
+    codex.unit = UsageUnit::percent;
+    list.push_back(std::move(codex));
 
-    auto elevenLabs = recipe(ElevenLabsDescriptor::descriptor(), "ElevenLabs", "Client B");
-    elevenLabs.used = 38'000;
-    elevenLabs.limit = 100'000;
-    elevenLabs.remaining = 62'000;
-    elevenLabs.unit = UsageUnit::characters;
-    list.push_back(std::move(elevenLabs));
+    auto firecrawl = recipe(FirecrawlDescriptor::descriptor(), "Firecrawl", "Client B");
+    firecrawl.used = 38'000;
+    firecrawl.limit = 100'000;
+    firecrawl.remaining = 62'000;
+    firecrawl.unit = UsageUnit::credits;
+    list.push_back(std::move(firecrawl));
 
-    auto fal = recipe(FalDescriptor::descriptor(), "fal", "Client A");
-    fal.used = 58;
-    fal.remaining = 42;
-    list.push_back(std::move(fal));
+    auto vast = recipe(VastAIDescriptor::descriptor(), "Vast.ai", "Client A");
+    vast.used = 58;
+    vast.remaining = 42;
+    list.push_back(std::move(vast));
 
-    auto gateway = recipe(VercelAIGatewayDescriptor::descriptor(), "Vercel AI Gateway", "Client B");
-    gateway.week = 31;
-    gateway.today = 4.2;
-    list.push_back(std::move(gateway));
+    auto runPod = recipe(RunPodDescriptor::descriptor(), "RunPod", "Client B");
+    runPod.week = 31;
+    runPod.today = 4.2;
+    list.push_back(std::move(runPod));
 
     auto goDaddy = recipe(GoDaddyDescriptor::descriptor(), "GoDaddy", "Studio");
     goDaddy.unit = UsageUnit::domains;

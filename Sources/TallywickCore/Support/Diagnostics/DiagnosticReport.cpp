@@ -106,7 +106,8 @@ std::string DiagnosticReport::describe(const AccountLine& line) {
     }
     parts.emplace_back(line.hasSnapshot ? "has data" : "no data yet");
     if (line.consecutiveFailures > 0) {
-        parts.push_back(NumberText::integer(line.consecutiveFailures) + " failures in a row");
+        parts.push_back(NumberText::integer(line.consecutiveFailures) +
+                        (line.consecutiveFailures == 1 ? " failure in a row" : " failures in a row"));
     }
     if (line.lastAttempt) {
         parts.push_back("last tried " + ISO8601Format::string(*line.lastAttempt));

@@ -1,11 +1,20 @@
 // Entity lists over the snapshot file, figure ids read back, and intents turned into selections.
 #include "WidgetIntents.hpp"
 
+#include "Foundation/Text.hpp"
+
 #include <algorithm>
 #include <set>
 #include <string_view>
 
 namespace tw {
+
+std::string AccountEntity::choiceTitle() const {
+    if (provider.empty() || Text::caseInsensitiveEquals(name, provider)) {
+        return name;
+    }
+    return name + " \u2014 " + provider;
+}
 namespace {
 
 std::vector<std::string> split(std::string_view text, bool keepEmpty) {

@@ -25,6 +25,9 @@ struct AccountEntity {
     bool operator==(const AccountEntity&) const = default;
     const std::string& title() const { return name; }
     const std::string& subtitle() const { return provider; }
+    // The line a picker shows: the name and, after a dash, the provider, unless the name already
+    // says it (an account left under its provider's name reads "Algolia", not "Algolia — Algolia").
+    std::string choiceTitle() const;
 };
 
 struct FigureEntity {

@@ -5,6 +5,7 @@
 #include "Support/Catalogue/SampleData.hpp"
 
 #include "Foundation/Calendar.hpp"
+#include "Support/Catalogue/ProviderCoverage.hpp"
 #include "Support/TestDates.hpp"
 #include "TallywickCoreTests/ZonedDays.hpp"
 
@@ -43,12 +44,10 @@ TEST(SampleData, StatesCarryTheTenAccountsInTableOrder) {
         {"Stripe", ProviderID::stripe, "Studio", 0, std::nullopt, std::nullopt, UsageUnit::usd, true, false, 0},
         {"Polar", ProviderID::polar, "Studio", 0, std::nullopt, std::nullopt, UsageUnit::usd, true, false, 0},
         {"Claude Code", ProviderID::claudeCode, "Studio", 0, std::nullopt, std::nullopt, UsageUnit::usd, true, true, 0},
-        {"OpenRouter", ProviderID::openrouter, "Client A", 42, 100, 58, UsageUnit::usd, true, false, 0},
-        {"ElevenLabs", ProviderID::elevenlabs, "Client B", 38'000, 100'000, 62'000, UsageUnit::characters, false, false,
-         0},
-        {"fal", ProviderID::fal, "Client A", 58, std::nullopt, 42, UsageUnit::usd, false, false, 0},
-        {"Vercel AI Gateway", ProviderID::vercelAIGateway, "Client B", 0, std::nullopt, std::nullopt, UsageUnit::usd,
-         true, false, 0},
+        {"Codex", ProviderID::codex, "Client A", 42, 100, 58, UsageUnit::percent, true, false, 0},
+        {"Firecrawl", ProviderID::firecrawl, "Client B", 38'000, 100'000, 62'000, UsageUnit::credits, false, false, 0},
+        {"Vast.ai", ProviderID::vastAI, "Client A", 58, std::nullopt, 42, UsageUnit::usd, false, false, 0},
+        {"RunPod", ProviderID::runpod, "Client B", 0, std::nullopt, std::nullopt, UsageUnit::usd, true, false, 0},
         {"GoDaddy", ProviderID::godaddy, "Studio", 0, std::nullopt, std::nullopt, UsageUnit::domains, false, false, 7},
         {"Cloudflare Registrar", ProviderID::cloudflareRegistrar, "Studio", 0, std::nullopt, std::nullopt,
          UsageUnit::domains, false, false, 3},
@@ -92,6 +91,21 @@ TEST(SampleData, StatesCarryTheTenAccountsInTableOrder) {
         EXPECT_FALSE(state.needsUserAction);
         EXPECT_EQ(state.consecutiveFailures, 0);
         EXPECT_EQ(state.lastAttemptAt, now);
+    }
+}
+
+// The demo stands for what a user could connect: every sample is of a provider this build reads, in
+// the states every view draws from and in the configuration the settings list, so none shows
+// readings beside the "Listed only" mark.
+TEST(SampleData, EverySampleIsOfAProviderThisBuildReads) {
+    for (const AccountState& state : SampleData::states(dateAt("2026-06-01T08:00:00Z"))) {
+        SCOPED_TRACE(state.account.label);
+        EXPECT_TRUE(ProviderCoverage::readsService(state.descriptor.id));
+        EXPECT_EQ(state.descriptor.id, state.account.providerID);
+    }
+    for (const AccountConfig& account : SampleData::config({}, {}).accounts) {
+        SCOPED_TRACE(account.label);
+        EXPECT_TRUE(ProviderCoverage::readsService(account.providerID));
     }
 }
 

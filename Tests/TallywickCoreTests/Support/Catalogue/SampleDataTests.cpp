@@ -58,8 +58,8 @@ TEST(SampleData, SeriesOfEveryCostAndRevenueAccount) {
         {"Stripe", 2480, 412, 206.8, 310.2, 9063.13, 0, 0, std::nullopt},
         {"Polar", 640, 96, 54.4, 81.6, 2371.73, 0, 0, std::nullopt},
         {"Claude Code", 125, 18, 10.7, 16.05, 465.62, 1'098'000, 652'700, "claude-opus-4"},
-        {"OpenRouter", 46, 7.4, 3.86, 5.79, 168.88, 451'400, 235'460, "google/gemini-2.5-pro"},
-        {"Vercel AI Gateway", 31, 4.2, 2.68, 4.02, 116.31, 0, 0, std::nullopt},
+        {"Codex", 46, 7.4, 3.86, 5.79, 168.88, 451'400, 235'460, "gpt-5-codex"},
+        {"RunPod", 31, 4.2, 2.68, 4.02, 116.31, 0, 0, std::nullopt},
     };
     // A zone with a daylight-saving change inside the window: the days stay whole calendar days.
     const Calendar calendar = calendarIn("Europe/Berlin");
@@ -94,9 +94,12 @@ TEST(SampleData, SeriesOfEveryCostAndRevenueAccount) {
 
         EXPECT_EQ(s.unit, UsageUnit::usd);
         EXPECT_EQ(s.currencyCode, "USD");
-        // Claude Code prices its local logs, so its sample is an estimate as the real one is.
-        const bool estimate = c.label == "Claude Code";
-        EXPECT_EQ(s.source, estimate ? "local Claude logs at API rates" : "the provider's API");
+        // The two coding assistants price their local logs, so their samples are estimates as the real
+        // ones are.
+        const bool estimate = c.label == "Claude Code" || c.label == "Codex";
+        EXPECT_EQ(s.source, c.label == "Claude Code" ? "local Claude logs at API rates"
+                            : c.label == "Codex"     ? "local Codex logs at API rates"
+                                                     : "the provider's API");
         EXPECT_TRUE(s.reportsToday);
         EXPECT_EQ(s.isEstimate, estimate);
         EXPECT_FALSE(s.isApproximate);
@@ -112,7 +115,7 @@ TEST(SampleData, SeriesOfEveryCostAndRevenueAccount) {
 TEST(SampleData, AccountsWithoutAWeekHaveNoSummary) {
     const Date now = dateAt("2026-04-10T12:00:00Z");
     const Calendar calendar = calendarIn("UTC");
-    for (std::string_view label : {"ElevenLabs", "fal", "GoDaddy", "Cloudflare Registrar", "Vercel"}) {
+    for (std::string_view label : {"Firecrawl", "Vast.ai", "GoDaddy", "Cloudflare Registrar", "Vercel"}) {
         SCOPED_TRACE(std::string(label));
         EXPECT_FALSE(SampleData::build(recipe(label), now, calendar, "/home/demo").snapshot.spendSummary);
     }

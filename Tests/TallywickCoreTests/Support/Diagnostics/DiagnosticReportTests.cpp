@@ -165,7 +165,7 @@ TEST(DiagnosticReport, describesAnAccountInItsFixedOrder) {
          "error: Rate limited"},
         {"one failure keeps the plural",
          {"A", "openai", true, true, std::nullopt, 1, std::nullopt},
-         "- A [openai] · has data · 1 failures in a row"},
+         "- A [openai] · has data · 1 failure in a row"},
         {"a negative count is no failure",
          {"A", "openai", true, true, std::nullopt, -2, std::nullopt},
          "- A [openai] · has data"},

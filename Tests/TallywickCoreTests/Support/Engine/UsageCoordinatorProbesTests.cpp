@@ -2,6 +2,9 @@
 // and that nothing is stored.
 #include "TallywickCoreTests/Support/Engine/UsageCoordinatorHarness.hpp"
 
+#include "Providers/ProviderManifest.hpp"
+#include "Support/Catalogue/ProviderCoverage.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -88,6 +91,45 @@ TEST(UsageCoordinator, accountTestsMixTypedAndStoredValuesAndDiagnosisNeverPromp
     EXPECT_EQ(h.requests(), sent);
     EXPECT_EQ(h.keychain->calls(KeychainOperation::read),
               (std::vector<test::KeychainCall>{{KeychainOperation::read, pair.keychainReference(), false}}));
+}
+
+// A provider this build only lists answers its connection test as its account card does, whether the
+// test runs on typed keys or on a stored account: the coverage sentence, in the verdict and in the
+// strategies' rows, never the fetcher's "no strategy produced a result".
+TEST(UsageCoordinator, aTestOfAProviderOnlyListedAnswersWithTheCoverageSentence) {
+    Harness h;
+    const std::string note(ProviderCoverage::listedOnlyNote);
+    const auto saysNote = [&](const FetchOutcome& outcome) {
+        EXPECT_FALSE(outcome.isSuccess());
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->localizedDescription(), note);
+        for (const FetchOutcome::Attempt& attempt : outcome.attempts) {
+            EXPECT_EQ(attempt.message, note) << attempt.strategyID;
+        }
+    };
+    // One with no strategy at all, one whose only strategy cannot make its request.
+    for (const ProviderID listed : {ProviderID::anthropicAdmin, ProviderID::vercelAIGateway}) {
+        SCOPED_TRACE(std::string(rawValue(listed)));
+        const ProviderDescriptor* descriptor = ProviderManifest::descriptor(listed);
+        ASSERT_NE(descriptor, nullptr);
+        ASSERT_FALSE(ProviderCoverage::readsService(*descriptor));
+        saysNote(h.coordinator->probe(*descriptor, std::string("typed-key"), std::nullopt, {}, start));
+
+        const AccountConfig account = h.add(listed, "Listed", "stored-key");
+        const auto typed = h.coordinator->probe(account.id, std::string("typed-key"), std::nullopt, {}, start);
+        ASSERT_TRUE(typed);
+        saysNote(*typed);
+        const auto stored = h.coordinator->diagnose(account.id, false, start);
+        ASSERT_TRUE(stored);
+        saysNote(*stored);
+    }
+    EXPECT_TRUE(h.http->requests().empty());
+
+    // A provider that reads keeps its own failure.
+    h.http->enqueueFor(usageURL, Reply::status(500));
+    const FetchOutcome failing = h.coordinator->probe(h.providers.keyed, std::string("typed"), std::nullopt, {}, start);
+    ASSERT_TRUE(failing.error);
+    EXPECT_NE(failing.error->localizedDescription(), note);
 }
 
 } // namespace

@@ -116,6 +116,25 @@ TEST_F(WidgetIntentsTest, accountQueryKeepsTheFilesOrderAndMatchesTextExactly) {
     EXPECT_EQ(AccountQuery{file}.defaultResult()->name, "R");
 }
 
+// A picker names the provider after the account only when the name does not already say it.
+TEST(WidgetIntentQueries, anAccountChoiceNamesItsProviderOnce) {
+    struct Case {
+        const char* name;
+        const char* provider;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Client site search", "Algolia", "Client site search \u2014 Algolia"},
+        {"Algolia", "Algolia", "Algolia"},
+        {"algolia", "Algolia", "algolia"},
+        {"Studio", "", "Studio"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ((AccountEntity{"id", c.name, c.provider}).choiceTitle(), c.shown);
+    }
+}
+
 TEST_F(WidgetIntentsTest, tagsAreSuggestedOnceInCharacterCodeOrder) {
     std::vector<std::string> suggested;
     for (const TagEntity& tag : TagQuery{file}.suggestedEntities()) {

@@ -8,6 +8,7 @@
 #include "Support/Catalogue/ProviderCoverage.hpp"
 #include "TallywickTests/Model/ModelBench.hpp"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -198,6 +199,23 @@ TEST(AddAccountSheet, aProviderListedOnlyIsMarkedInThePickerAndSaidBeforeTheKey)
     ASSERT_NE(sheet.credentialBlock()->input(false), nullptr);
     sheet.credentialBlock()->input(false)->setText(QStringLiteral("xi-key"));
     EXPECT_TRUE(sheet.primaryButton()->isEnabled());
+}
+
+// A hundred-odd providers open as a scrolling list of a few rows, not one as tall as the screen.
+TEST(AddAccountSheet, theProviderListOpensAtAFewRowsNotTheScreensHeight) {
+    ModelBench bench;
+    AppModel& model = bench.make();
+    AddAccountSheet sheet(model, std::nullopt);
+    sheet.show();
+    QComboBox* picker = sheet.providerPicker();
+    ASSERT_GT(picker->count(), 100);
+    picker->showPopup();
+    QWidget* popup = picker->view()->window();
+    ASSERT_TRUE(popup->isVisible());
+    const int rowHeight = picker->view()->sizeHintForRow(0);
+    EXPECT_LE(popup->height(), rowHeight * (picker->maxVisibleItems() + 2));
+    EXPECT_LE(picker->maxVisibleItems(), 20);
+    picker->hidePopup();
 }
 
 } // namespace

@@ -148,6 +148,38 @@ TEST(EditAccountForm, aKeyPastedIntoTheHostFieldGoesToTheKeychainNotTheConfigura
     }
 }
 
+// The switch is offered only where it can change Money out: a cost account that counts in money.
+TEST(EditAccountForm, countInMoneyOutIsOfferedOnlyWhereTheAccountCanJoinTheTotal) {
+    struct Case {
+        const char* name;
+        LedgerSide side;
+        UsageUnit unit;
+        std::optional<UsageUnit> summary;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"spend in dollars", LedgerSide::cost, UsageUnit::usd, std::nullopt, true},
+        {"requests, such as a search service", LedgerSide::cost, UsageUnit::requests, std::nullopt, false},
+        {"requests with a request summary", LedgerSide::cost, UsageUnit::requests, UsageUnit::requests, false},
+        {"credits whose reading is priced in dollars", LedgerSide::cost, UsageUnit::credits, UsageUnit::usd, true},
+        {"revenue", LedgerSide::revenue, UsageUnit::usd, UsageUnit::usd, false},
+        {"a registrar", LedgerSide::domains, UsageUnit::domains, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AccountState state;
+        state.descriptor.ledgerSide = c.side;
+        state.descriptor.unit = c.unit;
+        if (c.summary) {
+            UsageSnapshot snapshot;
+            snapshot.spendSummary = SpendSummary{};
+            snapshot.spendSummary->unit = *c.summary;
+            state.snapshot = snapshot;
+        }
+        EXPECT_EQ(EditAccountForm::offersCountsInTotals(state), c.offered);
+    }
+}
+
 TEST(EditAccountForm, tagsAreAddedTrimmedOnceInAnyCaseAndRemovedByExactSpelling) {
     EditAccountForm form;
     form.tags = {"Work", "work-2"};

@@ -65,23 +65,40 @@ TEST(OnboardingPages, alwaysFourDotsWithOnlyTheCurrentOneWide) {
 }
 
 TEST(OnboardingPages, theLastPageHasOneWordingWithAccountsAndOneWithout) {
-    const OnboardingPages::Heading with = OnboardingPages::heading(Page::done, true);
-    const OnboardingPages::Heading without = OnboardingPages::heading(Page::done, false);
+    const OnboardingPages::Heading with = OnboardingPages::heading(Page::done, true, true);
+    const OnboardingPages::Heading without = OnboardingPages::heading(Page::done, false, true);
     EXPECT_EQ(with.title, "You are set up");
     EXPECT_EQ(with.subtitle, "Your accounts are in the tray. Click one for its numbers, right click for Settings.");
     EXPECT_EQ(without.title, "Ready when you are");
     EXPECT_EQ(without.subtitle, "Open Settings from the tray icon whenever you want to add an account.");
-    EXPECT_EQ(OnboardingPages::doneMark(true),
+    EXPECT_EQ(OnboardingPages::doneMark(true, true),
               (OnboardingPages::Mark{"checkmark.circle.fill", OnboardingTint::success}));
-    EXPECT_EQ(OnboardingPages::doneMark(false),
+    EXPECT_EQ(OnboardingPages::doneMark(false, true),
               (OnboardingPages::Mark{"menubar.arrow.up.rectangle", OnboardingTint::accent}));
     // The other pages read the same whatever the accounts.
     for (const Page page : {Page::welcome, Page::chooseSide, Page::addAccount}) {
-        EXPECT_EQ(OnboardingPages::heading(page, true), OnboardingPages::heading(page, false));
+        for (const bool tray : {true, false}) {
+            EXPECT_EQ(OnboardingPages::heading(page, true, tray), OnboardingPages::heading(page, false, tray));
+        }
     }
-    EXPECT_EQ(OnboardingPages::heading(Page::welcome, false).title, "Both sides of your ledger, in the tray");
-    EXPECT_EQ(OnboardingPages::heading(Page::chooseSide, false).title, "Where do you want to start?");
-    EXPECT_EQ(OnboardingPages::heading(Page::addAccount, false).title, "Connect your first account");
+    EXPECT_EQ(OnboardingPages::heading(Page::welcome, false, true).title, "Both sides of your ledger, in the tray");
+    EXPECT_EQ(OnboardingPages::heading(Page::chooseSide, false, true).title, "Where do you want to start?");
+    EXPECT_EQ(OnboardingPages::heading(Page::addAccount, false, true).title, "Connect your first account");
+}
+
+// A desktop without a tray opens Tallywick's window instead, so the pages send the user there and
+// to its Settings button; the mark shows a window rather than a tray item.
+TEST(OnboardingPages, withoutATrayThePagesNameTallywicksWindow) {
+    EXPECT_EQ(OnboardingPages::heading(Page::welcome, false, false).title,
+              "Both sides of your ledger, in Tallywick's window");
+    EXPECT_EQ(OnboardingPages::heading(Page::done, true, false).subtitle,
+              "Your accounts are in Tallywick's window. Click one for its numbers, or its Settings button to change "
+              "them.");
+    EXPECT_EQ(OnboardingPages::heading(Page::done, false, false).subtitle,
+              "Use the Settings button in Tallywick's window whenever you want to add an account.");
+    EXPECT_EQ(OnboardingPages::doneMark(false, false),
+              (OnboardingPages::Mark{"macwindow.badge.plus", OnboardingTint::accent}));
+    EXPECT_EQ(OnboardingPages::doneMark(true, false), OnboardingPages::doneMark(true, true));
 }
 
 TEST(OnboardingPages, pagesCarryTheirLinesCardsAndTiles) {

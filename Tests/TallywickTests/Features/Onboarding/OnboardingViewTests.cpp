@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QComboBox>
 #include <QGraphicsOpacityEffect>
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -44,11 +46,12 @@ protected:
         AccessibilitySettings::setReduceMotionOverride(std::nullopt);
     }
 
-    OnboardingView& open(std::vector<AccountState> states = {}) {
+    OnboardingView& open(std::vector<AccountState> states = {}, bool tray = true) {
         view_.reset();
         const Date now = Date::now();
         model_ = std::make_unique<AppModel>(
             AppModel::Services{}, [now] { return now; }, std::make_shared<TimerScheduler>());
+        model_->setHasTray(tray);
         AppModel::Preview preview;
         preview.states = std::move(states);
         model_->showPreview(std::move(preview));
@@ -214,6 +217,56 @@ TEST_F(Walkthrough, theLastPageSaysWhetherAccountsExist) {
         }
         EXPECT_EQ(page(), "page-done");
         EXPECT_EQ(title(), row.title);
+    }
+}
+
+// Every text the user can see or hear on the page shown: labels, buttons and their tooltips.
+std::vector<std::string> visibleTexts(const QWidget& page) {
+    std::vector<std::string> texts;
+    for (const QWidget* widget : page.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&page)) {
+            continue;
+        }
+        if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+            texts.push_back(label->text().toStdString());
+        } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+            texts.push_back(button->text().toStdString());
+        } else if (const auto* field = qobject_cast<const QLineEdit*>(widget)) {
+            texts.push_back(field->placeholderText().toStdString());
+        }
+        texts.push_back(widget->toolTip().toStdString());
+        texts.push_back(widget->accessibleName().toStdString());
+    }
+    return texts;
+}
+
+// A desktop without a tray shows Tallywick in a window of its own, so no page may send the user to
+// a tray; with one, the pages do name it (the check below would otherwise prove nothing).
+TEST_F(Walkthrough, onlyADesktopWithATrayIsToldAboutTheTray) {
+    const QRegularExpression namesTray(QStringLiteral("\\btray\\b"), QRegularExpression::CaseInsensitiveOption);
+    for (const bool tray : {true, false}) {
+        for (const bool accounts : {false, true}) {
+            SCOPED_TRACE(std::string(tray ? "tray" : "no tray") + (accounts ? ", accounts" : ", no accounts"));
+            open(accounts ? SampleData::states(Date::now()) : std::vector<AccountState>{}, tray);
+            int trayTexts = 0;
+            int windowTexts = 0;
+            for (int step = 0; step < OnboardingPages::steps; ++step) {
+                for (const std::string& text : visibleTexts(*view_)) {
+                    if (QString::fromStdString(text).contains(namesTray)) {
+                        ++trayTexts;
+                        EXPECT_TRUE(tray) << page() << ": " << text;
+                    }
+                    windowTexts += text.find("Tallywick's window") != std::string::npos ? 1 : 0;
+                }
+                if (step + 1 < OnboardingPages::steps) {
+                    main()->click();
+                }
+            }
+            EXPECT_EQ(page(), "page-done");
+            EXPECT_EQ(trayTexts > 0, tray);
+            // The first and last pages say where Tallywick lives instead.
+            EXPECT_EQ(windowTexts, tray ? 0 : 2);
+        }
     }
 }
 

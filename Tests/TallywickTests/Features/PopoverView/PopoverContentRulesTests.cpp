@@ -54,7 +54,7 @@ TEST(PopoverContent, theBoardWinsThenTheOverviewThenARegistrarsOwnBoard) {
 }
 
 TEST(PopoverContent, anAccountOffersItsTabsAndAnUnofferedTabShowsTheCard) {
-    AccountState withoutReading = sampleState("OpenRouter");
+    AccountState withoutReading = sampleState("Firecrawl");
     withoutReading.snapshot.reset();
     struct Case {
         const char* name;
@@ -70,7 +70,7 @@ TEST(PopoverContent, anAccountOffersItsTabsAndAnUnofferedTabShowsTheCard) {
         {"revenue has no projects", sampleState("Stripe"), projects, {overview, activity, mrr}, overview},
         {"coding assistant with folders", sampleState("Claude Code"), projects, {overview, projects}, projects},
         {"coding assistant has no MRR", sampleState("Claude Code"), mrr, {overview, projects}, overview},
-        {"credits only: the card alone", sampleState("OpenRouter"), activity, {overview}, overview},
+        {"credits only: the card alone", sampleState("Firecrawl"), activity, {overview}, overview},
         {"no reading at all", withoutReading, projects, {overview}, overview},
     };
     const DateInterval window = SpendWindow::week().interval(now, Calendar::tallywick());

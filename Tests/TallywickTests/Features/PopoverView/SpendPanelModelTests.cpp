@@ -284,8 +284,8 @@ TEST(SpendPanelModel, dailyValuesOutsideTheRealLineStillGiveTexts) {
 }
 
 TEST(SpendPanelModel, theSampleAccountsFootnotesSayWhichFiguresAreEstimates) {
-    // Claude Code prices local logs, so its sample reads as an estimate like the real account; the
-    // others report what their provider's API said.
+    // The two coding assistants price local logs, so their samples read as estimates like the real
+    // accounts; the others report what their provider's API said.
     for (const AccountState& state : SampleData::states(Date::now())) {
         if (!state.snapshot || !state.snapshot->spendSummary) {
             continue;
@@ -294,6 +294,8 @@ TEST(SpendPanelModel, theSampleAccountsFootnotesSayWhichFiguresAreEstimates) {
         const std::string footnote = modelOf(*state.snapshot->spendSummary, state.descriptor.ledgerSide).footnote;
         if (state.account.providerID == ProviderID::claudeCode) {
             EXPECT_EQ(footnote, "Estimated from local Claude logs at API rates. Not a bill.");
+        } else if (state.account.providerID == ProviderID::codex) {
+            EXPECT_EQ(footnote, "Estimated from local Codex logs at API rates. Not a bill.");
         } else {
             EXPECT_EQ(footnote, "Reported by the provider's API.");
         }

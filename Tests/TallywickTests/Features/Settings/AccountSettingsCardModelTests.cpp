@@ -177,8 +177,11 @@ TEST(AccountSettingsCardModel, actionsMenuWithAndWithoutReorder) {
                                         "Remove\u2026!"}));
     EXPECT_EQ(menu(Model::Reorder{true, false}), (std::vector<std::string>{"Refresh now", "Edit\u2026", "-", "Move up",
                                                                            "Move down(off)", "-", "Remove\u2026!"}));
-    EXPECT_EQ(Model::switchTooltip(true), "Showing in the tray");
-    EXPECT_EQ(Model::switchTooltip(false), "Hidden from the tray");
+    EXPECT_EQ(Model::switchTooltip(true, true), "Showing in the tray");
+    EXPECT_EQ(Model::switchTooltip(false, true), "Hidden from the tray");
+    // Without a tray the accounts live in Tallywick's window.
+    EXPECT_EQ(Model::switchTooltip(true, false), "Showing in Tallywick's window");
+    EXPECT_EQ(Model::switchTooltip(false, false), "Hidden from Tallywick's window");
 }
 
 TEST(StatusChipTint, aTertiaryChipWritesInTheSecondaryColour) {
@@ -219,6 +222,47 @@ TEST(AccountSettingsCardModel, aProviderListedOnlySaysSoInPlaceOfItsFetchError) 
     }
     EXPECT_FALSE(Model::readsService(ProviderID::elevenlabs));
     EXPECT_TRUE(Model::readsService(ProviderID::stripe));
+}
+
+// The chip above the calm coverage sentence agrees with it: no "Error" for a provider this build
+// only lists, while anything else that went wrong with such an account keeps its alarm.
+TEST(AccountSettingsCardModel, aListedOnlyProviderWearsANeutralChipInPlaceOfError) {
+    const std::string notRead = "ElevenLabs: no strategy produced a result";
+    struct Case {
+        const char* name;
+        ProviderID provider;
+        std::optional<std::string> error;
+        bool needsUserAction;
+        bool enabled;
+        const char* text;
+        StatusChipTint tint;
+    };
+    const Case cases[] = {
+        {"listed, after a fetch", ProviderID::elevenlabs, notRead, false, true, "Listed only",
+         StatusChipTint::tertiaryText},
+        {"listed, keyring locked", ProviderID::elevenlabs, "Your keyring is locked, so Tallywick could not use it.",
+         false, true, "Error", StatusChipTint::orange},
+        {"listed, key to mend", ProviderID::elevenlabs, notRead, true, true, "Needs attention", StatusChipTint::error},
+        {"listed, paused", ProviderID::elevenlabs, notRead, false, false, "Paused", StatusChipTint::tertiaryText},
+        {"read, with the same words", ProviderID::stripe, "Stripe: no strategy produced a result", false, true, "Error",
+         StatusChipTint::orange},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AccountState state = account();
+        state.descriptor.id = c.provider;
+        state.errorMessage = c.error;
+        state.needsUserAction = c.needsUserAction;
+        state.account.enabled = c.enabled;
+        EXPECT_EQ(Model::statusText(state, false), c.text);
+        EXPECT_EQ(Model::statusTint(state), c.tint);
+    }
+    // An old reading does not make a provider that cannot be read "Stale".
+    AccountState listed = account();
+    listed.descriptor.id = ProviderID::elevenlabs;
+    listed.errorMessage = notRead;
+    listed.snapshot = reading(3, std::nullopt);
+    EXPECT_EQ(Model::statusText(listed, true), "Listed only");
 }
 
 } // namespace

@@ -32,8 +32,9 @@ TEST(AdvancedPaneModel, importAndReportSentences) {
         EXPECT_EQ(Model::importStatus(c.added, c.notStored, noKeyring), c.status);
     }
     // The whole path, so the report can be found without a file manager.
-    EXPECT_EQ(Model::reportWritten("/home/me/Downloads/Tallywick Report.txt"),
-              "Saved to /home/me/Downloads/Tallywick Report.txt. Drag it into the chat.");
+    EXPECT_EQ(
+        Model::reportWritten("/home/me/Downloads/Tallywick Report.txt"),
+        "Saved to /home/me/Downloads/Tallywick Report.txt. Drag it into your chat or email with Tallywick support.");
     EXPECT_EQ(Model::reportFailed("Disk full."), "Could not write the report: Disk full.");
 }
 

@@ -33,6 +33,8 @@ struct AdvancedPaneBench {
     test::ModelBench bench;
     int keyManagerOpened = 0;
     std::vector<std::filesystem::path> revealed;
+    // False: the desktop has no file manager that answers and nothing could be opened.
+    bool fileManagerAnswers = true;
     std::vector<std::string> copied;
     std::string log = "fetched with sk-ABCDEFGHIJKLMNOP today";
     std::optional<std::filesystem::path> chosenFile;
@@ -47,7 +49,12 @@ struct AdvancedPaneBench {
         AdvancedPane::Services s;
         s.keyManagerInstalled = true;
         s.openKeyManager = [this] { ++keyManagerOpened; };
-        s.reveal = [this](const std::filesystem::path& path) { revealed.push_back(path); };
+        s.reveal = [this](const std::filesystem::path& path, std::function<void(bool)> done) {
+            revealed.push_back(path);
+            if (done) {
+                done(fileManagerAnswers);
+            }
+        };
         s.copyText = [this](const std::string& text) { copied.push_back(text); };
         s.debugLog = [this] { return log; };
         s.configFile = [this] { return bench.dir / "config" / "config.json"; };
@@ -108,6 +115,30 @@ TEST(AdvancedPane, shortcutsUseTheirServicesAndNothingElse) {
     EXPECT_EQ(version->text().toStdString(), TallywickVersion::display());
 }
 
+// Where no file manager answers, a Reveal or Show in Folder click still answers: the row says so
+// and where the file is.
+TEST(AdvancedPane, aRevealThatShowsNothingSaysWhereTheFileIs) {
+    AdvancedPaneBench b([](AdvancedPane::Services& s) { s.logFile = "/home/me/.config/tallywick/tallywick.log"; });
+    b.fileManagerAnswers = false;
+    const std::filesystem::path config = b.bench.dir / "config" / "config.json";
+    b.pane->button("Config file")->click();
+    EXPECT_EQ(b.help("Config file"), "No file manager answered, so nothing opened. It is at " + config.string() + ".");
+    b.pane->button("Log file")->click();
+    EXPECT_EQ(b.help("Log file"),
+              "No file manager answered, so nothing opened. It is at /home/me/.config/tallywick/tallywick.log.");
+
+    // The report's own status already names its place; its Show in Folder says the same as the others.
+    b.pane->button("Report for support")->click();
+    b.bench.settle();
+    ASSERT_EQ(b.revealed.size(), 3u);
+    const std::filesystem::path report = b.revealed.back();
+    EXPECT_EQ(b.help("Report for support"),
+              "Saved to " + report.string() + ". Drag it into your chat or email with Tallywick support.");
+    b.pane->button("Show in Folder")->click();
+    EXPECT_EQ(b.help("Report for support"),
+              "No file manager answered, so nothing opened. It is at " + report.string() + ".");
+}
+
 TEST(AdvancedPane, aKnownLogFileIsShownAndRevealed) {
     AdvancedPaneBench b([](AdvancedPane::Services& s) { s.logFile = "/home/me/.config/tallywick/tallywick.log"; });
     EXPECT_EQ(b.help("Log file"), "/home/me/.config/tallywick/tallywick.log");
@@ -143,7 +174,8 @@ TEST(AdvancedPane, backupExportResetAndImportReportUnderMoveToAnotherComputer) {
 
     EXPECT_EQ(b.help("Move to another computer"), "Export here, import there.");
     b.confirm(BackupSheet::Mode::export_, file);
-    EXPECT_EQ(b.help("Move to another computer"), "Exported to Tallywick Backup.tallywick.");
+    EXPECT_EQ(b.help("Move to another computer"),
+              "Exported to Tallywick Backup.tallywick in " + file.parent_path().string() + ".");
 
     // The status is set only after the reload and the shell's reset callback.
     int resetsSeenBeforeStatus = -1;
@@ -244,7 +276,8 @@ TEST(AdvancedPane, backupSheetHandsItsFileToTheConfirmation) {
     sheet->confirmationInput()->setText(QString::fromUtf8(passphrase));
     sheet->primaryButton()->click();
     b.bench.settle();
-    EXPECT_EQ(b.help("Move to another computer"), "Exported to chosen.tallywick.");
+    EXPECT_EQ(b.help("Move to another computer"),
+              "Exported to chosen.tallywick in " + b.chosenFile->parent_path().string() + ".");
     EXPECT_TRUE(std::filesystem::exists(*b.chosenFile));
 }
 
@@ -287,7 +320,8 @@ TEST(AdvancedPane, supportReportIsBusyUntilWrittenThenRevealed) {
     const std::filesystem::path report = b.revealed[0];
     EXPECT_TRUE(report.is_absolute());
     EXPECT_TRUE(std::filesystem::exists(report));
-    EXPECT_EQ(b.help("Report for support"), "Saved to " + report.string() + ". Drag it into the chat.");
+    EXPECT_EQ(b.help("Report for support"),
+              "Saved to " + report.string() + ". Drag it into your chat or email with Tallywick support.");
 
     // The status offers the report's folder again, for as long as it stands.
     QPushButton* folder = b.pane->button("Show in Folder");
