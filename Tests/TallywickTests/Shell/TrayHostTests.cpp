@@ -121,14 +121,15 @@ TEST(TrayHost, KeepsTheConfigurationOrderAtEveryStart) {
             return at.size();
         };
         ASSERT_TRUE(untilTray([&] { return allPlaced(controller) && places() == 10; })) << "start " << start;
-        std::vector<const StatusItem*> byPlace;
+        // Each place is read once: the tray may lay its icons out again while they are sorted, and a
+        // comparison that changes its answer midway is no ordering at all.
+        std::vector<std::pair<int, const StatusItem*>> byPlace;
         for (const auto& [id, item] : controller.items()) {
-            byPlace.push_back(item);
+            byPlace.emplace_back(item->geometry().x(), item);
         }
-        std::sort(byPlace.begin(), byPlace.end(),
-                  [](const StatusItem* a, const StatusItem* b) { return a->geometry().x() < b->geometry().x(); });
+        std::sort(byPlace.begin(), byPlace.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         std::vector<std::string> order;
-        for (const StatusItem* item : byPlace) {
+        for (const auto& [x, item] : byPlace) {
             order.push_back(labelOf(model, item));
         }
         // Left to right, as the popover and Settings list them.
