@@ -140,8 +140,9 @@ TEST(MCPClient, overRealSocketsReadsAStreamOnlyUpToItsAnswer) {
             EXPECT_TRUE(c.timesOut) << error.what();
             EXPECT_EQ(error, HTTPAPIError::timedOut());
         }
-        // Nothing waits for a stream that stays open, only the one that never answers does.
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+        // Nothing waits for a stream that stays open, only the one that never answers does. Waiting
+        // would take the whole 10 s message limit; the margin below it is for a loaded machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 9s);
         // The session is ended after its call, whatever the call gave.
         const auto requests = server.server.requests();
         ASSERT_FALSE(requests.empty());
