@@ -19,14 +19,15 @@ namespace tw {
 using detail::qtText;
 
 CredentialBlock::CredentialBlock(const ProviderDescriptor& descriptor, QWidget* parent)
-    : CredentialBlock(descriptor, Opener(), parent) {}
+    : CredentialBlock(descriptor, Opener(), false, parent) {}
 
-CredentialBlock::CredentialBlock(const ProviderDescriptor& descriptor, Opener opener, QWidget* parent)
+CredentialBlock::CredentialBlock(const ProviderDescriptor& descriptor, Opener opener, bool compact, QWidget* parent)
     : QWidget(parent)
-    , opener_(std::move(opener)) {
+    , opener_(std::move(opener))
+    , compact_(compact) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(static_cast<int>(Tokens::Space::large));
+    stack->setSpacing(static_cast<int>(compact ? Tokens::Space::medium : Tokens::Space::large));
     for (const detail::AddAccountForm::Field& field : detail::AddAccountForm::fields(descriptor)) {
         stack->addWidget(fieldWidget(field));
     }
@@ -38,7 +39,7 @@ CredentialBlock::CredentialBlock(const ProviderDescriptor& descriptor, Opener op
 
 void CredentialBlock::addSettings(const ProviderDescriptor& descriptor, bool required) {
     auto* block = new SettingsBlock(AccountSettings::ownFields(descriptor),
-                                    required ? SettingsBlock::Part::required : SettingsBlock::Part::advanced);
+                                    required ? SettingsBlock::Part::required : SettingsBlock::Part::advanced, compact_);
     (required ? required_ : advanced_) = block;
     connect(block, &SettingsBlock::settingEdited, this, &CredentialBlock::settingEdited);
     connect(block, &SettingsBlock::expandedChanged, this, &CredentialBlock::resized);
@@ -78,8 +79,12 @@ QWidget* CredentialBlock::fieldWidget(const detail::AddAccountForm::Field& field
         links->addStretch(1);
         column->addLayout(links);
     }
-    const std::optional<std::string> help =
+    std::optional<std::string> help =
         field.field.help.empty() ? std::nullopt : std::optional<std::string>(field.field.help);
+    if (compact_ && help) {
+        input->setToolTip(qtText(*help));
+        help.reset();
+    }
     return new LabelledField(field.title, help, content);
 }
 

@@ -30,8 +30,10 @@ public:
     using Opener = std::function<bool(const URL&)>;
 
     explicit CredentialBlock(const ProviderDescriptor& descriptor, QWidget* parent = nullptr);
-    // Links open through `opener` (the desktop's browser when it is empty).
-    CredentialBlock(const ProviderDescriptor& descriptor, Opener opener, QWidget* parent = nullptr);
+    // Links open through `opener` (the desktop's browser when it is empty). Compact (the
+    // walkthrough's small window) sets the inputs closer and keeps help lines as tooltips.
+    CredentialBlock(const ProviderDescriptor& descriptor, Opener opener, bool compact = false,
+                    QWidget* parent = nullptr);
 
     // Puts the caller's values into the inputs that are shown.
     void setValues(const std::string& secret, const std::string& secondarySecret);
@@ -58,6 +60,7 @@ private:
     void addSettings(const ProviderDescriptor& descriptor, bool required);
 
     Opener opener_;
+    bool compact_ = false;
     QLineEdit* primary_ = nullptr;
     QLineEdit* secondary_ = nullptr;
     bool primaryMasked_ = false;

@@ -16,13 +16,14 @@ namespace tw {
 
 using detail::qtText;
 
-SettingsBlock::SettingsBlock(const std::vector<SettingField>& fields, Part part, QWidget* parent)
+SettingsBlock::SettingsBlock(const std::vector<SettingField>& fields, Part part, bool compact, QWidget* parent)
     : QWidget(parent) {
     const std::vector<SettingField> shown =
         part == Part::required ? AccountSettings::required(fields) : AccountSettings::advanced(fields);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(static_cast<int>(Tokens::Space::large));
+    const int spacing = static_cast<int>(compact ? Tokens::Space::medium : Tokens::Space::large);
+    stack->setSpacing(spacing);
     if (shown.empty()) {
         hide();
         return;
@@ -37,11 +38,15 @@ SettingsBlock::SettingsBlock(const std::vector<SettingField>& fields, Part part,
         disclosure_->setArrowType(Qt::RightArrow);
         disclosure_->setFont(Tokens::Typography::captionStrong());
         disclosure_->setAccessibleName(qtText(advancedTitle));
+        // A disclosure, not a button: open or closed it reads as a line with its arrow.
+        disclosure_->setStyleSheet(
+            QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
+        disclosure_->setCursor(Qt::PointingHandCursor);
         stack->addWidget(disclosure_, 0, Qt::AlignLeft);
         body_ = new QWidget;
         column = new QVBoxLayout(body_);
         column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(static_cast<int>(Tokens::Space::large));
+        column->setSpacing(spacing);
         body_->hide();
         stack->addWidget(body_);
         connect(disclosure_, &QToolButton::toggled, this, &SettingsBlock::setExpanded);
@@ -50,8 +55,11 @@ SettingsBlock::SettingsBlock(const std::vector<SettingField>& fields, Part part,
         fields_[field.key] = field;
         QWidget* input = inputFor(field);
         inputs_[field.key] = input;
-        const std::optional<std::string> help =
-            field.help.empty() ? std::nullopt : std::optional<std::string>(field.help);
+        std::optional<std::string> help = field.help.empty() ? std::nullopt : std::optional<std::string>(field.help);
+        if (compact && help) {
+            input->setToolTip(qtText(*help));
+            help.reset();
+        }
         column->addWidget(new LabelledField(field.title, help, input));
     }
 }

@@ -24,8 +24,9 @@ class SettingsBlock : public QWidget {
 public:
     enum class Part { required, advanced };
 
-    // Shows the settings of `part` among `fields`; empty (and hidden) when there are none.
-    SettingsBlock(const std::vector<SettingField>& fields, Part part, QWidget* parent = nullptr);
+    // Shows the settings of `part` among `fields`; empty (and hidden) when there are none. Compact
+    // (the walkthrough's small window) keeps each help line as the input's tooltip instead.
+    SettingsBlock(const std::vector<SettingField>& fields, Part part, bool compact = false, QWidget* parent = nullptr);
 
     bool isEmpty() const { return inputs_.empty(); }
     // Puts the caller's values into the inputs; a key without a value shows empty (or "not set").

@@ -6,6 +6,7 @@
 #include "Features/Onboarding/AddAccountInline.hpp"
 
 #include "DesignSystem/LabelledField.hpp"
+#include "DesignSystem/SlimScrollBars.hpp"
 #include "DesignSystem/TokenLabel.hpp"
 #include "DesignSystem/Tokens.hpp"
 #include "Features/AccountSheets/CredentialBlock.hpp"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tw {
@@ -85,7 +87,16 @@ AddAccountInline::AddAccountInline(AppModel& model, std::optional<LedgerSide> si
     state_->form.providerID = Rules::openingProvider(ProviderManifest::all());
     Rules::firstShow(state_->form, state_->choices, lookUp);
 
-    auto* stack = new QVBoxLayout(this);
+    // The window has a fixed size and a store's form is taller than the page, so the form scrolls
+    // rather than squeezing its inputs.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    content_ = new QWidget;
+    auto* stack = new QVBoxLayout(content_);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(static_cast<int>(Tokens::Space::medium));
 
@@ -104,7 +115,7 @@ AddAccountInline::AddAccountInline(AppModel& model, std::optional<LedgerSide> si
             updateButton();
         }
     });
-    stack->addWidget(new LabelledField("Label", std::string("Name it after the client."), label_));
+    stack->addWidget(new LabelledField("Label", std::nullopt, label_));
 
     credentialSlot_ = new QVBoxLayout;
     credentialSlot_->setContentsMargins(0, 0, 0, 0);
@@ -119,6 +130,10 @@ AddAccountInline::AddAccountInline(AppModel& model, std::optional<LedgerSide> si
     connect(add_, &QPushButton::clicked, this, [this] { submit(); });
     stack->addWidget(add_, 0, Qt::AlignLeft);
     stack->addStretch(1);
+
+    scroll->setWidget(content_);
+    detail::SlimScrollBars::apply(*scroll);
+    outer->addWidget(scroll);
 
     connect(&model_, &AppModel::actionErrorChanged, this, [this] { showError(); });
     rebuildCredentials();
@@ -155,7 +170,9 @@ void AddAccountInline::rebuildCredentials() {
     if (!descriptor) {
         return;
     }
-    block_ = new CredentialBlock(*descriptor, [this](const URL& url) { return state_->opener && state_->opener(url); });
+    block_ = new CredentialBlock(
+        *descriptor, [this](const URL& url) { return state_->opener && state_->opener(url); }, true);
+    connect(block_, &CredentialBlock::resized, this, [this] { content_->adjustSize(); });
     block_->setValues(state_->form.secret, state_->form.secondary);
     block_->setSettings(state_->form.settings);
     const auto bind = [this](std::string Rules::Form::*value) {

@@ -75,6 +75,7 @@ private:
     std::unique_ptr<State> state_;
     QComboBox* picker_ = nullptr;
     QLineEdit* label_ = nullptr;
+    QWidget* content_ = nullptr;
     QLabel* coverage_ = nullptr;
     QVBoxLayout* credentialSlot_ = nullptr;
     CredentialBlock* block_ = nullptr;
