@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace tw {
@@ -55,6 +56,20 @@ QLineEdit* textField(const QString& placeholder) {
     field->setMinimumHeight(24);
     return field;
 }
+
+// As tall as its content, where the stock area stops at a few lines: the page's layout then gives it
+// all the room the form needs and no more, and it scrolls only when the page has less.
+class FittingScrollArea final : public QScrollArea {
+public:
+    QSize sizeHint() const override {
+        const QWidget* content = widget();
+        if (!content) {
+            return QScrollArea::sizeHint();
+        }
+        const QSize wanted = content->sizeHint();
+        return {wanted.width() + verticalScrollBar()->sizeHint().width(), wanted.height()};
+    }
+};
 
 } // namespace
 
@@ -91,13 +106,17 @@ AddAccountInline::AddAccountInline(AppModel& model, std::optional<LedgerSide> si
     // rather than squeezing its inputs.
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
+    auto* scroll = new FittingScrollArea;
+    scroll_ = scroll;
+    // As tall as the form up to the page's room, so a short form keeps its button close by.
+    scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     content_ = new QWidget;
     auto* stack = new QVBoxLayout(content_);
-    stack->setContentsMargins(0, 0, 0, 0);
+    // Room on the right for the scroll bar, so it never sits on an input.
+    stack->setContentsMargins(0, 0, static_cast<int>(Tokens::Space::medium), 0);
     stack->setSpacing(static_cast<int>(Tokens::Space::medium));
 
     buildPicker();
@@ -124,16 +143,19 @@ AddAccountInline::AddAccountInline(AppModel& model, std::optional<LedgerSide> si
     error_ = new detail::TokenLabel(QString(), Tokens::Typography::caption(),
                                     [](const QPalette&) { return Tokens::Colors::error(); });
     error_->setWordWrap(true);
-    stack->addWidget(error_);
+    stack->addStretch(1);
 
     add_ = new OnboardingButton(QStringLiteral("Add account"), true);
     connect(add_, &QPushButton::clicked, this, [this] { submit(); });
-    stack->addWidget(add_, 0, Qt::AlignLeft);
-    stack->addStretch(1);
 
     scroll->setWidget(content_);
     detail::SlimScrollBars::apply(*scroll);
     outer->addWidget(scroll);
+    // The error line and the button stay in view however far the form is scrolled.
+    outer->setSpacing(static_cast<int>(Tokens::Space::medium));
+    outer->addWidget(error_);
+    outer->addWidget(add_, 0, Qt::AlignLeft);
+    outer->addStretch(1);
 
     connect(&model_, &AppModel::actionErrorChanged, this, [this] { showError(); });
     rebuildCredentials();
@@ -172,7 +194,7 @@ void AddAccountInline::rebuildCredentials() {
     }
     block_ = new CredentialBlock(
         *descriptor, [this](const URL& url) { return state_->opener && state_->opener(url); }, true);
-    connect(block_, &CredentialBlock::resized, this, [this] { content_->adjustSize(); });
+    connect(block_, &CredentialBlock::resized, this, [this] { scroll_->updateGeometry(); });
     block_->setValues(state_->form.secret, state_->form.secondary);
     block_->setSettings(state_->form.settings);
     const auto bind = [this](std::string Rules::Form::*value) {
@@ -188,6 +210,7 @@ void AddAccountInline::rebuildCredentials() {
         updateButton();
     });
     credentialSlot_->addWidget(block_);
+    scroll_->updateGeometry();
 }
 
 void AddAccountInline::buildPicker() {

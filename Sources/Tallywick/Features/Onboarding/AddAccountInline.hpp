@@ -17,6 +17,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace tw {
@@ -75,6 +76,7 @@ private:
     std::unique_ptr<State> state_;
     QComboBox* picker_ = nullptr;
     QLineEdit* label_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr;
     QLabel* coverage_ = nullptr;
     QVBoxLayout* credentialSlot_ = nullptr;
