@@ -40,6 +40,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -232,6 +233,9 @@ public:
                       std::function<void()> done = {});
     void testConnection(ProviderID providerID, std::string secret, std::string secondarySecret,
                         std::function<void(const ConnectionTest&)> done);
+    // The same with the account's settings as typed, applied as the account's overrides would be.
+    void testConnection(ProviderID providerID, std::string secret, std::string secondarySecret,
+                        std::map<std::string, std::string> settings, std::function<void(const ConnectionTest&)> done);
     // Reads the stored key off the GUI thread, never prompting; absent when unknown, missing or unreadable.
     void storedValue(const UUID& accountID, bool secondary,
                      std::function<void(const std::optional<std::string>&)> done);

@@ -8,7 +8,9 @@
 #include "Foundation/NumberText.hpp"
 #include "MagnificConnect.hpp"
 #include "Model/NotificationPresenter.hpp"
+#include "Providers/AccountSettings.hpp"
 #include "Providers/ProviderManifest.hpp"
+#include "Providers/UsageFetcher.hpp"
 #include "Support/Diagnostics/DiagnosticReport.hpp"
 #include "Support/Model/Formatting.hpp"
 #include "Support/Model/TallywickVersion.hpp"
@@ -260,14 +262,25 @@ void AppModel::afterWindowChange(std::function<void()> done) {
 
 void AppModel::testConnection(ProviderID providerID, std::string secret, std::string secondarySecret,
                               std::function<void(const ConnectionTest&)> done) {
+    testConnection(providerID, std::move(secret), std::move(secondarySecret), {}, std::move(done));
+}
+
+void AppModel::testConnection(ProviderID providerID, std::string secret, std::string secondarySecret,
+                              std::map<std::string, std::string> settings,
+                              std::function<void(const ConnectionTest&)> done) {
     const ProviderDescriptor* descriptor = ProviderManifest::descriptor(providerID);
     if (!descriptor) {
         done(ConnectionTest::failure("This build has no implementation for that provider."));
         return;
     }
     std::map<std::string, std::string> overrides;
-    if (descriptor->hostFromOverrideKey && !secondarySecret.empty()) {
+    // As the add does: only a second value that names a host is taken for the account's own host.
+    if (descriptor->hostFromOverrideKey && UsageFetcher::hostComponent(secondarySecret)) {
         overrides[*descriptor->hostFromOverrideKey] = secondarySecret;
+    }
+    // A typed setting wins over a host that arrived as the second value.
+    for (auto& [key, value] : AccountSettings::overrides(descriptor->settings, settings)) {
+        overrides[key] = std::move(value);
     }
     // An empty field sends no key at all, never an empty one.
     std::optional<std::string> key = secret.empty() ? std::nullopt : std::optional<std::string>(std::move(secret));

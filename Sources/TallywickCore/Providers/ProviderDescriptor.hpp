@@ -7,6 +7,7 @@
 #include "Providers/EndpointDoc.hpp"
 #include "Providers/LedgerSide.hpp"
 #include "Providers/ProviderID.hpp"
+#include "Providers/SettingField.hpp"
 #include "Providers/SourceKind.hpp"
 #include "Providers/UsageFetchStrategy.hpp"
 #include "Providers/UsageUnit.hpp"
@@ -49,14 +50,16 @@ struct ProviderDescriptor {
     // What the integration cannot read or how its figures should be taken.
     std::optional<std::string> caveat;
     std::optional<CredentialComplaint> credentialComplaint;
-    // When set, the second typed value is the account's own host, kept in the account's overrides
-    // under this key, and the fetcher admits that host.
+    // When set, the account's overrides hold the account's own host under this key (the setting
+    // among `settings` that names a host), and the fetcher admits that host.
     std::optional<std::string> hostFromOverrideKey;
     // The provider is asked for exactly the chosen spend window, so its accounts are fetched again
     // whenever the window changes.
     bool reportsWindowAsRange = false;
     // Tried first to last.
     std::vector<std::shared_ptr<const UsageFetchStrategy>> strategies;
+    // Every key of the account's overrides the strategies read, so the account forms can offer it.
+    std::vector<SettingField> settings;
 };
 
 } // namespace tw

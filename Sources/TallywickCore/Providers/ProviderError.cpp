@@ -24,6 +24,14 @@ ProviderError ProviderError::missingCredentials(std::string provider, std::strin
                          std::move(text));
 }
 
+ProviderError ProviderError::missingSetting(std::string provider, std::string sentence) {
+    std::string text = provider + ": " + sentence;
+    ProviderError error(Kind::missingCredentials, std::move(provider), std::move(sentence), std::nullopt, std::nullopt,
+                        0, std::move(text));
+    error.settingMissing_ = true;
+    return error;
+}
+
 ProviderError ProviderError::invalidCredentials(std::string provider) {
     std::string text = provider + " rejected this key. It may have been revoked or pasted incompletely.";
     return ProviderError(Kind::invalidCredentials, std::move(provider), {}, std::nullopt, std::nullopt, 0,

@@ -27,6 +27,9 @@ public:
     // `provider` is the name as the raiser gives it, normally the descriptor's display name.
     // "<provider>: no key stored yet. <hint>"
     static ProviderError missingCredentials(std::string provider, std::string hint);
+    // "<provider>: <sentence>": the keys are there but a setting the account cannot be read without
+    // is not, so the sentence says which and where to set it. Waits for the user as a missing key does.
+    static ProviderError missingSetting(std::string provider, std::string sentence);
     // "<provider> rejected this key. It may have been revoked or pasted incompletely."
     static ProviderError invalidCredentials(std::string provider);
     // "<provider> key lacks a required permission: <detail>"
@@ -56,6 +59,8 @@ public:
     int64_t status() const noexcept { return status_; }
 
     bool isMissingCredentials() const noexcept { return kind_ == Kind::missingCredentials; }
+    // A missing credential that is a setting, not a key (missingSetting).
+    bool isMissingSetting() const noexcept { return settingMissing_; }
     bool isInvalidCredentials() const noexcept { return kind_ == Kind::invalidCredentials; }
     bool isInsufficientPermissions() const noexcept { return kind_ == Kind::insufficientPermissions; }
     bool isRateLimited() const noexcept { return kind_ == Kind::rateLimited; }
@@ -69,7 +74,8 @@ public:
     // Same case and equal payloads.
     bool operator==(const ProviderError& other) const noexcept {
         return kind_ == other.kind_ && provider_ == other.provider_ && detail_ == other.detail_ &&
-               apiDetail_ == other.apiDetail_ && retryAfter_ == other.retryAfter_ && status_ == other.status_;
+               apiDetail_ == other.apiDetail_ && retryAfter_ == other.retryAfter_ && status_ == other.status_ &&
+               settingMissing_ == other.settingMissing_;
     }
 
 private:
@@ -82,6 +88,7 @@ private:
     std::optional<std::string> apiDetail_;
     std::optional<Date> retryAfter_;
     int64_t status_;
+    bool settingMissing_ = false;
 };
 
 } // namespace tw

@@ -17,6 +17,9 @@ ProviderError redacted(const ProviderError& error, const FetchSecrets& secrets) 
     std::string provider = s(error.provider());
     switch (error.kind()) {
     case ProviderError::Kind::missingCredentials:
+        if (error.isMissingSetting()) {
+            return ProviderError::missingSetting(std::move(provider), s(error.detail()));
+        }
         return ProviderError::missingCredentials(std::move(provider), s(error.detail()));
     case ProviderError::Kind::invalidCredentials:
         return ProviderError::invalidCredentials(std::move(provider));

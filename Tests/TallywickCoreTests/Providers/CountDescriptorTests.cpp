@@ -127,7 +127,7 @@ const DescriptorRow expectedDescriptors[] = {
      "Algolia",
      UsageUnit::requests,
      {"API key", "Application ID"},
-     {"Paste the Algolia API key", "ABCDE12345"},
+     {"Paste the Algolia API key", "Paste the Application ID"},
      "Dashboard, Settings, API Keys: the Usage API key, or a key\nwith the usage ACL. Usage data needs a Premium or "
      "Enterprise plan.",
      {"usage.algolia.com"},

@@ -23,6 +23,10 @@ TEST(ProviderError, textsAndUserActionOfEveryCase) {
     const Row rows[] = {
         {ProviderError::missingCredentials("Poe", "Paste a Poe API key."),
          "Poe: no key stored yet. Paste a Poe API key.", true},
+        // The keys are stored and a setting is what is missing: the sentence says so, and the account
+        // waits for the user all the same.
+        {ProviderError::missingSetting("Shop", "the store's address is not set."),
+         "Shop: the store's address is not set.", true},
         {ProviderError::invalidCredentials("Poe"),
          "Poe rejected this key. It may have been revoked or pasted incompletely.", true},
         {ProviderError::insufficientPermissions("Poe", "billing:read"),
@@ -57,6 +61,7 @@ TEST(ProviderError, equalityNeedsSameCaseAndPayloads) {
     EXPECT_NE(ProviderError::apiError("A", 500, std::nullopt), ProviderError::apiError("A", 500, ""));
     EXPECT_NE(ProviderError::apiError("A", 500, "x"), ProviderError::apiError("A", 502, "x"));
     EXPECT_NE(ProviderError::notAvailable("A", "x"), ProviderError::parseFailed("A", "x"));
+    EXPECT_NE(ProviderError::missingSetting("A", "x"), ProviderError::missingCredentials("A", "x"));
     EXPECT_NE(ProviderError::rateLimited("A", Date{1}), ProviderError::rateLimited("A", Date{2}));
 }
 

@@ -57,8 +57,8 @@ const DescriptorRow expectedDescriptors[] = {
      "storefront",
      "2026-09-17",
      {"GET https://your-store.example/wp-json/wc/v3/reports/sales"},
-     "Runs on your own store's domain, which you set in Advanced. Reported in the store's own currency, and nothing "
-     "is converted."},
+     "Runs on your own store's address, typed beside the keys. Reported in the store's own currency, which you set in "
+     "Advanced, and nothing is converted."},
     {ProviderID::shopify,
      "Shopify",
      {"Admin API access token", "Shop domain"},
@@ -192,8 +192,8 @@ TEST_F(SalesThroughTheFetcher, wooCommerceOnTheStoreHostItNames) {
     const AccountConfig hostless = account(ProviderID::woocommerce, {{"store", "my shop"}});
     keychain->store(hostless.keychainReference(), "ck_1");
     EXPECT_EQ(errorOf(fetch(hostless)),
-              ProviderError::missingCredentials("WooCommerce",
-                                                "Set your store's address in Advanced, for example shop.example.com."));
+              ProviderError::missingSetting("WooCommerce", "the store's address is not set. Add it as Store address in "
+                                                           "Settings, Accounts, Edit, for example shop.example.com."));
     keychain->store(config.keychainReference(), "\n");
     EXPECT_TRUE(errorOf(fetch(config)).isMissingCredentials());
     EXPECT_EQ(http->requestCount(), 1u);
@@ -219,7 +219,8 @@ TEST_F(SalesThroughTheFetcher, shopifyOnlyOnTheShopHost) {
     const AccountConfig keyed = account(ProviderID::shopify);
     keychain->store(keyed.keychainReference(), "shpat_stored");
     EXPECT_EQ(errorOf(fetch(keyed)),
-              ProviderError::missingCredentials("Shopify", "Add the shop's myshopify.com address."));
+              ProviderError::missingSetting("Shopify", "the shop's domain is not set. Add its myshopify.com address as "
+                                                       "Shop domain in Settings, Accounts, Edit."));
     keychain->store(keyed.secondaryKeychainReference(), "other.myshopify.com");
     http->enqueue(Reply::json(R"({"data":{"shopifyqlQuery":{"tableData":{"rows":[{"net_sales":3}]}}}})"));
     http->enqueue(Reply::status(500));

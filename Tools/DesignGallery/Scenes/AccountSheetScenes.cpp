@@ -1,16 +1,19 @@
-// Scenes of the account sheets: the add sheet for each kind of credential, the edit sheet with a
-// test's results and with a failed save, and the backup sheet in both modes.
+// Scenes of the account sheets: the add sheet for each kind of credential, a store with its address
+// and settings, a provider change, the edit sheet with a test's results, with a failed save and
+// with its settings open, and the backup sheet in both modes.
 #include "Scenes/Scenes.hpp"
 
 #include "Features/AccountSheets/AddAccountSheet.hpp"
 #include "Features/AccountSheets/BackupSheet.hpp"
 #include "Features/AccountSheets/CredentialBlock.hpp"
 #include "Features/AccountSheets/EditAccountSheet.hpp"
+#include "Features/AccountSheets/SettingsBlock.hpp"
 #include "GalleryModel.hpp"
 #include "Providers/ProviderError.hpp"
 #include "Providers/ProviderManifest.hpp"
 
 #include <QLineEdit>
+#include <QToolButton>
 
 namespace tw::gallery {
 namespace {
@@ -73,6 +76,16 @@ QWidget* editSheet(const AccountState& state, const std::function<void(EditAccou
     return sheet;
 }
 
+AccountState storeState() {
+    const ProviderDescriptor& descriptor = *ProviderManifest::descriptor(ProviderID::woocommerce);
+    AccountState state;
+    state.descriptor = ProviderDescriptorSummary(descriptor);
+    state.account.providerID = descriptor.id;
+    state.account.label = "Acme Store";
+    state.account.overrides = {{"store", "shop.acme-retail.com"}, {"currency", "EUR"}};
+    return state;
+}
+
 FetchOutcome testedOutcome() {
     FetchOutcome outcome;
     UsageSnapshot snapshot;
@@ -103,6 +116,32 @@ void addSheets(SceneList& list) {
                 sheet.labelInput()->setText(QStringLiteral("Acme Support Line"));
                 sheet.showTestResult(AppModel::ConnectionTest::failure(
                     "Twilio rejected this key. It may have been revoked or pasted incompletely."));
+            });
+        },
+        440);
+    // A store: both keys masked, its address beside them, the currency under "Advanced", opened.
+    list.add(
+        "AddAccountSheet", "storeWithAddress",
+        [] {
+            return addSheet(ProviderID::woocommerce, [](AddAccountSheet& sheet) {
+                CredentialBlock* block = sheet.credentialBlock();
+                block->input(false)->setText(QStringLiteral("ck_5f0c2a7d91e84b3c"));
+                block->input(true)->setText(QStringLiteral("cs_81d9b0e3a6f24c57"));
+                static_cast<QLineEdit*>(block->settingInput("store"))->setText(QStringLiteral("shop.acme-retail.com"));
+                block->advanced()->setExpanded(true);
+                static_cast<QLineEdit*>(block->settingInput("currency"))->setText(QStringLiteral("EUR"));
+            });
+        },
+        440);
+    // Typed for Twilio, then WooCommerce chosen: a clean form, no verdict.
+    list.add(
+        "AddAccountSheet", "providerChanged",
+        [] {
+            return addSheet(ProviderID::twilio, [](AddAccountSheet& sheet) {
+                sheet.credentialBlock()->input(false)->setText(QStringLiteral("AC8f2e41c07d9b"));
+                sheet.credentialBlock()->input(true)->setText(QStringLiteral("twilio-auth-token"));
+                sheet.showTestResult(AppModel::ConnectionTest::success("Connected. $18.20 available."));
+                sheet.selectProvider(ProviderID::woocommerce);
             });
         },
         440);
@@ -160,6 +199,16 @@ void editSheets(SceneList& list) {
         460);
 }
 
+void storeEditSheets(SceneList& list) {
+    list.add(
+        "EditAccountSheet", "storeSettings",
+        [] {
+            return editSheet(storeState(),
+                             [](EditAccountSheet& sheet, AppModel&) { sheet.advancedSettings()->setExpanded(true); });
+        },
+        460);
+}
+
 void backupSheets(SceneList& list) {
     list.add(
         "BackupSheet", "export",
@@ -185,6 +234,7 @@ void backupSheets(SceneList& list) {
 void addAccountSheetScenes(SceneList& list) {
     addSheets(list);
     editSheets(list);
+    storeEditSheets(list);
     backupSheets(list);
 }
 

@@ -4,6 +4,7 @@
 // renders with motion off, so each page is at rest.
 #include "Scenes/Scenes.hpp"
 
+#include "Features/AccountSheets/CredentialBlock.hpp"
 #include "Features/Onboarding/AddAccountInline.hpp"
 #include "Features/Onboarding/OnboardingView.hpp"
 #include "Features/Onboarding/SideChoice.hpp"
@@ -62,6 +63,24 @@ void addOnboardingScenes(SceneList& list) {
             if (auto* form = view->findChild<AddAccountInline*>()) {
                 form->providerPicker()->setCurrentIndex(form->providerPicker()->findData(QStringLiteral("twilio")));
                 form->labelField()->setText(QStringLiteral("Acme support line"));
+            }
+            return view;
+        },
+        width);
+    // A store: labelled key inputs, its address beside them and "Advanced" closed, as in the add sheet.
+    list.add(
+        "OnboardingView", "addAccountStore",
+        [] {
+            QWidget* view = walkthrough(2, 0, {});
+            if (auto* form = view->findChild<AddAccountInline*>()) {
+                form->providerPicker()->setCurrentIndex(
+                    form->providerPicker()->findData(QStringLiteral("woocommerce")));
+                if (CredentialBlock* block = form->credentialBlock()) {
+                    block->input(false)->setText(QStringLiteral("ck_5f0c2a7d91e84b3c"));
+                    block->input(true)->setText(QStringLiteral("cs_81d9b0e3a6f24c57"));
+                    static_cast<QLineEdit*>(block->settingInput("store"))
+                        ->setText(QStringLiteral("shop.acme-retail.com"));
+                }
             }
             return view;
         },

@@ -3,6 +3,7 @@
 
 #include "Foundation/Text.hpp"
 #include "Foundation/URL.hpp"
+#include "Providers/AccountSettings.hpp"
 #include "Support/Catalogue/ProviderCoverage.hpp"
 
 #include <algorithm>
@@ -53,9 +54,23 @@ AddAccountForm AddAccountForm::start(std::optional<ProviderID> initial, const Ca
     return form;
 }
 
+TypedValues TypedDrafts::change(ProviderID from, TypedValues current, ProviderID to) {
+    if (from == to) {
+        return current;
+    }
+    kept[from] = std::move(current);
+    const auto found = kept.find(to);
+    return found == kept.end() ? TypedValues{} : found->second;
+}
+
 void AddAccountForm::changeProvider(ProviderID id, const Catalogue& catalogue) {
-    const ProviderDescriptor* before = descriptor(providerID, catalogue);
-    const bool wasMasked = !before || !before->credentialKind.primaryIsPublic();
+    if (id == providerID) {
+        return;
+    }
+    TypedValues next = drafts.change(providerID, {secret, secondarySecret, settings}, id);
+    secret = std::move(next.secret);
+    secondarySecret = std::move(next.secondarySecret);
+    settings = std::move(next.settings);
     providerID = id;
     const bool isProviderName = std::any_of(catalogue.begin(), catalogue.end(), [this](const ProviderDescriptor& d) {
         return Text::equalsNFC(d.displayName, label);
@@ -64,13 +79,6 @@ void AddAccountForm::changeProvider(ProviderID id, const Catalogue& catalogue) {
     if (label.empty() || isProviderName) {
         label = found ? found->displayName : std::string();
     }
-    // A key typed into a masked input never reappears in a plain one.
-    if (!found || !showsFirstField(found->credentialKind) || (wasMasked && found->credentialKind.primaryIsPublic())) {
-        secret.clear();
-    }
-    if (!found || !showsSecondField(found->credentialKind)) {
-        secondarySecret.clear();
-    }
 }
 
 bool AddAccountForm::canSubmit(const Catalogue& catalogue) const {
@@ -78,7 +86,8 @@ bool AddAccountForm::canSubmit(const Catalogue& catalogue) const {
         return false;
     }
     const ProviderDescriptor* found = descriptor(providerID, catalogue);
-    return found && found->credentialKind.isSatisfied(secret, secondarySecret);
+    return found && found->credentialKind.isSatisfied(secret, secondarySecret) &&
+           AccountSettings::areUsable(AccountSettings::ownFields(*found), settings);
 }
 
 std::optional<AddAccountForm::Arguments> AddAccountForm::arguments(const Catalogue& catalogue) const {
@@ -87,7 +96,8 @@ std::optional<AddAccountForm::Arguments> AddAccountForm::arguments(const Catalog
         return std::nullopt;
     }
     const CredentialKind& kind = found->credentialKind;
-    Arguments arguments{providerID, label, std::nullopt, std::nullopt};
+    Arguments arguments{providerID, label, std::nullopt, std::nullopt,
+                        AccountSettings::overrides(AccountSettings::ownFields(*found), settings)};
     if (!kind.isLocalProbe() && !kind.isOauthConnect()) {
         arguments.secret = secret;
     }

@@ -7,11 +7,32 @@
 #include "Providers/ProviderDescriptor.hpp"
 #include "Providers/ProviderID.hpp"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace tw::detail {
+
+// What was typed into one provider's inputs: its key, second value and settings.
+struct TypedValues {
+    std::string secret;
+    std::string secondarySecret;
+    std::map<std::string, std::string> settings;
+    bool operator==(const TypedValues&) const = default;
+};
+
+// What an add form keeps of each provider the user typed for while the form is open, so that a
+// provider change starts clean and a change back brings the values back into the very inputs they
+// were typed into. Held in memory only, and only as long as the form.
+struct TypedDrafts {
+    std::map<ProviderID, TypedValues> kept;
+
+    // Keeps `current` for `from` and hands back what was typed for `to` (nothing when nothing was).
+    TypedValues change(ProviderID from, TypedValues current, ProviderID to);
+
+    bool operator==(const TypedDrafts&) const = default;
+};
 
 struct AddAccountForm {
     // One input of the credential block, in the order shown.
@@ -35,6 +56,8 @@ struct AddAccountForm {
         std::string label;
         std::optional<std::string> secret;
         std::optional<std::string> secondarySecret;
+        // The provider's settings as they go into the new account's overrides.
+        std::map<std::string, std::string> settings;
         bool operator==(const Arguments&) const = default;
     };
 
@@ -42,6 +65,9 @@ struct AddAccountForm {
     std::string label;
     std::string secret;
     std::string secondarySecret;
+    // The provider's settings as typed, by key.
+    std::map<std::string, std::string> settings;
+    TypedDrafts drafts;
 
     // The catalogue the picker lists, in its fixed order (the provider manifest in the application).
     using Catalogue = std::vector<ProviderDescriptor>;
@@ -52,11 +78,12 @@ struct AddAccountForm {
     static const ProviderDescriptor* descriptor(ProviderID id, const Catalogue& catalogue);
 
     // A label that is empty or still some provider's name follows the new provider; a typed one
-    // stays. Inputs the new provider does not show are emptied, so a key typed for one provider
-    // never travels to another one unseen; a key typed masked is emptied when the new provider's
-    // first input is plain, so it is never shown in the clear.
+    // stays. The key, the second value and the settings start empty for the new provider, or as
+    // they were typed for it earlier in this form: nothing typed for one provider reaches another,
+    // and nothing typed masked reappears in a plain input.
     void changeProvider(ProviderID id, const Catalogue& catalogue);
 
+    // The keys are enough for the provider's kind and every setting is usable (a required one set).
     bool canSubmit(const Catalogue& catalogue) const;
     // Absent when the provider has no descriptor (nothing is added then).
     std::optional<Arguments> arguments(const Catalogue& catalogue) const;

@@ -128,6 +128,7 @@ void AddAccountSheet::rebuildCredentials() {
     if (found) {
         block_ = new CredentialBlock(*found);
         block_->setValues(form_.secret, form_.secondarySecret);
+        block_->setSettings(form_.settings);
         connect(block_, &CredentialBlock::secretEdited, this, [this](const QString& text) {
             form_.secret = text.toStdString();
             refresh();
@@ -136,6 +137,11 @@ void AddAccountSheet::rebuildCredentials() {
             form_.secondarySecret = text.toStdString();
             refresh();
         });
+        connect(block_, &CredentialBlock::settingEdited, this, [this](const QString& key, const QString& value) {
+            form_.settings[key.toStdString()] = value.toStdString();
+            refresh();
+        });
+        connect(block_, &CredentialBlock::resized, this, [this] { detail::fitToContent(this); });
         credentialSlot_->addWidget(block_);
     }
     const std::optional<std::string> coverage = detail::AddAccountForm::coverageNote(found);
@@ -151,6 +157,15 @@ void AddAccountSheet::selectProvider(ProviderID id) {
         return;
     }
     form_.changeProvider(id, catalogue_);
+    // A verdict, or a failed add's sentence, was about the provider just left; a test still running
+    // for it is not shown when it ends.
+    testResult_.reset();
+    testing_ = false;
+    ++testGeneration_;
+    if (errorIsOurs_) {
+        errorIsOurs_ = false;
+        model_.setActionError(std::nullopt);
+    }
     if (const int index = picker_->findData(qtText(rawValue(id))); index >= 0) {
         picker_->setCurrentIndex(index);
     }
@@ -198,16 +213,17 @@ void AddAccountSheet::test() {
     testing_ = true;
     testResult_.reset();
     refresh();
-    model_.testConnection(arguments->providerID, arguments->secret.value_or(""),
-                          arguments->secondarySecret.value_or(""),
-                          [self = QPointer<AddAccountSheet>(this)](const AppModel::ConnectionTest& result) {
-                              if (!self) {
-                                  return;
-                              }
-                              self->testResult_ = result;
-                              self->testing_ = false;
-                              self->refresh();
-                          });
+    model_.testConnection(
+        arguments->providerID, arguments->secret.value_or(""), arguments->secondarySecret.value_or(""),
+        arguments->settings,
+        [self = QPointer<AddAccountSheet>(this), generation = testGeneration_](const AppModel::ConnectionTest& result) {
+            if (!self || generation != self->testGeneration_) {
+                return;
+            }
+            self->testResult_ = result;
+            self->testing_ = false;
+            self->refresh();
+        });
 }
 
 void AddAccountSheet::submit() {
@@ -232,7 +248,7 @@ void AddAccountSheet::submit() {
         [arguments = *arguments, outcome](UsageCoordinator& coordinator, const KeychainAPI& keychain) {
             try {
                 outcome->account = coordinator.addAccount(arguments.providerID, arguments.label, arguments.secret,
-                                                          arguments.secondarySecret, keychain);
+                                                          arguments.secondarySecret, arguments.settings, keychain);
             } catch (const std::exception& error) {
                 outcome->error = detail::redactedText(error);
             }
@@ -242,6 +258,7 @@ void AddAccountSheet::submit() {
             if (!outcome->account) {
                 model->setActionError(outcome->error.value_or("The account could not be added."));
                 if (self) {
+                    self->errorIsOurs_ = true;
                     self->busy_ = false;
                     self->refresh();
                 }

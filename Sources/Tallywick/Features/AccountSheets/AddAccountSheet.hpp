@@ -70,6 +70,10 @@ private:
     bool busy_ = false;
     bool testing_ = false;
     std::optional<AppModel::ConnectionTest> testResult_;
+    // Counts provider changes, so a test's answer for an earlier provider is dropped.
+    int testGeneration_ = 0;
+    // The model's sentence was left by this sheet's own failed add.
+    bool errorIsOurs_ = false;
 
     QComboBox* picker_ = nullptr;
     QLineEdit* labelInput_ = nullptr;

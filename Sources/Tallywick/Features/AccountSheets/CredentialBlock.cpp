@@ -5,7 +5,9 @@
 #include "DesignSystem/RevealableSecretField.hpp"
 #include "DesignSystem/TokenLabel.hpp"
 #include "DesignSystem/Tokens.hpp"
+#include "Features/AccountSheets/SettingsBlock.hpp"
 #include "Features/AccountSheets/SheetParts.hpp"
+#include "Providers/AccountSettings.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,14 +19,31 @@ namespace tw {
 using detail::qtText;
 
 CredentialBlock::CredentialBlock(const ProviderDescriptor& descriptor, QWidget* parent)
-    : QWidget(parent) {
+    : CredentialBlock(descriptor, Opener(), false, parent) {}
+
+CredentialBlock::CredentialBlock(const ProviderDescriptor& descriptor, Opener opener, bool compact, QWidget* parent)
+    : QWidget(parent)
+    , opener_(std::move(opener))
+    , compact_(compact) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(static_cast<int>(Tokens::Space::large));
+    stack->setSpacing(static_cast<int>(compact ? Tokens::Space::medium : Tokens::Space::large));
     for (const detail::AddAccountForm::Field& field : detail::AddAccountForm::fields(descriptor)) {
         stack->addWidget(fieldWidget(field));
     }
+    // What the account cannot work without sits with the keys; the rest waits under "Advanced".
+    addSettings(descriptor, true);
     addKindLines(descriptor);
+    addSettings(descriptor, false);
+}
+
+void CredentialBlock::addSettings(const ProviderDescriptor& descriptor, bool required) {
+    auto* block = new SettingsBlock(AccountSettings::ownFields(descriptor),
+                                    required ? SettingsBlock::Part::required : SettingsBlock::Part::advanced, compact_);
+    (required ? required_ : advanced_) = block;
+    connect(block, &SettingsBlock::settingEdited, this, &CredentialBlock::settingEdited);
+    connect(block, &SettingsBlock::expandedChanged, this, &CredentialBlock::resized);
+    static_cast<QVBoxLayout*>(layout())->addWidget(block);
 }
 
 QWidget* CredentialBlock::fieldWidget(const detail::AddAccountForm::Field& field) {
@@ -44,6 +63,7 @@ QWidget* CredentialBlock::fieldWidget(const detail::AddAccountForm::Field& field
     }
     const bool secondary = field.binding == detail::AddAccountForm::Field::Binding::secondarySecret;
     (secondary ? secondary_ : primary_) = input;
+    (secondary ? secondaryMasked_ : primaryMasked_) = field.isSecret;
     connect(input, &QLineEdit::textChanged, this,
             secondary ? &CredentialBlock::secondarySecretEdited : &CredentialBlock::secretEdited);
 
@@ -51,16 +71,20 @@ QWidget* CredentialBlock::fieldWidget(const detail::AddAccountForm::Field& field
         auto* links = new QHBoxLayout;
         links->setSpacing(static_cast<int>(Tokens::Space::medium));
         if (field.obtainURL) {
-            links->addWidget(detail::linkButton(QStringLiteral("Where to find this"), *field.obtainURL));
+            links->addWidget(detail::linkButton(QStringLiteral("Where to find this"), *field.obtainURL, opener_));
         }
         if (field.setupGuideURL) {
-            links->addWidget(detail::linkButton(QStringLiteral("Setup guide"), *field.setupGuideURL));
+            links->addWidget(detail::linkButton(QStringLiteral("Setup guide"), *field.setupGuideURL, opener_));
         }
         links->addStretch(1);
         column->addLayout(links);
     }
-    const std::optional<std::string> help =
+    std::optional<std::string> help =
         field.field.help.empty() ? std::nullopt : std::optional<std::string>(field.field.help);
+    if (compact_ && help) {
+        input->setToolTip(qtText(*help));
+        help.reset();
+    }
     return new LabelledField(field.title, help, content);
 }
 
@@ -102,6 +126,22 @@ void CredentialBlock::setValues(const std::string& secret, const std::string& se
 
 QLineEdit* CredentialBlock::input(bool secondary) const {
     return secondary ? secondary_ : primary_;
+}
+
+bool CredentialBlock::isMasked(bool secondary) const {
+    return secondary ? secondaryMasked_ : primaryMasked_;
+}
+
+void CredentialBlock::setSettings(const std::map<std::string, std::string>& settings) {
+    required_->setValues(settings);
+    advanced_->setValues(settings);
+}
+
+QWidget* CredentialBlock::settingInput(const std::string& key) const {
+    if (QWidget* found = required_->input(key)) {
+        return found;
+    }
+    return advanced_->input(key);
 }
 
 } // namespace tw

@@ -2,7 +2,7 @@
 #include "Features/AccountSheets/EditAccountForm.hpp"
 
 #include "Foundation/Text.hpp"
-#include "Providers/UsageFetcher.hpp"
+#include "Providers/AccountSettings.hpp"
 
 #include <algorithm>
 
@@ -25,13 +25,18 @@ EditAccountForm EditAccountForm::load(const AccountConfig& account, const Provid
     form.enabled = account.enabled;
     form.alertsEnabled = account.alertsEnabled;
     form.countsInTotals = account.countsInTotals;
-    if (descriptor && descriptor->hostFromOverrideKey) {
-        const auto found = account.overrides.find(*descriptor->hostFromOverrideKey);
-        if (found != account.overrides.end()) {
-            form.hostOverride = found->second;
-        }
+    if (descriptor) {
+        form.settings = AccountSettings::load(descriptor->settings, account.overrides);
     }
     return form;
+}
+
+std::string EditAccountForm::hostOverride(const ProviderDescriptor* descriptor) const {
+    if (!descriptor || !descriptor->hostFromOverrideKey) {
+        return {};
+    }
+    const auto found = settings.find(*descriptor->hostFromOverrideKey);
+    return found == settings.end() ? std::string() : found->second;
 }
 
 void EditAccountForm::addTag() {
@@ -67,6 +72,20 @@ bool EditAccountForm::canSave(bool busy) const {
     return !busy && !Text::trimmedWhitespaces(label).empty();
 }
 
+bool EditAccountForm::canSave(bool busy, const ProviderDescriptor* descriptor) const {
+    if (!canSave(busy)) {
+        return false;
+    }
+    if (!descriptor) {
+        return true;
+    }
+    return std::all_of(descriptor->settings.begin(), descriptor->settings.end(), [this](const SettingField& field) {
+        const auto found = settings.find(field.key);
+        return found == settings.end() || Text::trimmed(found->second).empty() ||
+               AccountSettings::isUsable(field, found->second);
+    });
+}
+
 void EditAccountForm::apply(AccountConfig& account, const ProviderDescriptor* descriptor) const {
     account.label = Text::trimmed(label);
     const std::string group = Text::trimmed(clientGroup);
@@ -75,29 +94,18 @@ void EditAccountForm::apply(AccountConfig& account, const ProviderDescriptor* de
     account.enabled = enabled;
     account.alertsEnabled = alertsEnabled;
     account.countsInTotals = countsInTotals;
-    if (descriptor && descriptor->hostFromOverrideKey && !hostFieldHoldsSecret(account, descriptor)) {
-        account.overrides[*descriptor->hostFromOverrideKey] = hostOverride;
+    if (descriptor) {
+        AccountSettings::apply(descriptor->settings, settings, account.overrides);
     }
 }
 
-bool EditAccountForm::hostFieldHoldsSecret(const AccountConfig& stored, const ProviderDescriptor* descriptor) const {
-    if (!descriptor || !descriptor->hostFromOverrideKey || hostOverride.empty() ||
-        UsageFetcher::hostComponent(hostOverride)) {
-        return false;
-    }
-    const auto found = stored.overrides.find(*descriptor->hostFromOverrideKey);
-    return found == stored.overrides.end() || found->second != hostOverride;
-}
-
-std::vector<EditAccountForm::KeyWrite> EditAccountForm::keyWrites(const AccountConfig& stored,
-                                                                  const ProviderDescriptor* descriptor) const {
+std::vector<EditAccountForm::KeyWrite> EditAccountForm::keyWrites(const AccountConfig&,
+                                                                  const ProviderDescriptor*) const {
     std::vector<KeyWrite> writes;
     if (!Text::trimmedWhitespaces(secret).empty()) {
         writes.push_back({secret, false});
     }
-    if (hostFieldHoldsSecret(stored, descriptor)) {
-        writes.push_back({hostOverride, true});
-    } else if (!Text::trimmedWhitespaces(secondarySecret).empty()) {
+    if (!Text::trimmedWhitespaces(secondarySecret).empty()) {
         writes.push_back({secondarySecret, true});
     }
     return writes;
@@ -115,7 +123,7 @@ EditAccountForm::SecondField EditAccountForm::secondField(const ProviderDescript
     if (!descriptor || !descriptor->credentialKind.isApiKeyPair()) {
         return SecondField::none;
     }
-    if (descriptor->hostFromOverrideKey) {
+    if (AccountSettings::secondInputKey(*descriptor)) {
         return SecondField::host;
     }
     // Only a value the provider marks as not secret is read back and shown in the clear; the second

@@ -1,6 +1,6 @@
 // The edit-account sheet's decisions without a display: the values it starts from, the tag editor,
-// which second field a key pair shows, the key placeholders, when "Save" is enabled, and exactly what
-// a save writes to the account and to its keys.
+// which second field a key pair shows, the key placeholders, the provider's settings, when "Save" is
+// enabled, and exactly what a save writes to the account and to its keys.
 #pragma once
 
 #include "Config/AccountConfig.hpp"
@@ -8,6 +8,7 @@
 #include "Providers/ProviderDescriptor.hpp"
 #include "Support/Model/AccountState.hpp"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,7 +16,8 @@
 namespace tw::detail {
 
 struct EditAccountForm {
-    // What the second input of a key pair edits.
+    // What the second input of a key pair edits: the account's own host (a setting), an identifier
+    // shown in the clear, or a second key.
     enum class SecondField { none, host, identifier, secret };
 
     // One key write of a save, in order.
@@ -34,10 +36,13 @@ struct EditAccountForm {
     bool countsInTotals = true;
     std::string secret;
     std::string secondarySecret;
-    std::string hostOverride;
+    // The provider's settings as typed, by key.
+    std::map<std::string, std::string> settings;
 
-    // The stored values of the account; the host of a provider that talks to the user's own server.
+    // The stored values of the account, with the settings its provider declares.
     static EditAccountForm load(const AccountConfig& account, const ProviderDescriptor* descriptor);
+    // The typed host of a provider that talks to the user's own server; "" for any other.
+    std::string hostOverride(const ProviderDescriptor* descriptor) const;
 
     // Adds the typed tag, trimmed, unless the list has it in any letter case; the input is emptied
     // either way. A blank input stays as it is.
@@ -49,16 +54,16 @@ struct EditAccountForm {
     std::vector<std::string> suggestedTags(const AppConfig& config) const;
 
     bool canSave(bool busy) const;
+    // As well, every setting that is filled in is usable (a host names a host). A required setting
+    // left empty does not hold the save back: the card says what is missing.
+    bool canSave(bool busy, const ProviderDescriptor* descriptor) const;
     // The edit a save applies to the stored account: trimmed label and group (an empty group is
-    // none), the tags and switches, and the typed host under the provider's key. Nothing else.
+    // none), the tags and switches, and the provider's settings (trimmed; an empty one is removed).
+    // Nothing else.
     void apply(AccountConfig& account, const ProviderDescriptor* descriptor) const;
     // A key field that is blank (or only spaces and tabs) keeps the stored key; a filled one is
-    // stored exactly as typed. A host field that holds a secret instead of a host becomes a key write.
+    // stored exactly as typed.
     std::vector<KeyWrite> keyWrites(const AccountConfig& stored, const ProviderDescriptor* descriptor) const;
-    // Some providers keep their host apart from two keys, so the field that edits the host carries the
-    // second key's title and a user may paste that key into it. Such a value (changed, not empty and
-    // naming no host) goes to the keychain as the second key, never into the configuration in clear.
-    bool hostFieldHoldsSecret(const AccountConfig& stored, const ProviderDescriptor* descriptor) const;
 
     static bool showsCredentialBlock(const ProviderDescriptor* descriptor);
     static SecondField secondField(const ProviderDescriptor* descriptor);

@@ -8,9 +8,11 @@
 #include "DesignSystem/TokenLabel.hpp"
 #include "DesignSystem/Tokens.hpp"
 #include "Features/AccountSheets/ConnectionTestSection.hpp"
+#include "Features/AccountSheets/SettingsBlock.hpp"
 #include "Features/AccountSheets/SheetParts.hpp"
 #include "Features/AccountSheets/TagEditor.hpp"
 #include "Foundation/Clock.hpp"
+#include "Providers/AccountSettings.hpp"
 #include "Providers/ProviderManifest.hpp"
 #include "Support/Engine/ConnectionTestPlan.hpp"
 
@@ -111,7 +113,10 @@ void EditAccountSheet::build() {
 
     buildSwitches(body);
     buildCredentials(body);
+    // What the account cannot be read without follows the keys; the rest waits under "Advanced".
+    buildSettings(body, SettingsBlock::Part::required);
     buildSignIn(body);
+    buildSettings(body, SettingsBlock::Part::advanced);
 
     actionError_ = detail::caption({}, [](const QPalette&) { return Tokens::Colors::error(); });
     body->addWidget(actionError_);
@@ -183,7 +188,6 @@ void EditAccountSheet::buildCredentials(QVBoxLayout* body) {
     if (second != detail::EditAccountForm::SecondField::none) {
         const CredentialField field = *kind.secondaryField();
         QWidget* content = nullptr;
-        std::optional<std::string> help;
         if (second == detail::EditAccountForm::SecondField::secret) {
             secondSecretField_ = new RevealableSecretField(qtText(detail::EditAccountForm::hintText(secondaryHint_)));
             secondInput_ = secondSecretField_->field();
@@ -192,19 +196,44 @@ void EditAccountSheet::buildCredentials(QVBoxLayout* body) {
             secondInput_ = detail::plainInput(qtText(field.placeholder));
             content = secondInput_;
         }
-        if (second == detail::EditAccountForm::SecondField::host) {
-            help = field.help;
-            secondInput_->setText(qtText(form_.hostOverride));
+        // The second value of such a pair is the account's own address, one of its settings.
+        const std::optional<std::string> hostKey = AccountSettings::secondInputKey(*descriptor_);
+        if (hostKey) {
+            secondInput_->setText(qtText(form_.settings[*hostKey]));
         }
-        connect(secondInput_, &QLineEdit::textChanged, this, [this, second](const QString& text) {
-            (second == detail::EditAccountForm::SecondField::host ? form_.hostOverride : form_.secondarySecret) =
-                text.toStdString();
-            refreshTestSection();
+        connect(secondInput_, &QLineEdit::textChanged, this, [this, hostKey](const QString& text) {
+            (hostKey ? form_.settings[*hostKey] : form_.secondarySecret) = text.toStdString();
+            refresh();
         });
-        body->addWidget(new LabelledField(field.title, help, content));
+        body->addWidget(
+            new LabelledField(field.title, hostKey ? std::optional<std::string>(field.help) : std::nullopt, content));
     }
     complaint_ = new detail::SymbolLine("exclamationmark.triangle.fill", detail::warningOrange());
     body->addWidget(complaint_);
+}
+
+void EditAccountSheet::buildSettings(QVBoxLayout* body, SettingsBlock::Part part) {
+    if (!descriptor_) {
+        return;
+    }
+    auto* block = new SettingsBlock(AccountSettings::ownFields(*descriptor_), part);
+    (part == SettingsBlock::Part::required ? requiredSettings_ : advancedSettings_) = block;
+    block->setValues(form_.settings);
+    connect(block, &SettingsBlock::settingEdited, this, [this](const QString& key, const QString& value) {
+        form_.settings[key.toStdString()] = value.toStdString();
+        refresh();
+    });
+    connect(block, &SettingsBlock::expandedChanged, this, [this] { detail::fitToContent(this); });
+    body->addWidget(block);
+}
+
+QWidget* EditAccountSheet::settingInput(const std::string& key) const {
+    for (SettingsBlock* block : {requiredSettings_, advancedSettings_}) {
+        if (QWidget* found = block ? block->input(key) : nullptr) {
+            return found;
+        }
+    }
+    return nullptr;
 }
 
 void EditAccountSheet::buildSignIn(QVBoxLayout* body) {
@@ -260,7 +289,7 @@ QLineEdit* EditAccountSheet::secretInput() const {
 }
 
 void EditAccountSheet::refresh() {
-    saveButton_->setEnabled(form_.canSave(busy_));
+    saveButton_->setEnabled(form_.canSave(busy_, descriptor_));
     testButton_->setEnabled(!busy_ && !testing_);
     testButton_->setText(testing_ ? QStringLiteral("Testing…") : QStringLiteral("Test connection"));
     if (connectButton_) {
@@ -288,7 +317,7 @@ void EditAccountSheet::refresh() {
 
 void EditAccountSheet::refreshTestSection() {
     testSection_->show(detail::ConnectionTestLines::make(
-        testing_, outcome_, descriptor_, state_.descriptor.displayName, form_.hostOverride,
+        testing_, outcome_, descriptor_, state_.descriptor.displayName, form_.hostOverride(descriptor_),
         [this](const UsageSnapshot& snapshot) { return AppModel::describeSnapshot(snapshot, descriptor_); }));
     detail::fitToContent(this);
 }
@@ -343,7 +372,7 @@ void EditAccountSheet::test() {
     outcome_.reset();
     refresh();
     const std::optional<detail::ConnectionTestPlan> plan = detail::ConnectionTestPlan::make(
-        state_.account, descriptor_, form_.secret, form_.secondarySecret, form_.hostOverride);
+        state_.account, descriptor_, form_.secret, form_.secondarySecret, form_.settings);
     if (!plan) {
         testing_ = false;
         refresh();
@@ -378,7 +407,7 @@ void EditAccountSheet::signIn() {
 }
 
 void EditAccountSheet::save() {
-    if (!form_.canSave(busy_)) {
+    if (!form_.canSave(busy_, descriptor_)) {
         return;
     }
     busy_ = true;

@@ -1,5 +1,5 @@
 // The sheet in which the user changes one configured account: label, client group, tags, the three
-// switches, the host of a provider that talks to the user's own server, and replacement keys (a blank
+// switches, the provider's settings (its own server's address among them), and replacement keys (a blank
 // key field keeps the stored key), with a connection test that shows strategy by strategy what came
 // back. It writes nothing itself. A save that fails keeps the sheet open with its sentence; a sheet
 // closed while its save runs lets every write finish and is not touched again.
@@ -11,6 +11,8 @@
 #include <QPointer>
 
 #include <optional>
+
+#include "Features/AccountSheets/SettingsBlock.hpp"
 
 #ifndef Q_MOC_RUN
 #include "Features/AccountSheets/EditAccountForm.hpp"
@@ -53,8 +55,11 @@ public:
     QLineEdit* groupInput() const { return groupInput_; }
     TagEditor* tagEditor() const { return tags_; }
     QLineEdit* secretInput() const;
-    // The second field of a key pair (host, identifier or second key); null when there is none.
+    // The second field of a key pair (identifier or second key); null when there is none.
     QLineEdit* secondInput() const { return secondInput_; }
+    // The input of one of the provider's settings; null when it declares none such.
+    QWidget* settingInput(const std::string& key) const;
+    SettingsBlock* advancedSettings() const { return advancedSettings_; }
     QCheckBox* countsToggle() const { return countsToggle_; }
     QPushButton* testButton() const { return testButton_; }
     QPushButton* saveButton() const { return saveButton_; }
@@ -72,6 +77,7 @@ private:
     void buildHeader(QVBoxLayout* body);
     void buildSwitches(QVBoxLayout* body);
     void buildCredentials(QVBoxLayout* body);
+    void buildSettings(QVBoxLayout* body, SettingsBlock::Part part);
     void buildSignIn(QVBoxLayout* body);
     void buildButtons(QVBoxLayout* body);
     void loadHints();
@@ -99,6 +105,8 @@ private:
     RevealableSecretField* secondSecretField_ = nullptr;
     QLineEdit* secondInput_ = nullptr;
     detail::SymbolLine* complaint_ = nullptr;
+    SettingsBlock* requiredSettings_ = nullptr;
+    SettingsBlock* advancedSettings_ = nullptr;
     QPushButton* connectButton_ = nullptr;
     detail::TokenLabel* actionError_ = nullptr;
     ConnectionTestSection* testSection_ = nullptr;

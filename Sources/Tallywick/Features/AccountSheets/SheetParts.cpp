@@ -79,6 +79,10 @@ QLabel* symbolIcon(std::string_view symbol, double pointSize, const QColor& colo
 }
 
 QPushButton* linkButton(const QString& title, std::string url) {
+    return linkButton(title, std::move(url), {});
+}
+
+QPushButton* linkButton(const QString& title, std::string url, std::function<bool(const URL&)> opener) {
     auto* button = new QPushButton(title);
     button->setFlat(true);
     button->setAutoDefault(false);
@@ -86,9 +90,13 @@ QPushButton* linkButton(const QString& title, std::string url) {
     button->setFont(Tokens::Typography::caption());
     button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: palette(highlight); "
                                          "text-align: left; } QPushButton:hover { text-decoration: underline; }"));
-    QObject::connect(button, &QPushButton::clicked, button, [url = std::move(url)] {
+    QObject::connect(button, &QPushButton::clicked, button, [url = std::move(url), opener = std::move(opener)] {
         if (const std::optional<URL> address = URL::make(url)) {
-            openExternalURL(*address);
+            if (opener) {
+                opener(*address);
+            } else {
+                openExternalURL(*address);
+            }
         }
     });
     return button;

@@ -16,6 +16,10 @@
 class QLabel;
 class QVBoxLayout;
 
+namespace tw {
+class URL;
+}
+
 namespace tw::detail {
 
 class TokenLabel;
@@ -56,6 +60,8 @@ QLabel* symbolIcon(std::string_view symbol, double pointSize, const QColor& colo
 
 // A flat text button in the accent colour that opens `url` in the browser (https only).
 QPushButton* linkButton(const QString& title, std::string url);
+// The same, opening through `opener` when one is given (tests and previews).
+QPushButton* linkButton(const QString& title, std::string url, std::function<bool(const URL&)> opener);
 
 // A rounded-border text input in the body font, no autocompletion.
 QLineEdit* plainInput(const QString& placeholder);

@@ -5,9 +5,11 @@
 // the form is.
 #include "Features/Onboarding/AddAccountInline.hpp"
 
-#include "DesignSystem/RevealableSecretField.hpp"
+#include "DesignSystem/LabelledField.hpp"
+#include "DesignSystem/SlimScrollBars.hpp"
 #include "DesignSystem/TokenLabel.hpp"
 #include "DesignSystem/Tokens.hpp"
+#include "Features/AccountSheets/CredentialBlock.hpp"
 #include "Features/Onboarding/AddAccountInlineRules.hpp"
 #include "Features/Onboarding/OnboardingButton.hpp"
 #include "Foundation/RawEnum.hpp"
@@ -22,6 +24,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace tw {
@@ -53,14 +57,29 @@ QLineEdit* textField(const QString& placeholder) {
     return field;
 }
 
+// As tall as its content, where the stock area stops at a few lines: the page's layout then gives it
+// all the room the form needs and no more, and it scrolls only when the page has less.
+class FittingScrollArea final : public QScrollArea {
+public:
+    QSize sizeHint() const override {
+        const QWidget* content = widget();
+        if (!content) {
+            return QScrollArea::sizeHint();
+        }
+        const QSize wanted = content->sizeHint();
+        return {wanted.width() + verticalScrollBar()->sizeHint().width(), wanted.height()};
+    }
+};
+
 } // namespace
 
 struct AddAccountInline::State {
     std::optional<LedgerSide> side;
     std::vector<const ProviderDescriptor*> choices;
     Rules::Form form;
-    std::optional<URL> link;
     bool busy = false;
+    // The model's sentence was left by this form's own failed add.
+    bool errorIsOurs = false;
     // Set while the widgets are being brought in line with the form, so their signals change nothing.
     bool syncing = false;
     std::shared_ptr<Dispatch> dispatch = sharedDispatch();
@@ -83,25 +102,31 @@ AddAccountInline::AddAccountInline(AppModel& model, std::optional<LedgerSide> si
     state_->form.providerID = Rules::openingProvider(ProviderManifest::all());
     Rules::firstShow(state_->form, state_->choices, lookUp);
 
-    auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(0, 0, 0, 0);
+    // The window has a fixed size and a store's form is taller than the page, so the form scrolls
+    // rather than squeezing its inputs.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new FittingScrollArea;
+    scroll_ = scroll;
+    // As tall as the form up to the page's room, so a short form keeps its button close by.
+    scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    content_ = new QWidget;
+    auto* stack = new QVBoxLayout(content_);
+    // Room on the right for the scroll bar, so it never sits on an input.
+    stack->setContentsMargins(0, 0, static_cast<int>(Tokens::Space::medium), 0);
     stack->setSpacing(static_cast<int>(Tokens::Space::medium));
 
     buildPicker();
-    auto* pickerRow = new QHBoxLayout;
-    pickerRow->setSpacing(static_cast<int>(Tokens::Space::small));
-    auto* pickerTitle =
-        new detail::TokenLabel(QStringLiteral("Provider"), Tokens::Typography::body(), Tokens::Colors::primary);
-    pickerTitle->setBuddy(picker_);
-    pickerRow->addWidget(pickerTitle);
-    pickerRow->addWidget(picker_, 1);
-    stack->addLayout(pickerRow);
+    stack->addWidget(new LabelledField("Provider", std::nullopt, picker_));
 
     coverage_ = new detail::TokenLabel(QString(), Tokens::Typography::caption(), Tokens::Colors::secondaryText);
     coverage_->setWordWrap(true);
     stack->addWidget(coverage_);
 
-    label_ = textField(QStringLiteral("Client name"));
+    label_ = textField(QStringLiteral("Acme Corp"));
     label_->setText(qt(state_->form.label));
     connect(label_, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!state_->syncing) {
@@ -109,21 +134,31 @@ AddAccountInline::AddAccountInline(AppModel& model, std::optional<LedgerSide> si
             updateButton();
         }
     });
-    stack->addWidget(label_);
+    stack->addWidget(new LabelledField("Label", std::nullopt, label_));
 
-    stack->addWidget(buildCredentials());
+    credentialSlot_ = new QVBoxLayout;
+    credentialSlot_->setContentsMargins(0, 0, 0, 0);
+    stack->addLayout(credentialSlot_);
 
     error_ = new detail::TokenLabel(QString(), Tokens::Typography::caption(),
                                     [](const QPalette&) { return Tokens::Colors::error(); });
     error_->setWordWrap(true);
-    stack->addWidget(error_);
+    stack->addStretch(1);
 
     add_ = new OnboardingButton(QStringLiteral("Add account"), true);
     connect(add_, &QPushButton::clicked, this, [this] { submit(); });
-    stack->addWidget(add_, 0, Qt::AlignLeft);
-    stack->addStretch(1);
+
+    scroll->setWidget(content_);
+    detail::SlimScrollBars::apply(*scroll);
+    outer->addWidget(scroll);
+    // The error line and the button stay in view however far the form is scrolled.
+    outer->setSpacing(static_cast<int>(Tokens::Space::medium));
+    outer->addWidget(error_);
+    outer->addWidget(add_, 0, Qt::AlignLeft);
+    outer->addStretch(1);
 
     connect(&model_, &AppModel::actionErrorChanged, this, [this] { showError(); });
+    rebuildCredentials();
     showCredentials();
     showError();
     updateButton();
@@ -139,57 +174,43 @@ void AddAccountInline::setOpener(std::function<bool(const URL&)> opener) {
     state_->opener = std::move(opener);
 }
 
+QLineEdit* AddAccountInline::keyInput(bool secondary) const {
+    return block_ ? block_->input(secondary) : nullptr;
+}
+
 bool AddAccountInline::isBusy() const {
     return state_->busy;
 }
 
-QWidget* AddAccountInline::buildCredentials() {
-    credentials_ = new QWidget;
-    auto* area = new QVBoxLayout(credentials_);
-    area->setContentsMargins(0, 0, 0, 0);
-    area->setSpacing(static_cast<int>(Tokens::Space::small));
-    // Each value has a masked and a plain input; the provider's kind decides which one shows, and
-    // both write the same value.
+void AddAccountInline::rebuildCredentials() {
+    if (block_) {
+        block_->hide();
+        block_->deleteLater();
+        block_ = nullptr;
+    }
+    const ProviderDescriptor* descriptor = lookUp(state_->form.providerID);
+    if (!descriptor) {
+        return;
+    }
+    block_ = new CredentialBlock(
+        *descriptor, [this](const URL& url) { return state_->opener && state_->opener(url); }, true);
+    connect(block_, &CredentialBlock::resized, this, [this] { scroll_->updateGeometry(); });
+    block_->setValues(state_->form.secret, state_->form.secondary);
+    block_->setSettings(state_->form.settings);
     const auto bind = [this](std::string Rules::Form::*value) {
         return [this, value](const QString& text) {
-            if (!state_->syncing) {
-                state_->form.*value = text.toStdString();
-                updateButton();
-            }
+            state_->form.*value = text.toStdString();
+            updateButton();
         };
     };
-    const auto masked = [] {
-        auto* field = new RevealableSecretField(QString());
-        field->field()->setFont(Tokens::Typography::body());
-        field->field()->setMinimumHeight(24);
-        return field;
-    };
-    secret_ = masked();
-    connect(secret_, &RevealableSecretField::textChanged, this, bind(&Rules::Form::secret));
-    plainKey_ = textField(QString());
-    connect(plainKey_, &QLineEdit::textChanged, this, bind(&Rules::Form::secret));
-    plain_ = textField(QString());
-    connect(plain_, &QLineEdit::textChanged, this, bind(&Rules::Form::secondary));
-    secretSecond_ = masked();
-    connect(secretSecond_, &RevealableSecretField::textChanged, this, bind(&Rules::Form::secondary));
-    link_ = new QPushButton(QStringLiteral("Where to find this key"));
-    link_->setFlat(true);
-    link_->setFont(Tokens::Typography::caption());
-    link_->setCursor(Qt::PointingHandCursor);
-    link_->setAutoDefault(false);
-    link_->setStyleSheet(QStringLiteral("QPushButton { color: palette(highlight); border: none; padding: 0;"
-                                        " text-align: left; background: transparent; }"
-                                        "QPushButton:hover { text-decoration: underline; }"));
-    connect(link_, &QPushButton::clicked, this, [this] { openLink(); });
-    summary_ = new detail::TokenLabel(QString(), Tokens::Typography::caption(), Tokens::Colors::secondaryText);
-    summary_->setWordWrap(true);
-    area->addWidget(secret_);
-    area->addWidget(plainKey_);
-    area->addWidget(plain_);
-    area->addWidget(secretSecond_);
-    area->addWidget(link_, 0, Qt::AlignLeft);
-    area->addWidget(summary_);
-    return credentials_;
+    connect(block_, &CredentialBlock::secretEdited, this, bind(&Rules::Form::secret));
+    connect(block_, &CredentialBlock::secondarySecretEdited, this, bind(&Rules::Form::secondary));
+    connect(block_, &CredentialBlock::settingEdited, this, [this](const QString& key, const QString& value) {
+        state_->form.settings[key.toStdString()] = value.toStdString();
+        updateButton();
+    });
+    credentialSlot_->addWidget(block_);
+    scroll_->updateGeometry();
 }
 
 void AddAccountInline::buildPicker() {
@@ -220,52 +241,30 @@ void AddAccountInline::pickProvider(int index) {
     if (index < 0 || !id) {
         return;
     }
+    if (*id == state_->form.providerID) {
+        return;
+    }
     Rules::selectProvider(state_->form, *id, lookUp);
     state_->syncing = true;
     if (label_->text().toStdString() != state_->form.label) {
         label_->setText(qt(state_->form.label));
     }
-    for (RevealableSecretField* field : {secret_, secretSecond_}) {
-        const std::string& value = field == secret_ ? state_->form.secret : state_->form.secondary;
-        if (field->text().toStdString() != value) {
-            field->setText(qt(value));
-        }
-    }
-    plainKey_->setText(qt(state_->form.secret));
-    plain_->setText(qt(state_->form.secondary));
     state_->syncing = false;
+    // A failed add's sentence was about the provider just left.
+    if (state_->errorIsOurs) {
+        state_->errorIsOurs = false;
+        model_.setActionError(std::nullopt);
+    }
+    rebuildCredentials();
     showCredentials();
     updateButton();
 }
 
 void AddAccountInline::showCredentials() {
-    using Inputs = Rules::CredentialArea::Inputs;
     const std::optional<Rules::CredentialArea> area = Rules::credentialArea(lookUp(state_->form.providerID));
-    credentials_->setVisible(area.has_value());
-    state_->link = area ? area->link : std::nullopt;
     const std::optional<std::string> coverage = area ? area->coverageNote : std::nullopt;
     coverage_->setVisible(coverage.has_value());
     coverage_->setText(qt(coverage.value_or("")));
-    if (!area) {
-        return;
-    }
-    const bool key = area->inputs != Inputs::none;
-    const bool second = area->inputs == Inputs::keyAndSecond;
-    secret_->setVisible(key && area->keyIsSecret);
-    plainKey_->setVisible(key && !area->keyIsSecret);
-    plain_->setVisible(second && !area->secondIsSecret);
-    secretSecond_->setVisible(second && area->secondIsSecret);
-    for (QLineEdit* field : {secret_->field(), plainKey_}) {
-        field->setPlaceholderText(qt(area->keyPlaceholder));
-        field->setAccessibleName(qt(area->keyPlaceholder));
-    }
-    for (QLineEdit* field : {plain_, secretSecond_->field()}) {
-        field->setPlaceholderText(qt(area->secondPlaceholder));
-        field->setAccessibleName(qt(area->secondPlaceholder));
-    }
-    link_->setVisible(area->link.has_value());
-    summary_->setVisible(area->summary.has_value());
-    summary_->setText(qt(area->summary.value_or("")));
 }
 
 void AddAccountInline::showError() {
@@ -276,12 +275,6 @@ void AddAccountInline::showError() {
 
 void AddAccountInline::updateButton() {
     add_->setEnabled(!state_->busy && Rules::canSubmit(state_->form, lookUp(state_->form.providerID)));
-}
-
-void AddAccountInline::openLink() {
-    if (state_->link && state_->opener) {
-        state_->opener(*state_->link);
-    }
 }
 
 void AddAccountInline::submit() {
@@ -313,7 +306,7 @@ void AddAccountInline::submit() {
             auto outcome = std::make_shared<Outcome>();
             try {
                 outcome->account = coordinator->addAccount(arguments.providerID, arguments.label, arguments.secret,
-                                                           arguments.secondarySecret, *keychain);
+                                                           arguments.secondarySecret, arguments.settings, *keychain);
             } catch (const std::exception& error) {
                 outcome->error = detail::redactedText(error);
             } catch (...) {
@@ -332,6 +325,7 @@ void AddAccountInline::afterAdd(const QPointer<AppModel>& model, const QPointer<
     if (!outcome.account) {
         model->setActionError(outcome.error.value_or("Unknown error."));
         if (self) {
+            self->state_->errorIsOurs = true;
             self->finishAdd(false);
         }
         return;

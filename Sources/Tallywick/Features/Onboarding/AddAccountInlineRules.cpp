@@ -3,6 +3,7 @@
 
 #include "Features/AccountSheets/AddAccountForm.hpp"
 #include "Foundation/Text.hpp"
+#include "Providers/AccountSettings.hpp"
 #include "Support/Catalogue/ProviderCoverage.hpp"
 
 #include <algorithm>
@@ -54,19 +55,14 @@ void AddAccountInlineRules::selectProvider(Form& form, ProviderID next, const Lo
     if (next == form.providerID) {
         return;
     }
-    const ProviderDescriptor* previous = lookup(form.providerID);
-    const std::string previousName = nameOf(previous);
-    const bool wasMasked = previous == nullptr || !previous->credentialKind.primaryIsPublic();
-    const ProviderDescriptor* descriptor = lookup(next);
+    const std::string previousName = nameOf(lookup(form.providerID));
+    detail::TypedValues typed = form.drafts.change(form.providerID, {form.secret, form.secondary, form.settings}, next);
+    form.secret = std::move(typed.secret);
+    form.secondary = std::move(typed.secondarySecret);
+    form.settings = std::move(typed.settings);
     form.providerID = next;
     if (form.label.empty() || form.label == previousName) {
-        form.label = nameOf(descriptor);
-    }
-    form.secondary.clear();
-    // A key typed into a masked input never reappears in a plain one.
-    if (descriptor == nullptr || !hasKeyInput(descriptor->credentialKind) ||
-        (wasMasked && descriptor->credentialKind.primaryIsPublic())) {
-        form.secret.clear();
+        form.label = nameOf(lookup(next));
     }
 }
 
@@ -124,7 +120,8 @@ bool AddAccountInlineRules::canSubmit(const Form& form, const ProviderDescriptor
     if (Text::trimmedWhitespaces(form.label).empty() || descriptor == nullptr) {
         return false;
     }
-    return descriptor->credentialKind.isSatisfied(form.secret, form.secondary);
+    return descriptor->credentialKind.isSatisfied(form.secret, form.secondary) &&
+           AccountSettings::areUsable(AccountSettings::ownFields(*descriptor), form.settings);
 }
 
 std::optional<AddAccountInlineRules::AddArguments>
@@ -142,6 +139,7 @@ AddAccountInlineRules::arguments(const Form& form, const ProviderDescriptor* des
     if (kind.isApiKeyPair()) {
         arguments.secondarySecret = form.secondary;
     }
+    arguments.settings = AccountSettings::overrides(AccountSettings::ownFields(*descriptor), form.settings);
     return arguments;
 }
 

@@ -4,12 +4,14 @@
 // "Add account" is enabled, and exactly what reaches the coordinator's add.
 #pragma once
 
+#include "Features/AccountSheets/AddAccountForm.hpp"
 #include "Foundation/URL.hpp"
 #include "Providers/LedgerSide.hpp"
 #include "Providers/ProviderDescriptor.hpp"
 #include "Providers/ProviderID.hpp"
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +25,10 @@ struct AddAccountInlineRules {
         std::string label;
         std::string secret;
         std::string secondary;
+        // The provider's settings as typed, by key.
+        std::map<std::string, std::string> settings;
+        // What was typed for the other providers while the form is open.
+        detail::TypedDrafts drafts;
         bool operator==(const Form&) const = default;
     };
 
@@ -55,6 +61,8 @@ struct AddAccountInlineRules {
         std::string label;
         std::optional<std::string> secret;
         std::optional<std::string> secondarySecret;
+        // The provider's settings as they go into the new account's overrides.
+        std::map<std::string, std::string> settings;
         bool operator==(const AddArguments&) const = default;
     };
 
@@ -71,9 +79,8 @@ struct AddAccountInlineRules {
     // and the label becomes the provider's name.
     static void firstShow(Form& form, const std::vector<const ProviderDescriptor*>& choices, const Lookup& lookup);
     // The user picked `next`: a label that is empty or still the previous provider's name follows
-    // the new name, a label the user typed stays. The second value is emptied, and a key the new
-    // provider has no input for is emptied too, so no value typed for one provider reaches another
-    // unseen; so is a key typed masked when the new provider's key input is plain.
+    // the new name, a label the user typed stays. The key, the second value and the settings start
+    // empty, or as they were typed for `next` earlier in this form, as in the add sheet.
     static void selectProvider(Form& form, ProviderID next, const Lookup& lookup);
     // None without a descriptor.
     static std::optional<CredentialArea> credentialArea(const ProviderDescriptor* descriptor);

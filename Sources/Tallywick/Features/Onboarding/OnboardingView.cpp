@@ -257,12 +257,14 @@ QWidget* OnboardingView::addAccountPage() {
     QVBoxLayout* column = nullptr;
     QWidget* page = pageFrame(Page::addAccount, "page-addAccount", column);
     column->addLayout(headingGroup(OnboardingPages::heading(Page::addAccount, false, model_.hasTray())));
-    column->addWidget(new AddAccountInline(model_, parts_->side, [view = QPointer<OnboardingView>(this)] {
-        if (view) {
-            view->goTo(3);
-        }
-    }));
-    column->addStretch(1);
+    // The form takes the rest of the page and scrolls within it when a provider asks for more.
+    column->addWidget(new AddAccountInline(model_, parts_->side,
+                                           [view = QPointer<OnboardingView>(this)] {
+                                               if (view) {
+                                                   view->goTo(3);
+                                               }
+                                           }),
+                      1);
     return page;
 }
 

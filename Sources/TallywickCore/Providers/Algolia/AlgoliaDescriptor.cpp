@@ -35,7 +35,7 @@ const ProviderDescriptor& AlgoliaDescriptor::descriptor() {
                              "Under ACL, tick analytics and usage, then create the key.",
                              "Copy the new key from the list."}},
             CredentialField{"Application ID",
-                            "ABCDE12345",
+                            "Paste the Application ID",
                             "On the same page. Not a secret, but it names the application.",
                             keysPage,
                             false,

@@ -59,6 +59,14 @@ const ProviderDescriptor& BitlyDescriptor::descriptor() {
                    "and those are shown beside it.";
         d.reportsWindowAsRange = false;
         d.strategies = {std::make_shared<const BitlyStrategy>()};
+        d.settings = {
+            SettingField{std::string(organizationOverrideKey),
+                         "Organization",
+                         "Paste the organization GUID",
+                         "One organization to read when the token sees several. The default organization when not set.",
+                         false,
+                         false,
+                         {}}};
         return d;
     }();
     return built;

@@ -63,9 +63,16 @@ const ProviderDescriptor& BrowserbaseDescriptor::descriptor() {
         d.dashboardURL = "https://www.browserbase.com/settings/usage";
         d.accentHex = 0xF68B1F;
         d.symbolName = "macwindow.badge.plus";
-        d.caveat = "Reports usage, not a balance. A key that sees several projects needs the project override.";
+        d.caveat = "Reports usage, not a balance. A key that sees several projects needs its project set in Advanced.";
         d.reportsWindowAsRange = false;
         d.strategies = {std::make_shared<const BrowserbaseStrategy>()};
+        d.settings = {SettingField{std::string(projectOverrideKey),
+                                   "Project ID",
+                                   "Paste the project ID",
+                                   "The project to read when the key sees several. Browserbase, Settings, Project ID.",
+                                   false,
+                                   false,
+                                   {}}};
         return d;
     }();
     return built;

@@ -57,6 +57,13 @@ const ProviderDescriptor& ClickHouseCloudDescriptor::descriptor() {
                    "at 31 days, so a longer window is clamped to that.";
         d.reportsWindowAsRange = true;
         d.strategies = {std::make_shared<const ClickHouseCloudStrategy>()};
+        d.settings = {SettingField{std::string(organizationOverrideKey),
+                                   "Organization",
+                                   "My Organization",
+                                   "One organization to read, by its name or id. The first organization when not set.",
+                                   false,
+                                   false,
+                                   {}}};
         return d;
     }();
     return built;

@@ -41,6 +41,14 @@ const ProviderDescriptor& CloudflareRegistrarDescriptor::descriptor() {
         d.caveat = "Domains registered at Cloudflare only. Domains elsewhere that only use its DNS are not listed.";
         d.reportsWindowAsRange = false;
         d.strategies = {std::make_shared<const CloudflareRegistrarStrategy>()};
+        d.settings = {SettingField{std::string(accountOverrideKey),
+                                   "Account ID",
+                                   "Paste the account ID",
+                                   "The account to read when the token sees several. Cloudflare dashboard, Account "
+                                   "home, Account ID. The first account when not set.",
+                                   false,
+                                   false,
+                                   {}}};
         return d;
     }();
     return built;

@@ -49,6 +49,14 @@ const ProviderDescriptor& DatadogDescriptor::descriptor() {
                    std::string(defaultSite);
         d.reportsWindowAsRange = false;
         d.strategies = {std::make_shared<const DatadogStrategy>()};
+        d.settings = {SettingField{std::string(siteOverrideKey),
+                                   "Site",
+                                   "datadoghq.eu",
+                                   "The site your organization is on, as in its web address, such as us3.datadoghq.com "
+                                   "or datadoghq.eu. datadoghq.com when not set.",
+                                   false,
+                                   false,
+                                   {}}};
         return d;
     }();
     return built;

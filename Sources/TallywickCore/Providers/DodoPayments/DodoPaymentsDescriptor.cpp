@@ -42,6 +42,13 @@ const ProviderDescriptor& DodoPaymentsDescriptor::descriptor() {
         d.caveat = "Gross amount charged to customers, before Dodo's fees, taxes and refunds.";
         d.reportsWindowAsRange = false;
         d.strategies = {std::make_shared<const DodoPaymentsStrategy>()};
+        d.settings = {SettingField{std::string(modeOverrideKey),
+                                   "Mode",
+                                   "",
+                                   "Test reads test-mode payments, with a test-mode key.",
+                                   false,
+                                   false,
+                                   {{"", "Live"}, {"test", "Test"}}}};
         return d;
     }();
     return built;

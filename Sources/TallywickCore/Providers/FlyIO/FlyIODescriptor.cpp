@@ -56,6 +56,14 @@ const ProviderDescriptor& FlyIODescriptor::descriptor() {
                    "no figure for the open period.";
         d.reportsWindowAsRange = false;
         d.strategies = {std::make_shared<const FlyIOStrategy>()};
+        d.settings = {SettingField{
+            std::string(organizationOverrideKey),
+            "Organization",
+            "personal",
+            "One organization to read, by its slug or name. Every organization the token sees when not set.",
+            false,
+            false,
+            {}}};
         return d;
     }();
     return built;

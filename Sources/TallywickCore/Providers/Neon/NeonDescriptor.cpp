@@ -61,6 +61,13 @@ const ProviderDescriptor& NeonDescriptor::descriptor() {
                    "usual case on a paid plan.";
         d.reportsWindowAsRange = false;
         d.strategies = {std::make_shared<const NeonStrategy>()};
+        d.settings = {SettingField{std::string(projectOverrideKey),
+                                   "Project",
+                                   "Paste the project ID",
+                                   "One project to read, by its id or name. The first project when not set.",
+                                   false,
+                                   false,
+                                   {}}};
         return d;
     }();
     return built;

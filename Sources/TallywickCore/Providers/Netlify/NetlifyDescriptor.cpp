@@ -63,6 +63,13 @@ const ProviderDescriptor& NetlifyDescriptor::descriptor() {
         d.caveat = "Build minutes, which is what runs out on Netlify. Bandwidth is not reported here.";
         d.reportsWindowAsRange = false;
         d.strategies = {std::make_shared<const NetlifyStrategy>()};
+        d.settings = {SettingField{std::string(accountOverrideKey),
+                                   "Team ID",
+                                   "Paste the team ID",
+                                   "The team to read when the token sees several. The first team when not set.",
+                                   false,
+                                   false,
+                                   {}}};
         return d;
     }();
     return built;

@@ -41,6 +41,13 @@ const ProviderDescriptor& PaddleDescriptor::descriptor() {
                    "transaction's own currency.";
         d.reportsWindowAsRange = true;
         d.strategies = {std::make_shared<const PaddleStrategy>()};
+        d.settings = {SettingField{std::string(modeOverrideKey),
+                                   "Mode",
+                                   "",
+                                   "Sandbox reads the sandbox account, with a sandbox key.",
+                                   false,
+                                   false,
+                                   {{"", "Live"}, {"sandbox", "Sandbox"}}}};
         return d;
     }();
     return built;

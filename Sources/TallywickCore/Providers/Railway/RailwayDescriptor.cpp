@@ -51,6 +51,14 @@ const ProviderDescriptor& RailwayDescriptor::descriptor() {
                    "and no limit is shown, since a limit belongs to one workspace.";
         d.reportsWindowAsRange = false;
         d.strategies = {std::make_shared<const RailwayStrategy>()};
+        d.settings = {
+            SettingField{std::string(workspaceOverrideKey),
+                         "Workspace",
+                         "My Workspace",
+                         "One workspace to read, by its id or name. Every workspace the token sees when not set.",
+                         false,
+                         false,
+                         {}}};
         return d;
     }();
     return built;

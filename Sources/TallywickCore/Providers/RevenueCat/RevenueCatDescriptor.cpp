@@ -49,6 +49,13 @@ const ProviderDescriptor& RevenueCatDescriptor::descriptor() {
         d.hostFromOverrideKey = std::nullopt;
         d.reportsWindowAsRange = true;
         d.strategies = {std::make_shared<const RevenueCatStrategy>()};
+        d.settings = {SettingField{std::string(projectOverrideKey),
+                                   "Project ID",
+                                   "proj1ab2c3d4",
+                                   "The project to read when the key sees several. The first project when not set.",
+                                   false,
+                                   false,
+                                   {}}};
         return d;
     }();
     return built;

@@ -40,6 +40,13 @@ const ProviderDescriptor& SendGridDescriptor::descriptor() {
                    "a count rather than a percentage.";
         d.reportsWindowAsRange = true;
         d.strategies = {std::make_shared<const SendGridStrategy>()};
+        d.settings = {SettingField{std::string(regionOverrideKey),
+                                   "Region",
+                                   "",
+                                   "EU for a subuser or account kept in the EU region.",
+                                   false,
+                                   false,
+                                   {{"", "Global"}, {"eu", "EU"}}}};
         return d;
     }();
     return built;

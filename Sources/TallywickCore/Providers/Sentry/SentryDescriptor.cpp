@@ -57,6 +57,13 @@ const ProviderDescriptor& SentryDescriptor::descriptor() {
         // window changes: the next scheduled refresh brings the new length.
         d.reportsWindowAsRange = false;
         d.strategies = {std::make_shared<const SentryStrategy>()};
+        d.settings = {SettingField{std::string(organizationOverrideKey),
+                                   "Organization",
+                                   "my-org",
+                                   "The organization slug, as in its web address. The first organization when not set.",
+                                   false,
+                                   false,
+                                   {}}};
         return d;
     }();
     return built;

@@ -82,6 +82,14 @@ const ProviderDescriptor& ShopifyDescriptor::descriptor() {
         d.hostFromOverrideKey = std::string(shopOverrideKey);
         d.reportsWindowAsRange = true;
         d.strategies = {std::make_shared<const ShopifyStrategy>()};
+        // The shop's address is typed into the second credential input, which edits this setting.
+        d.settings = {SettingField{std::string(shopOverrideKey),
+                                   "Shop domain",
+                                   sampleShop,
+                                   "The " + domain + " address, not your custom domain.",
+                                   true,
+                                   true,
+                                   {}}};
         return d;
     }();
     return built;

@@ -136,7 +136,8 @@ std::string ShopifyStrategy::shopDomain(const FetchContext& context) {
     const std::string host = Text::asciiLowercased(detail::trimmingSlashes(withoutSchemes));
     const std::string domain(ShopifyDescriptor::shopDomain);
     if (host.empty()) {
-        throw ProviderError::missingCredentials(provider, "Add the shop's " + domain + " address.");
+        throw ProviderError::missingSetting(provider, "the shop's domain is not set. Add its " + domain +
+                                                          " address as Shop domain in Settings, Accounts, Edit.");
     }
     // The token goes to this host, so it has to be exactly a host name under the shop domain: a text
     // that merely ends with the domain can still name another host before a "#", "/" or "@".

@@ -63,6 +63,14 @@ const ProviderDescriptor& TursoDescriptor::descriptor() {
                    "is a count rather than a percentage.";
         d.reportsWindowAsRange = false;
         d.strategies = {std::make_shared<const TursoStrategy>()};
+        d.settings = {
+            SettingField{std::string(organizationOverrideKey),
+                         "Organization",
+                         "my-org",
+                         "One organization to read, by its slug or name. Your personal organization when not set.",
+                         false,
+                         false,
+                         {}}};
         return d;
     }();
     return built;

@@ -47,12 +47,28 @@ const ProviderDescriptor& WooCommerceDescriptor::descriptor() {
         d.dashboardURL = std::nullopt;
         d.accentHex = 0x7F54B3;
         d.symbolName = "storefront";
-        d.caveat = "Runs on your own store's domain, which you set in Advanced. Reported in the store's own "
-                   "currency, and nothing is converted.";
+        d.caveat = "Runs on your own store's address, typed beside the keys. Reported in the store's own currency, "
+                   "which you set in Advanced, and nothing is converted.";
         d.credentialComplaint = std::nullopt;
         d.hostFromOverrideKey = std::string(storeOverrideKey);
         d.reportsWindowAsRange = true;
         d.strategies = {std::make_shared<const WooCommerceStrategy>()};
+        d.settings = {
+            SettingField{std::string(storeOverrideKey),
+                         "Store address",
+                         std::string(exampleStoreHost),
+                         "The address of the WordPress site your store runs on. Requests go to this host only.",
+                         true,
+                         true,
+                         {}},
+            SettingField{std::string(currencyOverrideKey),
+                         "Currency",
+                         "USD",
+                         "The store's currency as its three-letter code, such as EUR. US dollars when not set.",
+                         false,
+                         false,
+                         {}},
+        };
         return d;
     }();
     return built;

@@ -73,8 +73,10 @@ std::string WooCommerceStrategy::storeHost(const FetchContext& context) {
             return std::move(*host);
         }
     }
-    throw ProviderError::missingCredentials(provider, "Set your store's address in Advanced, for example " +
-                                                          std::string(WooCommerceDescriptor::exampleStoreHost) + ".");
+    // The keys may well be stored; what is missing is the address, so the sentence says that.
+    throw ProviderError::missingSetting(provider, "the store's address is not set. Add it as Store address in "
+                                                  "Settings, Accounts, Edit, for example " +
+                                                      std::string(WooCommerceDescriptor::exampleStoreHost) + ".");
 }
 
 std::string WooCommerceStrategy::currency(const FetchContext& context) {

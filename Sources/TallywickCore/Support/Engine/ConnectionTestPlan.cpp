@@ -2,10 +2,33 @@
 #include "Support/Engine/ConnectionTestPlan.hpp"
 
 #include "Foundation/URLComponents.hpp"
+#include "Providers/AccountSettings.hpp"
 #include "Providers/UsageFetcher.hpp"
 #include "Support/Engine/UsageCoordinator.hpp"
 
 namespace tw::detail {
+
+namespace {
+
+// Puts the typed keys in and decides: nothing replaced, or the same settings as stored, diagnoses.
+ConnectionTestPlan withKeys(ConnectionTestPlan plan, const AccountConfig& account, std::string_view secret,
+                            std::string_view secondarySecret) {
+    using Kind = ConnectionTestPlan::Kind;
+    if (!secret.empty()) {
+        plan.secret = std::string(secret);
+    }
+    if (!secondarySecret.empty()) {
+        plan.secondarySecret = std::string(secondarySecret);
+    }
+    const bool unchanged = !plan.secret && !plan.secondarySecret && plan.overrides == account.overrides;
+    plan.kind = unchanged ? Kind::diagnose : Kind::probe;
+    if (unchanged) {
+        plan.overrides.clear();
+    }
+    return plan;
+}
+
+} // namespace
 
 std::optional<ConnectionTestPlan> ConnectionTestPlan::make(const AccountConfig& account,
                                                            const ProviderDescriptor* descriptor,
@@ -19,18 +42,20 @@ std::optional<ConnectionTestPlan> ConnectionTestPlan::make(const AccountConfig& 
     if (descriptor->hostFromOverrideKey) {
         plan.overrides[*descriptor->hostFromOverrideKey] = std::string(hostOverride);
     }
-    if (!secret.empty()) {
-        plan.secret = std::string(secret);
+    return withKeys(std::move(plan), account, secret, secondarySecret);
+}
+
+std::optional<ConnectionTestPlan> ConnectionTestPlan::make(const AccountConfig& account,
+                                                           const ProviderDescriptor* descriptor,
+                                                           std::string_view secret, std::string_view secondarySecret,
+                                                           const std::map<std::string, std::string>& settings) {
+    if (!descriptor) {
+        return std::nullopt;
     }
-    if (!secondarySecret.empty()) {
-        plan.secondarySecret = std::string(secondarySecret);
-    }
-    const bool unchanged = !plan.secret && !plan.secondarySecret && plan.overrides == account.overrides;
-    plan.kind = unchanged ? Kind::diagnose : Kind::probe;
-    if (unchanged) {
-        plan.overrides.clear();
-    }
-    return plan;
+    ConnectionTestPlan plan;
+    plan.overrides = account.overrides;
+    AccountSettings::apply(descriptor->settings, settings, plan.overrides);
+    return withKeys(std::move(plan), account, secret, secondarySecret);
 }
 
 std::optional<FetchOutcome> ConnectionTestPlan::run(UsageCoordinator& coordinator, const UUID& accountID,

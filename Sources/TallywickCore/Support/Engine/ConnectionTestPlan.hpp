@@ -37,6 +37,11 @@ struct ConnectionTestPlan {
     static std::optional<ConnectionTestPlan> make(const AccountConfig& account, const ProviderDescriptor* descriptor,
                                                   std::string_view secret, std::string_view secondarySecret,
                                                   std::string_view hostOverride);
+    // The same with every setting the provider declares as typed (trimmed; an empty one removed), in
+    // place of the stored ones; settings that are the same as stored keep the diagnosis.
+    static std::optional<ConnectionTestPlan> make(const AccountConfig& account, const ProviderDescriptor* descriptor,
+                                                  std::string_view secret, std::string_view secondarySecret,
+                                                  const std::map<std::string, std::string>& settings);
 
     // Blocking; call it off the GUI thread. Absent when the coordinator has no such account.
     std::optional<FetchOutcome> run(UsageCoordinator& coordinator, const UUID& accountID, Date now) const;

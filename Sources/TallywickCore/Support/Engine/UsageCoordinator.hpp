@@ -123,6 +123,12 @@ public:
     // Writes the keys first, then saves the new account; a failed save deletes the keys again.
     AccountConfig addAccount(ProviderID providerID, std::string label, const std::optional<std::string>& secret,
                              const std::optional<std::string>& secondarySecret, const KeychainAPI& keychain);
+    // The same with the account's settings as typed: the values of the keys the provider declares go
+    // into the new account's overrides (trimmed, blank ones left out); any other key is ignored, so
+    // nothing but a declared setting reaches the configuration file this way.
+    AccountConfig addAccount(ProviderID providerID, std::string label, const std::optional<std::string>& secret,
+                             const std::optional<std::string>& secondarySecret,
+                             const std::map<std::string, std::string>& settings, const KeychainAPI& keychain);
     // Stores the value in the account's primary (or secondary) item and makes the account due again.
     // An unknown id does nothing.
     void updateSecret(const UUID& accountID, std::string_view secret, bool secondary, const KeychainAPI& keychain);

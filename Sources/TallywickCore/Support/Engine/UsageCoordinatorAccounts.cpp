@@ -5,6 +5,7 @@
 
 #include "Foundation/Clock.hpp"
 #include "HostAPI/FetchSecrets.hpp"
+#include "Providers/AccountSettings.hpp"
 #include "Providers/GoogleAnalytics/GoogleServiceAccount.hpp"
 #include "Providers/ProviderManifest.hpp"
 #include "Providers/UsageFetcher.hpp"
@@ -43,6 +44,14 @@ AccountConfig UsageCoordinator::addAccount(ProviderID providerID, std::string la
                                            const std::optional<std::string>& secret,
                                            const std::optional<std::string>& secondarySecret,
                                            const KeychainAPI& keychain) {
+    return addAccount(providerID, std::move(label), secret, secondarySecret, {}, keychain);
+}
+
+AccountConfig UsageCoordinator::addAccount(ProviderID providerID, std::string label,
+                                           const std::optional<std::string>& secret,
+                                           const std::optional<std::string>& secondarySecret,
+                                           const std::map<std::string, std::string>& settings,
+                                           const KeychainAPI& keychain) {
     const std::lock_guard admin(adminMutex_);
     // Whatever a failure says while the keys are stored (the keyring's refusal, the undo's log
     // lines) holds neither of them.
@@ -77,6 +86,12 @@ AccountConfig UsageCoordinator::addAccount(ProviderID providerID, std::string la
     } else if (secondarySecret && !secondarySecret->empty()) {
         keychain.write(secondary, *secondarySecret);
         detail::undoWrite(rollback, keychain, secondary);
+    }
+    if (descriptor) {
+        // A typed setting wins over a host that arrived as the second value.
+        for (const auto& [key, value] : AccountSettings::overrides(descriptor->settings, settings)) {
+            record.overrides[key] = value;
+        }
     }
 
     const AppConfig saved = configStore_->mutate([&](AppConfig& config) { config.accounts.push_back(record); });

@@ -234,7 +234,9 @@ TEST_F(ShopifyFetch, tokenFirstThenTheShopHost) {
     };
     const ProviderError noToken =
         ProviderError::missingCredentials(provider, "Paste a Shopify Admin API access token.");
-    const ProviderError noShop = ProviderError::missingCredentials(provider, "Add the shop's myshopify.com address.");
+    const ProviderError noShop = ProviderError::missingSetting(
+        provider,
+        "the shop's domain is not set. Add its myshopify.com address as Shop domain in Settings, Accounts, Edit.");
     const Row rows[] = {
         {"no token", std::nullopt, "shop.myshopify.com", std::nullopt, noToken},
         {"a blank token, before a missing shop", " \n\t", std::nullopt, std::nullopt, noToken},

@@ -28,7 +28,9 @@ HTTPResponse ok(std::string_view body) {
     return HTTPResponse(200, {}, std::vector<uint8_t>(body.begin(), body.end()));
 }
 
-const std::string addressHint = "Set your store's address in Advanced, for example shop.example.com.";
+// The keys are there; the sentence names what is missing instead of saying no key is stored.
+const std::string addressHint = "the store's address is not set. Add it as Store address in Settings, Accounts, Edit, "
+                                "for example shop.example.com.";
 
 // New York, two days after the spring change, one hour before local midnight: the UTC day is
 // already the 10th while the store's day is the 9th.
@@ -172,7 +174,7 @@ TEST_F(WooCommerceFetch, missingHalvesOrAddressSendNothing) {
     const ProviderError noKey = ProviderError::missingCredentials(provider, "Paste the WooCommerce consumer key.");
     const ProviderError noSecret =
         ProviderError::missingCredentials(provider, "Paste the consumer secret as well. Both halves are needed.");
-    const ProviderError noStore = ProviderError::missingCredentials(provider, addressHint);
+    const ProviderError noStore = ProviderError::missingSetting(provider, addressHint);
     const Row rows[] = {
         {"no key", std::nullopt, "cs_secret", "shop.example.com", noKey},
         {"blank key, the key is asked for first", " \n", std::nullopt, std::nullopt, noKey},

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -144,13 +145,13 @@ TEST(AddAccountForm, argumentsCarryOnlyWhatTheKindShows) {
         Args expected;
     };
     const Case cases[] = {
-        {ProviderID::deepgram, "sk-1 ", "stale", {ProviderID::deepgram, "Acme ", "sk-1 ", std::nullopt}},
-        {ProviderID::twilio, "key", "", {ProviderID::twilio, "Acme ", "key", std::nullopt}},
-        {ProviderID::twilio, "", "  ", {ProviderID::twilio, "Acme ", "", "  "}},
-        {ProviderID::mixpanel, "secret", "123", {ProviderID::mixpanel, "Acme ", "secret", "123"}},
-        {ProviderID::claudeCode, "typed", "typed", {ProviderID::claudeCode, "Acme ", std::nullopt, std::nullopt}},
-        {ProviderID::heygen, "typed", "", {ProviderID::heygen, "Acme ", std::nullopt, std::nullopt}},
-        {ProviderID::magnific, "mg-1", "grant", {ProviderID::magnific, "Acme ", "mg-1", std::nullopt}},
+        {ProviderID::deepgram, "sk-1 ", "stale", {ProviderID::deepgram, "Acme ", "sk-1 ", std::nullopt, {}}},
+        {ProviderID::twilio, "key", "", {ProviderID::twilio, "Acme ", "key", std::nullopt, {}}},
+        {ProviderID::twilio, "", "  ", {ProviderID::twilio, "Acme ", "", "  ", {}}},
+        {ProviderID::mixpanel, "secret", "123", {ProviderID::mixpanel, "Acme ", "secret", "123", {}}},
+        {ProviderID::claudeCode, "typed", "typed", {ProviderID::claudeCode, "Acme ", std::nullopt, std::nullopt, {}}},
+        {ProviderID::heygen, "typed", "", {ProviderID::heygen, "Acme ", std::nullopt, std::nullopt, {}}},
+        {ProviderID::magnific, "mg-1", "grant", {ProviderID::magnific, "Acme ", "mg-1", std::nullopt, {}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(rawValue(c.id)));
@@ -159,22 +160,51 @@ TEST(AddAccountForm, argumentsCarryOnlyWhatTheKindShows) {
     }
 }
 
-TEST(AddAccountForm, switchingProviderDropsValuesTheNewProviderDoesNotShow) {
-    // A second value typed for a pair never travels to a single-key provider.
+TEST(AddAccountForm, aProviderChangeStartsCleanAndAChangeBackBringsBackWhatWasTyped) {
     AddAccountForm form = formFor(ProviderID::twilio, "Client", "key-for-pair", "token-for-pair");
+    form.settings = {{"region", "eu"}};
+    // Nothing typed for the pair travels to another provider, not even into an input it also has.
     form.changeProvider(ProviderID::deepgram, catalogue());
+    EXPECT_EQ(form.secret, "");
     EXPECT_EQ(form.secondarySecret, "");
+    EXPECT_TRUE(form.settings.empty());
     EXPECT_EQ(form.arguments(catalogue()),
-              std::optional<AddAccountForm::Arguments>({ProviderID::deepgram, "Client", "key-for-pair", std::nullopt}));
-    // Back to the pair: the dropped value does not come back.
+              std::optional<AddAccountForm::Arguments>({ProviderID::deepgram, "Client", "", std::nullopt, {}}));
+    form.secret = "key-for-single";
+    // Back to the pair within the same form: its own values return to their own inputs.
     form.changeProvider(ProviderID::twilio, catalogue());
-    EXPECT_EQ(form.arguments(catalogue())->secondarySecret, std::nullopt);
-    // A provider without inputs drops both.
-    form.secret = "key";
-    form.secondarySecret = "token";
+    EXPECT_EQ(form.secret, "key-for-pair");
+    EXPECT_EQ(form.secondarySecret, "token-for-pair");
+    EXPECT_EQ(form.settings, (std::map<std::string, std::string>{{"region", "eu"}}));
+    form.changeProvider(ProviderID::deepgram, catalogue());
+    EXPECT_EQ(form.secret, "key-for-single");
+    // A provider without inputs has nothing to send.
     form.changeProvider(ProviderID::claudeCode, catalogue());
     EXPECT_EQ(form.secret, "");
     EXPECT_EQ(form.secondarySecret, "");
+}
+
+TEST(AddAccountForm, aRequiredSettingHoldsTheAddBackAndTheSettingsReachIt) {
+    ProviderDescriptor store =
+        provider(ProviderID::woocommerce, "Store", CredentialKind::apiKeyPair(input("Key"), input("Secret"), true));
+    store.hostFromOverrideKey = "store";
+    store.settings = {SettingField{"store", "Address", "", "", true, true, {}},
+                      SettingField{"currency", "Currency", "", "", false, false, {}}};
+    const AddAccountForm::Catalogue list{store};
+    AddAccountForm form = AddAccountForm::start(ProviderID::woocommerce, list);
+    form.secret = "ck";
+    form.secondarySecret = "cs";
+    EXPECT_FALSE(form.canSubmit(list));
+    form.settings["store"] = "no-dot";
+    EXPECT_FALSE(form.canSubmit(list));
+    form.settings["store"] = " shop.example.com ";
+    form.settings["currency"] = "";
+    ASSERT_TRUE(form.canSubmit(list));
+    const std::optional<AddAccountForm::Arguments> arguments = form.arguments(list);
+    ASSERT_TRUE(arguments.has_value());
+    // The second credential stays the second credential; the address travels as a setting.
+    EXPECT_EQ(arguments->secondarySecret, std::optional<std::string>("cs"));
+    EXPECT_EQ(arguments->settings, (std::map<std::string, std::string>{{"store", "shop.example.com"}}));
 }
 
 TEST(AddAccountForm, fieldTitlesLinksAndButtons) {
@@ -276,10 +306,14 @@ TEST(AddAccountForm, aKeyTypedMaskedNeverReappearsInAPlainInput) {
     form.secret = "sk-typed";
     form.changeProvider(ProviderID::twilio, list);
     EXPECT_EQ(form.secret, "");
-    // A value typed in the clear may move on to a masked input.
     form.secret = "AC123";
+    form.secondarySecret = "auth-token";
     form.changeProvider(ProviderID::stripe, list);
-    EXPECT_EQ(form.secret, "AC123");
+    EXPECT_EQ(form.secret, "");
+    // Back where it was typed, and only there: the masked key into its masked input.
+    form.changeProvider(ProviderID::poe, list);
+    EXPECT_EQ(form.secret, "sk-typed");
+    EXPECT_EQ(form.secondarySecret, "");
 }
 
 } // namespace

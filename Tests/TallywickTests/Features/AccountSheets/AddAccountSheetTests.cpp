@@ -49,7 +49,10 @@ TEST(AddAccountSheet, aProviderSwitchAfterTypingASecondValueNeverSendsIt) {
     sheet.selectProvider(ProviderID::poe);
     EXPECT_EQ(sheet.labelInput()->text(), QStringLiteral("Poe"));
     EXPECT_EQ(sheet.credentialBlock()->input(true), nullptr);
-    EXPECT_EQ(sheet.credentialBlock()->input(false)->text(), QStringLiteral("pair-key"));
+    // A clean form: nothing typed for the pair is offered to Poe.
+    EXPECT_EQ(sheet.credentialBlock()->input(false)->text(), QString());
+    EXPECT_FALSE(sheet.primaryButton()->isEnabled());
+    type(sheet, false, "poe-key");
     sheet.primaryButton()->click();
     EXPECT_TRUE(sheet.isBusy());
     EXPECT_FALSE(sheet.testButton()->isEnabled());
@@ -59,7 +62,7 @@ TEST(AddAccountSheet, aProviderSwitchAfterTypingASecondValueNeverSendsIt) {
     ASSERT_EQ(accounts.size(), 1u);
     EXPECT_EQ(accounts[0].providerID, ProviderID::poe);
     EXPECT_EQ(accounts[0].label, "Poe");
-    EXPECT_EQ(bench.keychain->stored(accounts[0].keychainReference()), std::optional<std::string>("pair-key"));
+    EXPECT_EQ(bench.keychain->stored(accounts[0].keychainReference()), std::optional<std::string>("poe-key"));
     EXPECT_FALSE(bench.keychain->stored(accounts[0].secondaryKeychainReference()));
     EXPECT_EQ(sheet.result(), QDialog::Accepted);
     EXPECT_FALSE(sheet.isVisible());

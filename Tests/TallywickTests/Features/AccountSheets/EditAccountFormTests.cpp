@@ -1,10 +1,11 @@
-// The edit-account form's rules: what a save writes (trimming, an emptied group, the typed host, the
-// keys kept or replaced), the tag editor and its suggestions, the second field of a key pair and the
-// key placeholders.
+// The edit-account form's rules: what a save writes (trimming, an emptied group, the provider's
+// settings, the keys kept or replaced), the tag editor and its suggestions, the second field of a key
+// pair and the key placeholders.
 #include "Features/AccountSheets/EditAccountForm.hpp"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ ProviderDescriptor pair(bool bothRequired, std::optional<std::string> hostKey = 
     second.isPublic = secondIsPublic;
     ProviderDescriptor descriptor;
     descriptor.credentialKind = CredentialKind::apiKeyPair(input("Key"), second, bothRequired);
+    if (hostKey) {
+        descriptor.settings = {SettingField{*hostKey, "Address", "", "", true, true, {}}};
+    }
     descriptor.hostFromOverrideKey = std::move(hostKey);
     return descriptor;
 }
@@ -62,15 +66,15 @@ TEST(EditAccountForm, saveTrimsLabelAndGroupAndTouchesNothingElse) {
         EditAccountForm form = EditAccountForm::load(storedAccount(), &hosted);
         form.label = c.label;
         form.clientGroup = c.group;
-        form.hostOverride = " New.example.com";
+        form.settings["store"] = " New.example.com";
         form.enabled = false;
         AccountConfig account = storedAccount();
         form.apply(account, &hosted);
         EXPECT_EQ(account.label, c.storedLabel);
         EXPECT_EQ(account.clientGroup, c.storedGroup);
         EXPECT_FALSE(account.enabled);
-        // The host is kept as typed, as the connection test used it; other entries stay.
-        EXPECT_EQ(account.overrides.at("store"), " New.example.com");
+        // The host is kept trimmed; entries no setting declares stay.
+        EXPECT_EQ(account.overrides.at("store"), "New.example.com");
         EXPECT_EQ(account.overrides.at("region"), "eu");
         EXPECT_EQ(account.keychainReferenceOverride, std::optional<std::string>("custom.item"));
         // A switch the sheet did not show keeps its stored value.
@@ -118,33 +122,72 @@ TEST(EditAccountForm, blankKeyFieldsKeepTheStoredKeys) {
     }
 }
 
-TEST(EditAccountForm, aKeyPastedIntoTheHostFieldGoesToTheKeychainNotTheConfiguration) {
-    using Write = EditAccountForm::KeyWrite;
-    const ProviderDescriptor hosted = pair(true, "store");
+TEST(EditAccountForm, settingsAreSavedTrimmedAndNothingButAHostIsShownUnderTheHostsKey) {
+    // A store whose address is a setting of its own, apart from its two keys.
+    ProviderDescriptor store = pair(true, std::nullopt, false);
+    store.hostFromOverrideKey = "store";
+    store.settings = {SettingField{"store", "Address", "", "", true, true, {}},
+                      SettingField{"mode", "Mode", "", "", false, false, {{"", "Live"}, {"sandbox", "Sandbox"}}}};
     struct Case {
-        const char* typed;
-        const char* storedHost;
-        std::vector<Write> writes;
+        const char* name;
+        std::map<std::string, std::string> stored;
+        std::map<std::string, std::string> loaded;
+        std::map<std::string, std::string> typed;
+        bool canSave;
+        std::map<std::string, std::string> saved;
     };
     const Case cases[] = {
-        {"shop2.example.com", "shop.example.com", {}},
-        {" Shop.Example.com ", "shop.example.com", {}},
-        {"", "shop.example.com", {}},
-        // A stored value that names no host is written back as it is, like any unchanged field.
-        {"localhost", "localhost", {}},
-        {"cs_0123456789abcdef", "shop.example.com", {{"cs_0123456789abcdef", true}}},
-        {"localhost", "shop.example.com", {{"localhost", true}}},
+        {"unchanged",
+         {{"store", "shop.example.com"}},
+         {{"store", "shop.example.com"}},
+         {},
+         true,
+         {{"store", "shop.example.com"}}},
+        {"a new host and a mode",
+         {{"store", "shop.example.com"}},
+         {{"store", "shop.example.com"}},
+         {{"store", " Shop2.example.com "}, {"mode", "sandbox"}},
+         true,
+         {{"store", "Shop2.example.com"}, {"mode", "sandbox"}}},
+        {"the mode set back",
+         {{"store", "shop.example.com"}, {"mode", "sandbox"}},
+         {{"store", "shop.example.com"}, {"mode", "sandbox"}},
+         {{"mode", ""}},
+         true,
+         {{"store", "shop.example.com"}}},
+        // An older build kept the consumer secret under the host's key: it is never shown in the plain
+        // address input, and the first save takes it out of the configuration.
+        {"a secret under the host's key", {{"store", "cs_0123456789abcdef"}}, {}, {}, true, {}},
+        {"a typed address that names no host",
+         {{"store", "shop.example.com"}},
+         {{"store", "shop.example.com"}},
+         {{"store", "localhost"}},
+         false,
+         {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed);
+        SCOPED_TRACE(c.name);
         AccountConfig stored;
-        stored.overrides = {{"store", c.storedHost}};
-        EditAccountForm form = EditAccountForm::load(stored, &hosted);
-        form.hostOverride = c.typed;
-        EXPECT_EQ(form.keyWrites(stored, &hosted), c.writes);
+        stored.label = "Store";
+        stored.overrides = c.stored;
+        stored.overrides["other"] = "kept";
+        EditAccountForm form = EditAccountForm::load(stored, &store);
+        EXPECT_EQ(form.settings, c.loaded);
+        for (const auto& [key, value] : c.typed) {
+            form.settings[key] = value;
+        }
+        EXPECT_EQ(form.canSave(false, &store), c.canSave);
+        // The second field is the second key: never a host, never written to the configuration.
+        EXPECT_EQ(EditAccountForm::secondField(&store), EditAccountForm::SecondField::secret);
+        EXPECT_TRUE(form.keyWrites(stored, &store).empty());
+        if (!c.canSave) {
+            continue;
+        }
         AccountConfig saved = stored;
-        form.apply(saved, &hosted);
-        EXPECT_EQ(saved.overrides.at("store"), c.writes.empty() ? std::string(c.typed) : std::string(c.storedHost));
+        form.apply(saved, &store);
+        std::map<std::string, std::string> expected = c.saved;
+        expected["other"] = "kept";
+        EXPECT_EQ(saved.overrides, expected);
     }
 }
 
@@ -257,9 +300,9 @@ TEST(EditAccountForm, secondFieldAndPlaceholders) {
     EXPECT_EQ(EditAccountForm::hintText("wxyz"), "Saved: ••••wxyz. Leave blank to keep it");
 
     // The host of a hosted provider starts from the stored overrides; absent means empty.
-    EXPECT_EQ(EditAccountForm::load(storedAccount(), &hosted).hostOverride, "shop.example.com");
-    EXPECT_EQ(EditAccountForm::load(AccountConfig{}, &hosted).hostOverride, "");
-    EXPECT_EQ(EditAccountForm::load(storedAccount(), &identifier).hostOverride, "");
+    EXPECT_EQ(EditAccountForm::load(storedAccount(), &hosted).hostOverride(&hosted), "shop.example.com");
+    EXPECT_EQ(EditAccountForm::load(AccountConfig{}, &hosted).hostOverride(&hosted), "");
+    EXPECT_EQ(EditAccountForm::load(storedAccount(), &identifier).hostOverride(&identifier), "");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -174,47 +175,64 @@ TEST(AddAccountInlineRules, theRealCatalogueOpensOnACostProviderThatReadsItsServ
     EXPECT_EQ(sales.label, revenue.front()->displayName);
 }
 
-TEST(AddAccountInlineRules, aProviderChangeRenamesUntouchedLabelsAndEmptiesValuesMeantForAnother) {
+TEST(AddAccountInlineRules, aProviderChangeRenamesUntouchedLabelsAndStartsACleanForm) {
     const Catalogue c;
+    // What the form shows: provider, label, key, second value and settings; not what it keeps aside.
+    using Map = std::map<std::string, std::string>;
+    using Shown = std::tuple<ProviderID, std::string, std::string, std::string, Map>;
+    const auto shown = [](const Rules::Form& form) {
+        return Shown{form.providerID, form.label, form.secret, form.secondary, form.settings};
+    };
+    const auto typed = [](ProviderID id, std::string label, std::string secret, std::string secondary,
+                          Map settings = {}) {
+        Rules::Form form;
+        form.providerID = id;
+        form.label = std::move(label);
+        form.secret = std::move(secret);
+        form.secondary = std::move(secondary);
+        form.settings = std::move(settings);
+        return form;
+    };
     struct Row {
         const char* name;
         Rules::Form before;
         ProviderID next;
-        Rules::Form after;
+        Shown after;
     };
     using ID = ProviderID;
     const std::vector<Row> rows = {
-        {"label still the old name follows",
-         {ID::polar, "Polar", "key", "second"},
-         ID::stripe,
-         {ID::stripe, "stripe", "key", ""}},
-        {"empty label follows", {ID::polar, "", "key", ""}, ID::paddle, {ID::paddle, "Stripe", "key", ""}},
-        {"typed label stays", {ID::polar, "Acme shop", "key", "x"}, ID::stripe, {ID::stripe, "Acme shop", "key", ""}},
+        {"label still the old name follows", typed(ID::polar, "Polar", "key", "second"), ID::stripe,
+         Shown{ID::stripe, "stripe", "", "", {}}},
+        {"empty label follows", typed(ID::polar, "", "key", ""), ID::paddle, Shown{ID::paddle, "Stripe", "", "", {}}},
+        {"typed label stays", typed(ID::polar, "Acme shop", "key", "x"), ID::stripe,
+         Shown{ID::stripe, "Acme shop", "", "", {}}},
         // Equal ignoring case is not the same name: the label is the user's now.
-        {"only exact equality counts", {ID::polar, "polar", "key", ""}, ID::stripe, {ID::stripe, "polar", "key", ""}},
-        {"pair to pair empties the second value",
-         {ID::paddle, "Stripe", "vendor", "secret"},
-         ID::plausible,
-         {ID::plausible, "Plausible", "vendor", ""}},
-        // The key input goes away, so the key goes too: it can never be sent to a later provider unseen.
-        {"to a provider without key",
-         {ID::polar, "Polar", "key", ""},
-         ID::claudeCode,
-         {ID::claudeCode, "Claude Code", "", ""}},
-        {"to browser sign-in", {ID::polar, "Polar", "key", ""}, ID::godaddy, {ID::godaddy, "GoDaddy", "", ""}},
-        {"same provider changes nothing", {ID::polar, "", "key", "x"}, ID::polar, {ID::polar, "", "key", "x"}},
+        {"only exact equality counts", typed(ID::polar, "polar", "key", ""), ID::stripe,
+         Shown{ID::stripe, "polar", "", "", {}}},
+        // A key typed for one pair is not offered to another pair's key input either.
+        {"pair to pair", typed(ID::paddle, "Stripe", "vendor", "secret", {{"mode", "sandbox"}}), ID::plausible,
+         Shown{ID::plausible, "Plausible", "", "", {}}},
+        {"to a provider without key", typed(ID::polar, "Polar", "key", ""), ID::claudeCode,
+         Shown{ID::claudeCode, "Claude Code", "", "", {}}},
+        {"to browser sign-in", typed(ID::polar, "Polar", "key", ""), ID::godaddy,
+         Shown{ID::godaddy, "GoDaddy", "", "", {}}},
+        {"same provider changes nothing", typed(ID::polar, "", "key", "x"), ID::polar,
+         Shown{ID::polar, "", "key", "x", {}}},
+        {"to a provider this build does not have", typed(ID::polar, "Polar", "key", "x"), ID::whop,
+         Shown{ID::whop, "", "", "", {}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Rules::Form form = row.before;
         Rules::selectProvider(form, row.next, c.lookup());
-        EXPECT_EQ(form, row.after);
+        EXPECT_EQ(shown(form), row.after);
+        // Coming back within the same form brings back what was typed for the first provider.
+        Rules::selectProvider(form, row.before.providerID, c.lookup());
+        EXPECT_EQ(form.secret, row.before.secret);
+        EXPECT_EQ(form.secondary, row.before.secondary);
+        EXPECT_EQ(form.settings, row.before.settings);
     }
-    Rules::Form form{ID::polar, "Polar", "key", "x"};
-    Rules::selectProvider(form, ID::whop, c.lookup());
-    EXPECT_EQ(form, (Rules::Form{ID::whop, "", "", ""}));
 }
-
 TEST(AddAccountInlineRules, addIsEnabledByLabelAndCredentialKind) {
     const Catalogue c;
     struct Row {
@@ -248,7 +266,7 @@ TEST(AddAccountInlineRules, addIsEnabledByLabelAndCredentialKind) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(rawValue(row.provider)) + " \"" + row.label + "\"");
-        const Rules::Form form{row.provider, row.label, row.secret, row.secondary};
+        const Rules::Form form{row.provider, row.label, row.secret, row.secondary, {}, {}};
         EXPECT_EQ(Rules::canSubmit(form, c[row.provider]), row.enabled);
     }
 }
@@ -262,14 +280,14 @@ TEST(AddAccountInlineRules, theAddReceivesTheLabelAsTypedAndOnlyTheValuesItsKind
         std::optional<Args> expected;
     };
     const std::vector<Row> rows = {
-        {{ID::polar, "  Shop ", "key", "left over"}, Args{ID::polar, "  Shop ", "key", std::nullopt}},
-        {{ID::magnific, "Studio", "mg", "x"}, Args{ID::magnific, "Studio", "mg", std::nullopt}},
-        {{ID::paddle, "Pair", "vendor", "secret"}, Args{ID::paddle, "Pair", "vendor", "secret"}},
+        {{ID::polar, "  Shop ", "key", "left over", {}, {}}, Args{ID::polar, "  Shop ", "key", std::nullopt, {}}},
+        {{ID::magnific, "Studio", "mg", "x", {}, {}}, Args{ID::magnific, "Studio", "mg", std::nullopt, {}}},
+        {{ID::paddle, "Pair", "vendor", "secret", {}, {}}, Args{ID::paddle, "Pair", "vendor", "secret", {}}},
         // An empty second value of a pair still goes, as the empty text.
-        {{ID::plausible, "Either", "key", ""}, Args{ID::plausible, "Either", "key", ""}},
-        {{ID::claudeCode, "Local", "typed earlier", "x"}, Args{ID::claudeCode, "Local", std::nullopt, std::nullopt}},
-        {{ID::godaddy, "Sign in", "typed earlier", ""}, Args{ID::godaddy, "Sign in", std::nullopt, std::nullopt}},
-        {{ID::whop, "Unknown", "key", ""}, std::nullopt},
+        {{ID::plausible, "Either", "key", "", {}, {}}, Args{ID::plausible, "Either", "key", "", {}}},
+        {{ID::claudeCode, "Local", "typed earlier", "x", {}, {}}, Args{ID::claudeCode, "Local", std::nullopt, std::nullopt, {}}},
+        {{ID::godaddy, "Sign in", "typed earlier", "", {}, {}}, Args{ID::godaddy, "Sign in", std::nullopt, std::nullopt, {}}},
+        {{ID::whop, "Unknown", "key", "", {}, {}}, std::nullopt},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(rawValue(row.form.providerID));
@@ -396,8 +414,11 @@ TEST(AddAccountInlineRules, aKeyTypedMaskedNeverReappearsInAPlainInput) {
     Rules::selectProvider(form, ProviderID::twilio, lookup);
     EXPECT_EQ(form.secret, "");
     form.secret = "AC123";
+    form.secondary = "auth-token";
     Rules::selectProvider(form, ProviderID::poe, lookup);
-    EXPECT_EQ(form.secret, "AC123");
+    // The masked key returns to its own masked input; the SID and the token stay with Twilio.
+    EXPECT_EQ(form.secret, "sk-typed");
+    EXPECT_EQ(form.secondary, "");
 }
 
 } // namespace

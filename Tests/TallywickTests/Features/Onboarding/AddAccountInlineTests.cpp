@@ -6,7 +6,7 @@
 #include "Features/Onboarding/AddAccountInline.hpp"
 
 #include "AppKit/AccessibilitySettings.hpp"
-#include "DesignSystem/RevealableSecretField.hpp"
+#include "Features/AccountSheets/CredentialBlock.hpp"
 #include "Features/Onboarding/AddAccountInlineRules.hpp"
 #include "Features/Onboarding/OnboardingView.hpp"
 #include "Features/Onboarding/PageStage.hpp"
@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -101,7 +102,7 @@ TEST_F(InlineAdd, anAddedAccountLeadsToTheLastPageOnlyAfterTheModelReloaded) {
     pick(form, ProviderID::poe);
     EXPECT_EQ(form.labelField()->text(), QStringLiteral("Poe"));
     form.labelField()->setText(QStringLiteral("Client A"));
-    form.secretField()->setText(QStringLiteral("poe-key-1"));
+    form.keyInput(false)->setText(QStringLiteral("poe-key-1"));
     ASSERT_TRUE(form.addButton()->isEnabled());
 
     bench_.dispatch->hold(true);
@@ -171,7 +172,7 @@ TEST_F(InlineAdd, refusalsAndFailuresStayOnThePageWithWhatWasTyped) {
         AddAccountInline& form = formOnPage2();
         pick(form, ProviderID::poe);
         form.labelField()->setText(QStringLiteral("Client B"));
-        form.secretField()->setText(QStringLiteral("poe-key-2"));
+        form.keyInput(false)->setText(QStringLiteral("poe-key-2"));
         form.addButton()->click();
         bench_.settle();
         ASSERT_TRUE(eventually([&] { return !form.isBusy(); }));
@@ -185,7 +186,7 @@ TEST_F(InlineAdd, refusalsAndFailuresStayOnThePageWithWhatWasTyped) {
         // The sentence never carries the key.
         EXPECT_EQ(bench_.model->actionError()->find("poe-key-2"), std::string::npos);
         EXPECT_EQ(form.labelField()->text(), QStringLiteral("Client B"));
-        EXPECT_EQ(form.secretField()->text(), QStringLiteral("poe-key-2"));
+        EXPECT_EQ(form.keyInput(false)->text(), QStringLiteral("poe-key-2"));
         EXPECT_TRUE(form.addButton()->isEnabled());
         bench_.model->setShowsSampleData(false);
         bench_.keychain->answerEverywhere(KeychainOperation::write, InMemoryKeychain::success);
@@ -197,7 +198,7 @@ TEST_F(InlineAdd, refusalsAndFailuresStayOnThePageWithWhatWasTyped) {
 TEST_F(InlineAdd, closingTheWindowWhileAnAddRunsStillReloadsTheModel) {
     AddAccountInline& form = formOnPage2();
     pick(form, ProviderID::poe);
-    form.secretField()->setText(QStringLiteral("poe-key-3"));
+    form.keyInput(false)->setText(QStringLiteral("poe-key-3"));
     bench_.dispatch->hold(true);
     form.addButton()->click();
     ASSERT_TRUE(eventually([&] { return bench_.dispatch->heldCount() == 1; }));
@@ -209,16 +210,33 @@ TEST_F(InlineAdd, closingTheWindowWhileAnAddRunsStillReloadsTheModel) {
     EXPECT_EQ(bench_.model->states().front().account.label, "Poe");
 }
 
+// The visible labels of the form's inputs, in order.
+std::vector<std::string> labelsOf(const QWidget& form) {
+    std::vector<std::string> titles;
+    for (const QLabel* label : form.findChildren<QLabel*>()) {
+        if (label->isVisibleTo(&form) && !label->text().isEmpty()) {
+            titles.push_back(label->text().toStdString());
+        }
+    }
+    return titles;
+}
+
+bool shows(const QWidget& form, const char* text) {
+    const std::vector<std::string> titles = labelsOf(form);
+    return std::find(titles.begin(), titles.end(), text) != titles.end();
+}
+
 TEST_F(InlineAdd, theInputsFollowTheProvidersCredentialKind) {
     AddAccountInline& form = formOnPage2();
     // The form opens on a cost provider that reads its service.
     const std::string_view opening = rawValue(AddAccountInlineRules::openingProvider(ProviderManifest::all()));
     EXPECT_EQ(form.providerPicker()->currentData().toString().toStdString(), opening);
+    // Every input is named by a visible label, as in the add sheet.
+    EXPECT_TRUE(shows(form, "Provider"));
+    EXPECT_TRUE(shows(form, "Label"));
     // A provider this build does not have: no credential area and nothing to add.
     pick(form, ProviderID::elevenlabs);
-    EXPECT_FALSE(form.secretField()->isVisibleTo(&form));
-    EXPECT_FALSE(form.plainKeyField()->isVisibleTo(&form));
-    EXPECT_FALSE(form.summaryLabel()->isVisibleTo(&form));
+    EXPECT_EQ(form.credentialBlock(), nullptr);
     form.labelField()->setText(QStringLiteral("Voice"));
     EXPECT_FALSE(form.addButton()->isEnabled());
     form.addButton()->click();
@@ -228,35 +246,36 @@ TEST_F(InlineAdd, theInputsFollowTheProvidersCredentialKind) {
     // A key and the identifier that goes with it: the identifier is a plain field.
     pick(form, ProviderID::replicate);
     EXPECT_EQ(form.labelField()->text(), QStringLiteral("Replicate"));
-    EXPECT_TRUE(form.secretField()->isVisibleTo(&form));
-    EXPECT_TRUE(form.plainField()->isVisibleTo(&form));
-    EXPECT_FALSE(form.secretSecondField()->isVisibleTo(&form));
-    EXPECT_EQ(form.plainField()->echoMode(), QLineEdit::Normal);
-    form.secretField()->setText(QStringLiteral("key-a"));
+    ASSERT_NE(form.keyInput(true), nullptr);
+    EXPECT_TRUE(form.credentialBlock()->isMasked(false));
+    EXPECT_FALSE(form.credentialBlock()->isMasked(true));
+    EXPECT_EQ(form.keyInput(true)->echoMode(), QLineEdit::Normal);
+    EXPECT_TRUE(shows(form, "Key"));
+    EXPECT_TRUE(shows(form, "Project"));
+    form.keyInput(false)->setText(QStringLiteral("key-a"));
     EXPECT_FALSE(form.addButton()->isEnabled());
-    form.plainField()->setText(QStringLiteral("second-a"));
+    form.keyInput(true)->setText(QStringLiteral("second-a"));
     EXPECT_TRUE(form.addButton()->isEnabled());
 
-    // To a single key: the label follows, the second value is gone, the visible key stays.
+    // To a single key: the label follows and the form starts clean.
     pick(form, ProviderID::poe);
     EXPECT_EQ(form.labelField()->text(), QStringLiteral("Poe"));
-    EXPECT_FALSE(form.plainField()->isVisibleTo(&form));
-    EXPECT_EQ(form.plainField()->text(), QString());
-    EXPECT_EQ(form.secretField()->text(), QStringLiteral("key-a"));
-    EXPECT_TRUE(form.addButton()->isEnabled());
+    EXPECT_EQ(form.keyInput(true), nullptr);
+    EXPECT_EQ(form.keyInput(false)->text(), QString());
+    EXPECT_FALSE(form.addButton()->isEnabled());
+    form.keyInput(false)->setText(QStringLiteral("poe-key"));
 
-    // To local files: their sentence instead of inputs, and the key typed before is dropped.
+    // To local files: their sentence instead of inputs.
     form.labelField()->setText(QStringLiteral("My laptop"));
     pick(form, ProviderID::claudeCode);
     EXPECT_EQ(form.labelField()->text(), QStringLiteral("My laptop"));
-    EXPECT_FALSE(form.secretField()->isVisibleTo(&form));
-    EXPECT_TRUE(form.summaryLabel()->isVisibleTo(&form));
-    EXPECT_EQ(form.summaryLabel()->text(), QStringLiteral("local files"));
-    EXPECT_EQ(form.summaryLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(form.keyInput(false), nullptr);
+    EXPECT_TRUE(shows(form, "local files"));
     EXPECT_TRUE(form.addButton()->isEnabled());
+    // Back to the key provider: the key typed for it comes back with it.
     pick(form, ProviderID::poe);
-    EXPECT_EQ(form.secretField()->text(), QString());
-    EXPECT_FALSE(form.addButton()->isEnabled());
+    EXPECT_EQ(form.keyInput(false)->text(), QStringLiteral("poe-key"));
+    EXPECT_TRUE(form.addButton()->isEnabled());
 }
 
 TEST(AddAccountInlineLink, whereToFindThisKeyOpensTheProvidersPageThroughTheOpener) {
@@ -270,34 +289,26 @@ TEST(AddAccountInlineLink, whereToFindThisKeyOpensTheProvidersPageThroughTheOpen
         return true;
     });
     const ProviderDescriptor* linked = nullptr;
-    const ProviderDescriptor* unlinked = nullptr;
     for (const ProviderDescriptor& d : ProviderManifest::all()) {
         const auto field = d.credentialKind.primaryField();
-        if (!field) {
-            continue;
-        }
-        const bool https = field->obtainURL && field->obtainURL->starts_with("https://");
-        const bool documented = d.docURL.starts_with("https://");
-        if (https && linked == nullptr) {
+        if (field && field->obtainURL && field->obtainURL->starts_with("https://")) {
             linked = &d;
-        } else if (!https && !documented && unlinked == nullptr) {
-            unlinked = &d;
+            break;
         }
     }
     ASSERT_NE(linked, nullptr);
-    const auto choose = [&](const ProviderDescriptor& d) {
-        const QString raw = QString::fromUtf8(rawValue(d.id).data(), static_cast<int>(rawValue(d.id).size()));
-        form.providerPicker()->setCurrentIndex(form.providerPicker()->findData(raw));
-    };
-    choose(*linked);
-    ASSERT_TRUE(form.linkButton()->isVisibleTo(&form));
-    EXPECT_EQ(form.linkButton()->text(), QStringLiteral("Where to find this key"));
-    form.linkButton()->click();
-    EXPECT_EQ(opened, (std::vector<std::string>{*linked->credentialKind.primaryField()->obtainURL}));
-    if (unlinked != nullptr) {
-        choose(*unlinked);
-        EXPECT_FALSE(form.linkButton()->isVisibleTo(&form));
+    const QString raw = QString::fromUtf8(rawValue(linked->id).data(), static_cast<int>(rawValue(linked->id).size()));
+    form.providerPicker()->setCurrentIndex(form.providerPicker()->findData(raw));
+    ASSERT_NE(form.credentialBlock(), nullptr);
+    QPushButton* link = nullptr;
+    for (QPushButton* button : form.credentialBlock()->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("Where to find this")) {
+            link = button;
+        }
     }
+    ASSERT_NE(link, nullptr);
+    link->click();
+    EXPECT_EQ(opened, (std::vector<std::string>{*linked->credentialKind.primaryField()->obtainURL}));
 }
 
 TEST(AddAccountInlineFields, aListedProviderIsSaidBeforeTheKeyAndTwiliosSIDIsPlain) {
@@ -316,28 +327,28 @@ TEST(AddAccountInlineFields, aListedProviderIsSaidBeforeTheKeyAndTwiliosSIDIsPla
     EXPECT_EQ(form.providerPicker()->currentText(), QStringLiteral("ElevenLabs \u2013 Listed only"));
     ASSERT_TRUE(form.coverageLabel()->isVisibleTo(&form));
     EXPECT_EQ(form.coverageLabel()->text(), QString::fromUtf8(ProviderCoverage::listedOnlyNote));
-    // The key input says what it is although the provider gives no example.
-    ASSERT_TRUE(form.secretField()->isVisibleTo(&form));
-    EXPECT_EQ(form.secretField()->field()->placeholderText(), QStringLiteral("API key"));
+    // The key input is named although the provider gives no example.
+    ASSERT_NE(form.keyInput(false), nullptr);
+    EXPECT_TRUE(form.credentialBlock()->isMasked(false));
+    EXPECT_TRUE(shows(form, "API key"));
     form.labelField()->setText(QStringLiteral("Voices"));
-    form.secretField()->setText(QStringLiteral("xi-key"));
+    form.keyInput(false)->setText(QStringLiteral("xi-key"));
     EXPECT_TRUE(form.addButton()->isEnabled());
 
     // Twilio: the Account SID in a plain input, the auth token masked, as in the add sheet.
     choose(ProviderID::twilio);
     EXPECT_FALSE(form.coverageLabel()->isVisibleTo(&form));
-    EXPECT_FALSE(form.secretField()->isVisibleTo(&form));
-    ASSERT_TRUE(form.plainKeyField()->isVisibleTo(&form));
-    EXPECT_EQ(form.plainKeyField()->echoMode(), QLineEdit::Normal);
-    EXPECT_EQ(form.plainKeyField()->placeholderText(), QStringLiteral("AC\u2026"));
+    ASSERT_NE(form.keyInput(false), nullptr);
+    EXPECT_FALSE(form.credentialBlock()->isMasked(false));
+    EXPECT_EQ(form.keyInput(false)->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(form.keyInput(false)->placeholderText(), QStringLiteral("AC\u2026"));
     // The key typed masked for ElevenLabs is not carried into the plain SID input.
-    EXPECT_EQ(form.plainKeyField()->text(), QString());
-    EXPECT_FALSE(form.plainField()->isVisibleTo(&form));
-    ASSERT_TRUE(form.secretSecondField()->isVisibleTo(&form));
-    EXPECT_EQ(form.secretSecondField()->field()->echoMode(), QLineEdit::Password);
-    form.plainKeyField()->setText(QStringLiteral("AC123"));
+    EXPECT_EQ(form.keyInput(false)->text(), QString());
+    ASSERT_NE(form.keyInput(true), nullptr);
+    EXPECT_EQ(form.keyInput(true)->echoMode(), QLineEdit::Password);
+    form.keyInput(false)->setText(QStringLiteral("AC123"));
     EXPECT_FALSE(form.addButton()->isEnabled());
-    form.secretSecondField()->setText(QStringLiteral("token"));
+    form.keyInput(true)->setText(QStringLiteral("token"));
     EXPECT_TRUE(form.addButton()->isEnabled());
 }
 

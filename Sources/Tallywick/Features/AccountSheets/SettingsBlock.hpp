@@ -1,0 +1,56 @@
+// The account settings a provider declares, as every account form shows them: the required ones as
+// labelled inputs beside the keys, the others under a disclosure titled "Advanced". A setting with
+// fixed choices is a pop-up, any other a plain input (settings are never secrets). The values
+// belong to the caller, who hears of every change.
+#pragma once
+
+#include <QWidget>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#ifndef Q_MOC_RUN
+#include "Providers/SettingField.hpp"
+#endif
+
+class QToolButton;
+
+namespace tw {
+
+class SettingsBlock : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Part { required, advanced };
+
+    // Shows the settings of `part` among `fields`; empty (and hidden) when there are none. Compact
+    // (the walkthrough's small window) keeps each help line as the input's tooltip instead.
+    SettingsBlock(const std::vector<SettingField>& fields, Part part, bool compact = false, QWidget* parent = nullptr);
+
+    bool isEmpty() const { return inputs_.empty(); }
+    // Puts the caller's values into the inputs; a key without a value shows empty (or "not set").
+    void setValues(const std::map<std::string, std::string>& values);
+    // The input of one setting (a QLineEdit or a QComboBox); null when this part does not show it.
+    QWidget* input(const std::string& key) const;
+    // The "Advanced" disclosure; null for the required part.
+    QToolButton* disclosure() const { return disclosure_; }
+    void setExpanded(bool expanded);
+
+    static constexpr std::string_view advancedTitle = "Advanced";
+
+Q_SIGNALS:
+    void settingEdited(const QString& key, const QString& value);
+    // The disclosure opened or closed, so the sheet can follow its content's height.
+    void expandedChanged(bool expanded);
+
+private:
+    QWidget* inputFor(const SettingField& field);
+
+    std::map<std::string, QWidget*> inputs_;
+    std::map<std::string, SettingField> fields_;
+    QToolButton* disclosure_ = nullptr;
+    QWidget* body_ = nullptr;
+};
+
+} // namespace tw
