@@ -111,6 +111,11 @@ struct AddAccountForm {
     static std::optional<std::string> noteLine(const CredentialKind& kind);
     static std::string connectAddsLine(const std::string& adds);
 
+    // The label's help names where the label shows: the tray, or Tallywick's window without one.
+    static constexpr std::string_view labelHelp(bool hasTray) {
+        return hasTray ? "Name it after the client. This is what the tray shows."
+                       : "Name it after the client. This is what Tallywick's window shows.";
+    }
     static constexpr std::string_view genericKeyTitle = "API key";
     static constexpr std::string_view genericSecondTitle = "Second key";
     static constexpr std::string_view eitherKeyNote =

@@ -75,6 +75,14 @@ struct EditAccountForm {
     // requests or credits never joins the total, so a switch for it would change nothing.
     static bool offersCountsInTotals(const AccountState& state);
 
+    // The label's help names where the label shows: the tray, or Tallywick's window without one.
+    static constexpr std::string_view labelHelp(bool hasTray) {
+        return hasTray ? "What the tray and notifications call this account."
+                       : "What Tallywick's window and notifications call this account.";
+    }
+    static constexpr std::string_view shownToggle(bool hasTray) {
+        return hasTray ? "Show in the tray" : "Show in Tallywick's window";
+    }
     static constexpr std::string_view countsNote =
         "Turn off for a flat subscription such as Claude Max. The row still shows what the usage would cost "
         "at API prices; it stays out of Money out and net.";

@@ -97,8 +97,7 @@ void EditAccountSheet::build() {
         form_.label = text.toStdString();
         refresh();
     });
-    body->addWidget(
-        new LabelledField("Label", std::string("What the tray and notifications call this account."), labelInput_));
+    body->addWidget(new LabelledField("Label", std::string(EditAccountForm::labelHelp(model_.hasTray())), labelInput_));
 
     groupInput_ = detail::plainInput(QStringLiteral("Acme"));
     groupInput_->setText(qtText(form_.clientGroup));
@@ -140,7 +139,7 @@ void EditAccountSheet::buildHeader(QVBoxLayout* body) {
 }
 
 void EditAccountSheet::buildSwitches(QVBoxLayout* body) {
-    auto* shown = toggle(QStringLiteral("Show in the tray"), form_.enabled);
+    auto* shown = toggle(qtText(EditAccountForm::shownToggle(model_.hasTray())), form_.enabled);
     connect(shown, &QCheckBox::toggled, this, [this](bool on) { form_.enabled = on; });
     body->addWidget(shown);
     auto* alerts = toggle(QStringLiteral("Send alerts for this account"), form_.alertsEnabled);

@@ -3,14 +3,18 @@
 // in the tag input adds a tag without saving, and the key hints and the stored identifier arrive.
 #include "Features/AccountSheets/EditAccountSheet.hpp"
 
+#include "Features/AccountSheets/AddAccountSheet.hpp"
+
 #include "Features/AccountSheets/ConnectionTestSection.hpp"
 #include "Features/AccountSheets/TagEditor.hpp"
 #include "TallywickTests/Model/ModelBench.hpp"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -199,6 +203,39 @@ TEST(EditAccountSheet, theTestDiagnosesUntilSomethingIsTypedAndShowsEachAttempt)
     // Nothing typed is stored by a test.
     EXPECT_EQ(o.bench.keychain->stored(o.account.keychainReference()), std::optional<std::string>("stored-key-0000"));
     EXPECT_FALSE(sheet->isTesting());
+}
+
+// Without a tray the accounts live in Tallywick's window, so neither sheet may speak of a tray there;
+// with one, both do (the check would otherwise prove nothing).
+TEST(EditAccountSheet, bothSheetsNameTheTrayOnlyWhereThereIsOne) {
+    const QRegularExpression namesTray(QStringLiteral("\\btray\\b"), QRegularExpression::CaseInsensitiveOption);
+    const auto trayTexts = [&namesTray](const QWidget& sheet) {
+        int count = 0;
+        for (const QLabel* label : sheet.findChildren<QLabel*>()) {
+            count += label->isVisibleTo(&sheet) && label->text().contains(namesTray) ? 1 : 0;
+        }
+        for (const QCheckBox* box : sheet.findChildren<QCheckBox*>()) {
+            count += box->isVisibleTo(&sheet) && box->text().contains(namesTray) ? 1 : 0;
+        }
+        return count;
+    };
+    for (const bool tray : {true, false}) {
+        SCOPED_TRACE(tray ? "tray" : "no tray");
+        ModelBench bench;
+        bench.serveUsage(10);
+        bench.add(ProviderID::poe, "Alpha", "stored-key-0000");
+        AppModel& model = bench.make();
+        model.setHasTray(tray);
+        model.reload();
+        bench.settle();
+        EditAccountSheet edit(model, model.states().at(0));
+        edit.show();
+        AddAccountSheet add(model, ProviderID::poe,
+                            {bench.providers.keyed, bench.providers.pair, bench.providers.local});
+        add.show();
+        EXPECT_EQ(trayTexts(edit) > 0, tray);
+        EXPECT_EQ(trayTexts(add) > 0, tray);
+    }
 }
 
 } // namespace
