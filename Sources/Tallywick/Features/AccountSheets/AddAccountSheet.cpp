@@ -87,7 +87,7 @@ void AddAccountSheet::build() {
         refresh();
     });
     body->addWidget(
-        new LabelledField("Label", std::string(AddAccountForm::labelHelp(model_.hasTray())), labelInput_));
+        new LabelledField("Label", std::string(detail::AddAccountForm::labelHelp(model_.hasTray())), labelInput_));
 
     credentialSlot_ = new QVBoxLayout;
     credentialSlot_->setSpacing(static_cast<int>(Tokens::Space::large));

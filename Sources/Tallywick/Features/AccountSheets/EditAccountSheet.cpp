@@ -97,7 +97,8 @@ void EditAccountSheet::build() {
         form_.label = text.toStdString();
         refresh();
     });
-    body->addWidget(new LabelledField("Label", std::string(EditAccountForm::labelHelp(model_.hasTray())), labelInput_));
+    body->addWidget(
+        new LabelledField("Label", std::string(detail::EditAccountForm::labelHelp(model_.hasTray())), labelInput_));
 
     groupInput_ = detail::plainInput(QStringLiteral("Acme"));
     groupInput_->setText(qtText(form_.clientGroup));
@@ -139,7 +140,7 @@ void EditAccountSheet::buildHeader(QVBoxLayout* body) {
 }
 
 void EditAccountSheet::buildSwitches(QVBoxLayout* body) {
-    auto* shown = toggle(qtText(EditAccountForm::shownToggle(model_.hasTray())), form_.enabled);
+    auto* shown = toggle(qtText(detail::EditAccountForm::shownToggle(model_.hasTray())), form_.enabled);
     connect(shown, &QCheckBox::toggled, this, [this](bool on) { form_.enabled = on; });
     body->addWidget(shown);
     auto* alerts = toggle(QStringLiteral("Send alerts for this account"), form_.alertsEnabled);
