@@ -434,6 +434,9 @@ std::optional<std::vector<ProjectUsage>> CodexSessionScanner::scan(const std::fi
             return std::nullopt;
         }
         retry_.clear();
+        // A walk looks at the disk afresh: folders may have become repositories or left one since.
+        // Each folder is resolved once a walk, by the first file that names it.
+        rootOfFolder_.clear();
         for (const detail::LogFileInfo& file : *listed) {
             const std::string path = file.path.string();
             update(path, file.stamp(), find(path), scan);
@@ -441,8 +444,6 @@ std::optional<std::vector<ProjectUsage>> CodexSessionScanner::scan(const std::fi
         for (auto item = cache_.begin(); item != cache_.end();) {
             item = item->second.listedIn != scan ? (forget(item++), item) : std::next(item);
         }
-        // A walk looks at the disk afresh: folders may have become repositories or left one since.
-        rootOfFolder_.clear();
         for (auto& [path, kept] : cache_) {
             if (kept.entry.log && rootOf(kept.entry.log->folder) != kept.root) {
                 unindex(path, kept);
