@@ -120,18 +120,25 @@ TEST(TrayHost, KeepsTheConfigurationOrderAtEveryStart) {
             }
             return at.size();
         };
-        ASSERT_TRUE(untilTray([&] { return allPlaced(controller) && places() == 10; })) << "start " << start;
         // Each place is read once: the tray may lay its icons out again while they are sorted, and a
         // comparison that changes its answer midway is no ordering at all.
-        std::vector<std::pair<int, const StatusItem*>> byPlace;
-        for (const auto& [id, item] : controller.items()) {
-            byPlace.emplace_back(item->geometry().x(), item);
-        }
-        std::sort(byPlace.begin(), byPlace.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        std::vector<std::string> order;
-        for (const auto& [x, item] : byPlace) {
-            order.push_back(labelOf(model, item));
-        }
+        const auto leftToRight = [&controller, &model] {
+            std::vector<std::pair<int, const StatusItem*>> byPlace;
+            for (const auto& [id, item] : controller.items()) {
+                byPlace.emplace_back(item->geometry().x(), item);
+            }
+            std::sort(byPlace.begin(), byPlace.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            std::vector<std::string> order;
+            for (const auto& [x, item] : byPlace) {
+                order.push_back(labelOf(model, item));
+            }
+            return order;
+        };
+        // A loaded tray can take a moment to lay out the last icon it embedded; what counts is the
+        // order it settles on, so the wait ends once the icons stand in order (or runs out).
+        ASSERT_TRUE(untilTray([&] { return allPlaced(controller) && places() == 10; })) << "start " << start;
+        untilTray([&] { return leftToRight() == configurationOrder(model); });
+        const std::vector<std::string> order = leftToRight();
         // Left to right, as the popover and Settings list them.
         EXPECT_EQ(order, configurationOrder(model)) << "start " << start;
         orders.push_back(order);
