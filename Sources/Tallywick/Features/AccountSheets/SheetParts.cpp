@@ -78,10 +78,6 @@ QLabel* symbolIcon(std::string_view symbol, double pointSize, const QColor& colo
     return icon;
 }
 
-QPushButton* linkButton(const QString& title, std::string url) {
-    return linkButton(title, std::move(url), {});
-}
-
 QPushButton* linkButton(const QString& title, std::string url, std::function<bool(const URL&)> opener) {
     auto* button = new QPushButton(title);
     button->setFlat(true);

@@ -58,10 +58,9 @@ private:
 // A symbol alone, drawn sharp at `pointSize` beside text of that size.
 QLabel* symbolIcon(std::string_view symbol, double pointSize, const QColor& color);
 
-// A flat text button in the accent colour that opens `url` in the browser (https only).
-QPushButton* linkButton(const QString& title, std::string url);
-// The same, opening through `opener` when one is given (tests and previews).
-QPushButton* linkButton(const QString& title, std::string url, std::function<bool(const URL&)> opener);
+// A flat text button in the accent colour that opens `url` in the browser (https only), or through
+// `opener` when one is given (tests and previews).
+QPushButton* linkButton(const QString& title, std::string url, std::function<bool(const URL&)> opener = {});
 
 // A rounded-border text input in the body font, no autocompletion.
 QLineEdit* plainInput(const QString& placeholder);
