@@ -34,15 +34,23 @@ uint64_t randomRequestKeyHash() {
 
 namespace ondemand = simdjson::ondemand;
 
-// The value as text; absent when it is not a string. False when the string cannot be read, which
-// makes the whole line unreadable.
+// The value as text; absent when it is not a string. False when the value cannot be read, which
+// makes the whole line unreadable. A string without escapes (every one the log writes but the odd
+// path or branch) is read where it lies; only one with escapes is unescaped into the parser.
 bool readString(ondemand::value& value, std::optional<std::string_view>& out) {
-    ondemand::json_type type;
-    if (value.type().get(type) != simdjson::SUCCESS) {
-        return false;
-    }
-    if (type != ondemand::json_type::string) {
+    std::string_view token = value.raw_json_token();
+    if (token.empty() || token.front() != '"') {
+        ondemand::json_type type;
         out.reset();
+        return value.type().get(type) == simdjson::SUCCESS;
+    }
+    // The token runs up to the next one, so it may end in spaces after the closing quote.
+    while (token.size() > 1 && token.back() != '"') {
+        token.remove_suffix(1);
+    }
+    const std::string_view inside = token.substr(1, token.size() - 2);
+    if (inside.find('\\') == std::string_view::npos) {
+        out = inside;
         return true;
     }
     std::string_view text;
@@ -51,6 +59,22 @@ bool readString(ondemand::value& value, std::optional<std::string_view>& out) {
     }
     out = text;
     return true;
+}
+
+// The member's name: read where it lies when it holds no escape, as every name the log writes, and
+// unescaped otherwise.
+bool memberName(ondemand::field& field, std::string_view& out) {
+    const char* const raw = field.key().raw();
+    const char* end = raw;
+    // The input was validated, so the name's closing quote is there.
+    while (*end != '"' && *end != '\\') {
+        ++end;
+    }
+    if (*end == '"') {
+        out = std::string_view(raw, static_cast<size_t>(end - raw));
+        return true;
+    }
+    return field.unescaped_key().get(out) == simdjson::SUCCESS;
 }
 
 // The member's index among `names`, or -1.
@@ -77,7 +101,7 @@ bool firstMembers(ondemand::object& object, const std::array<std::string_view, N
             return false;
         }
         std::string_view key;
-        if (field.unescaped_key().get(key) != simdjson::SUCCESS) {
+        if (!memberName(field, key)) {
             return false;
         }
         const int index = nameIndex(key, names);
@@ -101,7 +125,12 @@ bool isObject(ondemand::value& value) {
 }
 
 // A count as the log writes it: missing 0, other counts as integerValue reads them, other types 0.
+// A plain integer, as every count the log writes, is read at once.
 int64_t tokenCount(ondemand::value& value) {
+    int64_t count = 0;
+    if (value.get_int64().get(count) == simdjson::SUCCESS) {
+        return count;
+    }
     return detail::integerValue(value).value_or(0);
 }
 
