@@ -79,7 +79,9 @@ public:
     Changes take() override {
         Changes changes;
         std::unordered_set<std::string> entries;
-        alignas(inotify_event) std::array<char, 64 * 1024> buffer{};
+        // Left uninitialised: only the bytes a read returns are looked at, and zeroing 64 KiB was a
+        // good part of every refresh that found nothing changed.
+        alignas(inotify_event) std::array<char, 64 * 1024> buffer;
         for (;;) {
             const ssize_t got = ::read(fd_.get(), buffer.data(), buffer.size());
             if (got < 0 && errno == EINTR) {

@@ -121,6 +121,8 @@ ClaudeCodeLogScanner::ClaudeCodeLogScanner(detail::LogOpener opener, FolderWatch
     , watch_(std::move(watches))
     , book_(Calendar::tallywick()) {}
 
+ClaudeCodeLogScanner::~ClaudeCodeLogScanner() = default;
+
 ClaudeCodeLogScanner& ClaudeCodeLogScanner::shared() {
     static ClaudeCodeLogScanner instance;
     return instance;
@@ -282,7 +284,12 @@ void ClaudeCodeLogScanner::readAll(std::vector<ReadJob>& jobs) {
         bytes += job.expected;
     }
     const size_t threads = bytes < parallelReadThreshold ? 1 : threadsFor(jobs.size());
-    std::vector<std::optional<ClaudeLogReader>> readers(std::max<size_t>(1, threads));
+    // Helpers' readers last this scan; the calling thread's is kept.
+    std::vector<std::unique_ptr<ClaudeLogReader>> readers(std::max<size_t>(1, threads));
+    if (!reader_) {
+        reader_ = std::make_unique<ClaudeLogReader>();
+    }
+    readers[0] = std::move(reader_);
     shareWork(jobs.size(), threads, [&](size_t i, size_t worker) {
         ReadJob& job = jobs[i];
         const FileDescriptor fd(open_(job.file->path));
@@ -299,13 +306,14 @@ void ClaudeCodeLogScanner::readAll(std::vector<ReadJob>& jobs) {
         job.fresh = !continues;
         auto& reader = readers[worker];
         if (!reader) {
-            reader.emplace();
+            reader = std::make_unique<ClaudeLogReader>();
         }
         job.outcome = reader->read(fd, job.from, opened->size, job.chunk);
         // Every read's records wait here until all are read: none may hold spare room meanwhile.
         job.chunk.records.shrink_to_fit();
         reader->shrink();
     });
+    reader_ = std::move(readers[0]);
 }
 
 ClaudeCodeLogScanner::LogFile* ClaudeCodeLogScanner::file(const std::string& path) {
@@ -401,6 +409,13 @@ bool ClaudeCodeLogScanner::refreshLocked(const std::filesystem::path& directory,
     std::vector<LogFile*> order;
     std::vector<ReadJob> jobs;
     std::vector<LogFile*> gone;
+    // Whether the listing differs from the last one; when not, `order` stays empty and the kept
+    // listing stands.
+    bool relisted = true;
+    std::vector<LogFile*> added; // new logs a notified change brought
+    // Whether a kept log can have aged out of the listing window since: only when the bound on the
+    // oldest modification kept falls before the cutoff.
+    const bool mayAge = oldestModified_ < cutoff;
     if (!changes) {
         auto listed = detail::walkLogFiles(directory, cutoff);
         if (!listed || listed->empty()) {
@@ -439,8 +454,10 @@ bool ClaudeCodeLogScanner::refreshLocked(const std::filesystem::path& directory,
                 known->listedIn = refresh;
             }
         }
-        for (const LogFile* kept : order_) {
-            leaving += kept->listedIn != refresh && kept->modified < cutoff ? 1 : 0;
+        if (mayAge) {
+            for (const LogFile* kept : order_) {
+                leaving += kept->listedIn != refresh && kept->modified < cutoff ? 1 : 0;
+            }
         }
         if (order_.size() - leaving + arriving == 0) {
             // An empty listing changes nothing, as a walk's does; the next refresh walks.
@@ -448,7 +465,6 @@ bool ClaudeCodeLogScanner::refreshLocked(const std::filesystem::path& directory,
             retry_.clear();
             return false;
         }
-        std::vector<LogFile*> added;
         for (auto& [path, stamp] : looked) {
             LogFile* known = file(path);
             if (!stamp) {
@@ -463,11 +479,16 @@ bool ClaudeCodeLogScanner::refreshLocked(const std::filesystem::path& directory,
                 added.push_back(planned);
             }
         }
-        for (LogFile* kept : order_) {
-            if (kept->listedIn != refresh && kept->modified < cutoff) {
-                gone.push_back(kept);
+        if (mayAge) {
+            for (LogFile* kept : order_) {
+                if (kept->listedIn != refresh && kept->modified < cutoff) {
+                    gone.push_back(kept);
+                }
             }
         }
+        relisted = !added.empty() || !gone.empty();
+    }
+    if (changes && relisted) {
         order.reserve(order_.size() + added.size());
         std::sort(added.begin(), added.end(),
                   [](const LogFile* a, const LogFile* b) { return detail::walkOrderBefore(a->path, b->path); });
@@ -485,7 +506,9 @@ bool ClaudeCodeLogScanner::refreshLocked(const std::filesystem::path& directory,
             order.push_back(kept);
         }
         order.insert(order.end(), next, added.end());
-        statistics.filesListed = static_cast<int64_t>(order.size());
+    }
+    if (changes) {
+        statistics.filesListed = static_cast<int64_t>(relisted ? order.size() : order_.size());
     }
     for (LogFile* leaving : gone) {
         removeFile(*leaving);
@@ -514,7 +537,7 @@ bool ClaudeCodeLogScanner::refreshLocked(const std::filesystem::path& directory,
         static_cast<detail::LogFileStamp&>(read) = job.stamp;
         read.consumed = job.outcome->consumed;
     }
-    // A new file whose first open or read failed is not remembered.
+    // A new file whose first open or read failed is not remembered (a new file means a new listing).
     for (const ReadJob& job : jobs) {
         if (!job.outcome && job.file->stamp() == detail::LogFileStamp{}) {
             std::erase(order, job.file);
@@ -522,32 +545,52 @@ bool ClaudeCodeLogScanner::refreshLocked(const std::filesystem::path& directory,
         }
     }
     std::erase_if(jobs, [](const ReadJob& job) { return !job.outcome; });
+    if (relisted) {
+        order_ = std::move(order);
+    }
+    // The bound on the oldest modification: exact after a pass over the listing, else lowered by
+    // what was read (a log's date can also move back).
+    if (relisted || mayAge) {
+        oldestModified_ = Date::distantFuture();
+        for (const LogFile* kept : order_) {
+            oldestModified_ = std::min(oldestModified_, kept->modified);
+        }
+    } else {
+        for (const ReadJob& job : jobs) {
+            oldestModified_ = std::min(oldestModified_, job.file->modified);
+        }
+    }
 
     // Nothing read and nothing gone: the book stands as it was.
     if (recount || !jobs.empty()) {
-        count(order, jobs, recount, calendar, now);
+        count(order_, jobs, recount, relisted, calendar, now);
         bookChanged_ = true;
     }
-    order_ = std::move(order);
     statistics_ = statistics;
     return true;
 }
 
 void ClaudeCodeLogScanner::count(const std::vector<LogFile*>& order, std::vector<ReadJob>& jobs, bool recount,
-                                 const Calendar& calendar, Date now) {
-    std::vector<std::vector<ClaudeUsageRecord>*> files(byID_.size(), nullptr);
-    std::vector<uint32_t> ranks(byID_.size(), 0);
-    for (size_t rank = 0; rank < order.size(); ++rank) {
-        files[order[rank]->id] = &order[rank]->records;
-        ranks[order[rank]->id] = static_cast<uint32_t>(rank);
-    }
+                                 bool relisted, const Calendar& calendar, Date now) {
     // Counted from scratch when the zone changed or records were dropped, and the first time.
     const bool afresh = recount || book_.empty();
+    // The book keeps the listing it was given until it changes: each record list stays where it is.
+    auto attach = [&] {
+        std::vector<std::vector<ClaudeUsageRecord>*> files(byID_.size(), nullptr);
+        std::vector<uint32_t> ranks(byID_.size(), 0);
+        for (size_t rank = 0; rank < order.size(); ++rank) {
+            files[order[rank]->id] = &order[rank]->records;
+            ranks[order[rank]->id] = static_cast<uint32_t>(rank);
+        }
+        book_.attach(std::move(files), std::move(ranks));
+    };
     if (!afresh) {
         for (ReadJob& job : jobs) {
             store(*job.file, job.chunk);
         }
-        book_.attach(std::move(files), std::move(ranks));
+        if (relisted) {
+            attach();
+        }
         size_t records = 0;
         for (const ReadJob& job : jobs) {
             records += job.file->records.size() - job.firstNew;
@@ -576,7 +619,7 @@ void ClaudeCodeLogScanner::count(const std::vector<LogFile*>& order, std::vector
     }
     const size_t threads = records < parallelCountThreshold ? 1 : threadsFor(SIZE_MAX);
     book_.setCalendar(calendar);
-    book_.attach(std::move(files), std::move(ranks));
+    attach();
     book_.recount(
         std::move(names), now, threads,
         [threads](size_t tasks, const std::function<void(size_t, size_t)>& task) { shareWork(tasks, threads, task); });

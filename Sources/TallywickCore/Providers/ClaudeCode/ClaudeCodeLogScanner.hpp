@@ -36,6 +36,7 @@ namespace tw {
 namespace detail {
 
 struct ClaudeLogChunk;
+class ClaudeLogReader;
 
 // What the last scan did, for diagnostics and benchmarks.
 struct LogScanStatistics {
@@ -85,6 +86,7 @@ public:
     ClaudeCodeLogScanner();
     // The opener may be called from several threads at once.
     explicit ClaudeCodeLogScanner(detail::LogOpener opener, FolderWatchFactory watches = inotifyFolderWatches());
+    ~ClaudeCodeLogScanner();
     ClaudeCodeLogScanner(const ClaudeCodeLogScanner&) = delete;
     ClaudeCodeLogScanner& operator=(const ClaudeCodeLogScanner&) = delete;
 
@@ -170,8 +172,9 @@ private:
     void readAll(std::vector<ReadJob>& jobs);
     // Brings the book up to date with what the reads added: the new records alone, or every kept
     // record again (on several threads) the first time, when some were dropped or the zone changed.
-    void count(const std::vector<LogFile*>& order, std::vector<ReadJob>& jobs, bool recount, const Calendar& calendar,
-               Date now);
+    // `relisted` says the listing changed since the last count.
+    void count(const std::vector<LogFile*>& order, std::vector<ReadJob>& jobs, bool recount, bool relisted,
+               const Calendar& calendar, Date now);
     void intern(const detail::ClaudeLogChunk& chunk, std::vector<int32_t>& models, std::vector<int32_t>& contexts);
     static void append(LogFile& file, detail::ClaudeLogChunk& chunk);
     void store(LogFile& file, detail::ClaudeLogChunk& chunk);
@@ -183,11 +186,17 @@ private:
     detail::LogOpener open_;
     mutable std::mutex lock_;
     size_t readThreads_ = defaultReadThreads;
+    // The calling thread's reader, kept from refresh to refresh: a refresh that reads a few appended
+    // lines then neither allocates nor clears its buffers again.
+    std::unique_ptr<detail::ClaudeLogReader> reader_;
     // Every kept log once, by id (null for an id not in use), found by path; kept from refresh to
     // refresh and changed only where a log changed.
     std::vector<std::unique_ptr<LogFile>> byID_;
     std::unordered_map<std::string, uint32_t> idOfPath_;
     std::vector<LogFile*> order_; // the listed logs in listing order
+    // Never later than the oldest modification date in order_, so while the listing window's start
+    // stays before it no kept log can have aged out.
+    Date oldestModified_ = Date::distantPast();
     std::vector<uint32_t> freeIDs_;
     uint64_t refreshes_ = 0;
     detail::LogFolderWatch watch_;

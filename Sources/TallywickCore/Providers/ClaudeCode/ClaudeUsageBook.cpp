@@ -76,10 +76,16 @@ void ClaudeUsageBook::setCalendar(Calendar calendar) {
 }
 
 void ClaudeUsageBook::attach(std::vector<std::vector<ClaudeUsageRecord>*> files, std::vector<uint32_t> ranks) {
+    // Most refreshes hand over the listing they were given: only a changed one is ordered again.
+    if (files == files_ && ranks == ranks_) {
+        return;
+    }
     files_ = std::move(files);
     ranks_ = std::move(ranks);
     blocks_.resize(files_.size());
     blocksStale_.resize(files_.size(), true);
+    someBlocksStale_ = true;
+    listingChanged_ = true;
 }
 
 void ClaudeUsageBook::clear() {
@@ -93,6 +99,8 @@ void ClaudeUsageBook::clear() {
         blocks.clear();
     }
     std::fill(blocksStale_.begin(), blocksStale_.end(), true);
+    someBlocksStale_ = true;
+    listingChanged_ = true;
     std::lock_guard guard(resolving_);
     rootOfFolder_.clear();
     allTouched_ = true;
@@ -400,6 +408,7 @@ void ClaudeUsageBook::add(uint32_t file, size_t from) {
         // new file came before it): the request moves to it with the largest counts of both.
         count(tally_, first, old, -1);
         blocksStale_[slot->first.file] = true;
+        someBlocksStale_ = true;
         slot->first = here;
         count(tally_, next, largest, 1);
         table.merged[next.requestIDHash] = largest;
@@ -577,6 +586,7 @@ void ClaudeUsageBook::absorb(Tally& from) {
         }
     }
     tally_.touched.merge(from.touched);
+    tally_.newBlocks = tally_.newBlocks || from.newBlocks;
 }
 
 void ClaudeUsageBook::startBlocks(uint32_t file, Date now) {
@@ -587,10 +597,12 @@ void ClaudeUsageBook::startBlocks(uint32_t file, Date now) {
     if (blocksWindow_ != start) {
         blocksWindow_ = start;
         std::fill(blocksStale_.begin(), blocksStale_.end(), true);
+        someBlocksStale_ = true;
     }
     touchBlocks(file);
     blocks_[file].clear();
     blocksStale_[file] = false;
+    blocksRegrouped_ = true;
 }
 
 void ClaudeUsageBook::touchBlocks(uint32_t file) {
@@ -609,6 +621,7 @@ void ClaudeUsageBook::extendBlock(Tally& tally, uint32_t file, const ClaudeUsage
     }
     auto [found, added] = blocks_[file].try_emplace(where.root);
     Block& block = found->second;
+    tally.newBlocks = tally.newBlocks || added;
     if (added || next.at > block.newest) {
         block.newest = next.at;
         if (where.realBranch) {
@@ -624,6 +637,7 @@ void ClaudeUsageBook::rebuildBlocks(uint32_t file) {
     touchBlocks(file);
     blocks_[file].clear();
     blocksStale_[file] = false;
+    blocksRegrouped_ = true;
     if (files_[file] == nullptr) {
         return;
     }
@@ -706,29 +720,13 @@ std::optional<SpendSummary> ClaudeUsageBook::summary(Date now) const {
                         "local Claude logs at API rates", true, approximate, true, std::nullopt, "USD");
 }
 
-std::optional<std::vector<ProjectUsage>> ClaudeUsageBook::projects(Date now) {
-    const auto start = calendar_.startOfDay(now.addingTimeInterval(-summaryWindow));
-    if (!start) {
-        return std::nullopt;
-    }
-    if (blocksWindow_ != start) {
-        blocksWindow_ = start;
-        std::fill(blocksStale_.begin(), blocksStale_.end(), true);
-    }
-    if (projectsWindow_ != start) {
-        projectsWindow_ = start;
-        allTouched_ = true;
-    }
-    // The files in listing order: ranks are places in the listing, so each file goes to its own.
+void ClaudeUsageBook::orderByRank() {
+    // Ranks are places in the listing, so each file mostly goes to its own; sorted only when not.
     std::vector<uint32_t> order;
     for (uint32_t file = 0; file < files_.size(); ++file) {
-        if (files_[file] == nullptr) {
-            continue;
+        if (files_[file] != nullptr) {
+            order.push_back(file);
         }
-        if (blocksStale_[file]) {
-            rebuildBlocks(file);
-        }
-        order.push_back(file);
     }
     std::vector<uint32_t> byRank(order.size(), UINT32_MAX);
     bool dense = true;
@@ -741,8 +739,49 @@ std::optional<std::vector<ProjectUsage>> ClaudeUsageBook::projects(Date now) {
         byRank[rank] = file;
     }
     if (!dense) {
-        byRank = order;
+        byRank = std::move(order);
         std::sort(byRank.begin(), byRank.end(), [&](uint32_t a, uint32_t b) { return ranks_[a] < ranks_[b]; });
+    }
+    byRank_ = std::move(byRank);
+}
+
+std::optional<std::vector<ProjectUsage>> ClaudeUsageBook::projects(Date now) {
+    const auto start = calendar_.startOfDay(now.addingTimeInterval(-summaryWindow));
+    if (!start) {
+        return std::nullopt;
+    }
+    if (blocksWindow_ != start) {
+        blocksWindow_ = start;
+        std::fill(blocksStale_.begin(), blocksStale_.end(), true);
+        someBlocksStale_ = true;
+    }
+    if (projectsWindow_ != start) {
+        projectsWindow_ = start;
+        allTouched_ = true;
+    }
+    if (someBlocksStale_) {
+        for (uint32_t file = 0; file < files_.size(); ++file) {
+            if (files_[file] != nullptr && blocksStale_[file]) {
+                rebuildBlocks(file);
+            }
+        }
+        someBlocksStale_ = false;
+    }
+    if (listingChanged_) {
+        orderByRank();
+    }
+    // Which files hold a block of which root, in listing order; grouped again only when a file
+    // gained or lost one, so a refresh that touched one project walks only that project's files.
+    if (listingChanged_ || blocksRegrouped_ || tally_.newBlocks) {
+        filesOfRoot_.assign(roots_.size(), {});
+        for (uint32_t file : byRank_) {
+            for (const auto& [root, block] : blocks_[file]) {
+                filesOfRoot_[static_cast<size_t>(root)].push_back(file);
+            }
+        }
+        listingChanged_ = false;
+        blocksRegrouped_ = false;
+        tally_.newBlocks = false;
     }
 
     const bool all = allTouched_;
@@ -751,35 +790,35 @@ std::optional<std::vector<ProjectUsage>> ClaudeUsageBook::projects(Date now) {
     // The next record's sums are looked up again, so the root they go to is noted as touched.
     tally_.recent = {};
     allTouched_ = false;
-    if (all || !touched.empty()) {
-        // A project's branch follows its newest turn that named one, in listing order: a turn counts
-        // only when it is newer than every turn before it, so each file's part is summed up by its
-        // newest turn and the last of its newest-so-far turns that named a branch.
-        std::vector<Latest> latest(roots_.size());
-        for (uint32_t file : byRank) {
-            for (const auto& [root, block] : blocks_[file]) {
-                if (!all && touched.count(root) == 0) {
-                    continue;
-                }
-                Latest& state = latest[static_cast<size_t>(root)];
-                if (block.branched && (!state.any || block.branchAt > state.at)) {
-                    state.branch = block.branch;
-                }
-                if (!state.any || block.newest > state.at) {
-                    state.at = block.newest;
-                }
-                state.any = true;
-            }
+    // A project's branch follows its newest turn that named one, in listing order: a turn counts
+    // only when it is newer than every turn before it, so each file's part is summed up by its
+    // newest turn and the last of its newest-so-far turns that named a branch.
+    auto latestOf = [&](int32_t root) {
+        Latest state;
+        // A root met since the files were grouped has no block in any file yet.
+        if (static_cast<size_t>(root) >= filesOfRoot_.size()) {
+            return state;
         }
-        if (all) {
-            projectOfRoot_.clear();
-            for (size_t root = 0; root < roots_.size(); ++root) {
-                makeProject(static_cast<int32_t>(root), *start, latest[root]);
+        for (uint32_t file : filesOfRoot_[static_cast<size_t>(root)]) {
+            const Block& block = blocks_[file].at(root);
+            if (block.branched && (!state.any || block.branchAt > state.at)) {
+                state.branch = block.branch;
             }
-        } else {
-            for (int32_t root : touched) {
-                makeProject(root, *start, latest[static_cast<size_t>(root)]);
+            if (!state.any || block.newest > state.at) {
+                state.at = block.newest;
             }
+            state.any = true;
+        }
+        return state;
+    };
+    if (all) {
+        projectOfRoot_.clear();
+        for (size_t root = 0; root < roots_.size(); ++root) {
+            makeProject(static_cast<int32_t>(root), *start, latestOf(static_cast<int32_t>(root)));
+        }
+    } else {
+        for (int32_t root : touched) {
+            makeProject(root, *start, latestOf(root));
         }
     }
 

@@ -121,6 +121,16 @@ TEST_F(ClaudeCodeIncrementalScan, keepsTheTotalsAFreshScanGivesAfterEveryChange)
          true},
         // Later the same day: a/one.jsonl, last written at 22:11 on 10 March, leaves the listing.
         {"a log ageing out of the listing window", [&] { now = test::dateAt("2026-04-10T22:14:30Z"); }},
+        // Ten minutes on, z-moved/deeper/four.jsonl has aged out too: b/two.jsonl and this are left.
+        {"another log",
+         [&] {
+             now = now.addingTimeInterval(600);
+             append("c/later.jsonl", usageLine("r12", minutes(-1), 6, "/nonexistent/c"));
+         }},
+        // Still listed, but now the oldest of all: only what was read of it says so.
+        {"that log dated back to just inside the window",
+         [&] { touch(log("c/later.jsonl"), now.addingTimeInterval(120 - ClaudeCodeLogScanner::listingWindow)); }},
+        {"that log ageing out with nothing written", [&] { now = now.addingTimeInterval(240); }},
     };
     for (const bool watched : {true, false}) {
         SCOPED_TRACE(watched ? "watched" : "walked");
