@@ -1,7 +1,9 @@
 // Refreshes generated projects folders of assistant session logs the way the provider does (scan,
 // spend summary and projects): a cold refresh on one and on four threads (wall and process CPU
-// time), each held against a plain read of the same files on as many threads in the same run,
-// a refresh after 1 MiB was appended to one log, a refresh with nothing changed, and the peak
+// time), each held against a plain read of the same files on as many threads in the same run and
+// against the floor under any reader on the JSON library's selective API (that read, the usage
+// search and the library's first pass over each usage line), a refresh after 1 MiB was appended to
+// one log, a refresh with nothing changed, and the peak
 // memory of a whole refresh. Three folder shapes: "sparse" (long tool results, responses written as
 // up to three lines, 128 logs), "dense" (about 220,000 usage lines per GiB, a tenth of them
 // repeated, 128 logs) and "crowded" (the dense lines in about 900 logs per GiB, as a heavy
@@ -9,14 +11,17 @@
 // program runs and removed when it ends; peak memory is measured in a child process, so each figure
 // is that refresh's own.
 #include "Providers/ClaudeCode/ClaudeCodeLogScanner.hpp"
+#include "Providers/ClaudeCode/UsageKeySearch.hpp"
 
 #include <benchmark/benchmark.h>
+#include <simdjson.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
@@ -351,12 +356,27 @@ std::vector<fs::path> logPaths(const fs::path& root) {
     return paths;
 }
 
+// Runs work() on `threads` threads at once and returns the seconds until all are done.
+template <class Work> double onThreads(size_t threads, Work&& work) {
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < threads; ++t) {
+        helpers.emplace_back([&work] { work(); });
+    }
+    work();
+    for (auto& helper : helpers) {
+        helper.join();
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return elapsed.count();
+}
+
 // The floor a scan is held against: the same files opened and read whole with the scanner's buffer
 // size, on `threads` threads taking whole files from a shared queue, nothing parsed. Seconds.
 double plainReadSeconds(const std::vector<fs::path>& paths, size_t threads) {
     std::atomic<size_t> next{0};
     std::atomic<int64_t> total{0};
-    auto work = [&] {
+    const double seconds = onThreads(threads, [&] {
         std::vector<char> buffer(256 * 1024);
         int64_t bytes = 0;
         for (size_t i; (i = next.fetch_add(1)) < paths.size();) {
@@ -372,19 +392,66 @@ double plainReadSeconds(const std::vector<fs::path>& paths, size_t threads) {
             ::close(fd);
         }
         total += bytes;
-    };
-    const auto start = std::chrono::steady_clock::now();
-    std::vector<std::thread> helpers;
-    for (size_t t = 1; t < threads; ++t) {
-        helpers.emplace_back(work);
-    }
-    work();
-    for (auto& helper : helpers) {
-        helper.join();
-    }
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    });
     benchmark::DoNotOptimize(total.load());
-    return elapsed.count();
+    return seconds;
+}
+
+// The least a reader built on the JSON library's selective API must do, with nothing read out of a
+// line and nothing counted: the plain read above, the search for the usage key over every byte,
+// and the library's first pass (the index of the structural characters) over each line holding
+// it. Seconds.
+double floorSeconds(const std::vector<fs::path>& paths, size_t threads) {
+    std::atomic<size_t> next{0};
+    std::atomic<int64_t> total{0};
+    return onThreads(threads, [&] {
+        constexpr size_t chunk = 256 * 1024;
+        std::vector<char> buffer(chunk + simdjson::SIMDJSON_PADDING);
+        simdjson::ondemand::parser parser;
+        int64_t lines = 0;
+        for (size_t i; (i = next.fetch_add(1)) < paths.size();) {
+            const int fd = ::open(paths[i].c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                continue;
+            }
+            size_t held = 0; // bytes of an unfinished line carried to the buffer's start
+            for (ssize_t got; (got = ::read(fd, buffer.data() + held, chunk - held)) > 0;) {
+                char* const data = buffer.data();
+                const size_t length = held + static_cast<size_t>(got);
+                size_t lineStart = 0;
+                for (;;) {
+                    const char* hit = tw::detail::findUsageKey(data + lineStart, data + length);
+                    if (hit == nullptr) {
+                        const void* feed = memrchr(data + lineStart, '\n', length - lineStart);
+                        lineStart = feed != nullptr ? static_cast<size_t>(static_cast<const char*>(feed) - data) + 1
+                                                    : lineStart;
+                        break;
+                    }
+                    if (const void* feed = memrchr(data + lineStart, '\n', static_cast<size_t>(hit - data) - lineStart)) {
+                        lineStart = static_cast<size_t>(static_cast<const char*>(feed) - data) + 1;
+                    }
+                    const void* end = std::memchr(hit, '\n', static_cast<size_t>(data + length - hit));
+                    if (end == nullptr) {
+                        break;
+                    }
+                    const auto lineEnd = static_cast<size_t>(static_cast<const char*>(end) - data);
+                    simdjson::ondemand::document document;
+                    if (parser.iterate(data + lineStart, lineEnd - lineStart, buffer.size() - lineStart).get(document) ==
+                        simdjson::SUCCESS) {
+                        ++lines;
+                    }
+                    lineStart = lineEnd + 1;
+                }
+                held = length - lineStart;
+                if (held == chunk) {
+                    held = 0; // a line longer than the buffer: dropped, as no log line here is
+                }
+                std::memmove(data, data + lineStart, held);
+            }
+            ::close(fd);
+        }
+        total += lines;
+    });
 }
 
 Date scanTime(const FolderShape& shape) {
@@ -491,9 +558,11 @@ void BM_ColdRefresh(benchmark::State& state) {
     // Each scan next to a plain read just before it, so both see the same machine.
     double scanSeconds = 0;
     double readSeconds = 0;
+    double floorSecondsTotal = 0;
     for (auto _ : state) {
         state.PauseTiming();
         readSeconds += plainReadSeconds(paths, threads);
+        floorSecondsTotal += floorSeconds(paths, threads);
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         ClaudeCodeLogScanner scanner;
@@ -515,6 +584,11 @@ void BM_ColdRefresh(benchmark::State& state) {
     // The plain read's time, and the scan's as a multiple of it: the figure that holds on any machine.
     state.counters["read_ms"] = 1000 * readSeconds / static_cast<double>(state.iterations());
     state.counters["x_read"] = readSeconds > 0 ? scanSeconds / readSeconds : 0;
+    // The floor any reader on the JSON library's selective API stands on, as a multiple of the
+    // plain read, and the scan as a multiple of that floor.
+    state.counters["floor_ms"] = 1000 * floorSecondsTotal / static_cast<double>(state.iterations());
+    state.counters["floor_x_read"] = readSeconds > 0 ? floorSecondsTotal / readSeconds : 0;
+    state.counters["x_floor"] = floorSecondsTotal > 0 ? scanSeconds / floorSecondsTotal : 0;
     state.SetBytesProcessed(state.iterations() * bytes);
     // The same rate in decimal units (10^9 bytes per second).
     state.counters["GB_per_s"] =
