@@ -294,7 +294,7 @@ void ensureFolder(const FolderShape& shape) {
     if (std::find(generated.roots.begin(), generated.roots.end(), shape.root()) == generated.roots.end()) {
         generated.roots.push_back(shape.root());
     }
-    if (fs::exists(shape.ready())) {
+    if (fs::exists(shape.ready()) && fs::exists(shape.projects())) {
         return;
     }
     fs::remove_all(shape.root());

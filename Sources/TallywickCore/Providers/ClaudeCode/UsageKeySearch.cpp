@@ -25,26 +25,48 @@ const char* portableFind(const char* begin, const char* end) {
 }
 
 #if defined(__x86_64__)
+// The needle's seven bytes as the low bytes of a little-endian word.
+constexpr uint64_t needleWord = [] {
+    uint64_t word = 0;
+    for (size_t i = 0; i < needleLength; ++i) {
+        word |= static_cast<uint64_t>(static_cast<unsigned char>(needle[i])) << (8 * i);
+    }
+    return word;
+}();
+constexpr uint64_t needleMask = (uint64_t{1} << (8 * needleLength)) - 1;
+
+// The seven bytes at p are the needle; the eighth must be readable.
+inline bool needleAt(const char* p) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return (word & needleMask) == needleWord;
+}
+
 // 'u' at offset 1 and 'g' at offset 4 rarely meet at that distance in prose or code, so few
-// candidates reach the full compare.
+// candidates reach the full compare. 64 bytes a turn, one branch for both halves.
 __attribute__((target("avx2"))) const char* avx2Find(const char* begin, const char* end) {
     const __m256i u = _mm256_set1_epi8('u');
     const __m256i g = _mm256_set1_epi8('g');
     const char* p = begin;
-    // Each block reads p+1 .. p+35 and confirms candidates up to p+37.
-    while (end - p >= 32 + static_cast<std::ptrdiff_t>(needleLength)) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 4));
-        auto mask = static_cast<uint32_t>(
-            _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, u), _mm256_cmpeq_epi8(b, g))));
+    // Each turn reads p+1 .. p+67 and confirms candidates with eight bytes up to p+71.
+    while (end - p >= 64 + 8) {
+        const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+        const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 4));
+        const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 33));
+        const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 36));
+        const auto low = static_cast<uint32_t>(
+            _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a0, u), _mm256_cmpeq_epi8(b0, g))));
+        const auto high = static_cast<uint32_t>(
+            _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a1, u), _mm256_cmpeq_epi8(b1, g))));
+        uint64_t mask = (static_cast<uint64_t>(high) << 32) | low;
         while (mask != 0) {
-            const int bit = __builtin_ctz(mask);
-            if (std::memcmp(p + bit, needle, needleLength) == 0) {
+            const int bit = __builtin_ctzll(mask);
+            if (needleAt(p + bit)) {
                 return p + bit;
             }
             mask &= mask - 1;
         }
-        p += 32;
+        p += 64;
     }
     return portableFind(p, end);
 }
