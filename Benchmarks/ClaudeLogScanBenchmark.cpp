@@ -356,6 +356,14 @@ std::vector<fs::path> logPaths(const fs::path& root) {
     return paths;
 }
 
+// The process's CPU time so far (user and system, every thread), in seconds.
+double processCPUSeconds() {
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // Runs work() on `threads` threads at once and returns the seconds until all are done.
 template <class Work> double onThreads(size_t threads, Work&& work) {
     const auto start = std::chrono::steady_clock::now();
@@ -558,10 +566,13 @@ void BM_ColdRefresh(benchmark::State& state) {
     // Each scan next to a plain read just before it, so both see the same machine.
     double scanSeconds = 0;
     double readSeconds = 0;
+    double readCPUSeconds = 0;
     double floorSecondsTotal = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        const double cpuBefore = processCPUSeconds();
         readSeconds += plainReadSeconds(paths, threads);
+        readCPUSeconds += processCPUSeconds() - cpuBefore;
         floorSecondsTotal += floorSeconds(paths, threads);
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
@@ -583,6 +594,8 @@ void BM_ColdRefresh(benchmark::State& state) {
     state.SetLabel(shape.name() + ", " + std::to_string(threads) + " thread(s)");
     // The plain read's time, and the scan's as a multiple of it: the figure that holds on any machine.
     state.counters["read_ms"] = 1000 * readSeconds / static_cast<double>(state.iterations());
+    // The plain read's own CPU time: what reading alone costs more on several threads than on one.
+    state.counters["read_cpu_ms"] = 1000 * readCPUSeconds / static_cast<double>(state.iterations());
     state.counters["x_read"] = readSeconds > 0 ? scanSeconds / readSeconds : 0;
     // The floor any reader on the JSON library's selective API stands on, as a multiple of the
     // plain read, and the scan as a multiple of that floor.
@@ -632,6 +645,7 @@ void BM_RefreshAfterAppend(benchmark::State& state) {
     const auto originalSize = static_cast<off_t>(fs::file_size(target));
     tw::detail::LogScanStatistics statistics;
     int walks = 0;
+    std::vector<double> seconds;
     for (auto _ : state) {
         state.PauseTiming();
         {
@@ -641,8 +655,11 @@ void BM_RefreshAfterAppend(benchmark::State& state) {
         }
         now = now.addingTimeInterval(ClaudeCodeLogScanner::minimumInterval);
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         refresh(scanner, shape, now);
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         state.PauseTiming();
+        seconds.push_back(elapsed.count());
         statistics = scanner.lastScanStatistics();
         walks += statistics.walked ? 1 : 0;
         if (statistics.filesOpened != 1 || statistics.bytesRead != static_cast<int64_t>(appended.size())) {
@@ -655,12 +672,17 @@ void BM_RefreshAfterAppend(benchmark::State& state) {
         state.SkipWithError("could not restore the log after appending");
     }
     state.SetLabel(shape.name() + ", summary and projects included");
+    // The median refresh: a figure one slow turn of a shared machine does not move.
+    if (!seconds.empty()) {
+        std::sort(seconds.begin(), seconds.end());
+        state.counters["median_ms"] = 1000 * seconds[seconds.size() / 2];
+    }
     state.counters["bytes_read"] = static_cast<double>(statistics.bytesRead);
     state.counters["files_listed"] = static_cast<double>(statistics.filesListed);
     // Refreshes that walked the folder rather than being told what changed (a day boundary passing).
     state.counters["walks"] = walks;
 }
-BENCHMARK(BM_RefreshAfterAppend)->Apply(everyShape)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_RefreshAfterAppend)->Apply(everyShape)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
 
 // A refresh a minute after the last with nothing changed: what every refresh of an idle folder costs.
 void BM_RefreshUnchanged(benchmark::State& state) {
