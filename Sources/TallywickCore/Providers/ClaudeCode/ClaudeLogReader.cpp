@@ -13,6 +13,10 @@
 #include <cstring>
 #include <string.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tw::detail {
 namespace {
 
@@ -61,15 +65,32 @@ bool readString(ondemand::value& value, std::optional<std::string_view>& out) {
     return true;
 }
 
+// The first quote or backslash from `p` on. The input was validated, so the name's closing quote
+// is there; 16 bytes are read at a time, which the padding after every line keeps readable.
+const char* quoteOrBackslash(const char* p) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    for (;; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)));
+        if (mask != 0) {
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+        }
+    }
+#else
+    while (*p != '"' && *p != '\\') {
+        ++p;
+    }
+    return p;
+#endif
+}
+
 // The member's name: read where it lies when it holds no escape, as every name the log writes, and
 // unescaped otherwise.
 bool memberName(ondemand::field& field, std::string_view& out) {
     const char* const raw = field.key().raw();
-    const char* end = raw;
-    // The input was validated, so the name's closing quote is there.
-    while (*end != '"' && *end != '\\') {
-        ++end;
-    }
+    const char* const end = quoteOrBackslash(raw);
     if (*end == '"') {
         out = std::string_view(raw, static_cast<size_t>(end - raw));
         return true;
@@ -80,7 +101,8 @@ bool memberName(ondemand::field& field, std::string_view& out) {
 // The member's index among `names`, or -1.
 template <size_t N> int nameIndex(std::string_view key, const std::array<std::string_view, N>& names) {
     for (size_t i = 0; i < N; ++i) {
-        if (key == names[i]) {
+        // Names of one length mostly differ in their first letter: no byte compare for those.
+        if (key.size() == names[i].size() && !key.empty() && key.front() == names[i].front() && key == names[i]) {
             return static_cast<int>(i);
         }
     }
@@ -157,7 +179,8 @@ simdjson::ondemand::parser makeClaudeLogParser() {
     return parser;
 }
 
-std::optional<ClaudeLogLine> parseClaudeLogLine(simdjson::ondemand::parser& parser, const char* data, size_t length) {
+std::optional<ClaudeLogLine> parseClaudeLogLine(simdjson::ondemand::parser& parser, const char* data, size_t length,
+                                                SessionHashMemo* memo) {
     ondemand::document document;
     if (parser.iterate(data, length, length + linePadding).get(document) != simdjson::SUCCESS) {
         return std::nullopt;
@@ -267,7 +290,16 @@ std::optional<ClaudeLogLine> parseClaudeLogLine(simdjson::ondemand::parser& pars
     out.tokens = tokens;
     out.folder = text[cwd];
     out.branch = text[gitBranch];
-    out.sessionHash = FNV1a64::hash(text[sessionId].value_or(""));
+    const std::string_view session = text[sessionId].value_or("");
+    if (memo == nullptr) {
+        out.sessionHash = FNV1a64::hash(session);
+    } else {
+        if (!memo->hash || memo->session != session) {
+            memo->session.assign(session);
+            memo->hash = FNV1a64::hash(session);
+        }
+        out.sessionHash = *memo->hash;
+    }
     return out;
 }
 
@@ -321,7 +353,7 @@ int32_t ClaudeLogReader::contextIndex(const ClaudeLogLine& line, ClaudeLogChunk&
 }
 
 bool ClaudeLogReader::handleLine(size_t start, size_t end, ClaudeLogChunk& out) {
-    const auto line = parseClaudeLogLine(parser_, buffer_.data() + start, end - start);
+    const auto line = parseClaudeLogLine(parser_, buffer_.data() + start, end - start, &session_);
     if (!line) {
         return false;
     }

@@ -30,10 +30,18 @@ struct ClaudeLogLine {
     std::array<int64_t, 5> tokens{}; // in the order of ClaudeTokenCounts
 };
 
+// The session id last hashed and its hash: the lines of one log name one session, so a reader
+// hashes each session once rather than once a line.
+struct SessionHashMemo {
+    std::string session;
+    std::optional<uint64_t> hash;
+};
+
 simdjson::ondemand::parser makeClaudeLogParser();
 // The line must be followed by simdjson::SIMDJSON_PADDING readable bytes. Absent unless it is an
 // assistant response with usage, a model and a readable timestamp.
-std::optional<ClaudeLogLine> parseClaudeLogLine(simdjson::ondemand::parser& parser, const char* data, size_t length);
+std::optional<ClaudeLogLine> parseClaudeLogLine(simdjson::ondemand::parser& parser, const char* data, size_t length,
+                                                SessionHashMemo* memo = nullptr);
 
 // What one read of a log found. Each record's model and context index point into `models` and
 // `contexts` here.
@@ -74,6 +82,7 @@ private:
 
     std::vector<char> buffer_;
     simdjson::ondemand::parser parser_;
+    SessionHashMemo session_;
 };
 
 } // namespace tw::detail
