@@ -360,7 +360,9 @@ std::vector<fs::path> logPaths(const fs::path& root) {
 double processCPUSeconds() {
     struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -435,7 +437,8 @@ double floorSeconds(const std::vector<fs::path>& paths, size_t threads) {
                                                     : lineStart;
                         break;
                     }
-                    if (const void* feed = memrchr(data + lineStart, '\n', static_cast<size_t>(hit - data) - lineStart)) {
+                    if (const void* feed =
+                            memrchr(data + lineStart, '\n', static_cast<size_t>(hit - data) - lineStart)) {
                         lineStart = static_cast<size_t>(static_cast<const char*>(feed) - data) + 1;
                     }
                     const void* end = std::memchr(hit, '\n', static_cast<size_t>(data + length - hit));
@@ -444,15 +447,15 @@ double floorSeconds(const std::vector<fs::path>& paths, size_t threads) {
                     }
                     const auto lineEnd = static_cast<size_t>(static_cast<const char*>(end) - data);
                     simdjson::ondemand::document document;
-                    if (parser.iterate(data + lineStart, lineEnd - lineStart, buffer.size() - lineStart).get(document) ==
-                        simdjson::SUCCESS) {
+                    if (parser.iterate(data + lineStart, lineEnd - lineStart, buffer.size() - lineStart)
+                            .get(document) == simdjson::SUCCESS) {
                         ++lines;
                     }
                     lineStart = lineEnd + 1;
                 }
                 held = length - lineStart;
                 if (held == chunk) {
-                    held = 0; // a line longer than the buffer: dropped, as no log line here is
+                    held = 0; // only tool output runs longer than the buffer, and it holds no usage
                 }
                 std::memmove(data, data + lineStart, held);
             }
