@@ -103,7 +103,7 @@ bool memberName(ondemand::field& field, std::string_view& out) {
 template <size_t N> int nameIndex(std::string_view key, const std::array<std::string_view, N>& names) {
     for (size_t i = 0; i < N; ++i) {
         // Names of one length mostly differ in their first letter: no byte compare for those.
-        if (key.size() == names[i].size() && !key.empty() && key.front() == names[i].front() && key == names[i]) {
+        if (key.size() == names[i].size() && key.front() == names[i].front() && key == names[i]) {
             return static_cast<int>(i);
         }
     }
@@ -295,11 +295,11 @@ std::optional<ClaudeLogLine> parseClaudeLogLine(simdjson::ondemand::parser& pars
     if (memo == nullptr) {
         out.sessionHash = FNV1a64::hash(session);
     } else {
-        if (!memo->hash || memo->session != session) {
+        if (memo->session != session) {
             memo->session.assign(session);
             memo->hash = FNV1a64::hash(session);
         }
-        out.sessionHash = *memo->hash;
+        out.sessionHash = memo->hash;
     }
     return out;
 }

@@ -5,6 +5,7 @@
 // process-wide tables in listing order.
 #pragma once
 
+#include "CryptoKit/FNV1a64.hpp"
 #include "Foundation/Date.hpp"
 #include "Foundation/FileDescriptor.hpp"
 #include "Providers/ClaudeCode/ClaudeUsageRecord.hpp"
@@ -34,7 +35,7 @@ struct ClaudeLogLine {
 // hashes each session once rather than once a line.
 struct SessionHashMemo {
     std::string session;
-    std::optional<uint64_t> hash;
+    uint64_t hash = FNV1a64::hash("");
 };
 
 simdjson::ondemand::parser makeClaudeLogParser();

@@ -76,10 +76,6 @@ void ClaudeUsageBook::setCalendar(Calendar calendar) {
 }
 
 void ClaudeUsageBook::attach(std::vector<std::vector<ClaudeUsageRecord>*> files, std::vector<uint32_t> ranks) {
-    // Most refreshes hand over the listing they were given: only a changed one is ordered again.
-    if (files == files_ && ranks == ranks_) {
-        return;
-    }
     files_ = std::move(files);
     ranks_ = std::move(ranks);
     blocks_.resize(files_.size());
@@ -586,7 +582,7 @@ void ClaudeUsageBook::absorb(Tally& from) {
         }
     }
     tally_.touched.merge(from.touched);
-    tally_.newBlocks = tally_.newBlocks || from.newBlocks;
+    tally_.regrouped = tally_.regrouped || from.regrouped;
 }
 
 void ClaudeUsageBook::startBlocks(uint32_t file, Date now) {
@@ -602,7 +598,7 @@ void ClaudeUsageBook::startBlocks(uint32_t file, Date now) {
     touchBlocks(file);
     blocks_[file].clear();
     blocksStale_[file] = false;
-    blocksRegrouped_ = true;
+    tally_.regrouped = true;
 }
 
 void ClaudeUsageBook::touchBlocks(uint32_t file) {
@@ -621,7 +617,7 @@ void ClaudeUsageBook::extendBlock(Tally& tally, uint32_t file, const ClaudeUsage
     }
     auto [found, added] = blocks_[file].try_emplace(where.root);
     Block& block = found->second;
-    tally.newBlocks = tally.newBlocks || added;
+    tally.regrouped = tally.regrouped || added;
     if (added || next.at > block.newest) {
         block.newest = next.at;
         if (where.realBranch) {
@@ -637,7 +633,7 @@ void ClaudeUsageBook::rebuildBlocks(uint32_t file) {
     touchBlocks(file);
     blocks_[file].clear();
     blocksStale_[file] = false;
-    blocksRegrouped_ = true;
+    tally_.regrouped = true;
     if (files_[file] == nullptr) {
         return;
     }
@@ -772,7 +768,7 @@ std::optional<std::vector<ProjectUsage>> ClaudeUsageBook::projects(Date now) {
     }
     // Which files hold a block of which root, in listing order; grouped again only when a file
     // gained or lost one, so a refresh that touched one project walks only that project's files.
-    if (listingChanged_ || blocksRegrouped_ || tally_.newBlocks) {
+    if (listingChanged_ || tally_.regrouped) {
         filesOfRoot_.assign(roots_.size(), {});
         for (uint32_t file : byRank_) {
             for (const auto& [root, block] : blocks_[file]) {
@@ -780,8 +776,7 @@ std::optional<std::vector<ProjectUsage>> ClaudeUsageBook::projects(Date now) {
             }
         }
         listingChanged_ = false;
-        blocksRegrouped_ = false;
-        tally_.newBlocks = false;
+        tally_.regrouped = false;
     }
 
     const bool all = allTouched_;

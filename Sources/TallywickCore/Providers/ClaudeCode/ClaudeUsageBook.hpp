@@ -153,7 +153,7 @@ private:
         int32_t lastContext = -1;
         const Where* lastWhere = nullptr;
         std::set<int32_t> touched; // the roots whose projects changed
-        bool newBlocks = false;    // a file met a project it held no block of
+        bool regrouped = false;    // a file's blocks gained or lost a project
     };
     // A file's part in a count from scratch: its records' places ordered by key shard, where each
     // shard's run starts, which records first carried their key, and the names of records not yet
@@ -216,11 +216,11 @@ private:
     bool someBlocksStale_ = true;
     std::optional<Date> blocksWindow_; // the window start the blocks were built for
     // The attached files in listing order, made again after the listing changed; and by root, the
-    // files holding a block of it, in that order, grouped again after a file's blocks were remade.
+    // files holding a block of it, in that order, grouped again after the listing changed or a
+    // file's blocks gained or lost a project.
     std::vector<uint32_t> byRank_;
     std::vector<std::vector<uint32_t>> filesOfRoot_;
     bool listingChanged_ = true;
-    bool blocksRegrouped_ = true;
 
     // Roots and branches as found on disk: resolved once, under a lock, for every thread counting.
     std::mutex resolving_;
