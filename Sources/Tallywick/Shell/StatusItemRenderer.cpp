@@ -335,6 +335,14 @@ void drawContent(QPainter& painter, QSizeF slot, const TrayIcon& icon, double ra
         const QFont small = signFont(font);
         painter.save();
         painter.setClipRect(QRectF(0, 0, slot.width(), slot.height()));
+        if (icon.halo) {
+            // On a panel of unknown colour the figure sits on a plate of the halo's colour: a host
+            // that draws the picture smaller thins a halo to nothing, but not a plate.
+            const QRectF plate(x - 1, baseline - digits - 1, advance * squeeze + 2, digits + 2);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(*icon.halo);
+            painter.drawRoundedRect(plate, 2, 2);
+        }
         painter.translate(x, baseline);
         painter.scale(squeeze, 1);
         painter.setPen(colour);

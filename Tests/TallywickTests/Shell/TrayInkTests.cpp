@@ -127,6 +127,15 @@ TEST(TrayInk, AHaloKeepsTheFigureLegibleOnLightAndDarkPanels) {
             }
         }
     }
+    // A host may take a larger picture and draw it smaller: the figure must survive that too.
+    for (const TrayIcon& icon : icons) {
+        const QImage large = StatusItemRenderer::trayImage(icon, QSize(48, 48), 1);
+        const QImage drawn = large.scaled(22, 22, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const TrayIconLayout layout = TrayIconLayout::make(QSizeF(22, 22), true, true, false);
+        const int figureTop = static_cast<int>(layout.figure.top());
+        EXPECT_GE(pixelsReaching(onPanel(drawn, lightPanel), lightPanel, TrayInk::textContrast, figureTop), 12)
+            << icon.figure.text << " drawn from 48 px at 22 px on the light panel";
+    }
     // Without the halo the same light figure all but vanishes on the light panel.
     TrayIcon bare = icons[1];
     bare.halo.reset();
