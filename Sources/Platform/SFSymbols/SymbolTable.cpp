@@ -18,8 +18,9 @@
 namespace tw {
 namespace {
 
-// Every drawing sets this on its root group; the weight replaces it.
+// Every drawing sets this on its root group, in units of its 24-unit square; the weight replaces it.
 constexpr std::string_view drawnStroke = "stroke-width=\"1.8\"";
+constexpr double drawingUnits = 24;
 
 bool isSymbolName(std::string_view name) {
     // Names are lower-case words joined by dots; anything else could walk the resource tree.
@@ -33,18 +34,25 @@ QString resourcePath(std::string_view name) {
            QStringLiteral(".svg");
 }
 
-std::string_view strokeFor(SymbolWeight weight) {
+double strokeFor(SymbolWeight weight) {
     switch (weight) {
     case SymbolWeight::regular:
-        return "stroke-width=\"1.6\"";
+        return 1.6;
     case SymbolWeight::medium:
-        return "stroke-width=\"1.8\"";
+        return 1.8;
     case SymbolWeight::semibold:
-        return "stroke-width=\"2.05\"";
+        return 2.05;
     case SymbolWeight::bold:
-        return "stroke-width=\"2.3\"";
+        return 2.3;
     }
-    return drawnStroke;
+    return 1.8;
+}
+
+// The stroke, in drawing units, for `weight` in a square of `side` device pixels: no thinner than
+// `minimumStroke` pixels, since a stroke under a pixel only greys the pixels it crosses.
+QByteArray strokeAttribute(SymbolWeight weight, int side, double minimumStroke) {
+    const double units = std::max(strokeFor(weight), minimumStroke * drawingUnits / side);
+    return QByteArrayLiteral("stroke-width=\"") + QByteArray::number(units, 'f', 2) + '"';
 }
 
 // Black is ink and white a cut-out: the ink of a pixel is its coverage times its darkness.
@@ -67,9 +75,11 @@ void recolour(QImage& image, const QColor& color) {
 
 class Cache {
 public:
-    QImage image(std::string_view name, double pointSize, const QColor& color, SymbolWeight weight, double ratio) {
+    QImage image(std::string_view name, double pointSize, const QColor& color, SymbolWeight weight, double ratio,
+                 double minimumStroke) {
         const int side = std::max(1, static_cast<int>(std::ceil(SymbolTable::boxSize(pointSize) * ratio)));
-        const Key key{std::string(name), side, color.rgba(), weight, ratio};
+        const QByteArray stroke = strokeAttribute(weight, side, minimumStroke);
+        const Key key{std::string(name), side, color.rgba(), stroke, ratio};
         std::lock_guard lock(mutex_);
         if (const auto found = images_.find(key); found != images_.end()) {
             return found->second;
@@ -77,8 +87,7 @@ public:
         QImage result;
         if (const auto svg = source(key.name)) {
             QByteArray text = *svg;
-            text.replace(QByteArray(drawnStroke.data(), static_cast<qsizetype>(drawnStroke.size())),
-                         QByteArray(strokeFor(weight).data(), static_cast<qsizetype>(strokeFor(weight).size())));
+            text.replace(QByteArray(drawnStroke.data(), static_cast<qsizetype>(drawnStroke.size())), stroke);
             QSvgRenderer renderer(text);
             if (renderer.isValid()) {
                 result = QImage(side, side, QImage::Format_ARGB32);
@@ -104,10 +113,10 @@ private:
         std::string name;
         int side;
         QRgb rgba;
-        SymbolWeight weight;
+        QByteArray stroke;
         double ratio;
         bool operator<(const Key& o) const {
-            return std::tie(name, side, rgba, weight, ratio) < std::tie(o.name, o.side, o.rgba, o.weight, o.ratio);
+            return std::tie(name, side, rgba, stroke, ratio) < std::tie(o.name, o.side, o.rgba, o.stroke, o.ratio);
         }
     };
 
@@ -160,11 +169,12 @@ double SymbolTable::boxSize(double pointSize) {
 }
 
 QImage SymbolTable::image(std::string_view name, double pointSize, const QColor& color, SymbolWeight weight,
-                          double devicePixelRatio) {
-    if (!contains(name) || !(pointSize > 0 && pointSize <= 512) || !(devicePixelRatio > 0)) {
+                          double devicePixelRatio, double minimumStroke) {
+    if (!contains(name) || !(pointSize > 0 && pointSize <= 512) || !(devicePixelRatio > 0) ||
+        !(minimumStroke >= 0 && minimumStroke <= 8)) {
         return {};
     }
-    return cache().image(name, pointSize, color, weight, std::min(devicePixelRatio, 8.0));
+    return cache().image(name, pointSize, color, weight, std::min(devicePixelRatio, 8.0), minimumStroke);
 }
 
 } // namespace tw

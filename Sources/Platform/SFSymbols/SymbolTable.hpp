@@ -23,9 +23,12 @@ struct SymbolTable {
     static double boxSize(double pointSize);
     // The symbol drawn in `color` in a square of boxSize(pointSize) device-independent pixels, at
     // `devicePixelRatio`; a null image for an unknown or empty name. Black in a drawing is ink, white
-    // inside a filled shape cuts it out. Safe from any thread; repeated requests come from a cache.
+    // inside a filled shape cuts it out. Strokes are drawn at least `minimumStroke` device pixels wide,
+    // where a weight's own would be thinner at this size. Safe from any thread; repeated requests come
+    // from a cache.
     static QImage image(std::string_view name, double pointSize, const QColor& color,
-                        SymbolWeight weight = SymbolWeight::regular, double devicePixelRatio = 1.0);
+                        SymbolWeight weight = SymbolWeight::regular, double devicePixelRatio = 1.0,
+                        double minimumStroke = 0);
 };
 
 } // namespace tw

@@ -95,26 +95,28 @@ TrayInk TrayInk::choose(std::optional<QColor> published, std::optional<QColor> p
         }
         return {ink, std::nullopt, panel};
     }
-    return {light, QColor(0, 0, 0, 220), std::nullopt};
+    return {light, dark, std::nullopt};
 }
 
 QColor TrayInk::readable(const QColor& colour, double ratio) const {
-    if (!panel || !colour.isValid()) {
+    // Where the panel is unknown everything is drawn on the plate.
+    const std::optional<QColor> ground = panel ? panel : plate;
+    if (!ground || !colour.isValid()) {
         return colour;
     }
     QColor opaque = colour.toHsl();
     opaque.setAlpha(255);
-    if (contrast(opaque, *panel) >= ratio) {
+    if (contrast(opaque, *ground) >= ratio) {
         return opaque;
     }
     // Lighter on a dark panel, darker on a light one, in small steps so the hue stays recognisable.
-    const bool lighten = contrast(Qt::white, *panel) >= contrast(Qt::black, *panel);
+    const bool lighten = contrast(Qt::white, *ground) >= contrast(Qt::black, *ground);
     const float hue = opaque.hslHueF();
     const float saturation = opaque.hslSaturationF();
     for (float lightness = opaque.lightnessF(); lightness >= 0 && lightness <= 1;
          lightness += lighten ? 0.02F : -0.02F) {
         const QColor moved = QColor::fromHslF(hue, saturation, lightness);
-        if (contrast(moved, *panel) >= ratio) {
+        if (contrast(moved, *ground) >= ratio) {
             return moved.toRgb();
         }
     }
@@ -126,13 +128,13 @@ QString TrayIcon::key() const {
     return QString::fromStdString(symbolName) + QLatin1Char('|') + QString::fromStdString(figure.text) +
            QLatin1Char('|') + (figure.share ? QString::number(*figure.share, 'f', 4) : QString()) + QLatin1Char('|') +
            colour(tint) + QLatin1Char('|') + ink.name(QColor::HexArgb) + QLatin1Char('|') +
-           QString::fromStdString(monogram) + QLatin1Char('|') + colour(brand) + QLatin1Char('|') + colour(halo);
+           QString::fromStdString(monogram) + QLatin1Char('|') + colour(brand) + QLatin1Char('|') + colour(plate);
 }
 
 TrayIcon TrayIcon::make(const std::string& symbol, const StatusFigure& figure, StatusTint tint,
                         const ProviderDescriptorSummary* provider, const TrayInk& ink, const QPalette& palette) {
     TrayIcon icon{symbol, figure, std::nullopt, ink.ink};
-    icon.halo = ink.halo;
+    icon.plate = ink.plate;
     switch (tint) {
     case StatusTint::none:
         break;
@@ -228,6 +230,7 @@ bool isSign(QChar c) {
 }
 
 constexpr double signScale = 0.72;
+constexpr double symbolStroke = 1.25;
 
 struct FigureRun {
     QString text;
@@ -285,6 +288,40 @@ void drawLetter(QPainter& painter, const QRectF& box, const QString& letter, con
     painter.restore();
 }
 
+// Where a figure's digits go once fitted into their box.
+struct FittedFigure {
+    std::vector<FigureRun> runs;
+    QFont font;
+    double digits = 0;  // the digits' height
+    double advance = 0; // the width before squeezing
+    double squeeze = 1; // the horizontal scale that makes it fit
+    double x = 0;       // its left edge
+    double baseline = 0;
+
+    QRectF bounds() const { return QRectF(x, baseline - digits, advance * squeeze, digits); }
+};
+
+// A figure wider than its box is drawn lower first, never below the minimum, then narrower.
+FittedFigure fitFigure(const QString& text, const TrayIconLayout& layout) {
+    FittedFigure fitted;
+    fitted.runs = figureRuns(text);
+    const QRectF box = layout.figure;
+    fitted.font = figureFont(box.height());
+    fitted.advance = figureAdvance(fitted.runs, fitted.font);
+    fitted.digits = box.height();
+    if (fitted.advance > box.width() && fitted.digits > TrayIconLayout::minimumDigitHeight) {
+        fitted.digits =
+            std::max(TrayIconLayout::minimumDigitHeight, std::floor(fitted.digits * box.width() / fitted.advance));
+        fitted.font = figureFont(fitted.digits);
+        fitted.advance = figureAdvance(fitted.runs, fitted.font);
+    }
+    fitted.squeeze = fitted.advance > box.width() ? std::max(0.6, box.width() / fitted.advance) : 1.0;
+    fitted.x = box.left() + (box.width() - fitted.advance * fitted.squeeze) / 2;
+    // On the box's bottom beneath a symbol; centred in it when the figure stands alone.
+    fitted.baseline = layout.symbol.isEmpty() ? std::round(box.center().y() + fitted.digits / 2) : box.bottom();
+    return fitted;
+}
+
 // Everything of the slot in its own colours, into a painter already at the slot's origin.
 void drawContent(QPainter& painter, QSizeF slot, const TrayIcon& icon, double ratio) {
     const bool hasSymbol = SymbolTable::contains(icon.symbolName);
@@ -294,13 +331,35 @@ void drawContent(QPainter& painter, QSizeF slot, const TrayIcon& icon, double ra
                                                        icon.figure.share.has_value(), hasSymbol && hasMonogram);
     const QColor colour = icon.tint.value_or(icon.ink);
     const QString letter = QString::fromStdString(icon.monogram);
+    const std::optional<FittedFigure> figure =
+        text.isEmpty() ? std::nullopt : std::optional<FittedFigure>(fitFigure(text, layout));
 
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (icon.plate) {
+        // On a panel of unknown colour everything sits on one dark plate, so light ink reads on a
+        // light panel as on a dark one. An outline would do on one panel at the picture's own size,
+        // but a host that draws the picture smaller thins it to nothing; a plate stays.
+        QRectF drawn;
+        for (const QRectF& part : {layout.symbol, layout.mark, figure ? figure->bounds() : QRectF(), layout.gauge}) {
+            if (!part.isEmpty()) {
+                drawn = drawn.isEmpty() ? part : drawn.united(part);
+            }
+        }
+        // A pixel clear of the slot's sides, so trays that set items edge to edge show them apart.
+        const QRectF ground = drawn.adjusted(-1, -1, 1, 1).intersected(QRectF(1, 0, slot.width() - 2, slot.height()));
+        if (!ground.isEmpty()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(*icon.plate);
+            painter.drawRoundedRect(ground, 2.5, 2.5);
+        }
+    }
     if (hasSymbol && !layout.symbol.isEmpty()) {
         const double pointSize = layout.symbol.width() / SymbolTable::boxSize(1.0);
-        const QImage glyph = SymbolTable::image(icon.symbolName, pointSize, colour, SymbolWeight::semibold, ratio);
+        // A tray symbol is a dozen pixels high: strokes under about a pixel and a quarter read as grey.
+        const QImage glyph =
+            SymbolTable::image(icon.symbolName, pointSize, colour, SymbolWeight::semibold, ratio, symbolStroke);
         painter.drawImage(layout.symbol, glyph);
         if (hasMonogram && !layout.mark.isEmpty()) {
             drawLetter(painter, layout.mark, letter, icon.brand.value_or(colour), layout.mark.height() * 0.8);
@@ -316,39 +375,16 @@ void drawContent(QPainter& painter, QSizeF slot, const TrayIcon& icon, double ra
         painter.drawEllipse(layout.symbol);
         drawLetter(painter, layout.symbol, letter, on, layout.symbol.height() * 0.56);
     }
-    if (!text.isEmpty()) {
-        // A figure wider than its box is drawn lower first, never below the minimum, then narrower.
-        const std::vector<FigureRun> runs = figureRuns(text);
-        const QRectF box = layout.figure;
-        QFont font = figureFont(box.height());
-        double advance = figureAdvance(runs, font);
-        double digits = box.height();
-        if (advance > box.width() && digits > TrayIconLayout::minimumDigitHeight) {
-            digits = std::max(TrayIconLayout::minimumDigitHeight, std::floor(digits * box.width() / advance));
-            font = figureFont(digits);
-            advance = figureAdvance(runs, font);
-        }
-        const double squeeze = advance > box.width() ? std::max(0.6, box.width() / advance) : 1.0;
-        const double x = box.left() + (box.width() - advance * squeeze) / 2;
-        // On the box's bottom beneath a symbol; centred in it when the figure stands alone.
-        const double baseline = layout.symbol.isEmpty() ? std::round(box.center().y() + digits / 2) : box.bottom();
-        const QFont small = signFont(font);
+    if (figure) {
+        const QFont small = signFont(figure->font);
         painter.save();
         painter.setClipRect(QRectF(0, 0, slot.width(), slot.height()));
-        if (icon.halo) {
-            // On a panel of unknown colour the figure sits on a plate of the halo's colour: a host
-            // that draws the picture smaller thins a halo to nothing, but not a plate.
-            const QRectF plate(x - 1, baseline - digits - 1, advance * squeeze + 2, digits + 2);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(*icon.halo);
-            painter.drawRoundedRect(plate, 2, 2);
-        }
-        painter.translate(x, baseline);
-        painter.scale(squeeze, 1);
+        painter.translate(figure->x, figure->baseline);
+        painter.scale(figure->squeeze, 1);
         painter.setPen(colour);
         double at = 0;
-        for (const FigureRun& run : runs) {
-            const QFont& runFont = run.sign ? small : font;
+        for (const FigureRun& run : figure->runs) {
+            const QFont& runFont = run.sign ? small : figure->font;
             painter.setFont(runFont);
             painter.drawText(QPointF(at, 0), run.text);
             at += QFontMetricsF(runFont).horizontalAdvance(run.text);
@@ -375,44 +411,13 @@ void drawContent(QPainter& painter, QSizeF slot, const TrayIcon& icon, double ra
     }
 }
 
-// `layer`'s shapes grown by `radius` device pixels, all in `colour`.
-QImage outline(const QImage& layer, int radius, const QColor& colour) {
-    QImage grown(layer.size(), QImage::Format_ARGB32_Premultiplied);
-    grown.fill(Qt::transparent);
-    QPainter painter(&grown);
-    for (int dy = -radius; dy <= radius; ++dy) {
-        for (int dx = -radius; dx <= radius; ++dx) {
-            if ((dx != 0 || dy != 0) && dx * dx + dy * dy <= radius * radius + radius) {
-                painter.drawImage(QPoint(dx, dy), layer);
-            }
-        }
-    }
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(grown.rect(), colour);
-    painter.end();
-    return grown;
-}
-
 } // namespace
 
 void StatusItemRenderer::drawTrayIcon(QPainter& painter, const QRectF& slot, const TrayIcon& icon) {
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    // Drawn apart first, so a halo can follow the outline of everything at once.
-    const QSize pixels(std::max(1, static_cast<int>(std::lround(slot.width() * ratio))),
-                       std::max(1, static_cast<int>(std::lround(slot.height() * ratio))));
-    QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::transparent);
-    {
-        QPainter content(&layer);
-        content.scale(pixels.width() / slot.width(), pixels.height() / slot.height());
-        drawContent(content, slot.size(), icon, ratio);
-    }
     painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (icon.halo) {
-        painter.drawImage(slot, outline(layer, std::max(1, static_cast<int>(std::lround(ratio))), *icon.halo));
-    }
-    painter.drawImage(slot, layer);
+    painter.translate(slot.topLeft());
+    drawContent(painter, slot.size(), icon, ratio);
     painter.restore();
 }
 

@@ -34,18 +34,19 @@ struct TrayInk {
     static constexpr double graphicContrast = 3;
 
     QColor ink;
-    // Drawn around every shape where the panel's colour is unknown.
-    std::optional<QColor> halo{};
+    // Where the panel's colour is unknown: the dark plate each slot's picture is drawn on.
+    std::optional<QColor> plate{};
     // The panel's colour, where the tray published or showed it.
     std::optional<QColor> panel;
 
     // The tray's own foreground where it publishes one; else, on a panel of a known colour, the
-    // light or dark ink that stands out more; else light ink with a dark halo, since most panels
-    // that hide their colour (GNOME's top bar, dark themes everywhere) are dark.
+    // light or dark ink that stands out more; else light ink on a dark plate, which reads on any
+    // panel and all but disappears into the dark ones most panels that hide their colour have
+    // (GNOME's top bar, dark themes everywhere).
     static TrayInk choose(std::optional<QColor> published, std::optional<QColor> panel);
 
-    // `colour` with its lightness moved, hue kept, until it reaches `ratio` against the panel;
-    // unchanged where the panel is unknown (the halo carries it there).
+    // `colour` with its lightness moved, hue kept, until it reaches `ratio` against the panel, or
+    // against the plate where the panel is unknown.
     QColor readable(const QColor& colour, double ratio) const;
 
     // WCAG 2 relative luminance of an opaque colour, and the contrast ratio of two (1...21).
@@ -63,7 +64,7 @@ struct TrayIcon {
     // without a symbol, a disc of `brand` with the letter in it.
     std::string monogram{};
     std::optional<QColor> brand{};
-    std::optional<QColor> halo{};
+    std::optional<QColor> plate{};
 
     // Names the picture: equal keys draw equal pictures.
     QString key() const;

@@ -1,5 +1,5 @@
 // The tray items' colours and marks: the ink chosen for the panel, colours moved until they read on
-// it, the halo that keeps a picture legible where the panel's colour is unknown (what a
+// it, the plate that keeps a picture legible where the panel's colour is unknown (what a
 // StatusNotifierItem host composes onto its panel), the letters and discs that say whose an item
 // is, and what the tray publishes or shows of its colours.
 #include "AppKit/TrayColors.hpp"
@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace tw {
@@ -31,19 +34,6 @@ QImage onPanel(const QImage& picture, const QColor& panel) {
     return shown;
 }
 
-// How many pixels of the rows from `top` down stand out from the panel by at least `ratio`.
-int pixelsReaching(const QImage& shown, const QColor& panel, double ratio, int top) {
-    int count = 0;
-    for (int y = top; y < shown.height(); ++y) {
-        for (int x = 0; x < shown.width(); ++x) {
-            if (TrayInk::contrast(shown.pixelColor(x, y), panel) >= ratio) {
-                ++count;
-            }
-        }
-    }
-    return count;
-}
-
 TEST(TrayInk, ChoosesInkThatStandsOutOnThePanel) {
     EXPECT_NEAR(TrayInk::contrast(Qt::white, Qt::black), 21, 1e-9);
     EXPECT_NEAR(TrayInk::contrast(QColor(0x77, 0x77, 0x77), Qt::white), 4.48, 0.01);
@@ -54,25 +44,25 @@ TEST(TrayInk, ChoosesInkThatStandsOutOnThePanel) {
         std::optional<QColor> published;
         std::optional<QColor> panel;
         bool light;
-        bool halo;
+        bool plate;
     };
     const Case cases[] = {
         {"a dark panel", std::nullopt, darkPanel, true, false},
         {"a light panel", std::nullopt, lightPanel, false, false},
         {"a mid-grey panel", std::nullopt, QColor(0x80, 0x80, 0x80), false, false},
         {"a saturated blue panel", std::nullopt, QColor(0x20, 0x40, 0xc0), true, false},
-        {"nothing known: light with a halo", std::nullopt, std::nullopt, true, true},
+        {"nothing known: light with a plate", std::nullopt, std::nullopt, true, true},
         {"the tray's own foreground wins", QColor(0x10, 0x10, 0x10), darkPanel, false, false},
     };
     for (const Case& c : cases) {
         const TrayInk ink = TrayInk::choose(c.published, c.panel);
         EXPECT_EQ(TrayInk::luminance(ink.ink) > 0.5, c.light) << c.name;
-        EXPECT_EQ(ink.halo.has_value(), c.halo) << c.name;
+        EXPECT_EQ(ink.plate.has_value(), c.plate) << c.name;
         if (c.panel && !c.published) {
             EXPECT_GE(TrayInk::contrast(ink.ink, *c.panel), TrayInk::textContrast) << c.name;
         }
-        if (ink.halo) {
-            EXPECT_GE(TrayInk::contrast(ink.ink, *ink.halo), 7) << c.name;
+        if (ink.plate) {
+            EXPECT_GE(TrayInk::contrast(ink.ink, *ink.plate), 7) << c.name;
         }
     }
     EXPECT_EQ(TrayInk::choose(QColor(0x10, 0x10, 0x10, 40), std::nullopt).ink.alpha(), 255) << "ink is opaque";
@@ -96,51 +86,89 @@ TEST(TrayInk, MovesAColourUntilItReadsOnThePanelKeepingItsHue) {
             }
         }
     }
-    // Already readable: unchanged; the panel unknown: unchanged too, the halo carries it.
+    // Already readable: unchanged; the panel unknown: moved until it reads on the plate beneath.
     EXPECT_EQ(TrayInk::choose(std::nullopt, darkPanel).readable(orange, 3).rgb(), orange.rgb());
-    EXPECT_EQ(TrayInk::choose(std::nullopt, std::nullopt).readable(navy, 4.5).rgb(), navy.rgb());
+    const TrayInk unknown = TrayInk::choose(std::nullopt, std::nullopt);
+    EXPECT_GE(TrayInk::contrast(unknown.readable(navy, TrayInk::textContrast), *unknown.plate), TrayInk::textContrast);
 }
 
-// With the panel's colour unknown the picture goes to the host as it is, and the host puts it on a
-// light or a dark panel: the figure must stand out on both.
-TEST(TrayInk, AHaloKeepsTheFigureLegibleOnLightAndDarkPanels) {
-    const TrayInk ink = TrayInk::choose(std::nullopt, std::nullopt);
-    const QColor orange = ink.readable(QColor(0xff, 0x95, 0x00), TrayInk::textContrast);
-    const TrayIcon icons[] = {
-        {"sparkles", {"42%", 0.42}, std::nullopt, ink.ink, "", std::nullopt, ink.halo},
-        {"creditcard", {"$412", std::nullopt}, std::nullopt, ink.ink, "", std::nullopt, ink.halo},
-        {"sparkles", {"88%", 0.88}, orange, ink.ink, "", std::nullopt, ink.halo},
-        {"", {"$42", std::nullopt}, std::nullopt, ink.ink, "O", QColor(0x64, 0x66, 0xf1), ink.halo},
+// How many pixels of the ink, in rows `top` to `bottom`, stand out from a pixel beside them by at
+// least `ratio`: the edges an eye reads a shape by. The bare panel is never taken for ink.
+int inkEdges(const QImage& shown, const QColor& panel, const QColor& ink, double ratio, int top, int bottom) {
+    const auto isPanel = [&panel](const QColor& pixel) {
+        return std::abs(pixel.red() - panel.red()) < 4 && std::abs(pixel.green() - panel.green()) < 4 &&
+               std::abs(pixel.blue() - panel.blue()) < 4;
     };
-    for (const TrayIcon& icon : icons) {
-        for (const int side : {22, 24}) {
-            for (const double ratio : {1.0, 2.0}) {
-                const QImage picture = StatusItemRenderer::trayImage(icon, QSize(side, side), ratio);
-                const TrayIconLayout layout = TrayIconLayout::make(QSizeF(side, side), true, true, false);
-                const int figureTop = static_cast<int>(layout.figure.top() * ratio);
-                for (const QColor& panel : {lightPanel, darkPanel}) {
-                    const int reaching =
-                        pixelsReaching(onPanel(picture, panel), panel, TrayInk::textContrast, figureTop);
-                    EXPECT_GE(reaching, 12 * ratio * ratio) << icon.figure.text << " at " << side << " px " << ratio
-                                                            << "x on " << panel.name().toStdString();
+    int count = 0;
+    for (int y = std::max(0, top); y < std::min(bottom, shown.height()); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor pixel = shown.pixelColor(x, y);
+            if (isPanel(pixel) || TrayInk::contrast(pixel, ink) >= 1.5) {
+                continue;
+            }
+            const QPoint beside[] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+            for (const QPoint& at : beside) {
+                if (shown.valid(at) && TrayInk::contrast(pixel, shown.pixelColor(at)) >= ratio) {
+                    ++count;
+                    break;
                 }
             }
         }
     }
-    // A host may take a larger picture and draw it smaller: the figure must survive that too.
+    return count;
+}
+
+// With the panel's colour unknown the picture goes to the host as it is, and the host puts it on a
+// light or a dark panel: the symbol and the figure must stand out on both, also where the host
+// takes a larger picture and draws it smaller.
+TEST(TrayInk, APlateKeepsSymbolAndFigureLegibleOnLightAndDarkPanels) {
+    const TrayInk ink = TrayInk::choose(std::nullopt, std::nullopt);
+    const QColor orange = ink.readable(QColor(0xff, 0x95, 0x00), TrayInk::textContrast);
+    const TrayIcon icons[] = {
+        {"sparkles", {"42%", 0.42}, std::nullopt, ink.ink, "", std::nullopt, ink.plate},
+        {"creditcard", {"$412", std::nullopt}, std::nullopt, ink.ink, "", std::nullopt, ink.plate},
+        {"sparkles", {"88%", 0.88}, orange, ink.ink, "", std::nullopt, ink.plate},
+        {"", {"$42", std::nullopt}, std::nullopt, ink.ink, "O", QColor(0x64, 0x66, 0xf1), ink.plate},
+    };
+    struct Drawing {
+        int side;
+        double ratio;
+        int drawnFrom; // the side of the picture the host shrinks; 0: drawn as it is
+    };
+    const Drawing drawings[] = {{22, 1, 0}, {22, 2, 0}, {24, 1, 0}, {24, 2, 0}, {22, 1, 48}, {24, 1, 64}};
+    const auto shown = [](const TrayIcon& icon, const Drawing& d) {
+        if (d.drawnFrom == 0) {
+            return StatusItemRenderer::trayImage(icon, QSize(d.side, d.side), d.ratio);
+        }
+        return StatusItemRenderer::trayImage(icon, QSize(d.drawnFrom, d.drawnFrom), 1)
+            .scaled(d.side, d.side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    };
     for (const TrayIcon& icon : icons) {
-        const QImage large = StatusItemRenderer::trayImage(icon, QSize(48, 48), 1);
-        const QImage drawn = large.scaled(22, 22, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        const TrayIconLayout layout = TrayIconLayout::make(QSizeF(22, 22), true, true, false);
-        const int figureTop = static_cast<int>(layout.figure.top());
-        EXPECT_GE(pixelsReaching(onPanel(drawn, lightPanel), lightPanel, TrayInk::textContrast, figureTop), 12)
-            << icon.figure.text << " drawn from 48 px at 22 px on the light panel";
+        const QColor figureInk = icon.tint.value_or(icon.ink);
+        for (const Drawing& d : drawings) {
+            const double scale = d.drawnFrom == 0 ? d.ratio : 1.0;
+            const TrayIconLayout layout = TrayIconLayout::make(QSizeF(d.side, d.side), true, true, false);
+            const int figureTop = static_cast<int>(layout.figure.top() * scale);
+            const int pixels = static_cast<int>(d.side * scale);
+            for (const QColor& panel : {lightPanel, darkPanel}) {
+                const QImage picture = onPanel(shown(icon, d), panel);
+                const std::string where = icon.figure.text + " at " + std::to_string(d.side) + " px " +
+                                          std::to_string(scale) + "x from " + std::to_string(d.drawnFrom) + " on " +
+                                          panel.name().toStdString();
+                EXPECT_GE(inkEdges(picture, panel, figureInk, TrayInk::textContrast, figureTop, pixels), 5 * scale)
+                    << "the figure " << where;
+                if (!icon.symbolName.empty()) {
+                    EXPECT_GE(inkEdges(picture, panel, figureInk, TrayInk::graphicContrast, 0, figureTop), 5 * scale)
+                        << "the symbol " << where;
+                }
+            }
+        }
     }
-    // Without the halo the same light figure all but vanishes on the light panel.
+    // Without the plate the same light picture all but vanishes on the light panel.
     TrayIcon bare = icons[1];
-    bare.halo.reset();
-    const QImage picture = StatusItemRenderer::trayImage(bare, QSize(22, 22), 1);
-    EXPECT_LT(pixelsReaching(onPanel(picture, lightPanel), lightPanel, TrayInk::textContrast, 11), 3);
+    bare.plate.reset();
+    const QImage picture = onPanel(StatusItemRenderer::trayImage(bare, QSize(22, 22), 1), lightPanel);
+    EXPECT_LT(inkEdges(picture, lightPanel, bare.ink, TrayInk::graphicContrast, 0, 22), 3);
 }
 
 TEST(TrayMark, TellsProvidersAndMoneyFromPercentApart) {

@@ -1,6 +1,6 @@
 // Scenes of the tray items: the sample accounts' items as trays show them, at their real slot sizes,
 // on a light (#dcdcdc) and a dark (#202020) panel. Each panel is drawn three ways: with the ink an
-// XEmbed tray's known colour gives, and with the light ink and halo of a panel nobody names, which is
+// XEmbed tray's known colour gives, and with the light ink and plate of a panel nobody names, which is
 // what a StatusNotifierItem host puts on its panel, light or dark.
 #include "Scenes/Scenes.hpp"
 
