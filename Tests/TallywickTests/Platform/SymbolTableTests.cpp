@@ -131,19 +131,33 @@ TEST(SymbolTable, drawsInTheAskedColourAndCutsOutWhiteDetails) {
     EXPECT_GT(ink, holes);
 }
 
-TEST(SymbolTable, heavierWeightsInkMore) {
-    auto coverage = [](SymbolWeight weight) {
-        const QImage image = SymbolTable::image("plus", 20, Qt::black, weight);
-        long total = 0;
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                total += qAlpha(image.pixel(x, y));
-            }
+long coverage(const QImage& image) {
+    long total = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            total += qAlpha(image.pixel(x, y));
         }
-        return total;
+    }
+    return total;
+}
+
+TEST(SymbolTable, heavierWeightsInkMore) {
+    auto ink = [](SymbolWeight weight) { return coverage(SymbolTable::image("plus", 20, Qt::black, weight)); };
+    EXPECT_LT(ink(SymbolWeight::regular), ink(SymbolWeight::medium));
+    EXPECT_LT(ink(SymbolWeight::medium), ink(SymbolWeight::bold));
+}
+
+// A minimum stroke thickens a symbol only where its weight would draw thinner than that.
+TEST(SymbolTable, aMinimumStrokeThickensOnlySmallSymbols) {
+    const auto ink = [](double pointSize, double ratio, double minimum) {
+        return coverage(SymbolTable::image("creditcard", pointSize, Qt::black, SymbolWeight::semibold, ratio, minimum));
     };
-    EXPECT_LT(coverage(SymbolWeight::regular), coverage(SymbolWeight::medium));
-    EXPECT_LT(coverage(SymbolWeight::medium), coverage(SymbolWeight::bold));
+    // Ten pixels: a semibold stroke is under a pixel, so a pixel and a quarter inks more.
+    EXPECT_GT(ink(7.7, 1, 1.25), ink(7.7, 1, 0) * 5 / 4);
+    // The same at twice the pixels, and a large symbol: the weight's own stroke is already thicker.
+    EXPECT_EQ(ink(7.7, 2, 1.25), ink(7.7, 2, 0));
+    EXPECT_EQ(ink(20, 1, 1.25), ink(20, 1, 0));
+    EXPECT_TRUE(SymbolTable::image("creditcard", 7.7, Qt::black, SymbolWeight::semibold, 1, -1).isNull());
 }
 
 } // namespace
