@@ -50,9 +50,8 @@ double strokeFor(SymbolWeight weight) {
 
 // The stroke, in drawing units, for `weight` in a square of `side` device pixels: no thinner than
 // `minimumStroke` pixels, since a stroke under a pixel only greys the pixels it crosses.
-QByteArray strokeAttribute(SymbolWeight weight, int side, double minimumStroke) {
-    const double units = std::max(strokeFor(weight), minimumStroke * drawingUnits / side);
-    return QByteArrayLiteral("stroke-width=\"") + QByteArray::number(units, 'f', 2) + '"';
+double strokeUnits(SymbolWeight weight, int side, double minimumStroke) {
+    return std::max(strokeFor(weight), minimumStroke * drawingUnits / side);
 }
 
 // Black is ink and white a cut-out: the ink of a pixel is its coverage times its darkness.
@@ -78,8 +77,7 @@ public:
     QImage image(std::string_view name, double pointSize, const QColor& color, SymbolWeight weight, double ratio,
                  double minimumStroke) {
         const int side = std::max(1, static_cast<int>(std::ceil(SymbolTable::boxSize(pointSize) * ratio)));
-        const QByteArray stroke = strokeAttribute(weight, side, minimumStroke);
-        const Key key{std::string(name), side, color.rgba(), stroke, ratio};
+        const Key key{std::string(name), side, color.rgba(), strokeUnits(weight, side, minimumStroke), ratio};
         std::lock_guard lock(mutex_);
         if (const auto found = images_.find(key); found != images_.end()) {
             return found->second;
@@ -87,7 +85,8 @@ public:
         QImage result;
         if (const auto svg = source(key.name)) {
             QByteArray text = *svg;
-            text.replace(QByteArray(drawnStroke.data(), static_cast<qsizetype>(drawnStroke.size())), stroke);
+            text.replace(QByteArray(drawnStroke.data(), static_cast<qsizetype>(drawnStroke.size())),
+                         QByteArrayLiteral("stroke-width=\"") + QByteArray::number(key.stroke, 'f', 2) + '"');
             QSvgRenderer renderer(text);
             if (renderer.isValid()) {
                 result = QImage(side, side, QImage::Format_ARGB32);
@@ -113,7 +112,7 @@ private:
         std::string name;
         int side;
         QRgb rgba;
-        QByteArray stroke;
+        double stroke; // in drawing units
         double ratio;
         bool operator<(const Key& o) const {
             return std::tie(name, side, rgba, stroke, ratio) < std::tie(o.name, o.side, o.rgba, o.stroke, o.ratio);
