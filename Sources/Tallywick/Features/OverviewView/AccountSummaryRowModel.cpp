@@ -14,7 +14,7 @@ namespace {
 
 // "1 day" or "<n> days".
 std::string dayPart(int64_t days) {
-    return days == 1 ? std::string("1 day") : NumberText::integer(days) + " days";
+    return Formatting::daySpan(days);
 }
 
 const SpendMetric* firstMetric(const SpendSummary& summary, std::initializer_list<std::string_view> ids) {
@@ -47,7 +47,7 @@ std::string spendSubtitle(LedgerSide side, const SpendSummary& spend) {
     case LedgerSide::domains:
         break;
     }
-    return Formatting::money(spend.todayValue, spend) + " today";
+    return Formatting::readingText(spend);
 }
 
 std::string subtitleOf(const AccountState& state, const std::optional<SpendSummary>& spend) {

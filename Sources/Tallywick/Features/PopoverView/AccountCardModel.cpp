@@ -88,7 +88,7 @@ std::string AccountCardModel::headlineOf(const AccountState& state) {
         return Formatting::amount(*remaining, snapshot.unit);
     }
     if (snapshot.spendSummary) {
-        return Formatting::money(snapshot.spendSummary->todayValue, *snapshot.spendSummary);
+        return Formatting::readingAmount(*snapshot.spendSummary);
     }
     return std::string(emDash);
 }

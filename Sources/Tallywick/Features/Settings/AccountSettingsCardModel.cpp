@@ -104,7 +104,7 @@ std::string AccountSettingsCardModel::usageText(const AccountState& state) {
         return Formatting::amount(*snapshot.remaining, snapshot.unit) + " left";
     }
     if (snapshot.spendSummary) {
-        return Formatting::money(snapshot.spendSummary->todayValue, *snapshot.spendSummary) + " today";
+        return Formatting::readingText(*snapshot.spendSummary);
     }
     return "no balance API";
 }

@@ -23,8 +23,9 @@ std::optional<std::string> daySpend(const UsageSnapshot& snapshot) {
     if (!snapshot.spendSummary) {
         return std::nullopt;
     }
-    // Today's figure, not the window's: the menu bar speaks of the day.
-    return Formatting::money(snapshot.spendSummary->todayValue, *snapshot.spendSummary);
+    // Today's figure where the service gives one, for the tray speaks of the day; else the
+    // window's, never a 0 the service did not report.
+    return Formatting::readingAmount(*snapshot.spendSummary);
 }
 
 bool errorContains(const std::optional<std::string>& message, std::string_view words) {

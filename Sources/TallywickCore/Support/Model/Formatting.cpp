@@ -196,6 +196,20 @@ std::string Formatting::money(double value, const SpendSummary& summary) {
     return amount(value, summary.unit);
 }
 
+std::string Formatting::daySpan(int64_t days) {
+    return days == 1 ? std::string("1 day") : NumberText::integer(days) + " days";
+}
+
+std::string Formatting::readingAmount(const SpendSummary& summary) {
+    return money(summary.reading().value, summary);
+}
+
+std::string Formatting::readingText(const SpendSummary& summary) {
+    const SpendSummary::Reading reading = summary.reading();
+    const std::string figure = money(reading.value, summary);
+    return reading.days ? figure + " in " + daySpan(*reading.days) : figure + " today";
+}
+
 std::string Formatting::metric(const SpendMetric& metric, const SpendSummary& summary) {
     switch (metric.kind) {
     case SpendMetric::Kind::money:

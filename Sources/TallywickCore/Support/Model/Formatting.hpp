@@ -13,6 +13,7 @@
 #include "Projection/Projection.hpp"
 #include "Providers/UsageUnit.hpp"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,12 @@ struct Formatting {
     // A figure of a summary, in the summary's own currency or unit.
     static std::string money(double value, const SpendSummary& summary);
     static std::string metric(const SpendMetric& metric, const SpendSummary& summary);
+    // A span of days: "1 day", "30 days".
+    static std::string daySpan(int64_t days);
+    // The figure a summary stands for (`SpendSummary::reading`) as an amount: "€12.50", "€1,100".
+    static std::string readingAmount(const SpendSummary& summary);
+    // The same in words that say what it covers: "€12.50 today", "€1,100 in 30 days".
+    static std::string readingText(const SpendSummary& summary);
     // "$12.50 of $100 left", "40% of the window left", "1.2k of 5.0k credits left".
     static std::string remainingOfLimit(double remaining, double limit, UsageUnit unit);
     // "59s", "2m 5s", "2h 2m"; negative durations count as 0.

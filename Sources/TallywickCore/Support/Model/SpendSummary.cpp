@@ -73,12 +73,30 @@ SpendSummary::SpendSummary(UsageUnit unit, double todayValue, int64_t todayToken
     , recent(std::move(recent))
     , pulse(std::move(pulse)) {}
 
+std::optional<double> SpendSummary::reportedToday() const {
+    if (reportsToday) {
+        return todayValue;
+    }
+    if (windowDays == 1 && daily.empty()) {
+        return windowValue;
+    }
+    return std::nullopt;
+}
+
+SpendSummary::Reading SpendSummary::reading() const {
+    if (const std::optional<double> today = reportedToday()) {
+        return {*today, std::nullopt};
+    }
+    return {windowValue, std::max<int64_t>(windowDays, 1)};
+}
+
 std::optional<SpendSummary> SpendSummary::narrowed(int64_t days) const {
     if (days < 1) {
         return std::nullopt;
     }
-    // A one-day window is "today"; a series without today cannot give it.
-    if (days == 1 && !reportsToday) {
+    // A one-day window is "today"; a series without today cannot give it, but a report of today
+    // alone is that day already.
+    if (days == 1 && !reportedToday()) {
         return std::nullopt;
     }
     if (days >= windowDays) {

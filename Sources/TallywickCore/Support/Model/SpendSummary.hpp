@@ -66,8 +66,26 @@ struct SpendSummary {
     void encode(JSONEncoder::KeyedContainer& c) const;
     static SpendSummary decode(const JSONDecoder::KeyedContainer& c);
 
+    // What the service said of today: today's value where it reports today; the window's where it
+    // gave no days and its window is one day, for a fetch's window always ends today (a one-day
+    // series without today is some other day); absent where it said nothing of today, so a 0 it
+    // never reported does not read as a quiet day.
+    std::optional<double> reportedToday() const;
+
+    // The one figure the summary stands for where a surface shows a single figure of it: today's
+    // where the service gave one, else the window's over its days.
+    struct Reading {
+        double value = 0;
+        // Absent for today's figure; the days of the window otherwise.
+        std::optional<int64_t> days;
+
+        bool operator==(const Reading&) const = default;
+    };
+    Reading reading() const;
+
     // The last `days` days of the series, or absent when the series cannot honour them. A count at
-    // or beyond the window gives this summary unchanged.
+    // or beyond the window gives this summary unchanged; so does one day of a summary whose own
+    // window is today alone (`reportedToday`).
     std::optional<SpendSummary> narrowed(int64_t days) const;
 
     // The calendar days of `interval`, or absent when any of them is missing from the series.

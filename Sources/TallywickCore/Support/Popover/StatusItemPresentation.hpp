@@ -67,8 +67,8 @@ struct StatusItemPresentation {
     // where the label is not that name already ("Stripe", "Shop (Stripe)").
     static std::string accountName(const AccountState& state);
     // What the tooltip says of the account after its name: the share used, the amount left and the
-    // next reset that apply, else today's figure of a summary; without a reading its error or "not
-    // fetched yet". Empty when nothing applies.
+    // next reset that apply, else a summary's figure ("$412 today", "€1,100 in 30 days"); without
+    // a reading its error or "not fetched yet". Empty when nothing applies.
     static std::string tooltipDetail(const AccountState& state, Date now);
     // "Stripe — $412 today": the name, and the detail after a dash where there is one.
     static std::string tooltip(const AccountState& state, Date now);

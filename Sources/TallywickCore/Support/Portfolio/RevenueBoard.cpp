@@ -112,8 +112,8 @@ RevenueBoard::RevenueBoard(std::span<const AccountState> states, const DateInter
     double yesterday = 0;
     for (const Row& row : rows) {
         const SpendSummary& fetched = *row.fetched;
-        if (fetched.reportsToday) {
-            today += fetched.todayValue;
+        if (const std::optional<double> day = fetched.reportedToday()) {
+            today += *day;
         }
         if (!hasFullHourlySeries(fetched)) {
             continue;

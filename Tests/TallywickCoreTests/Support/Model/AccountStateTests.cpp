@@ -63,7 +63,7 @@ UsageSnapshot snapshotOf(const Reading& r) {
     s.fetchedAt = now;
     if (r.todaySpend_) {
         s.spendSummary = SpendSummary(UsageUnit::usd, *r.todaySpend_, 0, 999, 0, 30, std::nullopt, "", {}, "test",
-                                      false, false, false, std::nullopt, "eur");
+                                      false, false, false, true, "eur");
     }
     return s;
 }

@@ -279,6 +279,35 @@ void checkSummaryFigures() {
         m.value = c.value;
         EXPECT_EQ(Formatting::metric(m, summary), c.text);
     }
+
+    // The one figure a summary stands for: today's where the service reports today, else the
+    // window's with its span, never a 0 for a today the service did not give.
+    const auto readingOf = [](double today, double window, int64_t days, bool reportsToday, UsageUnit unit,
+                              std::string_view currency) {
+        return SpendSummary(unit, today, 0, window, 0, days, std::nullopt, "", {}, "test", false, false, false,
+                            reportsToday, currency);
+    };
+    struct ReadingCase {
+        const char* name;
+        SpendSummary summary;
+        std::string amount;
+        std::string text;
+    };
+    const std::vector<ReadingCase> readings{
+        {"today reported", readingOf(12.5, 1100, 30, true, UsageUnit::usd, "EUR"), "€12.50", "€12.50 today"},
+        {"a quiet day reported", readingOf(0, 1100, 30, true, UsageUnit::usd, "USD"), "$0", "$0 today"},
+        {"no today: the window", readingOf(0, 1100, 30, false, UsageUnit::usd, "EUR"), "€1,100", "€1,100 in 30 days"},
+        {"no today over today alone", readingOf(0, 1100.5, 1, false, UsageUnit::usd, "EUR"), "€1,101", "€1,101 today"},
+        {"a count without today", readingOf(0, 1200, 7, false, UsageUnit::requests, "USD"), "1.2k req",
+         "1.2k req in 7 days"},
+    };
+    for (const auto& c : readings) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Formatting::readingAmount(c.summary), c.amount);
+        EXPECT_EQ(Formatting::readingText(c.summary), c.text);
+    }
+    EXPECT_EQ(Formatting::daySpan(1), "1 day");
+    EXPECT_EQ(Formatting::daySpan(30), "30 days");
 }
 
 void checkRemainingOfLimit() {

@@ -113,6 +113,36 @@ TEST(SpendSummary, narrowedToLastDays) {
     }
 }
 
+// Whether the service said anything of today decides what the summary stands for and whether a
+// one-day window can be cut from it: a report without days over today alone is that day.
+TEST(SpendSummary, todayIsWhatTheServiceReportedOfIt) {
+    const std::vector<DailySpend> yesterday = {DailySpend{Date{-86400}, 7, 0, std::nullopt}};
+    struct Case {
+        const char* name;
+        SpendSummary from;
+        std::optional<double> today;
+        SpendSummary::Reading reading;
+        bool narrowsToOneDay;
+    };
+    const std::vector<Case> cases = {
+        {"today reported", summary(plainSeries(7), 7, true), 5, {5, std::nullopt}, true},
+        {"no days over thirty", summary({}, 30, false), std::nullopt, {999, 30}, false},
+        {"no days over today alone", summary({}, 1, false), 999, {999, std::nullopt}, true},
+        {"one day that is not today", summary(yesterday, 1, false), std::nullopt, {999, 1}, false},
+        {"an empty window counts as one day", summary({}, 0, false), std::nullopt, {999, 1}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.from.reportedToday(), c.today);
+        EXPECT_EQ(c.from.reading(), c.reading);
+        const std::optional<SpendSummary> day = c.from.narrowed(1);
+        ASSERT_EQ(day.has_value(), c.narrowsToOneDay);
+        if (day && c.from.windowDays == 1) {
+            EXPECT_EQ(*day, c.from);
+        }
+    }
+}
+
 TEST(SpendSummary, narrowedToTheWholeWindowIsUnchanged) {
     // Also when the series is shorter than the count: the summary is returned as it is.
     for (int entries : {30, 3}) {

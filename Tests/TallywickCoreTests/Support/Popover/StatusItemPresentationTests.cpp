@@ -203,6 +203,7 @@ TEST(StatusItemTooltip, NamesTheAccountAndThePartsThatApply) {
     day.unit = UsageUnit::usd;
     day.currencyCode = "USD";
     day.todayValue = 412;
+    day.reportsToday = true;
     spend.snapshot->spendSummary = day;
     AccountState registrar = account("Domains", 3);
     registrar.snapshot->domains = std::vector<DomainRecord>{
@@ -298,6 +299,7 @@ TEST(StatusItemFigure, GivesEachKindOfAccountAShortFigureForItsSlot) {
     day.unit = UsageUnit::usd;
     day.currencyCode = "USD";
     day.todayValue = 412;
+    day.reportsToday = true;
     spend.snapshot->spendSummary = day;
     AccountState euros = spend;
     euros.snapshot->spendSummary->currencyCode = "EUR";

@@ -178,6 +178,19 @@ TEST(PortfolioSummary, narrowsToTheIntervalElseToTheLastWindowDays) {
     }
 }
 
+// Stores whose report has no days, fetched for today alone: on the one-day window their takings are
+// today's and join the totals, while a thirty-day report cannot stand for one day.
+TEST(PortfolioSummary, aReportOfTodayAloneCountsOnTheOneDayWindow) {
+    const std::vector<AccountState> states = {
+        accountState(LedgerSide::revenue, "Shop", moneySummary(1100, "EUR", 1)),
+        accountState(LedgerSide::revenue, "US shop", moneySummary(250, "USD", 1)),
+        accountState(LedgerSide::revenue, "Month", moneySummary(9000, "USD", 30)),
+    };
+    const PortfolioSummary summary(states, 1, std::nullopt);
+    EXPECT_EQ(summary.revenue.byCurrency, (std::map<std::string, double>{{"EUR", 1100}, {"USD", 250}}));
+    EXPECT_EQ(summary.revenue.accounts, 2);
+}
+
 TEST(PortfolioSummary, currenciesAreOrderedByMagnitudeWithoutAddingThemUp) {
     const std::vector<AccountState> states = {
         accountState(LedgerSide::revenue, "Shop", moneySummary(100, "eur")),

@@ -58,6 +58,17 @@ std::vector<double> hours(double each, std::size_t count = 24) {
     return std::vector<double>(count, each);
 }
 
+// Today's takings add what each service reported of today: a report of today alone counts whole,
+// a longer one without days says nothing of today.
+TEST(RevenueBoard, todayAddsOnlyWhatTheServicesReportedOfToday) {
+    const std::vector<AccountState> states = {
+        accountState(LedgerSide::revenue, "Series", withToday(moneySummary(300, "USD"), 12)),
+        accountState(LedgerSide::revenue, "Today's report", moneySummary(40, "USD", 1)),
+        accountState(LedgerSide::revenue, "Month's report", moneySummary(900, "USD", 30)),
+    };
+    EXPECT_EQ(board(states).today, 12 + 40);
+}
+
 TEST(RevenueBoard, noQualifyingAccountGivesAnEmptyDollarBoard) {
     const std::vector<AccountState> states = {
         accountState(LedgerSide::cost, "API", withToday(moneySummary(50, "USD"), 5)),

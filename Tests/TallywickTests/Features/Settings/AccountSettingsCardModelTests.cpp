@@ -125,8 +125,8 @@ TEST(AccountSettingsCardModel, usageTextForBalancesSpendAndNothing) {
 
     AccountState spend = account();
     spend.snapshot = reading(0, std::nullopt);
-    spend.snapshot->spendSummary = SpendSummary(UsageUnit::usd, 4.25, 0, 30, 0, 7, std::nullopt, "", {}, "test", false,
-                                                false, false, std::nullopt, "USD");
+    spend.snapshot->spendSummary =
+        SpendSummary(UsageUnit::usd, 4.25, 0, 30, 0, 7, std::nullopt, "", {}, "test", false, false, false, true, "USD");
     EXPECT_EQ(Model::usageText(spend), Formatting::money(4.25, *spend.snapshot->spendSummary) + " today");
 
     AccountState bare = account();

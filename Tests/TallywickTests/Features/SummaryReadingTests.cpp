@@ -1,0 +1,229 @@
+// What every surface that shows one figure of an account's summary says, for each provider whose
+// service can leave today unreported: the tray's figure, tooltip and labels, the Settings card, the
+// account card's headline and the overview line all take the window's figure with its span there,
+// and today's figure where the service gives one.
+#include "Features/OverviewView/AccountSummaryRowModel.hpp"
+#include "Features/PopoverView/AccountCardModel.hpp"
+#include "Features/Settings/AccountSettingsCardModel.hpp"
+
+#include "Foundation/Calendar.hpp"
+#include "Foundation/TimeZone.hpp"
+#include "Providers/Datadog/DatadogDescriptor.hpp"
+#include "Providers/Datadog/DatadogStrategy.hpp"
+#include "Providers/ElasticEmail/ElasticEmailDescriptor.hpp"
+#include "Providers/ElasticEmail/ElasticEmailStrategy.hpp"
+#include "Providers/LemonSqueezy/LemonSqueezyDescriptor.hpp"
+#include "Providers/LemonSqueezy/LemonSqueezyStrategy.hpp"
+#include "Providers/ProviderManifest.hpp"
+#include "Providers/Scaleway/ScalewayDescriptor.hpp"
+#include "Providers/Scaleway/ScalewayStrategy.hpp"
+#include "Providers/WooCommerce/WooCommerceDescriptor.hpp"
+#include "Providers/WooCommerce/WooCommerceStrategy.hpp"
+#include "Support/Popover/StatusItemPresentation.hpp"
+#include "Support/ProviderTesting.hpp"
+#include "Support/StrategyFetch.hpp"
+#include "Support/TestDates.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tw {
+namespace {
+
+using test::dateAt;
+using test::Reply;
+
+// One strategy's own fetch, answered with its own fixture, at `now` in `zone`.
+template <class Strategy>
+UsageSnapshot fetched(const ProviderDescriptor& descriptor, const char* zone, Date now, std::string_view fixture,
+                      std::optional<std::string> secret, std::optional<std::string> secondary,
+                      const std::function<void(FetchContext&)>& adjust = {}) {
+    const TimeZone::ScopedOverride pinned(zone);
+    auto http = std::make_shared<test::ScriptedHTTP>();
+    FetchContext context = test::providerContext(descriptor, http, now, std::move(secret), std::move(secondary));
+    if (adjust) {
+        adjust(context);
+    }
+    http->enqueue(Reply::json(test::providerFixture(fixture)));
+    return Strategy().fetch(context);
+}
+
+const Date wooNow = dateAt("2026-03-10T03:00:00Z");
+
+// The store of the report fixture, over `days` days up to today.
+UsageSnapshot wooCommerce(int64_t days) {
+    return fetched<WooCommerceStrategy>(WooCommerceDescriptor::descriptor(), "America/New_York", wooNow,
+                                        "WooCommerce/sales-report.json", "ck_key", "cs_secret",
+                                        [days](FetchContext& c) {
+                                            c.overrides = {{"store", "shop.example.com"}, {"currency", "eur"}};
+                                            c.allowedHosts = {"shop.example.com"};
+                                            c.windowDays = days;
+                                        });
+}
+
+// What a strategy whose figures come by day returns when the service sent no days: today 0 as the
+// strategy fills it, the window's total, the series empty and so `reportsToday` left to the series.
+UsageSnapshot withoutDays(ProviderID provider, UsageUnit unit, double window, int64_t days,
+                          std::string_view currency = "USD") {
+    UsageSnapshot snapshot;
+    snapshot.providerID = provider;
+    snapshot.unit = unit;
+    snapshot.fetchedAt = wooNow;
+    snapshot.spendSummary = SpendSummary(unit, 0, 0, window, 0, days, std::nullopt, "Volume", {}, "the service", false,
+                                         false, false, std::nullopt, currency);
+    return snapshot;
+}
+
+// A summary whose series ends today with `today`.
+UsageSnapshot withToday(ProviderID provider, double today, double window) {
+    UsageSnapshot snapshot = withoutDays(provider, UsageUnit::usd, window, 30);
+    SpendSummary& summary = *snapshot.spendSummary;
+    summary.daily = {DailySpend{wooNow.addingTimeInterval(-86400), window - today, 0, std::nullopt},
+                     DailySpend{wooNow, today, 0, std::nullopt}};
+    summary.todayValue = today;
+    summary.reportsToday = true;
+    snapshot.used = today;
+    return snapshot;
+}
+
+AccountState stateOf(UsageSnapshot snapshot) {
+    const ProviderDescriptor* descriptor = ProviderManifest::descriptor(snapshot.providerID);
+    AccountState state;
+    state.account.providerID = snapshot.providerID;
+    state.account.label = "Shop";
+    if (descriptor != nullptr) {
+        state.descriptor = ProviderDescriptorSummary(*descriptor);
+    }
+    snapshot.accountID = state.account.id;
+    state.snapshot = std::move(snapshot);
+    return state;
+}
+
+struct Row {
+    const char* name;
+    std::function<UsageSnapshot()> snapshot;
+    // The tray's short figure, the figure on its own, and the figure in words.
+    std::string figure;
+    std::string amount;
+    std::string text;
+    // The overview line's second line and trailing figure.
+    std::string overviewLine;
+    std::string overviewFigure;
+};
+
+void expectEverySurface(const Row& row) {
+    SCOPED_TRACE(row.name);
+    const AccountState state = stateOf(row.snapshot());
+    const Date now = state.snapshot->fetchedAt;
+    const SpendSummary& summary = *state.snapshot->spendSummary;
+    DisplaySettings display;
+
+    const StatusFigure figure =
+        StatusItemPresentation::figure(state, display.statusItemStyle, now, Calendar::tallywick());
+    EXPECT_EQ(figure.text, row.figure) << "tray figure";
+    EXPECT_EQ(StatusItemPresentation::tooltip(state, now),
+              "Shop (" + state.descriptor.displayName + ") \u2014 " + row.text)
+        << "tooltip";
+    EXPECT_EQ(StatusItemPresentation::trayLabel(state, figure.text), "Shop " + row.figure) << "item label";
+    EXPECT_EQ(StatusItemPresentation::trayLabel(state, StatusItemPresentation::mergedTitle(state, 1, display)),
+              "Shop " + row.amount)
+        << "merged label";
+    EXPECT_EQ(AccountSettingsCardModel::usageText(state), row.text) << "Settings card";
+    EXPECT_EQ(AccountCardModel::make(state, false, false, summary.windowDays, std::nullopt, now, Calendar::tallywick())
+                  .headline,
+              row.amount)
+        << "card headline";
+    const detail::AccountSummaryRowModel line =
+        detail::AccountSummaryRowModel::make(state, false, summary.windowDays, std::nullopt, now);
+    EXPECT_EQ(line.subtitle, row.overviewLine) << "overview line";
+    EXPECT_EQ(line.headline, row.overviewFigure) << "overview figure";
+}
+
+// Every provider whose service can leave today unreported: the stores' reports and the monthly
+// costs never give days, the daily series can come back empty. None says "today" or shows a 0 the
+// service never gave.
+TEST(SummaryReading, aSummaryWithoutTodayShowsItsWindow) {
+    const std::vector<Row> rows = {
+        {"WooCommerce's report", [] { return wooCommerce(7); }, "€1.1k", "€1,101", "€1,101 in 7 days",
+         "8 orders · 7 days", "€1,101"},
+        {"Lemon Squeezy's stores",
+         [] {
+             return fetched<LemonSqueezyStrategy>(LemonSqueezyDescriptor::descriptor(), "UTC",
+                                                  dateAt("2026-09-17T10:00:00Z"), "LemonSqueezy/stores.json",
+                                                  "eyJ0eXAi.key", std::nullopt);
+         },
+         "$1.3k", "$1,280", "$1,280 in 30 days", "revenue · 30 days", "$1,280"},
+        {"Datadog's month so far",
+         [] {
+             return fetched<DatadogStrategy>(DatadogDescriptor::descriptor(), "UTC", dateAt("2026-09-18T10:00:00Z"),
+                                             "Datadog/estimated_cost.json", "dd-api", "dd-app");
+         },
+         "$160", "$160", "$160 in 30 days", "$160 in 30 days", "$160"},
+        {"Scaleway's open period",
+         [] {
+             return fetched<ScalewayStrategy>(ScalewayDescriptor::descriptor(), "UTC", dateAt("2026-09-18T09:30:00Z"),
+                                              "Scaleway/consumptions.json", "scw-secret",
+                                              "11111111-2222-3333-4444-555555555555");
+         },
+         "€17", "€17.00", "€17.00 in 30 days", "€17.00 in 30 days", "€17.00"},
+        {"Elastic Email's statistics",
+         [] {
+             return fetched<ElasticEmailStrategy>(ElasticEmailDescriptor::descriptor(), "Europe/Berlin",
+                                                  dateAt("2026-09-18T14:05:00+02:00"), "ElasticEmail/statistics.json",
+                                                  "ee-secret", std::nullopt);
+         },
+         "1k", "1.2k req", "1.2k req in 30 days", "1.2k req in 30 days", "1.2k req"},
+        {"Gumroad without days", [] { return withoutDays(ProviderID::gumroad, UsageUnit::usd, 420, 30); }, "$420",
+         "$420", "$420 in 30 days", "revenue · 30 days", "$420"},
+        {"Paddle without days", [] { return withoutDays(ProviderID::paddle, UsageUnit::usd, 2500, 30, "GBP"); },
+         "£2.5k", "£2,500", "£2,500 in 30 days", "revenue · 30 days", "£2,500"},
+        {"Polar without days", [] { return withoutDays(ProviderID::polar, UsageUnit::usd, 88, 30); }, "$88", "$88.00",
+         "$88.00 in 30 days", "revenue · 30 days", "$88.00"},
+        {"Dodo Payments without days", [] { return withoutDays(ProviderID::dodoPayments, UsageUnit::usd, 64, 7); },
+         "$64", "$64.00", "$64.00 in 7 days", "revenue · 7 days", "$64.00"},
+        {"Postmark without days", [] { return withoutDays(ProviderID::postmark, UsageUnit::requests, 3400, 30); }, "3k",
+         "3.4k req", "3.4k req in 30 days", "3.4k req in 30 days", "3.4k req"},
+        {"RunPod without days", [] { return withoutDays(ProviderID::runpod, UsageUnit::usd, 45.5, 30); }, "$46",
+         "$45.50", "$45.50 in 30 days", "$45.50 in 30 days", "$45.50"},
+        {"Algolia without days", [] { return withoutDays(ProviderID::algolia, UsageUnit::requests, 900, 7); }, "900",
+         "900 req", "900 req in 7 days", "900 req in 7 days", "900 req"},
+        {"Upstash without days", [] { return withoutDays(ProviderID::upstash, UsageUnit::usd, 3.25, 30); }, "$3",
+         "$3.25", "$3.25 in 30 days", "$3.25 in 30 days", "$3.25"},
+        {"Render without days", [] { return withoutDays(ProviderID::render, UsageUnit::requests, 12, 30); }, "12",
+         "12 req", "12 req in 30 days", "12 req in 30 days", "12 req"},
+        {"Magnific's analytics without days",
+         [] { return withoutDays(ProviderID::magnific, UsageUnit::credits, 4200, 30); }, "4k", "4.2k cr",
+         "4.2k cr in 30 days", "4.2k cr in 30 days", "4.2k cr"},
+        {"Shopify with unreadable days", [] { return withoutDays(ProviderID::shopify, UsageUnit::usd, 990, 30); },
+         "$990", "$990", "$990 in 30 days", "revenue · 30 days", "$990"},
+        {"Sentry without days", [] { return withoutDays(ProviderID::sentry, UsageUnit::requests, 75, 14); }, "75",
+         "75 req", "75 req in 14 days", "75 req in 14 days", "75 req"},
+    };
+    for (const Row& row : rows) {
+        expectEverySurface(row);
+    }
+}
+
+// A service that reports today keeps today's figure everywhere, a reported 0 included; a report
+// without days fetched for today alone is today's.
+TEST(SummaryReading, aSummaryThatReportsTodayKeepsTodaysValue) {
+    const std::vector<Row> rows = {
+        {"Gumroad's takings today", [] { return withToday(ProviderID::gumroad, 42.5, 1100); }, "$43", "$42.50",
+         "$42.50 today", "revenue · 30 days", "$1,100"},
+        {"a quiet day at RunPod", [] { return withToday(ProviderID::runpod, 0, 80); }, "$0", "$0", "$0 today",
+         "$0 today", "$0"},
+        {"WooCommerce's report of today alone", [] { return wooCommerce(1); }, "€1.1k", "€1,101", "€1,101 today",
+         "8 orders · 1 day", "€1,101"},
+    };
+    for (const Row& row : rows) {
+        expectEverySurface(row);
+    }
+}
+
+} // namespace
+} // namespace tw
