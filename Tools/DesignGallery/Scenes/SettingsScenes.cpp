@@ -94,6 +94,13 @@ std::vector<AccountState> cardStates() {
     AccountState listed = account(ProviderID::elevenlabs, "Voices");
     listed.errorMessage = "ElevenLabs: no strategy produced a result";
     out.push_back(listed);
+
+    // A store whose sales report has no days: the card gives the window's net sales over its span.
+    AccountState store = account(ProviderID::woocommerce, "EU store");
+    store.snapshot = reading(1100.5, std::nullopt, UsageUnit::usd, 3);
+    store.snapshot->spendSummary = SpendSummary(UsageUnit::usd, 0, 0, 1100.5, 0, 30, "27 orders", "Volume", {},
+                                                "the store's sales report", false, false, false, false, "EUR");
+    out.push_back(store);
     return out;
 }
 
