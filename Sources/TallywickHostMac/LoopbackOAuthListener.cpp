@@ -82,12 +82,12 @@ public:
 
     int fd() const { return fd_; }
     Clock::time_point deadline() const { return deadline_; }
-    std::string& head() { return head_; }
+    detail::OAuthRedirectHead& head() { return head_; }
 
 private:
     int fd_;
     Clock::time_point deadline_;
-    std::string head_;
+    detail::OAuthRedirectHead head_;
 };
 
 enum class Readiness { ready, woken, timedOut };
@@ -171,14 +171,16 @@ void sendWithoutWaiting(int fd, std::string_view bytes) {
     }
 }
 
-// What one readable connection gave: the end of its head, nothing yet, or its end.
-enum class Progress { complete, more, closed, tooLong };
+// What one readable connection gave: the end of its head, nothing yet, its end, a request to turn
+// away, or a head that went past the bound with its request line read.
+enum class Progress { complete, more, closed, refused, tooLarge };
 
 Progress readSome(Connection& connection) {
-    std::array<char, 2048> buffer{};
+    using Status = detail::OAuthRedirectHead::Status;
+    std::array<char, 16 * 1024> buffer{};
     for (;;) {
-        const std::size_t room = LoopbackOAuthListener::requestLimit - connection.head().size();
-        const ssize_t received = ::recv(connection.fd(), buffer.data(), std::min(buffer.size(), room), 0);
+        detail::OAuthRedirectHead& head = connection.head();
+        const ssize_t received = ::recv(connection.fd(), buffer.data(), std::min(buffer.size(), head.room()), 0);
         if (received < 0 && errno == EINTR) {
             continue;
         }
@@ -188,18 +190,15 @@ Progress readSome(Connection& connection) {
         if (received <= 0) {
             return Progress::closed;
         }
-        std::string& head = connection.head();
-        head.append(buffer.data(), static_cast<std::size_t>(received));
-        // Blank lines before the request line are allowed and mean nothing.
-        while (head.starts_with("\r\n")) {
-            head.erase(0, 2);
-        }
-        if (const std::size_t end = head.find("\r\n\r\n"); end != std::string::npos) {
-            head.resize(end + 4);
+        switch (head.take(std::string_view(buffer.data(), static_cast<std::size_t>(received)))) {
+        case Status::more:
+            continue;
+        case Status::complete:
             return Progress::complete;
-        }
-        if (head.size() >= LoopbackOAuthListener::requestLimit) {
-            return Progress::tooLong;
+        case Status::lineTooLong:
+            return Progress::refused;
+        case Status::tooLarge:
+            return Progress::tooLarge;
         }
     }
 }
@@ -352,14 +351,20 @@ LoopbackOAuthListener::Callback LoopbackOAuthListener::acceptRedirect(int listen
                 progress = readSome(connection);
             }
             if (progress == Progress::more && Clock::now() >= connection.deadline()) {
-                progress = Progress::tooLong;
+                progress = Progress::refused;
             }
-            if (progress == Progress::complete) {
-                if (isRedirect(connection.head(), expectedState)) {
-                    const Callback callback = parse(connection.head());
-                    sendAll(connection.fd(), response(callback.code.has_value()));
-                    return callback;
-                }
+            const std::string_view requestLine = connection.head().requestLine();
+            if (progress == Progress::complete && isRedirect(requestLine, expectedState)) {
+                const Callback callback = parse(requestLine);
+                sendAll(connection.fd(), response(callback.code.has_value()));
+                return callback;
+            }
+            if (progress == Progress::tooLarge && isRedirect(requestLine, expectedState)) {
+                // This sign-in's own redirect, but with a head beyond any browser's: no later request
+                // can be it, and waiting on would only end as "cancelled" minutes later, for a reason
+                // the user never sees.
+                sendWithoutWaiting(connection.fd(), response(false));
+                throw MCPOAuthError::redirectTooLarge();
             }
             if (progress == Progress::more) {
                 ++index;

@@ -4,9 +4,10 @@
 //
 // Anything on the machine can connect to the port, and browsers open connections they never use,
 // so the listener keeps accepting, a few connections at a time, each read until the end of its
-// request head, until the one request that is the redirect of this sign-in arrives: "GET
-// /callback" with the sign-in's state. Every other connection gets the failure page and is closed;
-// one that stays silent or trickles is closed when its own time is up, without holding up the rest.
+// request head (its request line kept, its header lines only read past), until the one request
+// that is the redirect of this sign-in arrives: "GET /callback" with the sign-in's state. Every
+// other connection gets the failure page and is closed; one that stays silent or trickles is closed
+// when its own time is up, without holding up the rest.
 //
 // The wait blocks the calling worker thread, but never past its time limit: every blocking step
 // polls the socket together with a wake descriptor, so stop() from any thread, the time limit and
@@ -15,6 +16,8 @@
 // no longer uses it, so its descriptor number can never be closed twice or reused under a poll.
 // Every descriptor is close-on-exec, so a browser started during the wait cannot hold the port.
 #pragma once
+
+#include "Support/MCP/OAuthRedirectRequest.hpp"
 
 #include <chrono>
 #include <cstddef>
@@ -46,9 +49,11 @@ public:
         std::size_t connections = 4;
     };
 
-    // The most bytes of one request head. Browsers send every cookie set for 127.0.0.1, whatever
-    // the port, so a head can be far longer than its request line.
-    static constexpr std::size_t requestLimit = 32 * 1024;
+    // The most bytes of a request line, and of a whole request head. Browsers send every cookie set
+    // for 127.0.0.1, whatever the port, so a head can be far longer than its request line; only the
+    // line is kept, the header lines are read past.
+    static constexpr std::size_t requestLineLimit = detail::OAuthRedirectHead::lineLimit;
+    static constexpr std::size_t requestHeadLimit = detail::OAuthRedirectHead::headLimit;
 
     // Listens on 127.0.0.1 with a backlog of one. Throws MCPOAuthError::discoveryFailed with the
     // step and errno when the socket cannot be made, bound, listened on or asked for its port; then
@@ -66,15 +71,17 @@ public:
     std::string redirectURI() const;
 
     // Waits up to `timeout` seconds (a negative or NaN limit counts as 0) for the redirect: a request
-    // whose head (read until its blank line, at most requestLimit bytes, within Limits::requestTime)
-    // is "GET /callback" with `expectedState` as its "state". Answers it the success page when it
-    // carried a code and the failure page otherwise, and returns its values (the error "the redirect
-    // could not be read" when its query holds a value that is not UTF-8). Any other request, a
-    // head that is too long or too slow, and a connection closed early get the failure page (as far
-    // as they still listen) and are closed, and the wait goes on. Throws MCPOAuthError::userCancelled
-    // when the time limit passes, stop() is called or the calling task is cancelled before the
-    // redirect arrived, or when the listener was already finished (also by an earlier wait).
-    // Finishes the listener.
+    // whose head (read until its blank line within Limits::requestTime, its request line at most
+    // requestLineLimit bytes, the whole head at most requestHeadLimit) is "GET /callback" with
+    // `expectedState` as its "state". Answers it the success page when it carried a code and the
+    // failure page otherwise, and returns its values (the error "the redirect could not be read" when
+    // its query holds a value that is not UTF-8). Any other request, a request line that is too long,
+    // a head that is too slow, and a connection closed early get the failure page (as far as they
+    // still listen) and are closed, and the wait goes on. The redirect itself with a head beyond
+    // requestHeadLimit gets the failure page and ends the wait at once with
+    // MCPOAuthError::redirectTooLarge. Throws MCPOAuthError::userCancelled when the time limit passes,
+    // stop() is called or the calling task is cancelled before the redirect arrived, or when the
+    // listener was already finished (also by an earlier wait). Finishes the listener.
     Callback waitForCallback(double timeout, std::string_view expectedState);
 
     // Finishes the listener unless it is finished already: a pending wait ends with userCancelled and
@@ -85,8 +92,8 @@ private:
     using Deadline = std::chrono::steady_clock::time_point;
 
     Callback acceptRedirect(int listening, Deadline deadline, std::string_view expectedState);
-    // The Callback of a request head: its values, or the error "the redirect could not be read" when
-    // it has no target or a value is not UTF-8. Never throws. `isRedirect` tells whether the head is
+    // The Callback of a request line: its values, or the error "the redirect could not be read" when
+    // it has no target or a value is not UTF-8. Never throws. `isRedirect` tells whether the line is
     // "GET /callback" with the expected state, whatever else its query holds.
     static Callback parse(std::string_view requestText);
     static bool isRedirect(std::string_view requestText, std::string_view expectedState);

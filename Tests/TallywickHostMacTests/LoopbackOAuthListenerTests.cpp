@@ -1,8 +1,8 @@
 // The loopback redirect listener on real sockets: a test "browser" connects to its redirect URI and
 // reads the answer byte for byte. Covers the two pages, queries read as browsers send them,
-// unreadable and empty requests, long heads, the time limit, stop() and cancellation (also racing
-// a connection), descriptors a spawned program must not inherit, and set-up failures that must
-// leave nothing open.
+// unreadable and empty requests, long heads and heads beyond the bound, the time limit, stop() and
+// cancellation (also racing a connection), descriptors a spawned program must not inherit, and
+// set-up failures that must leave nothing open.
 #include "LoopbackOAuthListener.hpp"
 
 #include "Concurrency/Task.hpp"
@@ -258,8 +258,13 @@ TEST(LoopbackOAuthListener, turnsAwayEveryOtherRequestAndKeepsWaiting) {
         {"a state without a value hides the right one", "GET /callback?state&state=s1&code=x HTTP/1.1\r\n\r\n"},
         {"a state that is not UTF-8", "GET /callback?code=x&state=s1\xFF HTTP/1.1\r\n\r\n"},
         {"32 KiB of garbage", std::string(32 * 1024, '\x01')},
-        {"a head longer than 32 KiB",
-         "GET /callback?code=big&state=s1 HTTP/1.1\r\nX-Pad: " + std::string(40000, 'p') + "\r\n\r\n"},
+        {"a request line longer than 8 KiB",
+         "GET /callback?code=big&state=s1&pad=" + std::string(9000, 'p') + " HTTP/1.1\r\n\r\n"},
+        // Only this sign-in's own redirect may end the wait, also with a head beyond the bound.
+        {"a head beyond 1 MiB with another state",
+         "GET /callback?code=x&state=s2 HTTP/1.1\r\nCookie: " + std::string(1024 * 1024, 'k') + "\r\n\r\n"},
+        {"a head beyond 1 MiB for another path",
+         "GET /favicon.ico?state=s1 HTTP/1.1\r\nCookie: " + std::string(1024 * 1024, 'k') + "\r\n\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -330,9 +335,9 @@ TEST(LoopbackOAuthListener, readsWholeHeadsAndIsNotHeldUpByOtherConnections) {
              return answer;
          },
          {std::chrono::milliseconds(60'000), 4}},
-        {"an oversized request first",
+        {"an oversized request line first",
          [&](uint16_t port) {
-             expectPage(browse(port, "GET /callback?code=x&state=s1 HTTP/1.1\r\nX: " + std::string(33000, 'p')).get(),
+             expectPage(browse(port, "GET /callback?code=x&state=s1&pad=" + std::string(9000, 'p')).get(),
                         failureMessage, 457);
              return browse(port, redirect).get();
          },
@@ -361,6 +366,98 @@ TEST(LoopbackOAuthListener, readsWholeHeadsAndIsNotHeldUpByOtherConnections) {
         EXPECT_EQ(waiting.get(), expected);
         EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
         expectPage(answer, successMessage, 444);
+        EXPECT_TRUE(portIsFree(listener.port(), Reuse::yes));
+    }
+}
+
+// Browsers send every cookie set for 127.0.0.1, whatever the port. The browser's own redirect signs
+// in at once however many it sends, up to a bound no browser reaches.
+TEST(LoopbackOAuthListener, theRedirectWith100KiBOfCookiesSignsInAtOnce) {
+    const std::string requestLine = "GET /callback?code=c&state=s HTTP/1.1\r\n";
+    const std::string cookies = "Cookie: " + std::string(100 * 1024, 'k') + "\r\n";
+    const auto manyCookieLines = [&](std::size_t headBytes) {
+        std::string head = requestLine + "Host: 127.0.0.1\r\n";
+        while (headBytes - head.size() > 8192) {
+            head += "Cookie: " + std::string(4000, 'k') + "\r\n";
+        }
+        return head + "X-Pad: " + std::string(headBytes - head.size() - 7 - 4, 'p') + "\r\n\r\n";
+    };
+    const struct {
+        const char* name;
+        std::vector<std::string> pieces;
+    } cases[] = {
+        {"100 KiB of cookies in one header", {requestLine + "Host: 127.0.0.1\r\n" + cookies + "\r\n"}},
+        {"100 KiB of cookies, the blank line split off", {requestLine + cookies + "\r", "\n\r", "\n"}},
+        {"a head of exactly 1 MiB", {manyCookieLines(1024 * 1024)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackOAuthListener listener;
+        const auto started = std::chrono::steady_clock::now();
+        // The time limit the sign-in itself passes.
+        auto waiting = std::async(std::launch::async, [&] { return listener.waitForCallback(300, "s"); });
+        auto browser = std::async(std::launch::async, [&, port = listener.port()] {
+            const int fd = connectTo(port);
+            for (const std::string& piece : c.pieces) {
+                ::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL);
+                std::this_thread::sleep_for(20ms);
+            }
+            std::string answer = readAll(fd);
+            ::close(fd);
+            return answer;
+        });
+        if (waiting.wait_for(10s) != std::future_status::ready) {
+            listener.stop();
+            ADD_FAILURE() << "the redirect did not end the wait";
+        }
+        EXPECT_EQ(waiting.get(), (Callback{"c", "s", std::nullopt, std::nullopt}));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+        expectPage(browser.get(), successMessage, 444);
+        EXPECT_TRUE(portIsFree(listener.port(), Reuse::yes));
+    }
+}
+
+// This sign-in's redirect whose head goes past the bound cannot be taken in, and no later request
+// can be it: the wait ends at once with a sentence that says why, never as if the user had
+// cancelled, and the port is free.
+TEST(LoopbackOAuthListener, theRedirectWithAHeadBeyondTheBoundEndsTheWaitAtOnceSayingItWasTooLarge) {
+    const struct {
+        const char* name;
+        std::string request;
+    } cases[] = {
+        {"a head a byte beyond 1 MiB",
+         [] {
+             const std::string start = "GET /callback?code=c&state=s HTTP/1.1\r\nCookie: ";
+             return start + std::string(1024 * 1024 - start.size() - 3, 'k') + "\r\n\r\n";
+         }()},
+        {"2 MiB of cookies with no end", "GET /callback?state=s HTTP/1.1\r\nCookie: " + std::string(2 << 20, 'k')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackOAuthListener listener;
+        const auto started = std::chrono::steady_clock::now();
+        auto waiting = std::async(std::launch::async, [&] {
+            try {
+                listener.waitForCallback(300, "s");
+            } catch (const MCPOAuthError& error) {
+                return std::optional<MCPOAuthError>(error);
+            }
+            return std::optional<MCPOAuthError>();
+        });
+        auto browser = browse(listener.port(), c.request);
+        if (waiting.wait_for(10s) != std::future_status::ready) {
+            listener.stop();
+            ADD_FAILURE() << "the wait went on";
+        }
+        const std::optional<MCPOAuthError> error = waiting.get();
+        ASSERT_TRUE(error) << "the wait ended without an error";
+        EXPECT_EQ(*error, MCPOAuthError::redirectTooLarge());
+        EXPECT_STREQ(error->what(), "The browser's sign-in request was too large to read. Clear the browser's "
+                                    "cookies for 127.0.0.1, then try connecting again.");
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+        // The failure page, as far as a browser still sending takes it in.
+        const std::string answer = browser.get();
+        EXPECT_TRUE(answer.empty() || answer.find(failureMessage) != std::string::npos) << answer.substr(0, 200);
         EXPECT_TRUE(portIsFree(listener.port(), Reuse::yes));
     }
 }

@@ -273,6 +273,13 @@ TEST(MagnificConnect, theRedirectIsCheckedForAnErrorThenTheStateThenTheCode) {
         {"a state one character off", line("code=c&state=x{state}"), turnedAway},
         {"no state", line("code=c"), turnedAway},
         {"the right state and no code", line("state={state}"), MCPOAuthError::userCancelled()},
+        // Said as it is, through the sign-in's blanking of secrets, not as a cancelled sign-in.
+        {"the right state and a head beyond the bound",
+         [](const std::string& state) {
+             return "GET /callback?code=c&state=" + state + " HTTP/1.1\r\nCookie: " + std::string(1 << 20, 'k') +
+                    "\r\n\r\n";
+         },
+         MCPOAuthError::redirectTooLarge()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -45,6 +45,41 @@ const JSONDecoder& lineDecoder() {
     return decoder;
 }
 
+// Whether `name` is the history file of the account whose lower-case id is `id`, or a copy kept of
+// one of its damaged files ("<id>.damaged-<time>.jsonl"). The id is followed by its dot at once, so
+// no other account's id can pass for it.
+bool isFileOf(std::string_view name, std::string_view id) {
+    if (!name.starts_with(id)) {
+        return false;
+    }
+    name.remove_prefix(id.size());
+    return name == ".jsonl" || (name.starts_with(".damaged-") && name.ends_with(".jsonl"));
+}
+
+// Whether `name` is a file of this store for any account.
+bool isAccountFile(std::string_view name) {
+    constexpr std::size_t idLength = 36;
+    const std::optional<UUID> id = UUID::fromString(name.substr(0, idLength));
+    return id && isFileOf(name, id->lowercaseString());
+}
+
+// Deletes the entries of `directory` whose names `belongs` accepts, directories excepted (a link is
+// deleted itself, never what it points to). A folder that cannot be read, and a file that cannot be
+// deleted, are passed over.
+template <class Belongs> void removeFiles(const std::filesystem::path& directory, const Belongs& belongs) {
+    std::error_code error;
+    std::vector<std::filesystem::path> doomed;
+    for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+        std::error_code statusError;
+        if (belongs(it->path().filename().string()) && !it->is_directory(statusError)) {
+            doomed.push_back(it->path());
+        }
+    }
+    for (const std::filesystem::path& path : doomed) {
+        std::filesystem::remove(path, error);
+    }
+}
+
 enum class FileState { missing, present, unknown };
 
 FileState fileState(const std::filesystem::path& path) {
@@ -382,6 +417,15 @@ void HistoryStore::clear(const UUID& accountID) {
     cache_.erase(accountID);
     std::error_code ignored;
     std::filesystem::remove(fileURL(accountID), ignored);
+    // The copies of its damaged files hold its readings too, so they go with it.
+    const std::string id = accountID.lowercaseString();
+    removeFiles(directory_, [&](std::string_view name) { return isFileOf(name, id); });
+}
+
+void HistoryStore::clearAll() {
+    std::lock_guard lock(mutex_);
+    cache_.clear();
+    removeFiles(directory_, isAccountFile);
 }
 
 std::string HistoryStore::csv(const UUID& accountID) {

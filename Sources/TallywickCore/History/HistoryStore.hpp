@@ -45,8 +45,13 @@ public:
     void record(const UsageSnapshot& snapshot);
     // The account's samples in time order: from memory, or read from its file once and kept.
     std::vector<HistorySample> load(const UUID& accountID);
-    // Forgets the account's samples and deletes its file; a file that cannot be deleted is ignored.
+    // Forgets the account's samples and deletes its file and the copies kept of its damaged files;
+    // a file that cannot be deleted is ignored. Another account's files stay.
     void clear(const UUID& accountID);
+    // Forgets every account's samples and deletes every file named after an account (its history and
+    // the copies of its damaged ones), also of accounts no longer configured; nothing else in the
+    // folder. A file that cannot be deleted is ignored.
+    void clearAll();
     // "at,used,limit,remaining,resets_at" and one line per sample, every line ended by a line feed.
     std::string csv(const UUID& accountID);
 

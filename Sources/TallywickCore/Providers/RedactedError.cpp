@@ -82,6 +82,7 @@ MCPOAuthError redacted(const MCPOAuthError& error, const FetchSecrets& secrets) 
     case MCPOAuthError::Kind::stateMismatch:
     case MCPOAuthError::Kind::userCancelled:
     case MCPOAuthError::Kind::notConnected:
+    case MCPOAuthError::Kind::redirectTooLarge:
         break;
     }
     return error;

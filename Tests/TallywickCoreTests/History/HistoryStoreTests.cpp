@@ -1,5 +1,6 @@
 // The usage history on real files: the line form, which samples are kept, trimming, reading damaged
-// files, never replacing a file that was not read whole, write failures, clearing and the export.
+// files, never replacing a file that was not read whole, write failures, clearing (with the copies of
+// damaged files) and the export.
 #include "History/HistoryStore.hpp"
 
 #include "Foundation/FileManager.hpp"
@@ -19,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -525,6 +527,66 @@ TEST_F(HistoryStoreTest, clearForgetsTheAccountAndDeletesItsFile) {
     EXPECT_FALSE(std::filesystem::exists(file()));
     EXPECT_TRUE(store->load(account).empty());
     EXPECT_EQ(logger->count(), 0u);
+}
+
+// A damaged file's copy holds the account's readings as much as its history does, so it goes when
+// the account goes; the files of an account whose id differs only in its last digit stay, and so
+// does anything else in the folder.
+TEST_F(HistoryStoreTest, removingAnAccountRemovesItsDamagedCopiesAndNoOtherAccountsFiles) {
+    const UUID neighbour = *UUID::fromString("6F9619FF-8B86-D011-B42D-00C04FC964F0");
+    const std::string neighbourID = neighbour.lowercaseString();
+    const std::string id = account.lowercaseString();
+    const auto names = [&] {
+        std::set<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            found.insert(entry.path().filename().string());
+        }
+        return found;
+    };
+    const auto damage = [&](const UUID& whose) {
+        createPrivateDirectories(folder);
+        test::writeFile(folder / (whose.lowercaseString() + ".jsonl"), line("2026-03-01T08:00:00Z", 1) + "caf\xe9\n");
+        makeStore()->load(whose); // keeps a copy and rewrites the file
+    };
+    const auto setUp = [&] {
+        std::filesystem::remove_all(folder);
+        damage(account);
+        damage(neighbour);
+        // A copy made by an earlier run in the same second, and one left by another account that
+        // has since gone.
+        test::writeFile(folder / (id + ".damaged-2026-03-01T08-00-00Z-2.jsonl"), "old\n");
+        test::writeFile(folder / "0a000000-0000-4000-8000-000000000000.damaged-2026-01-01T00-00-00Z.jsonl", "old\n");
+        test::writeFile(folder / "notes.txt", "mine\n");
+        test::writeFile(folder / (id + ".jsonl.bak"), "mine too\n");
+        ASSERT_EQ(names().size(), 8u);
+    };
+
+    setUp();
+    std::string neighbourCopy;
+    for (const std::string& name : names()) {
+        if (name.starts_with(neighbourID + ".damaged-")) {
+            neighbourCopy = name;
+        }
+    }
+    auto store = makeStore();
+    store->clear(account);
+    EXPECT_EQ(names(),
+              (std::set<std::string>{"notes.txt", id + ".jsonl.bak", neighbourID + ".jsonl", neighbourCopy,
+                                     "0a000000-0000-4000-8000-000000000000.damaged-2026-01-01T00-00-00Z.jsonl"}));
+    EXPECT_EQ(store->load(neighbour).size(), 1u);
+
+    // A reset leaves no account's file, also of accounts no longer known, and nothing else is touched.
+    setUp();
+    store = makeStore();
+    EXPECT_EQ(store->load(account).size(), 1u);
+    store->clearAll();
+    EXPECT_EQ(names(), (std::set<std::string>{"notes.txt", id + ".jsonl.bak"}));
+    EXPECT_TRUE(store->load(account).empty()) << "memory is cleared with the files";
+
+    // A folder that does not exist yet: nothing to do, nothing thrown.
+    std::filesystem::remove_all(folder);
+    makeStore()->clear(account);
+    makeStore()->clearAll();
 }
 
 TEST_F(HistoryStoreTest, csvHasAHeaderAndOneLinePerSample) {

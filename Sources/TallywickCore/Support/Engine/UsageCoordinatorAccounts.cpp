@@ -172,6 +172,8 @@ void UsageCoordinator::resetEverything(const KeychainAPI& keychain) {
     for (const AccountConfig& account : config.accounts) {
         removeAccountHoldingAdmin(account.id, keychain);
     }
+    // Also what accounts removed long ago left in the folder: after a reset no history is anyone's.
+    historyStore_->clearAll();
     configStore_->save(AppConfig{});
     LedgerCopy copy;
     {

@@ -40,4 +40,10 @@ MCPOAuthError MCPOAuthError::notConnected() {
     return MCPOAuthError(Kind::notConnected, {}, "Not connected yet. Click Connect to sign in.");
 }
 
+MCPOAuthError MCPOAuthError::redirectTooLarge() {
+    return MCPOAuthError(Kind::redirectTooLarge, {},
+                         "The browser's sign-in request was too large to read. Clear the browser's cookies for "
+                         "127.0.0.1, then try connecting again.");
+}
+
 } // namespace tw

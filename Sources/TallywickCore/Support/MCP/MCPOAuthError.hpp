@@ -19,7 +19,8 @@ public:
         tokenRequestFailed,
         stateMismatch,
         userCancelled,
-        notConnected
+        notConnected,
+        redirectTooLarge
     };
 
     // "OAuth discovery failed: <detail>"
@@ -48,6 +49,9 @@ public:
     static MCPOAuthError userCancelled();
     // "Not connected yet. Click Connect to sign in."
     static MCPOAuthError notConnected();
+    // The browser came back with this sign-in's redirect, but with a request head no browser should
+    // send (its cookies for 127.0.0.1, in practice): said at once, with what to do about it.
+    static MCPOAuthError redirectTooLarge();
 
     Kind kind() const noexcept { return kind_; }
     // The detail of the first three cases; "" for the others.
@@ -63,6 +67,7 @@ public:
     bool isStateMismatch() const noexcept { return kind_ == Kind::stateMismatch; }
     bool isUserCancelled() const noexcept { return kind_ == Kind::userCancelled; }
     bool isNotConnected() const noexcept { return kind_ == Kind::notConnected; }
+    bool isRedirectTooLarge() const noexcept { return kind_ == Kind::redirectTooLarge; }
 
     // Same case and same detail (the token answer is not compared).
     bool operator==(const MCPOAuthError& other) const noexcept {

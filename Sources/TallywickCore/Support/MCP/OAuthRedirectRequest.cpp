@@ -42,6 +42,39 @@ std::string lenientlyPercentDecoded(std::string_view text) {
     return decoded;
 }
 
+OAuthRedirectHead::Status OAuthRedirectHead::take(std::string_view bytes) {
+    static constexpr std::string_view blankLine = "\r\n\r\n";
+    for (const char c : bytes) {
+        if (status_ != Status::more) {
+            break;
+        }
+        ++received_;
+        if (!lineComplete_) {
+            line_ += c;
+            if (line_ == "\r\n") {
+                line_.clear(); // blank lines before the request line are allowed and mean nothing
+            } else if (line_.ends_with("\r\n")) {
+                lineComplete_ = true;
+                matched_ = 2;
+            } else if (line_.size() >= lineLimit) {
+                status_ = Status::lineTooLong;
+            }
+        } else if (c == blankLine[static_cast<std::size_t>(matched_)]) {
+            ++matched_;
+            if (matched_ == static_cast<int>(blankLine.size())) {
+                status_ = Status::complete;
+            }
+        } else {
+            // Only a carriage return can begin the blank line anew.
+            matched_ = c == '\r' ? 1 : 0;
+        }
+        if (status_ == Status::more && received_ >= headLimit) {
+            status_ = Status::tooLarge;
+        }
+    }
+    return status_;
+}
+
 std::optional<OAuthRedirectRequest> readOAuthRedirectRequest(std::string_view head) {
     const std::vector<std::string_view> lines = pieces(head, "\r\n", 1);
     if (lines.empty()) {

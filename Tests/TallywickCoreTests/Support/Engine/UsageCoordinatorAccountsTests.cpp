@@ -249,10 +249,21 @@ TEST(UsageCoordinator, resetRemovesEveryAccountAndStopsAtTheFirstFailure) {
     EXPECT_EQ(h.coordinator->config().accounts.size(), 2u);
     EXPECT_TRUE(h.keychain->stored(alpha.keychainReference()));
 
+    // The copy of a damaged history that an account removed long ago left behind, and a file that
+    // is no history at all.
+    const std::filesystem::path history = h.dir / "history";
+    createPrivateDirectories(history);
+    const std::filesystem::path orphan =
+        history / "0a000000-0000-4000-8000-000000000000.damaged-2026-01-01T00-00-00Z.jsonl";
+    test::writeFile(orphan, "old\n");
+    test::writeFile(history / "notes.txt", "mine\n");
+
     h.coordinator->resetEverything(*h.keychain);
     EXPECT_EQ(h.coordinator->config(), AppConfig{});
     EXPECT_TRUE(h.keychain->items().empty());
     EXPECT_TRUE(std::filesystem::exists(h.ledgerPath));
+    EXPECT_FALSE(std::filesystem::exists(orphan)) << "a reset leaves no history behind";
+    EXPECT_TRUE(std::filesystem::exists(history / "notes.txt"));
     (void)beta;
 }
 

@@ -441,6 +441,8 @@ TEST(MCPOAuthError, userTextsAndEquality) {
         {MCPOAuthError::stateMismatch(), "The sign-in response did not match this request. Try connecting again."},
         {MCPOAuthError::userCancelled(), "Sign-in was cancelled."},
         {MCPOAuthError::notConnected(), "Not connected yet. Click Connect to sign in."},
+        {MCPOAuthError::redirectTooLarge(), "The browser's sign-in request was too large to read. Clear the "
+                                            "browser's cookies for 127.0.0.1, then try connecting again."},
     };
     for (const auto& c : cases) {
         EXPECT_STREQ(c.error.what(), c.text);
