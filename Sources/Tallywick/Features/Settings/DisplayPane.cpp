@@ -169,12 +169,19 @@ void DisplayPane::fillWindowMenu() {
 }
 
 void DisplayPane::showRangePicker() {
-    if (rangeSheet_) {
+    if (rangeSheet_ && rangeSheet_->isVisible()) {
         rangeSheet_->raise();
         return;
     }
     auto* sheet = new QDialog(this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
+    // Escape or the window's close button end it too; it may be deleted only later, and until then
+    // it must not stand in for an open sheet.
+    connect(sheet, &QDialog::finished, this, [this, sheet] {
+        if (rangeSheet_ == sheet) {
+            rangeSheet_ = nullptr;
+        }
+    });
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setWindowTitle(QString::fromUtf8(Model::customRangeTitle));
     auto* layout = new QVBoxLayout(sheet);
