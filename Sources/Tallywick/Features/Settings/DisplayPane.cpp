@@ -94,7 +94,8 @@ ToggleSwitch* DisplayPane::makeToggle(Model::Toggle which, const std::string& na
 }
 
 void DisplayPane::buildMenuBar(QVBoxLayout* stack) {
-    SettingsGroup* group = makeGroup(Model::menuBarGroup, this);
+    auto* group =
+        new SettingsGroup(std::string(Model::menuBarGroup.title), Model::menuBarFootnote(model_.hasTray()), this);
     DisplaySettings everyRow;
     everyRow.mergeIcons = true;
     for (const Model::MenuBarRow& row : Model::menuBarRows(everyRow)) {
