@@ -46,7 +46,7 @@ struct DiagnosticExport {
     // Where this program runs from, as the kernel resolves /proc/self/exe; "" when it cannot say.
     static std::string runningExecutablePath();
 
-    // Writes the report into the Downloads folder (else a private temporary folder), replacing a file
+    // Writes the report into the user's download folder (else the home folder), replacing a file
     // of the same name in one step; the file is private (0600) from its creation. Returns its path.
     // Throws FileError when the report cannot be written, leaving no partial file, and when
     // `fileName` is not a plain file name.

@@ -6,46 +6,38 @@
 #include <openssl/x509_vfy.h>
 
 #include <cerrno>
-#include <string_view>
 
 namespace tw::detail {
 
 namespace {
 
-struct CertificateWords {
-    std::string_view reason;
-    std::string_view next;
-};
+using CertificateFault = HTTPAPIError::CertificateFault;
 
 // Why the verifier refused the certificate. A chain with a fault ends the handshake and leaves its
 // reason behind. curl checks the host name itself once the handshake is through, before it reads
 // the chain's verdict, so a refusal that leaves only curl's "unspecified" (or no fault at all) is a
 // certificate naming another host.
-CertificateWords certificateWords(long verifyResult) {
-    constexpr std::string_view checkClock =
-        "Check this computer's date and time; if they are right, the service has to renew its certificate.";
+CertificateFault certificateFault(long verifyResult) {
     switch (verifyResult) {
     case X509_V_OK:
     case X509_V_ERR_UNSPECIFIED:
     case X509_V_ERR_HOSTNAME_MISMATCH:
     case X509_V_ERR_IP_ADDRESS_MISMATCH:
-        return {"it was issued for another host",
-                "Something on your network may be answering in its place; check your network, then try again."};
+        return CertificateFault::otherHost;
     case X509_V_ERR_CERT_HAS_EXPIRED:
-        return {"it has expired", checkClock};
+        return CertificateFault::expired;
     case X509_V_ERR_CERT_NOT_YET_VALID:
-        return {"it is not valid yet", checkClock};
+        return CertificateFault::notYetValid;
     case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
     case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
     case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
-        return {"it is not signed by an authority this computer trusts",
-                "A proxy or captive portal may be in the way; check your network, then try again."};
+        return CertificateFault::untrusted;
     case X509_V_ERR_CERT_REVOKED:
-        return {"it has been revoked", "Try again once the service has replaced it."};
+        return CertificateFault::revoked;
     default:
-        return {"it could not be verified", "Check your network, then try again."};
+        return CertificateFault::unverified;
     }
 }
 
@@ -64,11 +56,9 @@ std::string transportSentence(const TransportFailure& failure) {
             return host + " refused the connection. The service may be down; try again later.";
         }
         return "could not reach " + host + ". Check your internet connection, then try again.";
-    case CURLE_PEER_FAILED_VERIFICATION: {
-        const CertificateWords words = certificateWords(failure.verifyResult);
-        return "the certificate of " + host + " was not accepted because " + std::string(words.reason) + ". " +
-               std::string(words.next);
-    }
+    case CURLE_PEER_FAILED_VERIFICATION:
+        // The fetcher knows whether the user typed this host and names its own certificate first then.
+        return HTTPAPIError::certificateFailure(host, certificateFault(failure.verifyResult), false);
     case CURLE_SSL_CONNECT_ERROR:
         return "the secure connection to " + host +
                " could not be set up (the TLS handshake failed). Check your network or proxy, then try again.";

@@ -319,12 +319,14 @@ TEST(FileManager, appGroupContainerFollowsTheDataHome) {
     EXPECT_EQ(appGroupContainer({{"XDG_DATA_HOME", (dir / "blocker").string()}}), std::nullopt);
 }
 
-TEST(FileManager, downloadsDirectoryPrefersTheNamedFolderThenDownloadsThenAPrivateTemporaryOne) {
+// The support report has to outlast the next start: after the named folder and Downloads comes the
+// home folder, never a temporary one.
+TEST(FileManager, downloadsDirectoryPrefersTheNamedFolderThenDownloadsThenTheHomeFolder) {
     struct Case {
         const char* name;
         std::optional<std::string> userDirs;
-        std::vector<std::string> folders;    // created under home
-        std::optional<std::string> expected; // relative to home; absent means a new temporary folder
+        std::vector<std::string> folders; // created under home
+        std::string expected;             // relative to home; "" for home itself
     };
     const Case cases[] = {
         {"named folder",
@@ -338,7 +340,10 @@ TEST(FileManager, downloadsDirectoryPrefersTheNamedFolderThenDownloadsThenAPriva
         {"unquoted value ignored", "XDG_DOWNLOAD_DIR=$HOME/Fetched\n", {"Fetched", "Downloads"}, "Downloads"},
         {"commented out", "# XDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n", {"Fetched", "Downloads"}, "Downloads"},
         {"no settings file", std::nullopt, {"Downloads"}, "Downloads"},
-        {"nothing at all", std::nullopt, {}, std::nullopt},
+        {"home named as an absolute folder means unset", "XDG_DOWNLOAD_DIR=\"HOME_DIR\"\n", {"Downloads"}, "Downloads"},
+        {"named folder missing and no Downloads", "XDG_DOWNLOAD_DIR=\"$HOME/Gone\"\n", {}, ""},
+        {"home itself and no Downloads", "XDG_DOWNLOAD_DIR=\"$HOME/\"\n", {}, ""},
+        {"nothing at all", std::nullopt, {}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -350,18 +355,17 @@ TEST(FileManager, downloadsDirectoryPrefersTheNamedFolderThenDownloadsThenAPriva
             std::filesystem::create_directory(home / folder);
         }
         if (c.userDirs) {
-            test::writeFile(home / ".config" / "user-dirs.dirs", *c.userDirs);
+            std::string text = *c.userDirs;
+            if (const size_t at = text.find("HOME_DIR"); at != std::string::npos) {
+                text.replace(at, 8, home.string());
+            }
+            test::writeFile(home / ".config" / "user-dirs.dirs", text);
         }
         const std::map<std::string, std::string> environment = {{"HOME", home.string()},
                                                                 {"TMPDIR", (dir / "tmp").string()}};
         const auto result = downloadsDirectory(environment);
-        if (c.expected) {
-            EXPECT_EQ(result, home / *c.expected);
-        } else {
-            EXPECT_EQ(result.parent_path(), dir / "tmp");
-            EXPECT_TRUE(std::filesystem::is_directory(result));
-            EXPECT_EQ(fileMode(result), 0700u);
-        }
+        EXPECT_EQ(result, c.expected.empty() ? home : home / c.expected);
+        EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp")) << "nothing is made in the temporary folder";
     }
 
     // An absolute folder named directly, found through XDG_CONFIG_HOME.

@@ -158,19 +158,36 @@ TEST(DiagnosticExport, writesThePrivateReportIntoDownloadsAndReplacesASameMinute
     EXPECT_EQ(std::distance(fs::directory_iterator(home / "Downloads"), fs::directory_iterator()), 1);
 }
 
-TEST(DiagnosticExport, writesIntoAPrivateTemporaryFolderWithoutDownloads) {
-    TempDirectory home;
-    TempDirectory tmp;
-    const Environment environment{{"HOME", home.path().string()},
-                                  {"XDG_CONFIG_HOME", (home / ".config").string()},
-                                  {"TMPDIR", tmp.path().string()}};
-
-    const fs::path written = DiagnosticExport::write("report", "r.txt", environment);
-
-    EXPECT_EQ(written.parent_path().parent_path(), tmp.path());
-    EXPECT_EQ(test::fileMode(written.parent_path()), 0700u);
-    EXPECT_EQ(test::readFile(written), "report");
-    EXPECT_FALSE(fs::exists(home / "Downloads"));
+// A temporary folder may be gone at the next start, taking the report with it: the named download
+// folder comes first, and without one the home folder.
+TEST(DiagnosticExport, writesIntoTheNamedDownloadFolderElseTheHomeFolderNeverATemporaryOne) {
+    {
+        SCOPED_TRACE("named in user-dirs.dirs");
+        TempDirectory home;
+        TempDirectory tmp;
+        fs::create_directories(home / "Fetched");
+        fs::create_directories(home / "config");
+        test::writeFile(home / "config" / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n");
+        const Environment environment{{"HOME", home.path().string()},
+                                      {"XDG_CONFIG_HOME", (home / "config").string()},
+                                      {"TMPDIR", tmp.path().string()}};
+        EXPECT_EQ(DiagnosticExport::write("report", "r.txt", environment), home / "Fetched" / "r.txt");
+        EXPECT_TRUE(fs::is_empty(tmp.path()));
+    }
+    {
+        SCOPED_TRACE("no download folder at all");
+        TempDirectory home;
+        TempDirectory tmp;
+        const Environment environment{{"HOME", home.path().string()},
+                                      {"XDG_CONFIG_HOME", (home / ".config").string()},
+                                      {"TMPDIR", tmp.path().string()}};
+        const fs::path written = DiagnosticExport::write("report", "r.txt", environment);
+        EXPECT_EQ(written, home / "r.txt");
+        EXPECT_EQ(test::readFile(written), "report");
+        EXPECT_EQ(test::fileMode(written), 0600u);
+        EXPECT_TRUE(fs::is_empty(tmp.path()));
+        EXPECT_FALSE(fs::exists(home / "Downloads"));
+    }
 }
 
 TEST(DiagnosticExport, refusesANameThatIsNotAPlainFileName) {

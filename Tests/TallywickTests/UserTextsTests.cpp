@@ -183,6 +183,7 @@ void addViewModels(Texts& texts) {
             texts.add("display group", *group.footnote);
         }
     }
+    texts.add("display group", DisplayPaneModel::noTrayNote);
     for (const bool merged : {false, true}) {
         DisplaySettings display;
         display.mergeIcons = merged;

@@ -371,7 +371,10 @@ std::filesystem::path downloadsDirectory(const Environment& environment) {
             // An unreadable settings file names no folder; fall through to the defaults.
         }
         if (text) {
-            if (auto named = downloadDirFromUserDirs(*text, home); named && isDirectory(*named)) {
+            // The home folder itself named there means the download folder was removed: not set.
+            std::error_code ignored;
+            if (auto named = downloadDirFromUserDirs(*text, home);
+                named && isDirectory(*named) && !(home && std::filesystem::equivalent(*named, *home, ignored))) {
                 return *named;
             }
         }
@@ -379,22 +382,12 @@ std::filesystem::path downloadsDirectory(const Environment& environment) {
     if (home && isDirectory(*home / "Downloads")) {
         return *home / "Downloads";
     }
-    std::filesystem::path base;
-    if (auto tmp = nonEmpty(environment, "TMPDIR"); tmp && tmp->front() == '/') {
-        base = *tmp;
-    } else {
-        std::error_code ignored;
-        base = std::filesystem::temp_directory_path(ignored);
-        if (base.empty()) {
-            base = "/tmp";
-        }
+    // Never a temporary folder: the report has to outlast the next start, and the home folder is
+    // where the user looks next.
+    if (home) {
+        return *home;
     }
-    // mkdtemp creates the folder 0700 with a name no one else can have claimed.
-    std::string pattern = (base / "tallywick-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        fail("Could not create a folder in", base, errno);
-    }
-    return pattern;
+    throw FileError("Could not find a folder for the report: this user has no home folder.", {}, ENOENT);
 }
 
 namespace detail {

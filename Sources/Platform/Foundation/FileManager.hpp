@@ -71,8 +71,9 @@ std::optional<std::filesystem::path> configurationDirectory(const Environment& e
 std::optional<std::filesystem::path> appGroupContainer(const Environment& environment);
 
 // The folder the support report goes to: XDG_DOWNLOAD_DIR of ${XDG_CONFIG_HOME:-$HOME/.config}/user-dirs.dirs
-// when that folder exists, else $HOME/Downloads when it exists, else a new private folder under the
-// temporary folder (TMPDIR of `environment`, else the system's). Throws FileError when even that fails.
+// when that folder exists and is not the home folder itself, else $HOME/Downloads when it exists, else the
+// home folder. Never a temporary folder, which may be gone at the next start. Throws FileError when there is
+// no home folder at all.
 std::filesystem::path downloadsDirectory(const Environment& environment);
 
 namespace detail {

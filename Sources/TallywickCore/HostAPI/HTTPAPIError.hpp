@@ -4,6 +4,7 @@
 
 #include "Foundation/Error.hpp"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,16 @@ public:
     // The reason of a transport failure whose host name could not be looked up. Only a host the
     // user typed may be misspelt, so only then does the next step include checking the name.
     static std::string lookupFailure(std::string_view host, bool typedByUser);
+
+    // Why a host's certificate was refused, as far as the verifier tells.
+    enum class CertificateFault { otherHost, expired, notYetValid, untrusted, revoked, unverified };
+    // The reason of a transport failure whose certificate was refused. A provider's fixed host
+    // with a bad certificate points at the network in between; a host the user typed is first of
+    // all their own server, so its own certificate is named before anything on the way.
+    static std::string certificateFailure(std::string_view host, CertificateFault fault, bool typedByUser);
+    // The reason a transport failure gives when `host` is one the user typed, for a reason written
+    // as for a fixed host; absent when the reason reads the same for both.
+    static std::optional<std::string> typedHostReason(std::string_view reason, std::string_view host);
 
     Kind kind() const noexcept { return kind_; }
     // The text payload of hostNotAllowed and transport; "" for the other cases.

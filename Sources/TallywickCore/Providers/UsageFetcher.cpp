@@ -48,8 +48,9 @@ bool isCancellation(const std::exception_ptr& error) {
     }
 }
 
-// A host name that could not be looked up asks the user to check the name only when the user typed
-// that host (the account's host setting); a provider's fixed host is never theirs to mend.
+// A failure on a host the user typed (the account's host setting) speaks of what they can mend: a
+// name that could not be looked up asks them to check it, a refused certificate names their server's
+// own certificate first. A provider's fixed host is never theirs to mend.
 std::shared_ptr<const Error> withTypedHostAdvice(std::shared_ptr<const Error> error,
                                                  const ProviderDescriptor& descriptor, const AccountConfig& account) {
     const auto* failure = dynamic_cast<const HTTPAPIError*>(error.get());
@@ -59,9 +60,11 @@ std::shared_ptr<const Error> withTypedHostAdvice(std::shared_ptr<const Error> er
     for (const std::string& host : UsageFetcher::allowedHosts(descriptor, account)) {
         const bool fixed = std::find(descriptor.allowedHosts.begin(), descriptor.allowedHosts.end(), host) !=
                            descriptor.allowedHosts.end();
-        if (!fixed && failure->payload() == HTTPAPIError::lookupFailure(host, false)) {
-            return std::make_shared<const HTTPAPIError>(
-                HTTPAPIError::transport(HTTPAPIError::lookupFailure(host, true)));
+        if (fixed) {
+            continue;
+        }
+        if (std::optional<std::string> reason = HTTPAPIError::typedHostReason(failure->payload(), host)) {
+            return std::make_shared<const HTTPAPIError>(HTTPAPIError::transport(std::move(*reason)));
         }
     }
     return error;

@@ -466,6 +466,64 @@ TEST(UsageFetcher, onlyAHostTheUserTypedIsToldToBeChecked) {
     }
 }
 
+// A refused certificate on the store's own address is first of all the store's own certificate
+// (self-signed, expired, made for another name); on a provider's fixed host it points at the
+// network in between, as before.
+TEST(UsageFetcher, aTypedHostsRefusedCertificateNamesItsOwnCertificateFirst) {
+    using Fault = HTTPAPIError::CertificateFault;
+    struct Case {
+        const char* name;
+        const char* failingHost;
+        Fault fault;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"self-signed store", "shop.example.com", Fault::untrusted,
+         "the certificate of shop.example.com was not accepted because it is not signed by an authority this "
+         "computer trusts. If your server uses a self-signed certificate, give it one from a trusted authority; "
+         "otherwise a proxy or captive portal may be in the way, so check your network, then try again."},
+        {"expired store", "shop.example.com", Fault::expired,
+         "the certificate of shop.example.com was not accepted because it has expired. Your server has to renew "
+         "its certificate; if it is current, check this computer's date and time, then try again."},
+        {"store certificate for another name", "shop.example.com", Fault::otherHost,
+         "the certificate of shop.example.com was not accepted because it was issued for another host. Check that "
+         "the address is the one your server's certificate names; if it is, something on your network may be "
+         "answering in its place, so check your network, then try again."},
+        {"store certificate not valid yet", "shop.example.com", Fault::notYetValid,
+         "the certificate of shop.example.com was not accepted because it is not valid yet. Check the dates of "
+         "your server's certificate, then this computer's date and time, and try again."},
+        {"revoked store certificate", "shop.example.com", Fault::revoked,
+         "the certificate of shop.example.com was not accepted because it has been revoked. Your server has to "
+         "replace its certificate; try again once it has."},
+        {"a certificate nothing is known of reads the same", "shop.example.com", Fault::unverified,
+         "the certificate of shop.example.com was not accepted because it could not be verified. Check your "
+         "network, then try again."},
+        {"the provider's own host", "api.example.com", Fault::untrusted,
+         "the certificate of api.example.com was not accepted because it is not signed by an authority this "
+         "computer trusts. A proxy or captive portal may be in the way; check your network, then try again."},
+        {"the provider's own host, expired", "api.example.com", Fault::expired,
+         "the certificate of api.example.com was not accepted because it has expired. Check this computer's date "
+         "and time; if they are right, the service has to renew its certificate."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        Probe probe;
+        const HTTPAPIError refused =
+            HTTPAPIError::transport(HTTPAPIError::certificateFailure(c.failingHost, c.fault, false));
+        ProviderDescriptor descriptor = descriptorWith({probe.strategy("poe.a", throwing(refused))});
+        descriptor.hostFromOverrideKey = "shop";
+        AccountConfig config = account();
+        config.overrides["shop"] = "https://Shop.Example.com/shop";
+        const FetchOutcome outcome = f.fetch(descriptor, config);
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->localizedDescription(), "Network error: " + std::string(c.expected));
+        const auto* http = dynamic_cast<const HTTPAPIError*>(outcome.error.get());
+        ASSERT_NE(http, nullptr);
+        EXPECT_TRUE(http->isTransport());
+    }
+}
+
 TEST(UsageFetcher, probeUsesTypedValuesAndNeverTouchesStoredItems) {
     Fixture f;
     f.keychain->store("tallywick.existing", "stored");

@@ -67,12 +67,13 @@ QWidget* providers(const std::function<void(ProvidersPane&)>& adjust = {}) {
     });
 }
 
-QWidget* display(bool merged) {
+QWidget* display(bool merged, bool tray = true) {
     return pinned([&] {
         DisplaySettings settings;
         settings.mergeIcons = merged;
         settings.mergedIcon = DisplaySettings::MergedIcon::severity;
         AppModel* model = previewModel(samplePreview(settings));
+        model->setHasTray(tray);
         auto* pane = new DisplayPane(*model, [](bool) {});
         return framed(pane, merged ? 1200 : 1080, model);
     });
@@ -147,6 +148,9 @@ void addSettingsPaneScenes(SceneList& list) {
         "DisplayPane", "default", [] { return display(false); }, paneWidth);
     list.add(
         "DisplayPane", "merged", [] { return display(true); }, paneWidth);
+    // A desktop without a tray: the tray settings are kept for when one appears.
+    list.add(
+        "DisplayPane", "no-tray", [] { return display(false, false); }, paneWidth);
     list.add(
         "AdvancedPane", "default", [] { return advanced({}, false); }, paneWidth);
     list.add(

@@ -305,10 +305,45 @@ void AdvancedPane::refreshFootprint() {
     }
 }
 
+namespace {
+
+// A dialog is open while it is on screen. Every way of closing one hides it at once, while its
+// deletion waits for the event loop; a pointer that merely still holds it says nothing.
+bool isOnScreen(const QDialog* dialog) {
+    return dialog != nullptr && dialog->isVisible();
+}
+
+// Lets go of a dialog that is no longer on screen but not yet deleted, so that it never stands in
+// the way of the next one.
+template <class Dialog> void letGo(QPointer<Dialog>& dialog) {
+    if (Dialog* gone = dialog.data()) {
+        dialog = nullptr;
+        gone->disconnect();
+        gone->deleteLater();
+    }
+}
+
+} // namespace
+
+bool AdvancedPane::isBackupSheetOpen() const {
+    return isOnScreen(backupSheet_);
+}
+
+bool AdvancedPane::isResetConfirmationOpen() const {
+    return isOnScreen(resetBox_);
+}
+
 void AdvancedPane::showBackupSheet(BackupSheet::Mode mode) {
-    if (backupSheet_ || backupBusy_) {
+    // The buttons are disabled while a run is in flight; this guards the other ways in.
+    if (backupBusy_) {
         return;
     }
+    if (isBackupSheetOpen()) {
+        backupSheet_->raise();
+        backupSheet_->activateWindow();
+        return;
+    }
+    letGo(backupSheet_);
     backupMode_ = mode;
     auto* sheet = new BackupSheet(
         mode,
@@ -322,7 +357,13 @@ void AdvancedPane::showBackupSheet(BackupSheet::Mode mode) {
         sheet->setChooseFile(services_.chooseBackupFile);
     }
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    connect(sheet, &QDialog::finished, this, [this] { backupMode_.reset(); });
+    // Answered by any way: the next click opens a new sheet even before this one is deleted.
+    connect(sheet, &QDialog::finished, this, [this, sheet] {
+        if (backupSheet_ == sheet) {
+            backupSheet_ = nullptr;
+        }
+        backupMode_.reset();
+    });
     backupSheet_ = sheet;
     sheet->open();
 }
@@ -340,9 +381,7 @@ void AdvancedPane::confirmBackup(BackupSheet::Mode mode, const std::string& pass
     }
     model_.exportBackup(passphrase, url, [self = QPointer<AdvancedPane>(this)](const std::string& status) {
         if (self) {
-            self->backupBusy_ = false;
-            self->backupStatus_ = status;
-            self->refresh();
+            self->finishBackupRun(status);
         }
     });
 }
@@ -367,9 +406,7 @@ void AdvancedPane::importBackup(const std::string& passphrase, const std::filesy
                 return;
             }
             if (outcome->error) {
-                self->backupBusy_ = false;
-                self->backupStatus_ = outcome->error;
-                self->refresh();
+                self->finishBackupRun(outcome->error);
                 return;
             }
             self->model_.reload([self, outcome] {
@@ -377,18 +414,22 @@ void AdvancedPane::importBackup(const std::string& passphrase, const std::filesy
                     return;
                 }
                 self->model_.refresh(true);
-                self->backupBusy_ = false;
                 const UsageCoordinator::ImportedBackup& imported = outcome->imported;
-                self->backupStatus_ = Model::importStatus(imported.added, imported.keysNotStored, imported.keyFailure);
-                self->refresh();
+                self->finishBackupRun(Model::importStatus(imported.added, imported.keysNotStored, imported.keyFailure));
             });
         });
 }
 
 void AdvancedPane::askToReset() {
-    if (resetBox_ || backupBusy_) {
+    if (backupBusy_) {
         return;
     }
+    if (isResetConfirmationOpen()) {
+        resetBox_->raise();
+        resetBox_->activateWindow();
+        return;
+    }
+    letGo(resetBox_);
     auto* box = new Alert(this);
     box->setText(QString::fromUtf8(Model::resetTitle));
     box->setInformativeText(QString::fromUtf8(Model::resetMessage));
@@ -399,6 +440,11 @@ void AdvancedPane::askToReset() {
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     connect(confirm, &QPushButton::clicked, this, &AdvancedPane::reset);
+    connect(box, &QDialog::finished, this, [this, box] {
+        if (resetBox_ == box) {
+            resetBox_ = nullptr;
+        }
+    });
     resetBox_ = box;
     box->open();
 }
@@ -423,9 +469,7 @@ void AdvancedPane::reset() {
                 return;
             }
             if (*error) {
-                self->backupBusy_ = false;
-                self->backupStatus_ = *error;
-                self->refresh();
+                self->finishBackupRun(*error);
                 return;
             }
             self->model_.reload([self] {
@@ -437,12 +481,16 @@ void AdvancedPane::reset() {
                 }
                 // The shell may have closed the window meanwhile; the pane itself lives on.
                 if (self) {
-                    self->backupBusy_ = false;
-                    self->backupStatus_ = std::string(Model::resetDone);
-                    self->refresh();
+                    self->finishBackupRun(std::string(Model::resetDone));
                 }
             });
         });
+}
+
+void AdvancedPane::finishBackupRun(std::optional<std::string> status) {
+    backupBusy_ = false;
+    backupStatus_ = std::move(status);
+    refresh();
 }
 
 void AdvancedPane::exportReport() {

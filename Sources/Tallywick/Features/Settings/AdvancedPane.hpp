@@ -60,6 +60,10 @@ public:
     // The state the rows show.
     bool isExporting() const { return exporting_; }
     bool isBackupBusy() const { return backupBusy_; }
+    // Whether the backup sheet or the reset question is on screen now. A sheet that was closed by any
+    // way (its buttons, Escape, the window's close button) no longer counts, even before it is gone.
+    bool isBackupSheetOpen() const;
+    bool isResetConfirmationOpen() const;
     bool copiedLog() const { return copiedLog_; }
     const std::optional<std::string>& backupStatus() const { return backupStatus_; }
     const std::optional<std::string>& exportStatus() const { return exportStatus_; }
@@ -69,8 +73,9 @@ public:
     SettingsRow* row(const std::string& title) const;
     QPushButton* button(const std::string& title) const;
     SettingsGroup* footprintGroup() const { return footprint_; }
-    BackupSheet* backupSheet() const { return backupSheet_; }
-    Alert* resetConfirmation() const { return resetBox_; }
+    // The sheet and the question while they are open; null otherwise.
+    BackupSheet* backupSheet() const { return isBackupSheetOpen() ? backupSheet_.data() : nullptr; }
+    Alert* resetConfirmation() const { return isResetConfirmationOpen() ? resetBox_.data() : nullptr; }
 
     // The actions, as the buttons start them.
     void showBackupSheet(BackupSheet::Mode mode);
@@ -103,6 +108,8 @@ private:
     void importBackup(const std::string& passphrase, const std::filesystem::path& url);
     void refresh();
     void refreshFootprint();
+    // Ends the backup run in flight with `status` as the row's sentence.
+    void finishBackupRun(std::optional<std::string> status);
 
     AppModel& model_;
     Services services_;

@@ -94,7 +94,8 @@ ToggleSwitch* DisplayPane::makeToggle(Model::Toggle which, const std::string& na
 }
 
 void DisplayPane::buildMenuBar(QVBoxLayout* stack) {
-    SettingsGroup* group = makeGroup(Model::menuBarGroup, this);
+    auto* group =
+        new SettingsGroup(std::string(Model::menuBarGroup.title), Model::menuBarFootnote(model_.hasTray()), this);
     DisplaySettings everyRow;
     everyRow.mergeIcons = true;
     for (const Model::MenuBarRow& row : Model::menuBarRows(everyRow)) {
@@ -169,12 +170,19 @@ void DisplayPane::fillWindowMenu() {
 }
 
 void DisplayPane::showRangePicker() {
-    if (rangeSheet_) {
+    if (rangeSheet_ && rangeSheet_->isVisible()) {
         rangeSheet_->raise();
         return;
     }
     auto* sheet = new QDialog(this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
+    // Escape or the window's close button end it too; it may be deleted only later, and until then
+    // it must not stand in for an open sheet.
+    connect(sheet, &QDialog::finished, this, [this, sheet] {
+        if (rangeSheet_ == sheet) {
+            rangeSheet_ = nullptr;
+        }
+    });
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setWindowTitle(QString::fromUtf8(Model::customRangeTitle));
     auto* layout = new QVBoxLayout(sheet);

@@ -37,6 +37,11 @@ template <class E> std::optional<E> caseAt(int index) {
 
 } // namespace
 
+std::string DisplayPaneModel::menuBarFootnote(bool hasTray) {
+    const std::string merge(*menuBarGroup.footnote);
+    return hasTray ? merge : std::string(noTrayNote) + " " + merge;
+}
+
 std::vector<DisplayPaneModel::MenuBarRow> DisplayPaneModel::menuBarRows(const DisplaySettings& display) {
     std::vector<MenuBarRow> rows;
     rows.push_back({"Merge into one icon", std::nullopt, true, Toggle::mergeIcons, std::nullopt});

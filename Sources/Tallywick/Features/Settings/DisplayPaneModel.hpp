@@ -24,6 +24,11 @@ struct DisplayPaneModel {
     static constexpr Group menuBarGroup{
         "Tray", "Merge mode keeps one icon when the tray is crowded, showing whichever account is closest to "
                 "running out."};
+    // Without a tray the group's settings are kept for when one appears; the note says so first.
+    static constexpr std::string_view noTrayNote =
+        "This desktop shows no tray now. These settings apply once a tray is present.";
+    // The tray group's footnote: the merge note, after the no-tray note where there is no tray.
+    static std::string menuBarFootnote(bool hasTray);
     static constexpr Group refreshingGroup{
         "Refreshing", "Each provider sets its own floor, and Tallywick never polls faster than that. An account "
                       "close to empty or close to a reset is checked more often."};

@@ -252,7 +252,13 @@ void ProvidersPane::add(ProviderID provider) {
     }
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
-    connect(sheet, &QDialog::finished, this, [this] { adding_.reset(); });
+    // Closed by any way, the sheet no longer stands in the way of the next, though it is deleted later.
+    connect(sheet, &QDialog::finished, this, [this, sheet] {
+        if (sheet_ == sheet) {
+            sheet_ = nullptr;
+        }
+        adding_.reset();
+    });
     sheet_ = sheet;
     sheet->open();
 }

@@ -19,7 +19,9 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace tw {
 namespace {
@@ -28,17 +30,46 @@ const std::string provider(WooCommerceDescriptor::providerName);
 constexpr double timeout = 15;
 constexpr std::string_view notAListOfPeriods = "the sales report was not a list of periods";
 
-// The report address on the store host over the two day keys. Whatever scheme the address was typed
-// with, the report is asked for over https; the host of the built address is checked once more, so
-// the key can only ever go to the host that was validated.
-std::optional<URL> reportURL(const std::string& host, const std::string& from, const std::string& to) {
+// The parts of `text` between the separators, empty ones included.
+std::vector<std::string> split(std::string_view text, char separator) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t at = text.find(separator); at != std::string_view::npos; at = text.find(separator, start)) {
+        parts.emplace_back(text.substr(start, at - start));
+        start = at + 1;
+    }
+    parts.emplace_back(text.substr(start));
+    return parts;
+}
+
+// WordPress's own folders: an address pasted from the admin or the API names the site before them.
+bool isWordPressFolder(std::string_view segment) {
+    return segment == "wp-admin" || segment == "wp-json";
+}
+
+// The report address on the store over the two day keys. Whatever scheme the address was typed
+// with, the report is asked for over https; a WordPress in a sub-folder keeps its folders, each one
+// encoded as a single segment, before the API's path. The host of the built address is checked
+// once more, so the key can only ever go to the host that was validated.
+std::optional<URL> reportURL(const WooCommerceStrategy::StoreAddress& store, const std::string& from,
+                             const std::string& to) {
     URLComponents parts;
     parts.scheme = "https";
-    parts.host = host;
-    parts.setPath(WooCommerceDescriptor::reportPath);
+    parts.host = store.host;
+    parts.port = store.port;
+    for (const std::string& folder : store.folders) {
+        if (!parts.appendPathSegment(folder)) {
+            return std::nullopt;
+        }
+    }
+    for (const std::string& segment : split(WooCommerceDescriptor::reportPath.substr(1), '/')) {
+        if (!parts.appendPathSegment(segment)) {
+            return std::nullopt;
+        }
+    }
     parts.queryItems = std::vector<URLQueryItem>{{"date_min", from}, {"date_max", to}};
     std::optional<URL> url = parts.url();
-    if (!url || url->host() != host) {
+    if (!url || url->host() != store.host) {
         return std::nullopt;
     }
     return url;
@@ -66,17 +97,41 @@ constexpr MetricRow metricRows[] = {
 
 } // namespace
 
-std::string WooCommerceStrategy::storeHost(const FetchContext& context) {
+WooCommerceStrategy::StoreAddress WooCommerceStrategy::storeAddress(const FetchContext& context) {
     const auto found = context.overrides.find(std::string(WooCommerceDescriptor::storeOverrideKey));
     if (found != context.overrides.end()) {
         if (std::optional<std::string> host = UsageFetcher::hostComponent(found->second)) {
-            return std::move(*host);
+            StoreAddress store;
+            store.host = std::move(*host);
+            // Read again without lower-casing: folder names are kept as typed.
+            std::string typed = Text::trimmed(found->second);
+            if (typed.find("://") == std::string::npos) {
+                typed = "https://" + typed;
+            }
+            if (const std::optional<URLComponents> parts = URLComponents::make(typed)) {
+                store.port = parts->port;
+                // Split before decoding, so a "%2F" typed inside a folder's name stays inside it.
+                for (const std::string& encoded : split(parts->percentEncodedPath(), '/')) {
+                    std::optional<std::string> segment = detail::percentDecoded(encoded);
+                    if (!segment || isWordPressFolder(*segment)) {
+                        break;
+                    }
+                    if (!segment->empty()) {
+                        store.folders.push_back(std::move(*segment));
+                    }
+                }
+            }
+            return store;
         }
     }
     // The keys may well be stored; what is missing is the address, so the sentence says that.
     throw ProviderError::missingSetting(provider, "the store's address is not set. Add it as Store address in "
                                                   "Settings, Accounts, Edit, for example " +
                                                       std::string(WooCommerceDescriptor::exampleStoreHost) + ".");
+}
+
+std::string WooCommerceStrategy::storeHost(const FetchContext& context) {
+    return storeAddress(context).host;
 }
 
 std::string WooCommerceStrategy::currency(const FetchContext& context) {
@@ -131,13 +186,14 @@ UsageSnapshot WooCommerceStrategy::fetch(const FetchContext& context) const {
     if (!secret) {
         throw ProviderError::missingCredentials(provider, "Paste the consumer secret as well. Both halves are needed.");
     }
-    const std::string host = storeHost(context);
+    const StoreAddress store = storeAddress(context);
+    const std::string& host = store.host;
 
     const detail::LocalDays localDays;
     const DateInterval window = context.windowRange();
     const std::string from = localDays.dashedKey(localDays.dayOf(window.start).value_or(window.start));
     const std::string to = localDays.dashedKey(localDays.dayOf(window.end()).value_or(window.end()));
-    const std::optional<URL> url = reportURL(host, from, to);
+    const std::optional<URL> url = reportURL(store, from, to);
     if (!url) {
         throw ProviderError::parseFailed(provider, "could not build the report URL for " + host);
     }

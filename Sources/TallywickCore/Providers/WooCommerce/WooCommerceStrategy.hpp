@@ -7,6 +7,7 @@
 #include "Support/Model/SpendMetric.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,16 @@ public:
         bool operator==(const Sales&) const = default;
     };
 
+    // Where the store answers: its host, the port when one was typed, and the folders of a
+    // WordPress installed below the site's root, decoded, in order.
+    struct StoreAddress {
+        std::string host;
+        std::optional<int64_t> port;
+        std::vector<std::string> folders;
+
+        bool operator==(const StoreAddress&) const = default;
+    };
+
     std::string id() const override { return "woocommerce.sales-report"; }
     std::string displayName() const override { return "Sales report"; }
     UsageSnapshot fetch(const FetchContext& context) const override;
@@ -36,6 +47,10 @@ public:
     // The host of the "store" override, lower-cased and checked as a host name; missingCredentials
     // with the address hint when there is none.
     static std::string storeHost(const FetchContext& context);
+    // The whole address of the "store" override: the host as storeHost gives it, the typed port, and
+    // the path's segments up to WordPress's own "wp-admin" or "wp-json" folder, without empty ones,
+    // the query or the fragment. Throws as storeHost does.
+    static StoreAddress storeAddress(const FetchContext& context);
     // The "currency" override trimmed and upper-cased when it is three characters long, else "USD".
     static std::string currency(const FetchContext& context);
     // Throws parseFailed unless the body is a non-empty JSON array of objects.

@@ -1,6 +1,8 @@
 // WooCommerce: the two halves of the key, the store host, the window asked for, the report's first
 // period and every way the one request can fail.
+#include "Config/AccountConfig.hpp"
 #include "Foundation/TimeZone.hpp"
+#include "Providers/UsageFetcher.hpp"
 #include "Providers/WooCommerce/WooCommerceDescriptor.hpp"
 #include "Providers/WooCommerce/WooCommerceStrategy.hpp"
 #include "Support/Model/UsageSnapshot.hpp"
@@ -142,26 +144,56 @@ TEST_F(WooCommerceFetch, theWindowIsSentAsItsFirstAndLastLocalDay) {
     }
 }
 
-TEST_F(WooCommerceFetch, storeAddressDecidesTheOneHostAndHttpsIsAlwaysUsed) {
+// A WordPress in a sub-folder answers below that folder; an address without one asks exactly at
+// the host's root, as before. Only the host joins the allow-list, whatever the path.
+TEST_F(WooCommerceFetch, aStoreWithAPathIsReadAtItsPath) {
     struct Row {
         const char* typed;
         const char* host;
+        const char* address;
     };
+    const std::string report = "/wp-json/wc/v3/reports/sales";
     const Row rows[] = {
-        {"http://shop.example.com", "shop.example.com"},
-        {"  Shop.Example.com  ", "shop.example.com"},
-        {"https://store.example.org:8443/shop/?x=1", "store.example.org"},
+        {"shop.example.test", "shop.example.test", ""},
+        {"http://shop.example.com", "shop.example.com", ""},
+        {"  Shop.Example.com/  ", "shop.example.com", ""},
+        {"https://shop.example.test/shop", "shop.example.test", "/shop"},
+        // The folder keeps its capitals; the trailing "/", the query and the fragment go.
+        {"HTTPS://Shop.Example.test/My-Shop/?x=1#top", "shop.example.test", "/My-Shop"},
+        {"shop.example.test//blog/store", "shop.example.test", "/blog/store"},
+        {"https://store.example.org:8443/shop/?x=1", "store.example.org", ":8443/shop"},
+        // Typed escapes are decoded and written again, one segment each.
+        {"https://shop.example.test/caf%C3%A9/a%2Fb", "shop.example.test", "/caf%C3%A9/a%2Fb"},
+        // Pasted from the admin or the API: the site is what comes before WordPress's own folder.
+        {"https://shop.example.test/shop/wp-admin/index.php", "shop.example.test", "/shop"},
+        {"https://shop.example.test/wp-json/wc/v3", "shop.example.test", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.typed);
         context.overrides["store"] = row.typed;
-        context.allowedHosts = {row.host};
+        AccountConfig account;
+        account.providerID = ProviderID::woocommerce;
+        account.overrides["store"] = row.typed;
+        context.allowedHosts = UsageFetcher::allowedHosts(WooCommerceDescriptor::descriptor(), account);
+        EXPECT_EQ(context.allowedHosts, std::vector<std::string>{row.host});
         answer(R"([{"net_sales":1}])");
         const UsageSnapshot snapshot = fetch();
-        EXPECT_EQ(test::addressOf(http->lastRequest()),
-                  "https://" + std::string(row.host) + "/wp-json/wc/v3/reports/sales");
+        EXPECT_EQ(test::addressOf(http->lastRequest()), "https://" + std::string(row.host) + row.address + report);
+        EXPECT_EQ(test::queryOf(http->lastRequest()),
+                  (std::vector<URLQueryItem>{{"date_min", "2026-03-03"}, {"date_max", "2026-03-09"}}));
         EXPECT_EQ(snapshot.identity->organization, row.host);
     }
+}
+
+// A folder that would climb out of the site is no address to send the key to.
+TEST_F(WooCommerceFetch, aPathThatClimbsIsRefusedBeforeAnyRequest) {
+    for (const char* typed : {"https://shop.example.test/shop/../other", "https://shop.example.test/./shop"}) {
+        SCOPED_TRACE(typed);
+        context.overrides["store"] = typed;
+        EXPECT_EQ(failure(),
+                  ProviderError::parseFailed(provider, "could not build the report URL for shop.example.test"));
+    }
+    EXPECT_EQ(http->requestCount(), 0u);
 }
 
 TEST_F(WooCommerceFetch, missingHalvesOrAddressSendNothing) {

@@ -4,18 +4,31 @@
 // the clipboard, and the footprint sampler that runs only while the pane is shown.
 #include "Features/Settings/AdvancedPane.hpp"
 
+#include "DesignSystem/DateRangePicker/DateRangePicker.hpp"
 #include "DesignSystem/TokenLabel.hpp"
+#include "Features/AccountSheets/AddAccountSheet.hpp"
+#include "Features/AccountSheets/EditAccountSheet.hpp"
+#include "Features/Settings/AccountsPane.hpp"
+#include "Features/Settings/AdvancedPaneModel.hpp"
+#include "Features/Settings/DisplayPane.hpp"
+#include "Features/Settings/ProvidersPane.hpp"
 #include "Features/Settings/SettingsGroup.hpp"
 #include "Features/Settings/SettingsRow.hpp"
+#include "Foundation/FileManager.hpp"
 #include "HostAPI/KeychainError.hpp"
+#include "Providers/ProviderManifest.hpp"
 #include "Support/Model/TallywickVersion.hpp"
 #include "Support/TempDirectory.hpp"
 #include "TallywickTests/Model/ModelBench.hpp"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -370,6 +383,241 @@ TEST(AdvancedPane, footprintIsSampledOnlyWhileThePaneIsShown) {
     b.pane->show();
     QApplication::processEvents();
     EXPECT_EQ(figure("Threads"), "11") << "an immediate sample on return";
+}
+
+// Every way a sheet or question can be left. "done" and "failed run" are the ones that start work.
+enum class WayOut { cancel, escape, closeButton, done, failedRun };
+
+const char* name(WayOut way) {
+    switch (way) {
+    case WayOut::cancel:
+        return "Cancel";
+    case WayOut::escape:
+        return "Escape";
+    case WayOut::closeButton:
+        return "the window's close button";
+    case WayOut::done:
+        return "done";
+    case WayOut::failedRun:
+        return "a failed run";
+    }
+    return "";
+}
+
+QPushButton* buttonTitled(const QWidget* sheet, const QString& title) {
+    for (QPushButton* button : sheet->findChildren<QPushButton*>()) {
+        if (button->text() == title) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+// Leaves `sheet` the way a user does: a click, a key, or the close request the window manager sends.
+void leave(QDialog* sheet, WayOut way) {
+    switch (way) {
+    case WayOut::cancel:
+        ASSERT_NE(buttonTitled(sheet, QStringLiteral("Cancel")), nullptr);
+        buttonTitled(sheet, QStringLiteral("Cancel"))->click();
+        break;
+    case WayOut::escape:
+        QTest::keyClick(sheet->focusWidget() ? sheet->focusWidget() : sheet, Qt::Key_Escape);
+        break;
+    case WayOut::closeButton: {
+        ASSERT_NE(sheet->windowHandle(), nullptr);
+        QCloseEvent close;
+        QCoreApplication::sendEvent(sheet->windowHandle(), &close);
+        break;
+    }
+    case WayOut::done:
+    case WayOut::failedRun:
+        FAIL() << "not a way out of this sheet";
+    }
+}
+
+// A closed dialog is hidden and loses its window at once, but it is deleted only when control gets
+// back to the event loop that closed it. This holds every such deletion back for as long as it
+// lives, so that each closed sheet lingers the way it does whenever that return is late.
+class HeldDeletions final : public QObject {
+public:
+    HeldDeletions() { QCoreApplication::instance()->installEventFilter(this); }
+    ~HeldDeletions() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        return event->type() == QEvent::DeferredDelete && qobject_cast<QDialog*>(watched) != nullptr;
+    }
+};
+
+// The settings window's panes in one window, as the app shows them one at a time, over a real model.
+// Closed sheets are not deleted until the window goes: one that was closed must not count as open.
+struct SettingsSheets {
+    AdvancedPaneBench advanced;
+    HeldDeletions held;
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    AccountsPane* accounts = nullptr;
+    ProvidersPane* providers = nullptr;
+    DisplayPane* display = nullptr;
+    AdvancedPane* pane = nullptr;
+
+    SettingsSheets() {
+        test::ModelBench& bench = advanced.bench;
+        bench.serveUsage(50);
+        bench.add(ProviderID::poe, "Kept", "key-kept");
+        advanced.model().reload();
+        bench.settle();
+        auto* column = new QVBoxLayout(window.get());
+        accounts = new AccountsPane(advanced.model(), window.get());
+        providers = new ProvidersPane(
+            advanced.model(), ProviderManifest::all(), [](const std::string&) {},
+            [](AppModel& model, ProviderID provider, QWidget* parent) -> QDialog* {
+                return new AddAccountSheet(model, provider, parent);
+            },
+            window.get());
+        display = new DisplayPane(
+            advanced.model(), [](bool) {}, window.get());
+        // The pane under test keeps the bench's services, so no platform dialog ever opens.
+        advanced.pane->setParent(window.get());
+        pane = advanced.pane.release();
+        for (QWidget* each : std::initializer_list<QWidget*>{accounts, providers, display, pane}) {
+            column->addWidget(each);
+        }
+        window->resize(780, 2400);
+        window->show();
+        bench.settle();
+    }
+    ~SettingsSheets() { window.reset(); }
+
+    void settle() { advanced.bench.settle(); }
+    AccountState kept() { return advanced.model().states().front(); }
+};
+
+// The sheet on screen: shown, and a window of its own.
+void expectOnScreen(const QDialog* sheet, const char* what) {
+    ASSERT_NE(sheet, nullptr) << what << " opened nothing";
+    EXPECT_TRUE(sheet->isVisible()) << what;
+    EXPECT_TRUE(sheet->isWindow()) << what;
+    ASSERT_NE(sheet->windowHandle(), nullptr) << what;
+    EXPECT_TRUE(sheet->windowHandle()->isVisible()) << what;
+}
+
+TEST(AdvancedPane, backupSheetsOpenAfterEveryWayOut) {
+    SettingsSheets s;
+    const std::filesystem::path file = s.advanced.bench.dir / "Tallywick Backup.tallywick";
+    const std::filesystem::path nowhere = s.advanced.bench.dir / "no such folder" / "backup.tallywick";
+    const std::vector<WayOut> plainWays = {WayOut::cancel, WayOut::escape, WayOut::closeButton};
+
+    // The account sheets and questions of the other panes.
+    for (const WayOut way : plainWays) {
+        SCOPED_TRACE(name(way));
+        s.accounts->openAdd();
+        expectOnScreen(s.accounts->addSheet(), "add account");
+        leave(s.accounts->addSheet(), way);
+        s.settle();
+        s.accounts->openEdit(s.kept());
+        expectOnScreen(s.accounts->editSheet(), "edit account");
+        leave(s.accounts->editSheet(), way);
+        s.settle();
+        s.accounts->askToRemove(s.kept());
+        expectOnScreen(s.accounts->removalBox(), "remove account");
+        leave(s.accounts->removalBox(), way);
+        s.settle();
+        s.providers->add(ProviderID::poe);
+        expectOnScreen(s.providers->addSheet(), "add from the providers");
+        leave(s.providers->addSheet(), way);
+        s.settle();
+        s.display->showRangePicker();
+        expectOnScreen(s.display->rangeSheet(), "custom range");
+        if (way == WayOut::cancel) {
+            s.display->rangeSheet()->findChild<DateRangePicker*>()->cancelButton()->click();
+        } else {
+            leave(s.display->rangeSheet(), way);
+        }
+        s.settle();
+    }
+    EXPECT_EQ(s.advanced.model().config().accounts.size(), 1u) << "no way out removed the account";
+
+    // The backup sheets and the reset question, each by every way out; done and failing runs included.
+    const auto openSheet = [&](BackupSheet::Mode mode) {
+        s.pane->button(mode == BackupSheet::Mode::export_ ? "Export…" : "Import…")->click();
+        return s.pane->backupSheet();
+    };
+    const auto runSheet = [&](BackupSheet* sheet, const std::filesystem::path& to) {
+        s.advanced.chosenFile = to;
+        sheet->passphraseInput()->setText(QString::fromUtf8(passphrase));
+        if (sheet->confirmationInput()) {
+            sheet->confirmationInput()->setText(QString::fromUtf8(passphrase));
+        }
+        sheet->primaryButton()->click();
+        s.settle();
+    };
+    for (const WayOut way : {WayOut::cancel, WayOut::escape, WayOut::closeButton, WayOut::done, WayOut::failedRun}) {
+        SCOPED_TRACE(name(way));
+        for (const BackupSheet::Mode mode : {BackupSheet::Mode::export_, BackupSheet::Mode::import_}) {
+            BackupSheet* sheet = openSheet(mode);
+            expectOnScreen(sheet, mode == BackupSheet::Mode::export_ ? "Export…" : "Import…");
+            if (way == WayOut::done) {
+                runSheet(sheet, file);
+            } else if (way == WayOut::failedRun) {
+                runSheet(sheet, nowhere);
+                EXPECT_NE(s.pane->backupStatus().value_or("").find("No such file or directory"), std::string::npos)
+                    << s.pane->backupStatus().value_or("");
+            } else {
+                leave(sheet, way);
+                s.settle();
+            }
+            EXPECT_FALSE(s.pane->isBackupSheetOpen());
+            EXPECT_FALSE(s.pane->isBackupBusy());
+        }
+
+        s.pane->button("Reset Tallywick")->click();
+        Alert* question = s.pane->resetConfirmation();
+        expectOnScreen(question, "Reset…");
+        if (way == WayOut::done || way == WayOut::failedRun) {
+            // A reset whose store cannot be written fails at once and says why.
+            std::optional<detail::FileFaults::ScopedFailure> failing;
+            if (way == WayOut::failedRun) {
+                failing.emplace(detail::FileFaults::Stage::open);
+            }
+            buttonTitled(question, QStringLiteral("Reset"))->click();
+            s.settle();
+            if (failing) {
+                EXPECT_TRUE(failing->fired());
+                EXPECT_NE(s.pane->backupStatus(),
+                          std::optional<std::string>(std::string(AdvancedPaneModel::resetDone)));
+            } else {
+                EXPECT_EQ(s.pane->backupStatus(),
+                          std::optional<std::string>(std::string(AdvancedPaneModel::resetDone)));
+            }
+        } else {
+            leave(question, way);
+            s.settle();
+        }
+        EXPECT_FALSE(s.pane->isResetConfirmationOpen());
+        EXPECT_FALSE(s.pane->isBackupBusy());
+    }
+
+    // After all of that, each of the three still opens a window, and a second click while one is up
+    // opens no second one.
+    for (const char* title : {"Export…", "Import…"}) {
+        SCOPED_TRACE(title);
+        ASSERT_TRUE(s.pane->button(title)->isEnabled());
+        s.pane->button(title)->click();
+        BackupSheet* sheet = s.pane->backupSheet();
+        expectOnScreen(sheet, title);
+        s.pane->showBackupSheet(BackupSheet::Mode::export_);
+        EXPECT_EQ(s.pane->backupSheet(), sheet);
+        leave(sheet, WayOut::cancel);
+        s.settle();
+    }
+    ASSERT_TRUE(s.pane->button("Reset Tallywick")->isEnabled());
+    s.pane->button("Reset Tallywick")->click();
+    Alert* question = s.pane->resetConfirmation();
+    expectOnScreen(question, "Reset…");
+    s.pane->askToReset();
+    EXPECT_EQ(s.pane->resetConfirmation(), question);
+    leave(question, WayOut::cancel);
+    s.settle();
 }
 
 } // namespace

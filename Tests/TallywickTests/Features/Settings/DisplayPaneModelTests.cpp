@@ -21,6 +21,15 @@ std::vector<std::string> titles(const std::vector<Model::MenuBarRow>& rows) {
     return out;
 }
 
+// Without a tray the pane still offers the tray's settings, and says first that they wait for one.
+TEST(DisplayPaneModel, withoutATrayTheTrayNoteSaysItsSettingsApplyOnceOneIsPresent) {
+    const std::string merge = "Merge mode keeps one icon when the tray is crowded, showing whichever account is "
+                              "closest to running out.";
+    EXPECT_EQ(Model::menuBarFootnote(true), merge);
+    EXPECT_EQ(Model::menuBarFootnote(false),
+              "This desktop shows no tray now. These settings apply once a tray is present. " + merge);
+}
+
 TEST(DisplayPaneModel, mergeRowsShowOnlyWhileMergingAndFollowTheStoredIcon) {
     DisplaySettings display;
     const auto off = Model::menuBarRows(display);
