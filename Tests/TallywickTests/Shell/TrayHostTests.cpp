@@ -436,28 +436,24 @@ TEST(NotifierHost, ServesTheMenuAHostFetchesAndRunsItsRows) {
     }
     const QString service = notifier.watcher->items().front();
 
-    // The rows, as the right-click menu shows them, with their keys.
+    // The rows, as the right-click menu shows them, without keys: those act only in our windows.
     const DBusMenuLayout layout = fetchLayout(notifier.host, service);
     std::vector<QString> rows;
     std::map<QString, int> ids;
-    std::map<QString, QStringList> keys;
+    std::vector<QString> keyed;
     for (const DBusMenuLayout& row : layout.children) {
         const bool separator = row.properties.value(QStringLiteral("type")) == QStringLiteral("separator");
         const QString label =
             separator ? QStringLiteral("-") : row.properties.value(QStringLiteral("label")).toString();
         rows.push_back(label);
         ids[label] = row.id;
-        const QDBusArgument shortcut = row.properties.value(QStringLiteral("shortcut")).value<QDBusArgument>();
-        if (shortcut.currentType() != QDBusArgument::UnknownType) {
-            const QList<QStringList> chords = qdbus_cast<QList<QStringList>>(shortcut);
-            keys[label] = chords.value(0);
+        if (row.properties.contains(QStringLiteral("shortcut"))) {
+            keyed.push_back(label);
         }
     }
     EXPECT_EQ(rows, (std::vector<QString>{"Refresh all", "-", "Your Wrapped…", "Settings…", "Check for Updates…", "-",
                                           "Quit Tallywick"}));
-    EXPECT_EQ(keys, (std::map<QString, QStringList>{{"Refresh all", {"Control", "r"}},
-                                                    {"Settings…", {"Control", "comma"}},
-                                                    {"Quit Tallywick", {"Control", "q"}}}));
+    EXPECT_EQ(keyed, std::vector<QString>{}) << "rows sent with a shortcut";
 
     // Refresh all through the host: a refresh the user asked for starts.
     int refreshes = 0;
