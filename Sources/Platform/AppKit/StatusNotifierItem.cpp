@@ -150,7 +150,8 @@ private:
         return {
             {QStringLiteral("Category"), QStringLiteral("ApplicationStatus")},
             {QStringLiteral("Id"), item_.id()},
-            {QStringLiteral("Title"), QStringLiteral("Tallywick")},
+            // Hosts list their items by this name: an item nobody named is the program's.
+            {QStringLiteral("Title"), item_.title().isEmpty() ? QStringLiteral("Tallywick") : item_.title()},
             {QStringLiteral("Status"), QStringLiteral("Active")},
             {QStringLiteral("WindowId"), 0},
             {QStringLiteral("IconThemePath"), QString()},
@@ -304,6 +305,10 @@ void StatusNotifierItem::toolTipChanged() {
 
 void StatusNotifierItem::menuChanged(const QList<QAction*>& actions) {
     menu_->setActions(actions);
+}
+
+void StatusNotifierItem::titleChanged() {
+    signal("NewTitle");
 }
 
 void StatusNotifierItem::labelChanged() {

@@ -86,6 +86,7 @@ private:
     void pictureChanged() override;
     void toolTipChanged() override;
     void labelChanged() override;
+    void titleChanged() override;
     void menuChanged(const QList<QAction*>& actions) override;
     void signal(const char* name, const QVariantList& arguments = {});
     void propertiesRead();
