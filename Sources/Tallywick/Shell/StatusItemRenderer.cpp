@@ -81,12 +81,17 @@ double TrayInk::contrast(const QColor& a, const QColor& b) {
 TrayInk TrayInk::choose(std::optional<QColor> published, std::optional<QColor> panel) {
     static const QColor light(0xf5, 0xf5, 0xf5);
     static const QColor dark(0x1c, 0x1c, 0x1c);
+    const bool panelKnown = panel && panel->isValid();
     if (published && published->isValid()) {
         QColor ink = *published;
         ink.setAlpha(255);
-        return {ink, std::nullopt, panel};
+        // A tray may publish a colour that does not read on the panel it draws (its theme's
+        // foreground over a panel themed apart): the panel we measured decides then.
+        if (!panelKnown || contrast(ink, *panel) >= textContrast) {
+            return {ink, std::nullopt, panel};
+        }
     }
-    if (panel && panel->isValid()) {
+    if (panelKnown) {
         const bool lighter = contrast(light, *panel) >= contrast(dark, *panel);
         // Softened black and white where they reach text contrast; a mid-grey panel needs the pure ones.
         QColor ink = lighter ? light : dark;

@@ -45,21 +45,35 @@ TEST(TrayInk, ChoosesInkThatStandsOutOnThePanel) {
         std::optional<QColor> panel;
         bool light;
         bool plate;
+        bool publishedUsed;
     };
+    const QColor white(Qt::white);
     const Case cases[] = {
-        {"a dark panel", std::nullopt, darkPanel, true, false},
-        {"a light panel", std::nullopt, lightPanel, false, false},
-        {"a mid-grey panel", std::nullopt, QColor(0x80, 0x80, 0x80), false, false},
-        {"a saturated blue panel", std::nullopt, QColor(0x20, 0x40, 0xc0), true, false},
-        {"nothing known: light with a plate", std::nullopt, std::nullopt, true, true},
-        {"the tray's own foreground wins", QColor(0x10, 0x10, 0x10), darkPanel, false, false},
+        {"a dark panel", std::nullopt, darkPanel, true, false, false},
+        {"a light panel", std::nullopt, lightPanel, false, false, false},
+        {"a mid-grey panel", std::nullopt, QColor(0x80, 0x80, 0x80), false, false, false},
+        {"a saturated blue panel", std::nullopt, QColor(0x20, 0x40, 0xc0), true, false, false},
+        {"nothing known: light with a plate", std::nullopt, std::nullopt, true, true, false},
+        // The tray's own foreground where it reads on the panel we measured...
+        {"published, readable on the panel", QColor(0x10, 0x10, 0x10), lightPanel, false, false, true},
+        {"published, just readable (4.54:1)", QColor(0x76, 0x76, 0x76), white, false, false, true},
+        // ...and the measured panel's own ink where it does not.
+        {"published, the panel's own colour", darkPanel, darkPanel, true, false, false},
+        {"published, the light panel's own colour", lightPanel, lightPanel, false, false, false},
+        {"published, dark on a dark panel", QColor(0x10, 0x10, 0x10), darkPanel, true, false, false},
+        {"published, grey on a dark panel (4.12:1)", QColor(0x80, 0x80, 0x80), darkPanel, true, false, false},
+        {"published, just short (4.48:1)", QColor(0x77, 0x77, 0x77), white, false, false, false},
+        // Nothing measured to hold it against: the tray's word stands.
+        {"published, no panel measured", darkPanel, std::nullopt, false, false, true},
     };
     for (const Case& c : cases) {
         const TrayInk ink = TrayInk::choose(c.published, c.panel);
         EXPECT_EQ(TrayInk::luminance(ink.ink) > 0.5, c.light) << c.name;
         EXPECT_EQ(ink.plate.has_value(), c.plate) << c.name;
-        if (c.panel && !c.published) {
+        EXPECT_EQ(c.published && ink.ink.rgb() == c.published->rgb(), c.publishedUsed) << c.name;
+        if (c.panel) {
             EXPECT_GE(TrayInk::contrast(ink.ink, *c.panel), TrayInk::textContrast) << c.name;
+            EXPECT_EQ(ink.panel->rgb(), c.panel->rgb()) << c.name;
         }
         if (ink.plate) {
             EXPECT_GE(TrayInk::contrast(ink.ink, *ink.plate), 7) << c.name;
