@@ -185,6 +185,54 @@ TEST(TrayInk, APlateKeepsSymbolAndFigureLegibleOnLightAndDarkPanels) {
     EXPECT_LT(inkEdges(picture, lightPanel, bare.ink, TrayInk::graphicContrast, 0, 22), 3);
 }
 
+// The longest unbroken run of strong ink down any one column of `picture`, as shown on `panel`,
+// from row `top` to the bottom: pixels the picture covers that are nearer the ink than 2:1. A
+// currency sign's upright stroke runs past the digits' top and below their baseline; no digit does.
+int tallestInkColumn(const QImage& picture, const QColor& panel, const QColor& ink, int top) {
+    const QImage shown = onPanel(picture, panel);
+    const QImage covered = picture.convertToFormat(QImage::Format_ARGB32);
+    int tallest = 0;
+    for (int x = 0; x < shown.width(); ++x) {
+        int run = 0;
+        for (int y = std::max(0, top); y < shown.height(); ++y) {
+            const bool inked = qAlpha(covered.pixel(x, y)) >= 128 && TrayInk::contrast(shown.pixelColor(x, y), ink) < 2;
+            run = inked ? run + 1 : 0;
+            tallest = std::max(tallest, run);
+        }
+    }
+    return tallest;
+}
+
+// At the sizes trays draw, a dollar sign drawn as small as a percent sign loses the stroke through
+// its S and "$412" reads "s412": the sign must stand taller than the digits beside it, its stroke
+// unbroken, on light and dark panels, known or not, at 22 and 24 px and at 1x and 2x.
+TEST(TrayMark, ACurrencySignStaysASignAtTheTraysSizes) {
+    struct Panel {
+        QColor colour;
+        bool known;
+    };
+    const Panel panels[] = {{lightPanel, true}, {darkPanel, true}, {lightPanel, false}, {darkPanel, false}};
+    for (const char* text : {"$412", "$42", "$4", "$96"}) {
+        for (const int side : {22, 24}) {
+            for (const double ratio : {1.0, 2.0}) {
+                for (const Panel& panel : panels) {
+                    const TrayInk ink =
+                        TrayInk::choose(std::nullopt, panel.known ? std::optional<QColor>(panel.colour) : std::nullopt);
+                    const TrayIcon icon{"creditcard", {text, std::nullopt}, std::nullopt, ink.ink,
+                                        "",           std::nullopt,         ink.plate};
+                    const QImage picture = StatusItemRenderer::trayImage(icon, QSize(side, side), ratio);
+                    const TrayIconLayout layout = TrayIconLayout::make(QSizeF(side, side), true, true, false);
+                    const int digits = static_cast<int>(layout.figure.height() * ratio);
+                    const int top = static_cast<int>((layout.figure.top() - 2) * ratio);
+                    EXPECT_GE(tallestInkColumn(picture, panel.colour, ink.ink, top), digits + ratio)
+                        << text << " at " << side << " px " << ratio << "x on " << panel.colour.name().toStdString()
+                        << (panel.known ? "" : " (unknown)");
+                }
+            }
+        }
+    }
+}
+
 TEST(TrayMark, TellsProvidersAndMoneyFromPercentApart) {
     const QColor ink(0x1c, 0x1c, 0x1c);
     const auto draw = [](const TrayIcon& icon) { return StatusItemRenderer::trayImage(icon, QSize(22, 22), 2); };
