@@ -274,8 +274,14 @@ NotifierPixmaps StatusNotifierItem::pixmaps() {
         for (const int side : pixmapSides) {
             QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::transparent);
+            // The large pictures are the small slots at twice the density: a host that draws one at
+            // its own, smaller size (Xfce scales the 48 px picture to 22) shows the small slot's
+            // layout, not a large slot's, whose figure is lowered to fit its width and comes out
+            // a few pixels high.
+            const double ratio = side >= 2 * pixmapSides[1] ? 2.0 : 1.0;
+            image.setDevicePixelRatio(ratio);
             QPainter painter(&image);
-            picture()(painter, QRectF(0, 0, side, side));
+            picture()(painter, QRectF(0, 0, side / ratio, side / ratio));
             painter.end();
             pixmaps_.push_back(NotifierPixmap::from(image));
         }

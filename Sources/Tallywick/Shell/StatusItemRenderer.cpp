@@ -318,9 +318,8 @@ struct FittedFigure {
     }
 };
 
-// A figure wider than its box is drawn lower first, never below the minimum, then narrower. At
-// `ratio` device pixels per pixel.
-FittedFigure fitFigure(const QString& text, const TrayIconLayout& layout, double ratio) {
+// A figure wider than its box is drawn lower first, never below the minimum, then narrower.
+FittedFigure fitFigure(const QString& text, const TrayIconLayout& layout) {
     FittedFigure fitted;
     fitted.runs = figureRuns(text);
     const QRectF box = layout.figure;
@@ -339,8 +338,9 @@ FittedFigure fitFigure(const QString& text, const TrayIconLayout& layout, double
     const double narrowest = money ? 0.55 : 0.6;
     fitted.squeeze = fitted.advance > box.width() ? std::max(narrowest, box.width() / fitted.advance) : 1.0;
     fitted.x = box.left() + (box.width() - fitted.advance * fitted.squeeze) / 2;
-    // A currency sign's upright stroke is under a pixel wide once narrowed: centred on a device
-    // pixel it inks that pixel, between two it only greys both.
+    // A currency sign's upright stroke is about a pixel wide once narrowed: centred on a pixel it
+    // inks that pixel, between two it only greys both. Pixels, not device pixels: a host that
+    // draws a 2x picture at half its size (Xfce) then finds it on a pixel too.
     const QFontMetricsF digitMetrics(fitted.font);
     double before = 0;
     for (const FigureRun& run : fitted.runs) {
@@ -348,8 +348,8 @@ FittedFigure fitFigure(const QString& text, const TrayIconLayout& layout, double
             QPainterPath sign;
             sign.addText(0, 0, fitted.font, run.text.left(1));
             const QRectF glyph = sign.boundingRect();
-            const double centre = (fitted.x + (before + glyph.center().x()) * fitted.squeeze) * ratio;
-            fitted.x += (std::floor(centre) + 0.5 - centre) / ratio;
+            const double centre = fitted.x + (before + glyph.center().x()) * fitted.squeeze;
+            fitted.x += std::floor(centre) + 0.5 - centre;
             // The sign's strokes above and below the digits read only where both show: a "$" whose
             // tail hangs below the slot's edge reads "S". Centred on the digits, it shows both.
             QPainterPath one;
@@ -367,11 +367,12 @@ FittedFigure fitFigure(const QString& text, const TrayIconLayout& layout, double
     return fitted;
 }
 
-// A currency sign at `origin`, its strokes no thinner than a tray symbol's: narrowed to fit the slot,
-// the upright stroke of a "$" is under a pixel wide and only greys the pixels it crosses. How thick
-// it is drawn is read where it stands alone, above the S; `scale` is device pixels per unit across.
+// A currency sign at `origin`, its strokes no thinner than a tray symbol's, in pixels: narrowed to
+// fit the slot, the upright stroke of a "$" is under a pixel wide and only greys the pixels it
+// crosses, also in a 2x picture a host draws at half its size. How thick it is drawn is read where
+// it stands alone, above the S; `squeeze` is the narrowing, `ratio` the device pixels per pixel.
 void drawCurrency(QPainter& painter, QPointF origin, const QFont& font, const QString& text, const QColor& colour,
-                  double scale) {
+                  double squeeze, double ratio) {
     QPainterPath sign;
     sign.addText(origin, font, text);
     const QRectF bounds = sign.boundingRect();
@@ -380,10 +381,10 @@ void drawCurrency(QPainter& painter, QPointF origin, const QFont& font, const QS
     const double upright = sign.intersected(above).boundingRect().width();
     painter.save();
     painter.setBrush(colour);
-    const double missing = symbolStroke - upright * scale;
+    const double missing = symbolStroke - upright * squeeze;
     if (upright > 0 && missing > 0) {
         // Widened by its outline, drawn in device pixels so the narrowing does not thin it again.
-        QPen outline(colour, missing);
+        QPen outline(colour, missing * ratio);
         outline.setCosmetic(true);
         outline.setJoinStyle(Qt::RoundJoin);
         painter.setPen(outline);
@@ -404,7 +405,7 @@ void drawContent(QPainter& painter, QSizeF slot, const TrayIcon& icon, double ra
     const QColor colour = icon.tint.value_or(icon.ink);
     const QString letter = QString::fromStdString(icon.monogram);
     const std::optional<FittedFigure> figure =
-        text.isEmpty() ? std::nullopt : std::optional<FittedFigure>(fitFigure(text, layout, ratio));
+        text.isEmpty() ? std::nullopt : std::optional<FittedFigure>(fitFigure(text, layout));
 
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
@@ -458,8 +459,8 @@ void drawContent(QPainter& painter, QSizeF slot, const TrayIcon& icon, double ra
         for (const FigureRun& run : figure->runs) {
             const QFont& runFont = run.sign ? small : figure->font;
             if (run.currency) {
-                drawCurrency(painter, QPointF(at, figure->signShift), runFont, run.text, colour,
-                             figure->squeeze * ratio);
+                drawCurrency(painter, QPointF(at, figure->signShift), runFont, run.text, colour, figure->squeeze,
+                             ratio);
             } else {
                 painter.setFont(runFont);
                 painter.drawText(QPointF(at, 0), run.text);

@@ -2,12 +2,15 @@
 // it, the plate that keeps a picture legible where the panel's colour is unknown (what a
 // StatusNotifierItem host composes onto its panel), the letters and discs that say whose an item
 // is, and what the tray publishes or shows of its colours.
+#include "AppKit/StatusNotifierItem.hpp"
 #include "AppKit/TrayColors.hpp"
 #include "Shell/StatusItemRenderer.hpp"
 #include "TallywickTests/Shell/TrayPixels.hpp"
 
+#include <QDBusConnection>
 #include <QImage>
 #include <QPainter>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -186,21 +189,47 @@ TEST(TrayInk, APlateKeepsSymbolAndFigureLegibleOnLightAndDarkPanels) {
 }
 
 // The longest unbroken run of strong ink down any one column of `picture`, as shown on `panel`,
-// from row `top` to the bottom: pixels the picture covers that are nearer the ink than 2:1. A
+// from row `top` to the bottom: pixels the picture covers that are nearer the ink than `near`. A
 // currency sign's upright stroke runs past the digits' top and below their baseline; no digit does.
-int tallestInkColumn(const QImage& picture, const QColor& panel, const QColor& ink, int top) {
+int tallestInkColumn(const QImage& picture, const QColor& panel, const QColor& ink, int top, double near = 2) {
     const QImage shown = onPanel(picture, panel);
     const QImage covered = picture.convertToFormat(QImage::Format_ARGB32);
     int tallest = 0;
     for (int x = 0; x < shown.width(); ++x) {
         int run = 0;
         for (int y = std::max(0, top); y < shown.height(); ++y) {
-            const bool inked = qAlpha(covered.pixel(x, y)) >= 128 && TrayInk::contrast(shown.pixelColor(x, y), ink) < 2;
+            const bool inked =
+                qAlpha(covered.pixel(x, y)) >= 128 && TrayInk::contrast(shown.pixelColor(x, y), ink) < near;
             run = inked ? run + 1 : 0;
             tallest = std::max(tallest, run);
         }
     }
     return tallest;
+}
+
+// The picture of a StatusNotifierItem host that draws our larger pictures at its own size: Xfce's
+// panel takes the 48 px one and scales it to 22.
+QImage hostScaled(const TrayIcon& icon, int offered, int shown) {
+    StatusNotifierItem item(QStringLiteral("tallywick-test"), 0, 1, QStringLiteral("tallywick-test-item"),
+                            QDBusConnection(QString()), nullptr);
+    item.setPicture(
+        [icon](QPainter& painter, const QRectF& slot) { StatusItemRenderer::drawTrayIcon(painter, slot, icon); },
+        icon.key());
+    for (const NotifierPixmap& pixmap : item.pixmaps()) {
+        if (pixmap.width == offered) {
+            QImage image(pixmap.width, pixmap.height, QImage::Format_ARGB32);
+            const auto* bytes = reinterpret_cast<const uchar*>(pixmap.bytes.constData());
+            for (int y = 0; y < image.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+                for (int x = 0; x < image.width(); ++x) {
+                    line[x] = qFromBigEndian<quint32>(bytes + 4 * (y * image.width() + x));
+                }
+            }
+            return image.scaled(shown, shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+    }
+    ADD_FAILURE() << "no " << offered << " px picture";
+    return {};
 }
 
 // At the sizes trays draw, a dollar sign drawn as small as a percent sign loses the stroke through
@@ -228,6 +257,23 @@ TEST(TrayMark, ACurrencySignStaysASignAtTheTraysSizes) {
                         << text << " at " << side << " px " << ratio << "x on " << panel.colour.name().toStdString()
                         << (panel.known ? "" : " (unknown)");
                 }
+            }
+        }
+        // A host that scales a larger picture down to 22 px shows the same: the 44 and 48 px pictures
+        // are the 22 and 24 px slots at 2x, not large slots whose figure was lowered to fit. Scaled
+        // from 48 the stroke falls between pixels as the host's scaling puts it: a greyer ink counts.
+        for (const int offered : {44, 48}) {
+            for (const Panel& panel : panels) {
+                const TrayInk ink =
+                    TrayInk::choose(std::nullopt, panel.known ? std::optional<QColor>(panel.colour) : std::nullopt);
+                const TrayIcon icon{"creditcard", {text, std::nullopt}, std::nullopt, ink.ink,
+                                    "",           std::nullopt,         ink.plate};
+                const TrayIconLayout layout = TrayIconLayout::make(QSizeF(22, 22), true, true, false);
+                const int top = static_cast<int>(layout.figure.top() - 3);
+                EXPECT_GE(tallestInkColumn(hostScaled(icon, offered, 22), panel.colour, ink.ink, top, 3),
+                          layout.figure.height() + 1)
+                    << text << " from " << offered << " px on " << panel.colour.name().toStdString()
+                    << (panel.known ? "" : " (unknown)");
             }
         }
     }
