@@ -11,7 +11,6 @@
 #include <QDBusMetaType>
 #include <QDBusVirtualObject>
 #include <QGuiApplication>
-#include <QKeySequence>
 #include <QTimer>
 
 #include <utility>
@@ -99,55 +98,6 @@ QString protocolLabel(const QString& text) {
         }
     }
     return label;
-}
-
-// The key's name as hosts parse it (X keysym names): "r", "comma", "F5".
-QString keyName(Qt::Key key) {
-    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) {
-        return QString(QChar(key)).toLower();
-    }
-    switch (key) {
-    case Qt::Key_Comma:
-        return QStringLiteral("comma");
-    case Qt::Key_Period:
-        return QStringLiteral("period");
-    case Qt::Key_Slash:
-        return QStringLiteral("slash");
-    case Qt::Key_Minus:
-        return QStringLiteral("minus");
-    case Qt::Key_Plus:
-        return QStringLiteral("plus");
-    case Qt::Key_Equal:
-        return QStringLiteral("equal");
-    case Qt::Key_Space:
-        return QStringLiteral("space");
-    default:
-        return QKeySequence(key).toString(QKeySequence::PortableText);
-    }
-}
-
-// The first chord of the shortcut as a list of key names, modifiers first (aas).
-QList<QStringList> protocolShortcut(const QKeySequence& sequence) {
-    if (sequence.isEmpty()) {
-        return {};
-    }
-    const QKeyCombination chord = sequence[0];
-    QStringList keys;
-    const Qt::KeyboardModifiers modifiers = chord.keyboardModifiers();
-    if (modifiers.testFlag(Qt::ControlModifier)) {
-        keys << QStringLiteral("Control");
-    }
-    if (modifiers.testFlag(Qt::AltModifier)) {
-        keys << QStringLiteral("Alt");
-    }
-    if (modifiers.testFlag(Qt::ShiftModifier)) {
-        keys << QStringLiteral("Shift");
-    }
-    if (modifiers.testFlag(Qt::MetaModifier)) {
-        keys << QStringLiteral("Super");
-    }
-    keys << keyName(chord.key());
-    return {keys};
 }
 
 QVariantMap only(const QVariantMap& all, const QStringList& names) {
@@ -433,9 +383,8 @@ QVariantMap DBusMenuExporter::properties(int id) const {
         properties.insert(QStringLiteral("toggle-type"), radio ? QStringLiteral("radio") : QStringLiteral("checkmark"));
         properties.insert(QStringLiteral("toggle-state"), row->isChecked() ? 1 : 0);
     }
-    if (const QList<QStringList> shortcut = protocolShortcut(row->shortcut()); !shortcut.isEmpty()) {
-        properties.insert(QStringLiteral("shortcut"), QVariant::fromValue(shortcut));
-    }
+    // No shortcut: the keys act only inside the program's own windows, never from the host's menu,
+    // and some hosts cannot read the property (each such row costs a critical line in their log).
     return properties;
 }
 
@@ -485,10 +434,9 @@ void DBusMenuExporter::sendChanges() {
     for (const int id : std::as_const(changed_)) {
         const QVariantMap now = properties(id);
         updated.push_back({id, now});
-        // A row that lost its shortcut or check mark says so, else the host keeps the old one.
+        // A row that lost its check mark says so, else the host keeps the old one.
         QStringList gone;
-        for (const QString& name :
-             {QStringLiteral("shortcut"), QStringLiteral("toggle-type"), QStringLiteral("toggle-state")}) {
+        for (const QString& name : {QStringLiteral("toggle-type"), QStringLiteral("toggle-state")}) {
             if (!now.contains(name)) {
                 gone.push_back(name);
             }

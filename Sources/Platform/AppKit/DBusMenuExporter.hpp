@@ -1,7 +1,8 @@
 // A flat menu of QActions offered over D-Bus as com.canonical.dbusmenu, the way StatusNotifierItem
 // hosts fetch an item's menu: they read the layout, show it themselves, and send back the row the
 // user chose. The actions stay the owner's; the exporter only reads them and triggers them, and
-// tells the host whenever one of them changes (text, enabled, check mark, shortcut).
+// tells the host whenever one of them changes (text, enabled, check mark). The rows' shortcuts stay
+// off the bus: they work only in the program's windows, so a host's menu does not show them.
 #pragma once
 
 #include <QAction>

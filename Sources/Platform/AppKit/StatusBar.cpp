@@ -204,6 +204,14 @@ void StatusItem::setLabel(const QString& text) {
     labelChanged();
 }
 
+void StatusItem::setTitle(const QString& text) {
+    if (text == title_) {
+        return;
+    }
+    title_ = text;
+    titleChanged();
+}
+
 void StatusItem::setMenu(const QList<QAction*>& actions) {
     menuChanged(actions);
 }

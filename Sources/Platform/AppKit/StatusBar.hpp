@@ -46,11 +46,14 @@ public:
     void setToolTip(const QString& text);
     // The text hosts that can show one put beside the icon.
     void setLabel(const QString& text);
+    // The item's name, where a host lists its items by name (to choose which to hide, say).
+    void setTitle(const QString& text);
     // The rows of the item's menu, for hosts that show an item's menu themselves. The actions stay
     // the caller's; the item follows their changes for as long as they live.
     void setMenu(const QList<QAction*>& actions);
     QString toolTip() const { return toolTip_; }
     QString label() const { return label_; }
+    QString title() const { return title_; }
 
     // Asks the status bar to hand the item to the host, after every item shown before it.
     void show();
@@ -75,6 +78,7 @@ protected:
     virtual void pictureChanged() = 0;
     virtual void toolTipChanged() = 0;
     virtual void labelChanged() {}
+    virtual void titleChanged() {}
     virtual void menuChanged(const QList<QAction*>&) {}
 
     const QString& id() const { return id_; }
@@ -90,6 +94,7 @@ private:
     QString pictureKey_;
     QString toolTip_;
     QString label_;
+    QString title_;
     bool visible_ = false;
     QPointer<StatusBar> bar_;
 };

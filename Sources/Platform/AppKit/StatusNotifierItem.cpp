@@ -150,7 +150,8 @@ private:
         return {
             {QStringLiteral("Category"), QStringLiteral("ApplicationStatus")},
             {QStringLiteral("Id"), item_.id()},
-            {QStringLiteral("Title"), QStringLiteral("Tallywick")},
+            // Hosts list their items by this name: an item nobody named is the program's.
+            {QStringLiteral("Title"), item_.title().isEmpty() ? QStringLiteral("Tallywick") : item_.title()},
             {QStringLiteral("Status"), QStringLiteral("Active")},
             {QStringLiteral("WindowId"), 0},
             {QStringLiteral("IconThemePath"), QString()},
@@ -273,8 +274,14 @@ NotifierPixmaps StatusNotifierItem::pixmaps() {
         for (const int side : pixmapSides) {
             QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::transparent);
+            // The large pictures are the small slots at twice the density: a host that draws one at
+            // its own, smaller size (Xfce scales the 48 px picture to 22) shows the small slot's
+            // layout, not a large slot's, whose figure is lowered to fit its width and comes out
+            // a few pixels high.
+            const double ratio = side >= 2 * pixmapSides[1] ? 2.0 : 1.0;
+            image.setDevicePixelRatio(ratio);
             QPainter painter(&image);
-            picture()(painter, QRectF(0, 0, side, side));
+            picture()(painter, QRectF(0, 0, side / ratio, side / ratio));
             painter.end();
             pixmaps_.push_back(NotifierPixmap::from(image));
         }
@@ -304,6 +311,10 @@ void StatusNotifierItem::toolTipChanged() {
 
 void StatusNotifierItem::menuChanged(const QList<QAction*>& actions) {
     menu_->setActions(actions);
+}
+
+void StatusNotifierItem::titleChanged() {
+    signal("NewTitle");
 }
 
 void StatusNotifierItem::labelChanged() {

@@ -53,7 +53,7 @@ public:
     static constexpr const char* objectPath = "/StatusNotifierItem";
     // Where the item's menu is served, on the item's own connection.
     static constexpr const char* menuPath = "/MenuBar";
-    // The slot sizes hosts use, at 1x and 2x.
+    // The slot sizes hosts use, at 1x and 2x: 44, 48 and 64 are the 22, 24 and 32 px slots at 2x.
     static constexpr int pixmapSides[] = {16, 22, 24, 32, 44, 48, 64};
 
     // `connection` is this item's own; the item closes it when it goes.
@@ -86,6 +86,7 @@ private:
     void pictureChanged() override;
     void toolTipChanged() override;
     void labelChanged() override;
+    void titleChanged() override;
     void menuChanged(const QList<QAction*>& actions) override;
     void signal(const char* name, const QVariantList& arguments = {});
     void propertiesRead();

@@ -228,6 +228,8 @@ void StatusItemController::drawMerged() {
     setImage(mergedItem_, symbol, title, figure, static_cast<int>(tint), tip,
              leader ? StatusItemPresentation::trayLabel(*leader, title) : title,
              leader && display.mergedIcon == DisplaySettings::MergedIcon::leader ? &leader->descriptor : nullptr);
+    // The merged item stands for every account: it is the program's.
+    mergedItem_->setTitle(QStringLiteral("Tallywick"));
 }
 
 void StatusItemController::drawAccount(StatusItem* item, const AccountState& state) {
@@ -239,6 +241,8 @@ void StatusItemController::drawAccount(StatusItem* item, const AccountState& sta
     const StatusItemPresentation::TrayTooltip tip = StatusItemPresentation::trayTooltip(state, now());
     setImage(item, state.statusSymbolName(), text, figure, static_cast<int>(tint), tip,
              StatusItemPresentation::trayLabel(state, figure.text), &state.descriptor);
+    // Named as its tooltip names it, so a host's list of items reads as the accounts.
+    item->setTitle(QString::fromStdString(StatusItemPresentation::accountName(state)));
 }
 
 void StatusItemController::readPanel() {

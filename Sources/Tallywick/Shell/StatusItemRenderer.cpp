@@ -13,6 +13,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 #include <QString>
 
 #include <algorithm>
@@ -81,12 +82,17 @@ double TrayInk::contrast(const QColor& a, const QColor& b) {
 TrayInk TrayInk::choose(std::optional<QColor> published, std::optional<QColor> panel) {
     static const QColor light(0xf5, 0xf5, 0xf5);
     static const QColor dark(0x1c, 0x1c, 0x1c);
+    const bool panelKnown = panel && panel->isValid();
     if (published && published->isValid()) {
         QColor ink = *published;
         ink.setAlpha(255);
-        return {ink, std::nullopt, panel};
+        // A tray may publish a colour that does not read on the panel it draws (its theme's
+        // foreground over a panel themed apart): the panel we measured decides then.
+        if (!panelKnown || contrast(ink, *panel) >= textContrast) {
+            return {ink, std::nullopt, panel};
+        }
     }
-    if (panel && panel->isValid()) {
+    if (panelKnown) {
         const bool lighter = contrast(light, *panel) >= contrast(dark, *panel);
         // Softened black and white where they reach text contrast; a mid-grey panel needs the pure ones.
         QColor ink = lighter ? light : dark;
@@ -223,10 +229,12 @@ TrayIconLayout TrayIconLayout::make(QSizeF slot, bool hasSymbol, bool hasText, b
 
 namespace {
 
-// The parts of a figure drawn smaller than its digits: currency signs and the percent sign, so
-// the digits keep their height in the slot's width and "$42" still reads apart from "42%".
-bool isSign(QChar c) {
-    return !c.isLetterOrNumber() && c != QLatin1Char('.') && c != QLatin1Char('-') && c != QLatin1Char(',');
+// The parts of a figure drawn smaller than its digits: the percent sign and other marks, so the
+// digits keep their height in the slot's width. A currency sign keeps the digits' size: smaller,
+// its stroke through the S thins to nothing at the tray's size and "$412" reads "s412".
+bool isSmallSign(QChar c) {
+    return !c.isLetterOrNumber() && c != QLatin1Char('.') && c != QLatin1Char('-') && c != QLatin1Char(',') &&
+           c.category() != QChar::Symbol_Currency;
 }
 
 constexpr double signScale = 0.72;
@@ -234,15 +242,17 @@ constexpr double symbolStroke = 1.25;
 
 struct FigureRun {
     QString text;
-    bool sign = false;
+    bool sign = false;     // drawn smaller
+    bool currency = false; // a currency sign, drawn at the digits' size
 };
 
 std::vector<FigureRun> figureRuns(const QString& text) {
     std::vector<FigureRun> runs;
     for (const QChar c : text) {
-        const bool sign = isSign(c);
-        if (runs.empty() || runs.back().sign != sign) {
-            runs.push_back({QString(), sign});
+        const bool sign = isSmallSign(c);
+        const bool currency = c.category() == QChar::Symbol_Currency;
+        if (runs.empty() || runs.back().sign != sign || runs.back().currency != currency) {
+            runs.push_back({QString(), sign, currency});
         }
         runs.back().text += c;
     }
@@ -297,8 +307,15 @@ struct FittedFigure {
     double squeeze = 1; // the horizontal scale that makes it fit
     double x = 0;       // its left edge
     double baseline = 0;
+    // How far a currency sign is moved down (up where negative) to stand centred on the digits, and
+    // how far it then reaches above their top and below their baseline.
+    double signShift = 0;
+    double signAbove = 0;
+    double signBelow = 0;
 
-    QRectF bounds() const { return QRectF(x, baseline - digits, advance * squeeze, digits); }
+    QRectF bounds() const {
+        return QRectF(x, baseline - digits - signAbove, advance * squeeze, digits + signAbove + signBelow);
+    }
 };
 
 // A figure wider than its box is drawn lower first, never below the minimum, then narrower.
@@ -315,11 +332,67 @@ FittedFigure fitFigure(const QString& text, const TrayIconLayout& layout) {
         fitted.font = figureFont(fitted.digits);
         fitted.advance = figureAdvance(fitted.runs, fitted.font);
     }
-    fitted.squeeze = fitted.advance > box.width() ? std::max(0.6, box.width() / fitted.advance) : 1.0;
+    // A full-size currency sign costs the digits a little more of their width ("$412" at 22 px).
+    const bool money =
+        std::any_of(fitted.runs.begin(), fitted.runs.end(), [](const FigureRun& run) { return run.currency; });
+    const double narrowest = money ? 0.55 : 0.6;
+    fitted.squeeze = fitted.advance > box.width() ? std::max(narrowest, box.width() / fitted.advance) : 1.0;
     fitted.x = box.left() + (box.width() - fitted.advance * fitted.squeeze) / 2;
+    // A currency sign's upright stroke is about a pixel wide once narrowed: centred on a pixel it
+    // inks that pixel, between two it only greys both. Pixels, not device pixels: a host that
+    // draws a 2x picture at half its size (Xfce) then finds it on a pixel too.
+    const QFontMetricsF digitMetrics(fitted.font);
+    double before = 0;
+    for (const FigureRun& run : fitted.runs) {
+        if (run.currency) {
+            QPainterPath sign;
+            sign.addText(0, 0, fitted.font, run.text.left(1));
+            const QRectF glyph = sign.boundingRect();
+            const double centre = fitted.x + (before + glyph.center().x()) * fitted.squeeze;
+            fitted.x += std::floor(centre) + 0.5 - centre;
+            // The sign's strokes above and below the digits read only where both show: a "$" whose
+            // tail hangs below the slot's edge reads "S". Centred on the digits, it shows both.
+            QPainterPath one;
+            one.addText(0, 0, fitted.font, QStringLiteral("1"));
+            const double digitTop = one.boundingRect().top();
+            fitted.signShift = (digitTop - glyph.top() - glyph.bottom()) / 2;
+            fitted.signAbove = std::max(0.0, digitTop - (glyph.top() + fitted.signShift));
+            fitted.signBelow = std::max(0.0, glyph.bottom() + fitted.signShift);
+            break;
+        }
+        before += (run.sign ? QFontMetricsF(signFont(fitted.font)) : digitMetrics).horizontalAdvance(run.text);
+    }
     // On the box's bottom beneath a symbol; centred in it when the figure stands alone.
     fitted.baseline = layout.symbol.isEmpty() ? std::round(box.center().y() + fitted.digits / 2) : box.bottom();
     return fitted;
+}
+
+// A currency sign at `origin`, its strokes no thinner than a tray symbol's, in pixels: narrowed to
+// fit the slot, the upright stroke of a "$" is under a pixel wide and only greys the pixels it
+// crosses, also in a 2x picture a host draws at half its size. How thick it is drawn is read where
+// it stands alone, above the S; `squeeze` is the narrowing, `ratio` the device pixels per pixel.
+void drawCurrency(QPainter& painter, QPointF origin, const QFont& font, const QString& text, const QColor& colour,
+                  double squeeze, double ratio) {
+    QPainterPath sign;
+    sign.addText(origin, font, text);
+    const QRectF bounds = sign.boundingRect();
+    QPainterPath above;
+    above.addRect(QRectF(bounds.left(), bounds.top(), bounds.width(), bounds.height() * 0.04));
+    const double upright = sign.intersected(above).boundingRect().width();
+    painter.save();
+    painter.setBrush(colour);
+    const double missing = symbolStroke - upright * squeeze;
+    if (upright > 0 && missing > 0) {
+        // Widened by its outline, drawn in device pixels so the narrowing does not thin it again.
+        QPen outline(colour, missing * ratio);
+        outline.setCosmetic(true);
+        outline.setJoinStyle(Qt::RoundJoin);
+        painter.setPen(outline);
+    } else {
+        painter.setPen(Qt::NoPen);
+    }
+    painter.drawPath(sign);
+    painter.restore();
 }
 
 // Everything of the slot in its own colours, into a painter already at the slot's origin.
@@ -385,8 +458,13 @@ void drawContent(QPainter& painter, QSizeF slot, const TrayIcon& icon, double ra
         double at = 0;
         for (const FigureRun& run : figure->runs) {
             const QFont& runFont = run.sign ? small : figure->font;
-            painter.setFont(runFont);
-            painter.drawText(QPointF(at, 0), run.text);
+            if (run.currency) {
+                drawCurrency(painter, QPointF(at, figure->signShift), runFont, run.text, colour, figure->squeeze,
+                             ratio);
+            } else {
+                painter.setFont(runFont);
+                painter.drawText(QPointF(at, 0), run.text);
+            }
             at += QFontMetricsF(runFont).horizontalAdvance(run.text);
         }
         painter.restore();

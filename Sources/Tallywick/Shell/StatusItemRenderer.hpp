@@ -39,10 +39,11 @@ struct TrayInk {
     // The panel's colour, where the tray published or showed it.
     std::optional<QColor> panel;
 
-    // The tray's own foreground where it publishes one; else, on a panel of a known colour, the
-    // light or dark ink that stands out more; else light ink on a dark plate, which reads on any
-    // panel and all but disappears into the dark ones most panels that hide their colour have
-    // (GNOME's top bar, dark themes everywhere).
+    // The tray's own foreground where it publishes one, unless it falls short of text contrast
+    // on the panel we measured; else, on a panel of a known colour, the light or dark ink that
+    // stands out more; else light ink on a dark plate, which reads on any panel and all but
+    // disappears into the dark ones most panels that hide their colour have (GNOME's top bar,
+    // dark themes everywhere).
     static TrayInk choose(std::optional<QColor> published, std::optional<QColor> panel);
 
     // `colour` with its lightness moved, hue kept, until it reaches `ratio` against the panel, or

@@ -1,5 +1,6 @@
-// The menu a StatusNotifierItem host fetches: each kind of row as the host reads it, and a change
-// of a row reaching the host as the protocol's signal, with what the row lost named as removed.
+// The menu a StatusNotifierItem host fetches: each kind of row as the host reads it (never with its
+// shortcut, which acts only in the program's windows), and a change of a row reaching the host as
+// the protocol's signal, with what the row lost named as removed.
 #include "AppKit/DBusMenuExporter.hpp"
 #include "TallywickTests/PrivateBus.hpp"
 
@@ -11,12 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <map>
 
 namespace tw {
 namespace {
-
-using Shortcut = QList<QStringList>;
 
 TEST(DBusMenu, DescribesEachRowAsHostsReadIt) {
     QObject owner;
@@ -51,10 +50,6 @@ TEST(DBusMenu, DescribesEachRowAsHostsReadIt) {
     pinned.insert({{QStringLiteral("toggle-type"), QStringLiteral("checkmark")}, {QStringLiteral("toggle-state"), 1}});
     QVariantMap daily = row(QStringLiteral("Daily"));
     daily.insert({{QStringLiteral("toggle-type"), QStringLiteral("radio")}, {QStringLiteral("toggle-state"), 0}});
-    QVariantMap settings = row(QStringLiteral("Settings…"));
-    settings.insert(
-        QStringLiteral("shortcut"),
-        QVariant::fromValue(Shortcut{{QStringLiteral("Control"), QStringLiteral("Shift"), QStringLiteral("comma")}}));
     const std::vector<QVariantMap> expected = {
         row(QStringLiteral("_Open my__file & more")),
         row(QStringLiteral("Later"), false),
@@ -63,17 +58,14 @@ TEST(DBusMenu, DescribesEachRowAsHostsReadIt) {
         // Qt counts a hidden action as disabled too.
         row(QStringLiteral("Hidden"), false, false),
         {{QStringLiteral("type"), QStringLiteral("separator")}, {QStringLiteral("visible"), true}},
-        settings,
+        // Its shortcut stays in the program's windows: the host's menu would offer keys that do nothing there.
+        row(QStringLiteral("Settings…")),
     };
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const QVariantMap got = menu.properties(static_cast<int>(i) + 1);
         EXPECT_EQ(got.keys(), expected[i].keys()) << "row " << i + 1;
         for (auto it = expected[i].begin(); it != expected[i].end(); ++it) {
-            if (it.key() == QLatin1String("shortcut")) {
-                EXPECT_EQ(got.value(it.key()).value<Shortcut>(), it->value<Shortcut>());
-            } else {
-                EXPECT_EQ(got.value(it.key()), *it) << "row " << i + 1 << " " << it.key().toStdString();
-            }
+            EXPECT_EQ(got.value(it.key()), *it) << "row " << i + 1 << " " << it.key().toStdString();
         }
     }
 
@@ -84,6 +76,12 @@ TEST(DBusMenu, DescribesEachRowAsHostsReadIt) {
     EXPECT_EQ(labels.children[1].properties, (QVariantMap{{QStringLiteral("label"), QStringLiteral("Later")}}));
     EXPECT_TRUE(labels.children[5].properties.isEmpty()) << "a separator has no label";
     EXPECT_TRUE(menu.properties(8).isEmpty());
+    for (const DBusMenuLayout& child : menu.layout(DBusMenuExporter::rootId, -1, {}).children) {
+        EXPECT_FALSE(child.properties.contains(QStringLiteral("shortcut"))) << "row " << child.id;
+    }
+    EXPECT_TRUE(
+        menu.layout(DBusMenuExporter::rootId, -1, {QStringLiteral("shortcut")}).children[6].properties.isEmpty())
+        << "asked for by name, still none";
 }
 
 // Listens for the menu's change signals on a connection of the test's own.
@@ -140,14 +138,22 @@ TEST(DBusMenu, TellsTheHostWhatChangedInOneSignalPerTurn) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1].value(QStringLiteral("enabled")), QVariant(false));
     EXPECT_EQ(rows[2].value(QStringLiteral("toggle-state")), QVariant(1));
-    std::optional<QStringList> refreshLost;
-    for (const DBusMenuItemKeys& keys : listener.removed.front()) {
-        if (keys.id == 1) {
-            refreshLost = keys.names;
+    for (const auto& [id, properties] : rows) {
+        EXPECT_FALSE(properties.contains(QStringLiteral("shortcut"))) << "row " << id;
+    }
+    // The check mark a row lost is named; a shortcut, never sent, is never taken back either.
+    pinned->setCheckable(false);
+    ASSERT_TRUE(test::waitFor([&] { return listener.updated.size() == 2; }));
+    std::map<int, QStringList> lost;
+    for (const DBusMenuItemKeysList& signal : listener.removed) {
+        for (const DBusMenuItemKeys& keys : signal) {
+            lost[keys.id] += keys.names;
         }
     }
-    ASSERT_TRUE(refreshLost.has_value());
-    EXPECT_TRUE(refreshLost->contains(QStringLiteral("shortcut"))) << "the host drops the old shortcut";
+    EXPECT_TRUE(lost[2].contains(QStringLiteral("toggle-state"))) << "the host drops the old check mark";
+    for (const auto& [id, names] : lost) {
+        EXPECT_FALSE(names.contains(QStringLiteral("shortcut"))) << "row " << id;
+    }
 
     // New rows: the host is told to fetch the layout again, at a newer revision.
     const uint before = menu.revision();

@@ -105,6 +105,14 @@ public:
         return start();
     }
 
+    // What the host has written to its error output since it started.
+    QString errors() {
+        if (host_) {
+            errors_ += QString::fromLocal8Bit(host_->readAllStandardError());
+        }
+        return errors_;
+    }
+
     // Whether the program is still there, and what it said when not.
     std::string problem() const {
         for (QProcess* p : {watcher_.get(), host_.get()}) {
@@ -137,6 +145,7 @@ private:
     }
 
     QString name_;
+    QString errors_;
     std::unique_ptr<QProcess> watcher_;
     std::unique_ptr<QProcess> host_;
 };
@@ -325,6 +334,10 @@ TEST(SniHost, RightClickShowsTheMenuAndItsRowsWork) {
              QStringLiteral("click"), QStringLiteral("1")});
     EXPECT_TRUE(untilTray([&] { return refreshes == 1; })) << "Refresh all did not run";
     bench.settle();
+    // Every item's menu was read and one shown: the host found nothing in them it could not take
+    // (a row's shortcut made gtk-sni-tray log two critical lines).
+    const QString errors = host.errors();
+    EXPECT_FALSE(errors.contains(QStringLiteral("Gtk-CRITICAL"))) << errors.toStdString();
 }
 
 // The real program on the sample set, with its own configuration folders.

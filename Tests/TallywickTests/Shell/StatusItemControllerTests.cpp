@@ -163,9 +163,13 @@ TEST(StatusItemController, TheTrayMenuIsTheDesignSystemsMenuAndItsActionsWork) {
     auto services = test::shellServices(bench, record, true);
     bool designed = false;
     int quits = 0;
-    services.popUpMenu = [&designed](QMenu& menu, QPoint) {
+    QStringList shortcuts;
+    services.popUpMenu = [&designed, &shortcuts](QMenu& menu, QPoint) {
         designed = dynamic_cast<Menu*>(&menu) != nullptr;
         for (QAction* action : menu.actions()) {
+            if (!action->shortcut().isEmpty()) {
+                shortcuts << action->shortcut().toString();
+            }
             if (action->text() == QStringLiteral("Quit Tallywick")) {
                 action->trigger();
             }
@@ -177,6 +181,8 @@ TEST(StatusItemController, TheTrayMenuIsTheDesignSystemsMenuAndItsActionsWork) {
     controller.statusItemClicked(controller.items().begin()->second, QSystemTrayIcon::Context, Qt::NoModifier);
     EXPECT_TRUE(designed);
     EXPECT_EQ(quits, 1) << "the menu shows the tray's own actions";
+    // The menu we draw ourselves still shows the keys the program's windows answer to.
+    EXPECT_EQ(shortcuts, (QStringList{QStringLiteral("Ctrl+R"), QStringLiteral("Ctrl+,"), QStringLiteral("Ctrl+Q")}));
 }
 
 TEST(StatusItemController, ALeftClickTogglesButNotRightAfterAClose) {

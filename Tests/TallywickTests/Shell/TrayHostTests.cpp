@@ -332,6 +332,65 @@ TEST(NotifierHost, RegistersTheItemsInConfigurationOrderAtEveryStart) {
     }
 }
 
+// Counts one item's NewTitle signals as a host hears them.
+class TitleListener : public QObject {
+    Q_OBJECT
+
+public:
+    int heard = 0;
+
+public Q_SLOTS:
+    void newTitle() { ++heard; }
+};
+
+// A host that lists items by their titles (to choose which to hide) lists the accounts by name,
+// and hears when a name changes; the merged item, which stands for them all, is the program's.
+TEST(NotifierHost, TitlesEachItemByItsAccountAndTheMergedOneByTheProgram) {
+    NotifierBench notifier;
+    if (!notifier.bus.isRunning()) {
+        GTEST_SKIP() << notifier.bus.problem().toStdString();
+    }
+    ModelBench bench;
+    ShellRecord record;
+    AppModel& model = test::threeAccounts(bench);
+    StatusItemController controller(model, notifier.services(bench, record));
+    controller.start();
+    ASSERT_TRUE(test::waitFor([&] { return notifier.watcher->items().size() == 3; }));
+    const auto titles = [&] {
+        std::set<QString> read;
+        for (const QString& service : notifier.watcher->items()) {
+            read.insert(itemProperty(notifier.host, service, QStringLiteral("Title")).toString());
+        }
+        return read;
+    };
+    EXPECT_EQ(titles(), (std::set<QString>{"A (Poe)", "B (Poe)", "C (Poe)"}));
+
+    // The first account renamed: its item's title follows and the host is told; a redraw that
+    // leaves the name as it is tells it nothing.
+    const QString first = notifier.watcher->items().back();
+    TitleListener listener;
+    ASSERT_TRUE(notifier.host.connect(
+        first.left(first.indexOf(QLatin1Char('/'))), QStringLiteral("/StatusNotifierItem"),
+        QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("NewTitle"), &listener, SLOT(newTitle())));
+    model.updateConfig([](AppConfig& c) { c.accounts[0].label = "Poe for the team"; });
+    bench.settle();
+    ASSERT_TRUE(test::waitFor([&] { return listener.heard == 1; }));
+    EXPECT_EQ(itemProperty(notifier.host, first, QStringLiteral("Title")).toString(),
+              QStringLiteral("Poe for the team"));
+    model.updateConfig([](AppConfig& c) { c.display.colorBySeverity = !c.display.colorBySeverity; });
+    bench.settle();
+    // A round trip to the bus daemon: a signal sent meanwhile has arrived by then.
+    ASSERT_TRUE(notifier.host.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listener.heard, 1);
+
+    model.updateConfig([](AppConfig& c) { c.display.mergeIcons = true; });
+    bench.settle();
+    ASSERT_TRUE(test::waitFor([&] { return notifier.watcher->items().size() == 4; }));
+    EXPECT_EQ(itemProperty(notifier.host, notifier.watcher->items().back(), QStringLiteral("Title")).toString(),
+              QStringLiteral("Tallywick"));
+}
+
 TEST(NotifierHost, HandsTheNextItemOverOnlyOnceTheHostHasThePrevious) {
     NotifierBench notifier;
     if (!notifier.bus.isRunning()) {
@@ -436,28 +495,24 @@ TEST(NotifierHost, ServesTheMenuAHostFetchesAndRunsItsRows) {
     }
     const QString service = notifier.watcher->items().front();
 
-    // The rows, as the right-click menu shows them, with their keys.
+    // The rows, as the right-click menu shows them, without keys: those act only in our windows.
     const DBusMenuLayout layout = fetchLayout(notifier.host, service);
     std::vector<QString> rows;
     std::map<QString, int> ids;
-    std::map<QString, QStringList> keys;
+    std::vector<QString> keyed;
     for (const DBusMenuLayout& row : layout.children) {
         const bool separator = row.properties.value(QStringLiteral("type")) == QStringLiteral("separator");
         const QString label =
             separator ? QStringLiteral("-") : row.properties.value(QStringLiteral("label")).toString();
         rows.push_back(label);
         ids[label] = row.id;
-        const QDBusArgument shortcut = row.properties.value(QStringLiteral("shortcut")).value<QDBusArgument>();
-        if (shortcut.currentType() != QDBusArgument::UnknownType) {
-            const QList<QStringList> chords = qdbus_cast<QList<QStringList>>(shortcut);
-            keys[label] = chords.value(0);
+        if (row.properties.contains(QStringLiteral("shortcut"))) {
+            keyed.push_back(label);
         }
     }
     EXPECT_EQ(rows, (std::vector<QString>{"Refresh all", "-", "Your Wrapped…", "Settings…", "Check for Updates…", "-",
                                           "Quit Tallywick"}));
-    EXPECT_EQ(keys, (std::map<QString, QStringList>{{"Refresh all", {"Control", "r"}},
-                                                    {"Settings…", {"Control", "comma"}},
-                                                    {"Quit Tallywick", {"Control", "q"}}}));
+    EXPECT_EQ(keyed, std::vector<QString>{}) << "rows sent with a shortcut";
 
     // Refresh all through the host: a refresh the user asked for starts.
     int refreshes = 0;
@@ -520,3 +575,5 @@ TEST(NotifierHost, ARebuildReplacesTheItemsAndTheHostForgetsTheOldOnes) {
 
 } // namespace
 } // namespace tw
+
+#include "TrayHostTests.moc"

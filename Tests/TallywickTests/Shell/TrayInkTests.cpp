@@ -2,12 +2,15 @@
 // it, the plate that keeps a picture legible where the panel's colour is unknown (what a
 // StatusNotifierItem host composes onto its panel), the letters and discs that say whose an item
 // is, and what the tray publishes or shows of its colours.
+#include "AppKit/StatusNotifierItem.hpp"
 #include "AppKit/TrayColors.hpp"
 #include "Shell/StatusItemRenderer.hpp"
 #include "TallywickTests/Shell/TrayPixels.hpp"
 
+#include <QDBusConnection>
 #include <QImage>
 #include <QPainter>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -45,21 +48,35 @@ TEST(TrayInk, ChoosesInkThatStandsOutOnThePanel) {
         std::optional<QColor> panel;
         bool light;
         bool plate;
+        bool publishedUsed;
     };
+    const QColor white(Qt::white);
     const Case cases[] = {
-        {"a dark panel", std::nullopt, darkPanel, true, false},
-        {"a light panel", std::nullopt, lightPanel, false, false},
-        {"a mid-grey panel", std::nullopt, QColor(0x80, 0x80, 0x80), false, false},
-        {"a saturated blue panel", std::nullopt, QColor(0x20, 0x40, 0xc0), true, false},
-        {"nothing known: light with a plate", std::nullopt, std::nullopt, true, true},
-        {"the tray's own foreground wins", QColor(0x10, 0x10, 0x10), darkPanel, false, false},
+        {"a dark panel", std::nullopt, darkPanel, true, false, false},
+        {"a light panel", std::nullopt, lightPanel, false, false, false},
+        {"a mid-grey panel", std::nullopt, QColor(0x80, 0x80, 0x80), false, false, false},
+        {"a saturated blue panel", std::nullopt, QColor(0x20, 0x40, 0xc0), true, false, false},
+        {"nothing known: light with a plate", std::nullopt, std::nullopt, true, true, false},
+        // The tray's own foreground where it reads on the panel we measured...
+        {"published, readable on the panel", QColor(0x10, 0x10, 0x10), lightPanel, false, false, true},
+        {"published, just readable (4.54:1)", QColor(0x76, 0x76, 0x76), white, false, false, true},
+        // ...and the measured panel's own ink where it does not.
+        {"published, the panel's own colour", darkPanel, darkPanel, true, false, false},
+        {"published, the light panel's own colour", lightPanel, lightPanel, false, false, false},
+        {"published, dark on a dark panel", QColor(0x10, 0x10, 0x10), darkPanel, true, false, false},
+        {"published, grey on a dark panel (4.12:1)", QColor(0x80, 0x80, 0x80), darkPanel, true, false, false},
+        {"published, just short (4.48:1)", QColor(0x77, 0x77, 0x77), white, false, false, false},
+        // Nothing measured to hold it against: the tray's word stands.
+        {"published, no panel measured", darkPanel, std::nullopt, false, false, true},
     };
     for (const Case& c : cases) {
         const TrayInk ink = TrayInk::choose(c.published, c.panel);
         EXPECT_EQ(TrayInk::luminance(ink.ink) > 0.5, c.light) << c.name;
         EXPECT_EQ(ink.plate.has_value(), c.plate) << c.name;
-        if (c.panel && !c.published) {
+        EXPECT_EQ(c.published && ink.ink.rgb() == c.published->rgb(), c.publishedUsed) << c.name;
+        if (c.panel) {
             EXPECT_GE(TrayInk::contrast(ink.ink, *c.panel), TrayInk::textContrast) << c.name;
+            EXPECT_EQ(ink.panel->rgb(), c.panel->rgb()) << c.name;
         }
         if (ink.plate) {
             EXPECT_GE(TrayInk::contrast(ink.ink, *ink.plate), 7) << c.name;
@@ -169,6 +186,97 @@ TEST(TrayInk, APlateKeepsSymbolAndFigureLegibleOnLightAndDarkPanels) {
     bare.plate.reset();
     const QImage picture = onPanel(StatusItemRenderer::trayImage(bare, QSize(22, 22), 1), lightPanel);
     EXPECT_LT(inkEdges(picture, lightPanel, bare.ink, TrayInk::graphicContrast, 0, 22), 3);
+}
+
+// The longest unbroken run of strong ink down any one column of `picture`, as shown on `panel`,
+// from row `top` to the bottom: pixels the picture covers that are nearer the ink than `near`. A
+// currency sign's upright stroke runs past the digits' top and below their baseline; no digit does.
+int tallestInkColumn(const QImage& picture, const QColor& panel, const QColor& ink, int top, double near = 2) {
+    const QImage shown = onPanel(picture, panel);
+    const QImage covered = picture.convertToFormat(QImage::Format_ARGB32);
+    int tallest = 0;
+    for (int x = 0; x < shown.width(); ++x) {
+        int run = 0;
+        for (int y = std::max(0, top); y < shown.height(); ++y) {
+            const bool inked =
+                qAlpha(covered.pixel(x, y)) >= 128 && TrayInk::contrast(shown.pixelColor(x, y), ink) < near;
+            run = inked ? run + 1 : 0;
+            tallest = std::max(tallest, run);
+        }
+    }
+    return tallest;
+}
+
+// The picture of a StatusNotifierItem host that draws our larger pictures at its own size: Xfce's
+// panel takes the 48 px one and scales it to 22.
+QImage hostScaled(const TrayIcon& icon, int offered, int shown) {
+    StatusNotifierItem item(QStringLiteral("tallywick-test"), 0, 1, QStringLiteral("tallywick-test-item"),
+                            QDBusConnection(QString()), nullptr);
+    item.setPicture(
+        [icon](QPainter& painter, const QRectF& slot) { StatusItemRenderer::drawTrayIcon(painter, slot, icon); },
+        icon.key());
+    for (const NotifierPixmap& pixmap : item.pixmaps()) {
+        if (pixmap.width == offered) {
+            QImage image(pixmap.width, pixmap.height, QImage::Format_ARGB32);
+            const auto* bytes = reinterpret_cast<const uchar*>(pixmap.bytes.constData());
+            for (int y = 0; y < image.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+                for (int x = 0; x < image.width(); ++x) {
+                    line[x] = qFromBigEndian<quint32>(bytes + 4 * (y * image.width() + x));
+                }
+            }
+            return image.scaled(shown, shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+    }
+    ADD_FAILURE() << "no " << offered << " px picture";
+    return {};
+}
+
+// At the sizes trays draw, a dollar sign drawn as small as a percent sign loses the stroke through
+// its S and "$412" reads "s412": the sign must stand taller than the digits beside it, its stroke
+// unbroken, on light and dark panels, known or not, at 22 and 24 px and at 1x and 2x.
+TEST(TrayMark, ACurrencySignStaysASignAtTheTraysSizes) {
+    struct Panel {
+        QColor colour;
+        bool known;
+    };
+    const Panel panels[] = {{lightPanel, true}, {darkPanel, true}, {lightPanel, false}, {darkPanel, false}};
+    for (const char* text : {"$412", "$42", "$4", "$96"}) {
+        for (const int side : {22, 24}) {
+            for (const double ratio : {1.0, 2.0}) {
+                for (const Panel& panel : panels) {
+                    const TrayInk ink =
+                        TrayInk::choose(std::nullopt, panel.known ? std::optional<QColor>(panel.colour) : std::nullopt);
+                    const TrayIcon icon{"creditcard", {text, std::nullopt}, std::nullopt, ink.ink,
+                                        "",           std::nullopt,         ink.plate};
+                    const QImage picture = StatusItemRenderer::trayImage(icon, QSize(side, side), ratio);
+                    const TrayIconLayout layout = TrayIconLayout::make(QSizeF(side, side), true, true, false);
+                    const int digits = static_cast<int>(layout.figure.height() * ratio);
+                    const int top = static_cast<int>((layout.figure.top() - 2) * ratio);
+                    EXPECT_GE(tallestInkColumn(picture, panel.colour, ink.ink, top), digits + ratio)
+                        << text << " at " << side << " px " << ratio << "x on " << panel.colour.name().toStdString()
+                        << (panel.known ? "" : " (unknown)");
+                }
+            }
+        }
+        // A host that scales a larger picture down to 22 px shows the same: the 44 and 48 px pictures
+        // are the 22 and 24 px slots at 2x, not large slots whose figure was lowered to fit. Scaled
+        // from 48 the stroke falls between pixels as the host's scaling puts it: a greyer ink counts.
+        for (const int offered : {44, 48}) {
+            for (const Panel& panel : panels) {
+                const TrayInk ink =
+                    TrayInk::choose(std::nullopt, panel.known ? std::optional<QColor>(panel.colour) : std::nullopt);
+                const TrayIcon icon{"creditcard", {text, std::nullopt}, std::nullopt, ink.ink,
+                                    "",           std::nullopt,         ink.plate};
+                const TrayIconLayout layout = TrayIconLayout::make(QSizeF(22, 22), true, true, false);
+                const int top = static_cast<int>(layout.figure.top() - 3);
+                EXPECT_GE(tallestInkColumn(hostScaled(icon, offered, 22), panel.colour, ink.ink, top, 3),
+                          layout.figure.height() + 1)
+                    << text << " from " << offered << " px on " << panel.colour.name().toStdString()
+                    << (panel.known ? "" : " (unknown)");
+            }
+        }
+    }
 }
 
 TEST(TrayMark, TellsProvidersAndMoneyFromPercentApart) {

@@ -342,18 +342,61 @@ std::string StatusItemPresentation::monogram(std::string_view name) {
 }
 
 std::string StatusItemPresentation::markLetter(const ProviderDescriptorSummary& descriptor) {
-    static const std::map<std::string, int, std::less<>> uses = [] {
-        std::map<std::string, int, std::less<>> counts;
+    // Symbols that read alike at the tray's size count as one: both of these are code brackets.
+    const auto look = [](std::string_view symbol) -> std::string_view {
+        return symbol == "curlybraces" ? "chevron.left.forwardslash.chevron.right" : symbol;
+    };
+    // For each look two or more providers of the manifest share, each provider's letter: its first
+    // one, or where a provider before it has that, the first of its other capitals, initials of its
+    // other words and consonants that none before it has ("ChatGPT Codex" after "Claude Code": G).
+    static const std::map<std::string, std::map<std::string, std::string>, std::less<>> shared = [&look] {
+        std::map<std::string, std::vector<std::string>, std::less<>> byLook;
         for (const ProviderDescriptor& provider : ProviderManifest::all()) {
-            ++counts[provider.symbolName];
+            if (!provider.symbolName.empty()) {
+                byLook[std::string(look(provider.symbolName))].push_back(provider.displayName);
+            }
         }
-        return counts;
+        std::map<std::string, std::map<std::string, std::string>, std::less<>> letters;
+        for (const auto& [key, names] : byLook) {
+            if (names.size() < 2) {
+                continue;
+            }
+            std::vector<std::string> taken;
+            for (const std::string& name : names) {
+                std::vector<std::string> choices{monogram(name)};
+                for (std::size_t i = 1; i < name.size(); ++i) {
+                    if (name[i] >= 'A' && name[i] <= 'Z') {
+                        choices.push_back(std::string(1, name[i]));
+                    }
+                }
+                for (std::size_t space = name.find(' '); space != std::string::npos;
+                     space = name.find(' ', space + 1)) {
+                    choices.push_back(monogram(std::string_view(name).substr(space + 1)));
+                }
+                for (std::size_t i = 1; i < name.size(); ++i) {
+                    const char c = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a') : name[i];
+                    if (c >= 'a' && c <= 'z' && std::string_view("aeiou").find(c) == std::string_view::npos) {
+                        choices.push_back(std::string(1, static_cast<char>(c - 'a' + 'A')));
+                    }
+                }
+                const auto free = std::find_if(choices.begin(), choices.end(), [&taken](const std::string& letter) {
+                    return !letter.empty() && std::find(taken.begin(), taken.end(), letter) == taken.end();
+                });
+                letters[key][name] = free != choices.end() ? *free : choices.front();
+                taken.push_back(letters[key][name]);
+            }
+        }
+        return letters;
     }();
-    const auto found = uses.find(descriptor.symbolName);
-    if (!descriptor.symbolName.empty() && (found == uses.end() || found->second < 2)) {
+    if (descriptor.symbolName.empty()) {
+        return monogram(descriptor.displayName);
+    }
+    const auto group = shared.find(look(descriptor.symbolName));
+    if (group == shared.end()) {
         return {};
     }
-    return monogram(descriptor.displayName);
+    const auto own = group->second.find(descriptor.displayName);
+    return own != group->second.end() ? own->second : monogram(descriptor.displayName);
 }
 
 std::pair<int, int> ContextMenuPlacement::origin(const std::optional<ContextMenuRect>& item, int pointerX, int pointerY,

@@ -97,8 +97,9 @@ struct StatusItemPresentation {
     // The first letter of `name`, upper-cased.
     static std::string monogram(std::string_view name);
     // The letter that tells the provider's item apart where its symbol does not: for a provider
-    // without a symbol, and for one whose symbol other providers of the manifest share (the
-    // registrars' globe). Empty where the symbol is the provider's own.
+    // without a symbol, and for one whose symbol, or one that reads alike, other providers of the
+    // manifest share (the registrars' globe, the code brackets); letters differ within a share.
+    // Empty where the symbol is the provider's own.
     static std::string markLetter(const ProviderDescriptorSummary& descriptor);
 };
 

@@ -1,10 +1,13 @@
 // The tray items' layout key, texts, symbols, tints and tooltips for the states the model publishes.
 #include "Support/Popover/StatusItemPresentation.hpp"
 
+#include "Foundation/RawEnum.hpp"
+#include "Providers/ProviderManifest.hpp"
 #include "Support/Model/Formatting.hpp"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -410,6 +413,59 @@ TEST(StatusItemMark, LettersOnlyTheProvidersTheirSymbolDoesNotTellApart) {
     EXPECT_EQ(StatusItemPresentation::markLetter(registrar), "N") << "the registrars share the globe";
     EXPECT_EQ(StatusItemPresentation::monogram("  \u00E9lan"), "\u00C9");
     EXPECT_EQ(StatusItemPresentation::monogram(""), "");
+}
+
+// In a row of items the letter is all that tells apart providers whose symbols read alike, so no
+// two of them may share one.
+TEST(StatusItemMark, ProvidersWhoseSymbolsReadAlikeEachGetALetterOfTheirOwn) {
+    const auto letter = [](ProviderID id) {
+        return StatusItemPresentation::markLetter(ProviderDescriptorSummary(*ProviderManifest::descriptor(id)));
+    };
+    struct Case {
+        ProviderID id;
+        const char* letter;
+    };
+    const Case cases[] = {
+        // Two pairs of code brackets: the first keeps its initial, the second ("ChatGPT Codex") takes
+        // its next capital.
+        {ProviderID::claudeCode, "C"},
+        {ProviderID::codex, "G"},
+        // Six providers share the people symbol; "Mixpanel" after "Mailchimp" has no other capital: a consonant.
+        {ProviderID::mailchimp, "M"},
+        {ProviderID::mixpanel, "X"},
+        // The registrars under one globe, each by its initial as before.
+        {ProviderID::cloudflareRegistrar, "C"},
+        {ProviderID::godaddy, "G"},
+        {ProviderID::vercelDomains, "V"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(letter(c.id), c.letter) << rawValue(c.id);
+    }
+
+    // Across the whole manifest: within every group of look-alike symbols, letters present and distinct.
+    const auto look = [](const std::string& symbol) {
+        return symbol == "curlybraces" ? std::string("chevron.left.forwardslash.chevron.right") : symbol;
+    };
+    std::map<std::string, std::vector<const ProviderDescriptor*>> groups;
+    for (const ProviderDescriptor& provider : ProviderManifest::all()) {
+        if (!provider.symbolName.empty()) {
+            groups[look(provider.symbolName)].push_back(&provider);
+        }
+    }
+    for (const auto& [symbol, providers] : groups) {
+        std::map<std::string, std::string> seen;
+        for (const ProviderDescriptor* provider : providers) {
+            const std::string mark = letter(provider->id);
+            if (providers.size() == 1) {
+                EXPECT_EQ(mark, "") << provider->displayName << ": its symbol is its own";
+                continue;
+            }
+            EXPECT_EQ(mark.size(), 1u) << provider->displayName;
+            const auto [other, fresh] = seen.emplace(mark, provider->displayName);
+            EXPECT_TRUE(fresh) << provider->displayName << " and " << other->second << " both read " << mark
+                               << " beside " << symbol;
+        }
+    }
 }
 
 TEST(ContextMenuPlacement, OpensBelowAKnownItemElseAtThePointer) {
