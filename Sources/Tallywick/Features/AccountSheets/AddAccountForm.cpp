@@ -82,12 +82,15 @@ void AddAccountForm::changeProvider(ProviderID id, const Catalogue& catalogue) {
 }
 
 bool AddAccountForm::canSubmit(const Catalogue& catalogue) const {
-    if (Text::trimmedWhitespaces(label).empty()) {
-        return false;
-    }
-    const ProviderDescriptor* found = descriptor(providerID, catalogue);
-    return found && found->credentialKind.isSatisfied(secret, secondarySecret) &&
-           AccountSettings::areUsable(AccountSettings::ownFields(*found), settings);
+    return descriptor(providerID, catalogue) && reasons(catalogue).empty();
+}
+
+std::vector<FormReason> AddAccountForm::reasons(const Catalogue& catalogue) const {
+    return FormReasons::forAdd(label, descriptor(providerID, catalogue), secret, secondarySecret, settings);
+}
+
+bool AddAccountForm::canTest(const Catalogue& catalogue) const {
+    return canSubmit(catalogue) && !FormReasons::testNeverReads(descriptor(providerID, catalogue));
 }
 
 std::optional<AddAccountForm::Arguments> AddAccountForm::arguments(const Catalogue& catalogue) const {

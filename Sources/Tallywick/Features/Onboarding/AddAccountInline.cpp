@@ -10,6 +10,7 @@
 #include "DesignSystem/TokenLabel.hpp"
 #include "DesignSystem/Tokens.hpp"
 #include "Features/AccountSheets/CredentialBlock.hpp"
+#include "Features/AccountSheets/SheetParts.hpp"
 #include "Features/Onboarding/AddAccountInlineRules.hpp"
 #include "Features/Onboarding/OnboardingButton.hpp"
 #include "Foundation/RawEnum.hpp"
@@ -134,7 +135,7 @@ AddAccountInline::AddAccountInline(AppModel& model, std::optional<LedgerSide> si
             updateButton();
         }
     });
-    stack->addWidget(new LabelledField("Label", std::nullopt, label_));
+    stack->addWidget(new LabelledField("Label", std::nullopt, detail::withReasonLine(label_, labelReason_)));
 
     credentialSlot_ = new QVBoxLayout;
     credentialSlot_->setContentsMargins(0, 0, 0, 0);
@@ -274,7 +275,14 @@ void AddAccountInline::showError() {
 }
 
 void AddAccountInline::updateButton() {
-    add_->setEnabled(!state_->busy && Rules::canSubmit(state_->form, lookUp(state_->form.providerID)));
+    const ProviderDescriptor* descriptor = lookUp(state_->form.providerID);
+    add_->setEnabled(!state_->busy && Rules::canSubmit(state_->form, descriptor));
+    // Whatever holds the button back is said beside its input.
+    const std::vector<detail::FormReason> reasons = Rules::reasons(state_->form, descriptor);
+    detail::showReason(*labelReason_, detail::FormReasons::at(reasons, detail::FormReason::Place::label));
+    if (block_) {
+        block_->setReasons(reasons);
+    }
 }
 
 void AddAccountInline::submit() {
