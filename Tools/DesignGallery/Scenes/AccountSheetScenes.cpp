@@ -110,15 +110,19 @@ void reasonSheets(SceneList& list) {
     list.add(
         "AddAccountSheet", "storeAddressNeeded",
         [] {
-            return addSheet(ProviderID::woocommerce,
-                            [](AddAccountSheet& sheet) { typeStore(*sheet.credentialBlock(), ""); });
+            return addSheet(ProviderID::woocommerce, [](AddAccountSheet& sheet) {
+                typeStore(*sheet.credentialBlock(), "");
+                sheet.revealFirstReason();
+            });
         },
         440);
     list.add(
         "AddAccountSheet", "storeAddressNotAHost",
         [] {
-            return addSheet(ProviderID::woocommerce,
-                            [](AddAccountSheet& sheet) { typeStore(*sheet.credentialBlock(), "not a host"); });
+            return addSheet(ProviderID::woocommerce, [](AddAccountSheet& sheet) {
+                typeStore(*sheet.credentialBlock(), "not a host");
+                sheet.revealFirstReason();
+            });
         },
         440);
     list.add(
@@ -264,6 +268,7 @@ void storeEditSheets(SceneList& list) {
         [] {
             return editSheet(storeState(), [](EditAccountSheet& sheet, AppModel&) {
                 static_cast<QLineEdit*>(sheet.settingInput("store"))->setText(QStringLiteral("shop"));
+                sheet.revealFirstReason();
             });
         },
         460);
@@ -273,6 +278,7 @@ void storeEditSheets(SceneList& list) {
         [] {
             return editSheet(storeState(), [](EditAccountSheet& sheet, AppModel&) {
                 static_cast<QLineEdit*>(sheet.settingInput("store"))->clear();
+                sheet.revealFirstReason();
             });
         },
         460);
@@ -281,6 +287,7 @@ void storeEditSheets(SceneList& list) {
         [] {
             return editSheet(shopState(), [](EditAccountSheet& sheet, AppModel&) {
                 sheet.secondInput()->setText(QStringLiteral("my-shop"));
+                sheet.revealFirstReason();
             });
         },
         460);

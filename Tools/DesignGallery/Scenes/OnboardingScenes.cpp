@@ -97,6 +97,7 @@ void addOnboardingScenes(SceneList& list) {
                     block->input(false)->setText(QStringLiteral("ck_5f0c2a7d91e84b3c"));
                     block->input(true)->setText(QStringLiteral("cs_81d9b0e3a6f24c57"));
                 }
+                form->revealFirstReason();
             }
             return view;
         },
@@ -111,6 +112,7 @@ void addOnboardingScenes(SceneList& list) {
                     block->input(false)->setText(QStringLiteral("shpat_0f3e9a2b7c1d"));
                     block->input(true)->setText(QStringLiteral("my-shop"));
                 }
+                form->revealFirstReason();
             }
             return view;
         },
@@ -124,6 +126,7 @@ void addOnboardingScenes(SceneList& list) {
                 if (CredentialBlock* block = form->credentialBlock()) {
                     block->input(false)->setText(QStringLiteral("4f1c9b2e7a0d4e6f8b3c5d7e9f1a2b3c"));
                 }
+                form->revealFirstReason();
             }
             return view;
         },

@@ -170,8 +170,17 @@ std::vector<AddAccountForm::Field> AddAccountForm::fields(const ProviderDescript
                            keyPage(descriptor, primary), linkable(setupGuideURL(descriptor.id))});
     if (showsSecondField(kind)) {
         const CredentialField second = *kind.secondaryField();
-        fields.push_back(Field{second, Field::Binding::secondarySecret, fieldTitle(kind, second, true),
-                               !kind.secondaryIsPublic(), linkable(second.obtainURL), std::nullopt});
+        std::string title = fieldTitle(kind, second, true);
+        // A second value that is the account's own address is that setting, and titled as it is.
+        if (const std::optional<std::string> hostKey = AccountSettings::secondInputKey(descriptor)) {
+            for (const SettingField& setting : descriptor.settings) {
+                if (setting.key == *hostKey) {
+                    title = AccountSettings::shownTitle(setting);
+                }
+            }
+        }
+        fields.push_back(Field{second, Field::Binding::secondarySecret, std::move(title), !kind.secondaryIsPublic(),
+                               linkable(second.obtainURL), std::nullopt});
     }
     return fields;
 }

@@ -60,6 +60,9 @@ public:
     // Shows a test result as if a test had just ended (previews).
     void showTestResult(const AppModel::ConnectionTest& result);
 
+    // Scrolls the body to the first reason that holds a button back (previews).
+    void revealFirstReason() { detail::revealFirstReason(frame_.scroll); }
+
     void selectProvider(ProviderID id);
     void test();
     void submit();

@@ -323,6 +323,13 @@ void EditAccountSheet::refresh() {
         }
     }
     detail::showReason(*labelReason_, detail::FormReasons::at(reasons, detail::FormReason::Place::label));
+    // Also on the buttons themselves, for a reason scrolled out of view.
+    const std::vector<detail::FormReason> saveReasons = form_.saveReasons(descriptor_);
+    saveButton_->setToolTip(saveReasons.empty() ? QString() : qtText(saveReasons.front().text));
+    if (const std::vector<detail::FormReason> testReasons = form_.testReasons(descriptor_);
+        !neverReads && !testReasons.empty()) {
+        testButton_->setToolTip(qtText(testReasons.front().text));
+    }
     for (SettingsBlock* block : {requiredSettings_, advancedSettings_}) {
         if (block) {
             block->setReasons(reasons);

@@ -74,6 +74,9 @@ public:
     // Shows a test outcome as if a test had just ended (previews).
     void showOutcome(std::optional<FetchOutcome> outcome);
 
+    // Scrolls the body to the first reason that holds a button back (previews).
+    void revealFirstReason() { detail::revealFirstReason(frame_.scroll); }
+
     void test();
     void save();
 

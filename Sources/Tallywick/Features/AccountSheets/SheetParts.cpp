@@ -75,8 +75,16 @@ void SymbolLine::paintSymbol() {
     icon_->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
 }
 
+namespace {
+
+// Marks the lines that carry a reason, among the other symbol lines of a form.
+constexpr const char* reasonProperty = "formReason";
+
+} // namespace
+
 SymbolLine* reasonLine() {
     auto* line = new SymbolLine("exclamationmark.circle", QColor());
+    line->setProperty(reasonProperty, true);
     line->hide();
     return line;
 }
@@ -214,6 +222,20 @@ private:
 
 } // namespace
 
+void revealFirstReason(QScrollArea* area) {
+    QMetaObject::invokeMethod(
+        area,
+        [area] {
+            for (SymbolLine* line : area->widget()->findChildren<SymbolLine*>()) {
+                if (line->isVisibleTo(area->widget()) && line->property(reasonProperty).toBool()) {
+                    area->ensureWidgetVisible(line);
+                    return;
+                }
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 SheetFrame scrollingSheetLayout(QWidget* sheet, double width, double padding, double spacing) {
     auto* outer = new QVBoxLayout(sheet);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -242,6 +264,7 @@ SheetFrame scrollingSheetLayout(QWidget* sheet, double width, double padding, do
     frame.footer->setContentsMargins(edge, 0, edge, 0);
     frame.footer->setSpacing(static_cast<int>(Tokens::Space::tight));
     layout->addLayout(frame.footer);
+    frame.around = 2 * edge + layout->spacing();
     outer->addWidget(new GlassSurface(VisualEffectMaterial::windowBackground, 0, body));
     new ScrollingFit(sheet, frame);
     return frame;
@@ -257,24 +280,24 @@ int sheetHeight(int wanted, std::optional<int> screenRoom) {
 
 void fitScrollingSheet(QWidget* sheet, const SheetFrame& frame) {
     QWidget* content = frame.scroll->widget();
-    QLayout* outer = sheet->layout();
-    if (!content || !outer) {
+    if (!content || !content->layout()) {
         return;
     }
     sheet->ensurePolished();
     content->ensurePolished();
-    const int width = sheet->width();
+    QLayout* column = content->layout();
+    column->activate();
+    // Measured at the width the content is drawn at, beside the scroll bar should it need one.
+    const int width = sheet->width() - frame.scroll->verticalScrollBar()->sizeHint().width();
     const int contentHeight =
-        content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
-    // Everything around the scroll area (padding, footer, spacing) at its own size.
-    const QSize scrollHint = frame.scroll->sizeHint();
-    const int chrome = std::max(0, outer->totalSizeHint().height() - scrollHint.height());
+        column->hasHeightForWidth() ? column->totalHeightForWidth(width) : column->totalSizeHint().height();
+    const int chrome = frame.around + frame.footer->totalSizeHint().height();
+    // A sheet shown as its own window keeps within its screen; one placed in a preview does not.
     std::optional<int> room;
-    if (const QScreen* screen = sheet->screen()) {
+    if (const QScreen* screen = sheet->screen(); screen && sheet->isWindow()) {
         room = screen->availableGeometry().height();
     }
-    const int height = sheetHeight(contentHeight + chrome, room);
-    sheet->setFixedHeight(height);
+    sheet->setFixedHeight(sheetHeight(contentHeight + chrome, room));
 }
 
 void fitToContent(QWidget* sheet) {

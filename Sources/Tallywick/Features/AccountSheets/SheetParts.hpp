@@ -88,7 +88,12 @@ struct SheetFrame {
     QScrollArea* scroll = nullptr;
     QVBoxLayout* content = nullptr;
     QVBoxLayout* footer = nullptr;
+    // The room around the scroll area: the padding above and below and the gap to the footer.
+    int around = 0;
 };
+// Scrolls `area` to the first reason line in view under it, once the body is laid out (previews, and
+// a form whose held-back button is clicked or pressed from afar).
+void revealFirstReason(QScrollArea* area);
 SheetFrame scrollingSheetLayout(QWidget* sheet, double width, double padding, double spacing);
 // Sets the sheet's height for its content as it is now: called when the sheet is built and when its
 // set of inputs changes (another provider, "Advanced" opened), never for answers or reason lines.

@@ -274,11 +274,17 @@ void AddAccountInline::showError() {
     error_->setText(qt(text.value_or("")));
 }
 
+void AddAccountInline::revealFirstReason() {
+    detail::revealFirstReason(scroll_);
+}
+
 void AddAccountInline::updateButton() {
     const ProviderDescriptor* descriptor = lookUp(state_->form.providerID);
     add_->setEnabled(!state_->busy && Rules::canSubmit(state_->form, descriptor));
     // Whatever holds the button back is said beside its input.
     const std::vector<detail::FormReason> reasons = Rules::reasons(state_->form, descriptor);
+    // Also on the button itself, for a reason scrolled out of view.
+    add_->setToolTip(reasons.empty() ? QString() : qt(reasons.front().text));
     detail::showReason(*labelReason_, detail::FormReasons::at(reasons, detail::FormReason::Place::label));
     if (block_) {
         block_->setReasons(reasons);

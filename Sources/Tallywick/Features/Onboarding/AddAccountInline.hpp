@@ -61,6 +61,8 @@ public:
     QPushButton* addButton() const { return add_; }
     // The line under the label that says why it holds "Add account" back.
     detail::SymbolLine* labelReason() const { return labelReason_; }
+    // Scrolls the form to the first reason that holds "Add account" back (previews).
+    void revealFirstReason();
 
 private:
     struct State;
