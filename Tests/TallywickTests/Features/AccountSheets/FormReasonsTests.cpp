@@ -365,6 +365,12 @@ TEST(AccountForms, aListedOnlyProvidersTestIsHeldBackWithTheCoverageSentenceAsIt
     sheet.showTestResult(AppModel::ConnectionTest::failure("Anything"));
     EXPECT_EQ(sheet.resultLine()->symbol(), "exclamationmark.circle");
     EXPECT_EQ(sheet.resultLine()->text(), qt(ProviderCoverage::listedOnlyNote));
+
+    // The edit sheet of such an account says the same on its button, which stays disabled.
+    Edited edited(listed->id, {});
+    EXPECT_FALSE(edited.sheet->testButton()->isEnabled());
+    EXPECT_EQ(edited.sheet->testButton()->toolTip(), qt(ProviderCoverage::listedOnlyNote));
+    EXPECT_TRUE(edited.sheet->saveButton()->isEnabled());
 }
 
 } // namespace
