@@ -194,8 +194,11 @@ void AddAccountSheet::refresh() {
     primaryButton_->setEnabled(idle && form_.canSubmit(catalogue_));
 
     const std::vector<detail::FormReason> reasons = form_.reasons(catalogue_);
-    // Also on the button itself, for a reason scrolled out of view.
+    // Also on the buttons themselves, for a reason scrolled out of view.
     primaryButton_->setToolTip(reasons.empty() ? QString() : qtText(reasons.front().text));
+    if (!neverReads && !reasons.empty()) {
+        testButton_->setToolTip(qtText(reasons.front().text));
+    }
     detail::showReason(*labelReason_, detail::FormReasons::at(reasons, detail::FormReason::Place::label));
     if (block_) {
         block_->setReasons(reasons);
