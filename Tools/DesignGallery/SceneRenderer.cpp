@@ -38,7 +38,7 @@ private:
 
 } // namespace
 
-bool SceneRenderer::render(const Scene& scene, Appearance appearance, const QString& directory) {
+bool SceneRenderer::render(const Scene& scene, Appearance appearance, const QString& directory, double scale) {
     QApplication::setPalette(paletteFor(appearance));
     auto stage = std::make_unique<Stage>(scene.backdrop);
     stage->setAttribute(Qt::WA_DontShowOnScreen);
@@ -51,7 +51,6 @@ bool SceneRenderer::render(const Scene& scene, Appearance appearance, const QStr
     stage->adjustSize();
     QApplication::processEvents();
 
-    constexpr double scale = 2.0;
     QImage image(stage->size() * scale, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);

@@ -10,7 +10,9 @@ namespace tw::gallery {
 
 struct SceneRenderer {
     // Writes <view>-<state>-<light|dark>.png into `directory`; false when the file could not be written.
-    static bool render(const Scene& scene, Appearance appearance, const QString& directory);
+    // `scale` is the device pixel ratio drawn at (2 for a sharp picture, 1 for the pixels a plain
+    // screen shows).
+    static bool render(const Scene& scene, Appearance appearance, const QString& directory, double scale = 2.0);
 };
 
 } // namespace tw::gallery

@@ -1,4 +1,5 @@
-// DesignGallery --out DIR: renders every scene in the light and the dark palette into DIR.
+// DesignGallery --out DIR [--scale N] [--only TEXT]: renders every scene (or those whose view and
+// state name contain TEXT) in the light and the dark palette into DIR, at 2x unless told otherwise.
 #include "SceneList.hpp"
 #include "SceneRenderer.hpp"
 
@@ -26,6 +27,20 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString out = args.at(at + 1);
+    double scale = 2.0;
+    if (const qsizetype given = args.indexOf(QStringLiteral("--scale")); given >= 0 && given + 1 < args.size()) {
+        bool read = false;
+        const double value = args.at(given + 1).toDouble(&read);
+        if (!read || value < 1 || value > 4) {
+            err << "DesignGallery: --scale takes a number from 1 to 4\n";
+            return 2;
+        }
+        scale = value;
+    }
+    QString only;
+    if (const qsizetype given = args.indexOf(QStringLiteral("--only")); given >= 0 && given + 1 < args.size()) {
+        only = args.at(given + 1);
+    }
     if (!QDir().mkpath(out)) {
         err << "DesignGallery: cannot create " << out << "\n";
         return 1;
@@ -47,8 +62,11 @@ int main(int argc, char** argv) {
     int written = 0;
     const tw::gallery::SceneList scenes = tw::gallery::allScenes();
     for (const auto& scene : scenes.scenes()) {
+        if (!only.isEmpty() && !QString::fromStdString(scene.view + "-" + scene.state).contains(only)) {
+            continue;
+        }
         for (auto appearance : {tw::gallery::Appearance::light, tw::gallery::Appearance::dark}) {
-            if (!tw::gallery::SceneRenderer::render(scene, appearance, out)) {
+            if (!tw::gallery::SceneRenderer::render(scene, appearance, out, scale)) {
                 err << "DesignGallery: cannot write " << QString::fromStdString(scene.view + "-" + scene.state)
                     << " into " << out << "\n";
                 return 1;

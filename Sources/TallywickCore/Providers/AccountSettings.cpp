@@ -3,6 +3,7 @@
 
 #include "Foundation/Text.hpp"
 #include "Providers/ProviderDescriptor.hpp"
+#include "Providers/Shopify/ShopifyDescriptor.hpp"
 #include "Providers/UsageFetcher.hpp"
 
 #include <algorithm>
@@ -23,6 +24,62 @@ bool AccountSettings::isUsable(const SettingField& field, std::string_view value
                            [&](const SettingField::Choice& choice) { return choice.value == trimmed; });
     }
     return true;
+}
+
+std::string AccountSettings::shownTitle(const SettingField& field) {
+    return field.required ? field.title + " (required)" : field.title;
+}
+
+std::string AccountSettings::quoted(std::string_view value) {
+    const std::string trimmed = Text::trimmed(value);
+    if (Text::characterCount(trimmed) <= quotedLength) {
+        return "“" + trimmed + "”";
+    }
+    return "“" + Text::prefixCharacters(trimmed, quotedLength) + "…”";
+}
+
+std::optional<std::string> AccountSettings::ownComplaint(ProviderID provider, const SettingField& field,
+                                                         std::string_view value) {
+    // The shop gets the token, so the forms hold it to the very rule the fetch holds it to.
+    if (provider == ProviderID::shopify && field.key == ShopifyDescriptor::shopOverrideKey) {
+        return ShopifyDescriptor::shopComplaint(value);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> AccountSettings::complaint(const SettingField& field, std::string_view value,
+                                                      std::optional<ProviderID> provider) {
+    const std::string trimmed = Text::trimmed(value);
+    if (trimmed.empty()) {
+        return std::nullopt;
+    }
+    if (provider) {
+        if (std::optional<std::string> own = ownComplaint(*provider, field, trimmed)) {
+            return own;
+        }
+    }
+    if (isUsable(field, trimmed)) {
+        return std::nullopt;
+    }
+    if (field.namesHost) {
+        std::string sentence = quoted(trimmed) + " cannot be read as a host name.";
+        if (!Text::trimmed(field.placeholder).empty()) {
+            sentence += " Type the address as in " + Text::trimmed(field.placeholder) + ".";
+        }
+        return sentence;
+    }
+    return quoted(trimmed) + " is not one of the choices for " + field.title + ".";
+}
+
+std::string AccountSettings::neededSentence(const SettingField& field, std::string_view providerName) {
+    // A title such as "Store address" names the thing it is the address of.
+    for (const std::string_view ending : {" address", " domain"}) {
+        if (field.namesHost && field.title.size() > ending.size() && field.title.ends_with(ending)) {
+            const std::string thing = Text::lowercased(field.title.substr(0, field.title.size() - ending.size()));
+            return field.title + " is needed to read the " + thing + ".";
+        }
+    }
+    return field.title + " is needed to read " + std::string(providerName) + ".";
 }
 
 bool AccountSettings::areUsable(const std::vector<SettingField>& fields, const Values& values) {

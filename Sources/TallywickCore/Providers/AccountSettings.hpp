@@ -1,6 +1,7 @@
 // The rules every account form applies to the settings a provider declares.
 #pragma once
 
+#include "Providers/ProviderID.hpp"
 #include "Providers/SettingField.hpp"
 
 #include <optional>
@@ -27,6 +28,24 @@ struct AccountSettings {
     // of a fixed set is one of its entries. A blank optional value always may (it is not stored).
     static bool isUsable(const SettingField& field, std::string_view value);
     static bool areUsable(const std::vector<SettingField>& fields, const Values& values);
+    // What is wrong with a value that is not blank, said beside its input: the provider's own rule
+    // for it (given the provider), a host setting that names no host, a value outside the fixed set.
+    // Nothing for a usable value or a blank one (a blank required one is `neededSentence`). The value
+    // is shown as typed, cut when long: settings are never secrets.
+    static std::optional<std::string> complaint(const SettingField& field, std::string_view value,
+                                                std::optional<ProviderID> provider = std::nullopt);
+    // A provider's own rule for one of its settings, beyond the shape every setting of its kind has:
+    // Shopify's shop must be a myshopify.com host, the one place its token may go.
+    static std::optional<std::string> ownComplaint(ProviderID provider, const SettingField& field,
+                                                   std::string_view value);
+    // The sentence for a required setting left empty: "<title> is needed to read" what it names (the
+    // store of "Store address", the shop of "Shop domain"), else the provider.
+    static std::string neededSentence(const SettingField& field, std::string_view providerName);
+    // The title the forms show: a required setting sits among optional ones, so it says it is needed.
+    static std::string shownTitle(const SettingField& field);
+    // A typed value as a sentence quotes it: trimmed, and cut after `quotedLength` characters.
+    static std::string quoted(std::string_view value);
+    static constexpr size_t quotedLength = 48;
     // What the forms start from for a stored account: each declared key's stored value. A host
     // setting whose stored value names no host starts empty, so whatever else was kept there (an
     // older build kept a second key under the host's key) is never shown in a plain input.

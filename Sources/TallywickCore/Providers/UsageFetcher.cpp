@@ -10,6 +10,7 @@
 #include "HostAPI/HTTPAPIError.hpp"
 #include "HostAPI/Redaction.hpp"
 #include "Providers/AccountKeychain.hpp"
+#include "Providers/AccountSettings.hpp"
 #include "Providers/ProviderManifest.hpp"
 #include "Providers/ReadThroughKeychain.hpp"
 #include "Providers/RedactedError.hpp"
@@ -241,10 +242,13 @@ FetchOutcome UsageFetcher::run(const ProviderDescriptor& descriptor, const Fetch
     if (!context.secrets) {
         context.secrets = std::make_shared<detail::FetchSecrets>();
     }
-    for (const std::optional<std::string>* value : {&context.secret, &context.secondarySecret}) {
-        if (*value) {
-            context.secrets->add(**value);
-        }
+    if (context.secret) {
+        context.secrets->add(*context.secret);
+    }
+    // A second value that is the account's own address (a shop typed beside its token) names the
+    // account and unlocks nothing; the sentences about it show it as the user typed it.
+    if (context.secondarySecret && !AccountSettings::secondInputKey(descriptor)) {
+        context.secrets->add(*context.secondarySecret);
     }
     // Every text made on this thread during the chain (excerpts, log lines, recorded paths) is
     // scrubbed of the fetch's own values; the error outlives the scope, so it is rebuilt scrubbed.

@@ -99,6 +99,60 @@ FetchOutcome testedOutcome() {
     return outcome;
 }
 
+void typeStore(CredentialBlock& block, const char* store) {
+    block.input(false)->setText(QStringLiteral("ck_5f0c2a7d91e84b3c"));
+    block.input(true)->setText(QStringLiteral("cs_81d9b0e3a6f24c57"));
+    static_cast<QLineEdit*>(block.settingInput("store"))->setText(QString::fromUtf8(store));
+}
+
+// Add held back, each time with the reason beside the input it is about.
+void reasonSheets(SceneList& list) {
+    list.add(
+        "AddAccountSheet", "storeAddressNeeded",
+        [] {
+            return addSheet(ProviderID::woocommerce, [](AddAccountSheet& sheet) {
+                typeStore(*sheet.credentialBlock(), "");
+                sheet.revealFirstReason();
+            });
+        },
+        440);
+    list.add(
+        "AddAccountSheet", "storeAddressNotAHost",
+        [] {
+            return addSheet(ProviderID::woocommerce, [](AddAccountSheet& sheet) {
+                typeStore(*sheet.credentialBlock(), "not a host");
+                sheet.revealFirstReason();
+            });
+        },
+        440);
+    list.add(
+        "AddAccountSheet", "pairHalfMissing",
+        [] {
+            return addSheet(ProviderID::datadog, [](AddAccountSheet& sheet) {
+                sheet.credentialBlock()->input(false)->setText(QStringLiteral("4f1c9b2e7a0d4e6f8b3c5d7e9f1a2b3c"));
+            });
+        },
+        440);
+    list.add(
+        "AddAccountSheet", "shopNotMyshopify",
+        [] {
+            return addSheet(ProviderID::shopify, [](AddAccountSheet& sheet) {
+                sheet.credentialBlock()->input(false)->setText(QStringLiteral("shpat_0f3e9a2b7c1d"));
+                sheet.credentialBlock()->input(true)->setText(QStringLiteral("shop.acme-retail.com"));
+            });
+        },
+        440);
+    list.add(
+        "AddAccountSheet", "labelNeeded",
+        [] {
+            return addSheet(ProviderID::railway, [](AddAccountSheet& sheet) {
+                sheet.labelInput()->setText(QStringLiteral("  "));
+                sheet.credentialBlock()->input(false)->setText(QStringLiteral("3f9a0c1e-77b2-4d0e-9a1b-5c6d7e8f9a0b"));
+            });
+        },
+        440);
+}
+
 void addSheets(SceneList& list) {
     list.add(
         "AddAccountSheet", "apiKey",
@@ -145,6 +199,7 @@ void addSheets(SceneList& list) {
             });
         },
         440);
+    reasonSheets(list);
     list.add(
         "AddAccountSheet", "localProbe", [] { return addSheet(ProviderID::claudeCode); }, 440);
     // A provider listed by name only: marked in the picker and said before the key.
@@ -206,6 +261,39 @@ void storeEditSheets(SceneList& list) {
             return editSheet(storeState(),
                              [](EditAccountSheet& sheet, AppModel&) { sheet.advancedSettings()->setExpanded(true); });
         },
+        460);
+    // A typed address that names no host: Save and Test connection are held back, and the line says why.
+    list.add(
+        "EditAccountSheet", "storeAddressUnreadable",
+        [] {
+            return editSheet(storeState(), [](EditAccountSheet& sheet, AppModel&) {
+                static_cast<QLineEdit*>(sheet.settingInput("store"))->setText(QStringLiteral("shop"));
+                sheet.revealFirstReason();
+            });
+        },
+        460);
+    // Emptied: Save may keep it so, but a test could only say it is missing.
+    list.add(
+        "EditAccountSheet", "storeAddressEmptied",
+        [] {
+            return editSheet(storeState(), [](EditAccountSheet& sheet, AppModel&) {
+                static_cast<QLineEdit*>(sheet.settingInput("store"))->clear();
+                sheet.revealFirstReason();
+            });
+        },
+        460);
+    list.add(
+        "EditAccountSheet", "shopNotMyshopify",
+        [] {
+            return editSheet(shopState(), [](EditAccountSheet& sheet, AppModel&) {
+                sheet.secondInput()->setText(QStringLiteral("my-shop"));
+                sheet.revealFirstReason();
+            });
+        },
+        460);
+    list.add(
+        "EditAccountSheet", "labelNeeded",
+        [] { return editSheet(storeState(), [](EditAccountSheet& sheet, AppModel&) { sheet.labelInput()->clear(); }); },
         460);
 }
 

@@ -85,6 +85,52 @@ void addOnboardingScenes(SceneList& list) {
             return view;
         },
         width);
+    // The store's keys typed and its address not: the help and the reason under the address.
+    list.add(
+        "OnboardingView", "addAccountStoreNeeded",
+        [] {
+            QWidget* view = walkthrough(2, 0, {});
+            if (auto* form = view->findChild<AddAccountInline*>()) {
+                form->providerPicker()->setCurrentIndex(
+                    form->providerPicker()->findData(QStringLiteral("woocommerce")));
+                if (CredentialBlock* block = form->credentialBlock()) {
+                    block->input(false)->setText(QStringLiteral("ck_5f0c2a7d91e84b3c"));
+                    block->input(true)->setText(QStringLiteral("cs_81d9b0e3a6f24c57"));
+                }
+                form->revealFirstReason();
+            }
+            return view;
+        },
+        width);
+    list.add(
+        "OnboardingView", "addAccountShopNotMyshopify",
+        [] {
+            QWidget* view = walkthrough(2, 0, {});
+            if (auto* form = view->findChild<AddAccountInline*>()) {
+                form->providerPicker()->setCurrentIndex(form->providerPicker()->findData(QStringLiteral("shopify")));
+                if (CredentialBlock* block = form->credentialBlock()) {
+                    block->input(false)->setText(QStringLiteral("shpat_0f3e9a2b7c1d"));
+                    block->input(true)->setText(QStringLiteral("my-shop"));
+                }
+                form->revealFirstReason();
+            }
+            return view;
+        },
+        width);
+    list.add(
+        "OnboardingView", "addAccountPairHalfMissing",
+        [] {
+            QWidget* view = walkthrough(2, 1, {});
+            if (auto* form = view->findChild<AddAccountInline*>()) {
+                form->providerPicker()->setCurrentIndex(form->providerPicker()->findData(QStringLiteral("datadog")));
+                if (CredentialBlock* block = form->credentialBlock()) {
+                    block->input(false)->setText(QStringLiteral("4f1c9b2e7a0d4e6f8b3c5d7e9f1a2b3c"));
+                }
+                form->revealFirstReason();
+            }
+            return view;
+        },
+        width);
     // No side chosen: the form opens on a provider that reads.
     list.add(
         "OnboardingView", "addAccountNoSide", [] { return walkthrough(2, -1, {}); }, width);

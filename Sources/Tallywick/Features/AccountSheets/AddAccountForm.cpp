@@ -82,12 +82,15 @@ void AddAccountForm::changeProvider(ProviderID id, const Catalogue& catalogue) {
 }
 
 bool AddAccountForm::canSubmit(const Catalogue& catalogue) const {
-    if (Text::trimmedWhitespaces(label).empty()) {
-        return false;
-    }
-    const ProviderDescriptor* found = descriptor(providerID, catalogue);
-    return found && found->credentialKind.isSatisfied(secret, secondarySecret) &&
-           AccountSettings::areUsable(AccountSettings::ownFields(*found), settings);
+    return descriptor(providerID, catalogue) && reasons(catalogue).empty();
+}
+
+std::vector<FormReason> AddAccountForm::reasons(const Catalogue& catalogue) const {
+    return FormReasons::forAdd(label, descriptor(providerID, catalogue), secret, secondarySecret, settings);
+}
+
+bool AddAccountForm::canTest(const Catalogue& catalogue) const {
+    return canSubmit(catalogue) && !FormReasons::testNeverReads(descriptor(providerID, catalogue));
 }
 
 std::optional<AddAccountForm::Arguments> AddAccountForm::arguments(const Catalogue& catalogue) const {
@@ -167,8 +170,17 @@ std::vector<AddAccountForm::Field> AddAccountForm::fields(const ProviderDescript
                            keyPage(descriptor, primary), linkable(setupGuideURL(descriptor.id))});
     if (showsSecondField(kind)) {
         const CredentialField second = *kind.secondaryField();
-        fields.push_back(Field{second, Field::Binding::secondarySecret, fieldTitle(kind, second, true),
-                               !kind.secondaryIsPublic(), linkable(second.obtainURL), std::nullopt});
+        std::string title = fieldTitle(kind, second, true);
+        // A second value that is the account's own address is that setting, and titled as it is.
+        if (const std::optional<std::string> hostKey = AccountSettings::secondInputKey(descriptor)) {
+            for (const SettingField& setting : descriptor.settings) {
+                if (setting.key == *hostKey) {
+                    title = AccountSettings::shownTitle(setting);
+                }
+            }
+        }
+        fields.push_back(Field{second, Field::Binding::secondarySecret, std::move(title), !kind.secondaryIsPublic(),
+                               linkable(second.obtainURL), std::nullopt});
     }
     return fields;
 }

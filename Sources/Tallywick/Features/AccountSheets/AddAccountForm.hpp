@@ -3,6 +3,7 @@
 // submitted, and exactly which values reach the coordinator's add.
 #pragma once
 
+#include "Features/AccountSheets/FormReasons.hpp"
 #include "Providers/CredentialField.hpp"
 #include "Providers/ProviderDescriptor.hpp"
 #include "Providers/ProviderID.hpp"
@@ -85,6 +86,10 @@ struct AddAccountForm {
 
     // The keys are enough for the provider's kind and every setting is usable (a required one set).
     bool canSubmit(const Catalogue& catalogue) const;
+    // Why Add and Test connection are held back, each beside its input; empty when they may run.
+    std::vector<FormReason> reasons(const Catalogue& catalogue) const;
+    // Whether Test connection may run: as Add, and only for a provider this build reads.
+    bool canTest(const Catalogue& catalogue) const;
     // Absent when the provider has no descriptor (nothing is added then).
     std::optional<Arguments> arguments(const Catalogue& catalogue) const;
     // The warning for the primary value as typed, when the provider has one.

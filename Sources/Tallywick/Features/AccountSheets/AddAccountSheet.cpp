@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -46,7 +47,8 @@ const ProviderDescriptor* AddAccountSheet::descriptor() const {
 }
 
 void AddAccountSheet::build() {
-    QVBoxLayout* body = detail::sheetLayout(this, 440, Tokens::Space::xLarge, Tokens::Space::large);
+    frame_ = detail::scrollingSheetLayout(this, 440, Tokens::Space::xLarge, Tokens::Space::large);
+    QVBoxLayout* body = frame_.content;
     body->addWidget(detail::headline(QStringLiteral("Add an account")));
 
     picker_ = new QComboBox;
@@ -86,8 +88,8 @@ void AddAccountSheet::build() {
         form_.label = text.toStdString();
         refresh();
     });
-    body->addWidget(
-        new LabelledField("Label", std::string(detail::AddAccountForm::labelHelp(model_.hasTray())), labelInput_));
+    body->addWidget(new LabelledField("Label", std::string(detail::AddAccountForm::labelHelp(model_.hasTray())),
+                                      detail::withReasonLine(labelInput_, labelReason_)));
 
     credentialSlot_ = new QVBoxLayout;
     credentialSlot_->setSpacing(static_cast<int>(Tokens::Space::large));
@@ -100,6 +102,8 @@ void AddAccountSheet::build() {
     body->addWidget(complaint_);
     result_ = new detail::SymbolLine("checkmark.circle.fill", Tokens::Colors::success());
     body->addWidget(result_);
+    // Lines that come and go take the room at the end, so the inputs never move apart.
+    body->addStretch(1);
 
     auto* buttons = new QHBoxLayout;
     testButton_ = detail::sheetButton(QStringLiteral("Test connection"));
@@ -115,7 +119,8 @@ void AddAccountSheet::build() {
     primaryButton_->setDefault(true);
     connect(primaryButton_, &QPushButton::clicked, this, &AddAccountSheet::submit);
     buttons->addWidget(primaryButton_);
-    body->addLayout(buttons);
+    // Outside the scroll area: an answer or a reason line scrolls there and the buttons stay put.
+    frame_.footer->addLayout(buttons);
 }
 
 void AddAccountSheet::rebuildCredentials() {
@@ -141,7 +146,7 @@ void AddAccountSheet::rebuildCredentials() {
             form_.settings[key.toStdString()] = value.toStdString();
             refresh();
         });
-        connect(block_, &CredentialBlock::resized, this, [this] { detail::fitToContent(this); });
+        connect(block_, &CredentialBlock::resized, this, [this] { detail::fitScrollingSheet(this, frame_); });
         credentialSlot_->addWidget(block_);
     }
     const std::optional<std::string> coverage = detail::AddAccountForm::coverageNote(found);
@@ -150,6 +155,8 @@ void AddAccountSheet::rebuildCredentials() {
     coverage_->setVisible(coverage.has_value());
     caveat_->setText(found && found->caveat ? qtText(*found->caveat) : QString());
     caveat_->setVisible(found && found->caveat);
+    // Another provider is another set of inputs: the sheet takes its height once, here.
+    detail::fitScrollingSheet(this, frame_);
 }
 
 void AddAccountSheet::selectProvider(ProviderID id) {
@@ -176,11 +183,26 @@ void AddAccountSheet::selectProvider(ProviderID id) {
 
 void AddAccountSheet::refresh() {
     const ProviderDescriptor* found = descriptor();
-    const bool enabled = !busy_ && !testing_ && form_.canSubmit(catalogue_);
+    const bool idle = !busy_ && !testing_;
     testButton_->setText(testing_ ? QStringLiteral("Testing…") : QStringLiteral("Test connection"));
-    testButton_->setEnabled(enabled);
+    testButton_->setEnabled(idle && form_.canTest(catalogue_));
+    // A provider this build only lists cannot answer a test; the button says so where it is.
+    const std::optional<std::string> neverReads = detail::FormReasons::testNeverReads(found);
+    testButton_->setToolTip(neverReads ? qtText(*neverReads)
+                                       : QStringLiteral("Tries the credentials without saving anything"));
     primaryButton_->setText(qtText(detail::AddAccountForm::primaryTitle(found)));
-    primaryButton_->setEnabled(enabled);
+    primaryButton_->setEnabled(idle && form_.canSubmit(catalogue_));
+
+    const std::vector<detail::FormReason> reasons = form_.reasons(catalogue_);
+    // Also on the buttons themselves, for a reason scrolled out of view.
+    primaryButton_->setToolTip(reasons.empty() ? QString() : qtText(reasons.front().text));
+    if (!neverReads && !reasons.empty()) {
+        testButton_->setToolTip(qtText(reasons.front().text));
+    }
+    detail::showReason(*labelReason_, detail::FormReasons::at(reasons, detail::FormReason::Place::label));
+    if (block_) {
+        block_->setReasons(reasons);
+    }
 
     const std::optional<std::string>& error = model_.actionError();
     actionError_->setText(error ? qtText(*error) : QString());
@@ -193,21 +215,35 @@ void AddAccountSheet::refresh() {
 
     if (testResult_) {
         const bool success = testResult_->kind == AppModel::ConnectionTest::Kind::success;
-        result_->set(success ? "checkmark.circle.fill" : "xmark.circle.fill",
-                     success ? Tokens::Colors::success() : Tokens::Colors::error(), qtText(testResult_->text));
+        if (success) {
+            result_->set("checkmark.circle.fill", Tokens::Colors::success(), qtText(testResult_->text));
+        } else if (neverReads) {
+            // Not a wrong key: the note in its own quiet style.
+            result_->set("exclamationmark.circle", Tokens::Colors::secondaryText(palette()), qtText(*neverReads));
+        } else {
+            result_->set("xmark.circle.fill", Tokens::Colors::error(), qtText(testResult_->text));
+        }
     }
     result_->setVisible(testResult_.has_value());
-    detail::fitToContent(this);
 }
 
 void AddAccountSheet::showTestResult(const AppModel::ConnectionTest& result) {
     testResult_ = result;
     refresh();
+    // The answer is at the end of the scrolling body: it is brought into view once it is laid out.
+    QMetaObject::invokeMethod(
+        this,
+        [self = QPointer<AddAccountSheet>(this)] {
+            if (self && self->result_->isVisible()) {
+                self->frame_.scroll->ensureWidgetVisible(self->result_);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void AddAccountSheet::test() {
     const std::optional<detail::AddAccountForm::Arguments> arguments = form_.arguments(catalogue_);
-    if (!arguments || busy_ || testing_) {
+    if (!arguments || busy_ || testing_ || !form_.canTest(catalogue_)) {
         return;
     }
     testing_ = true;
@@ -220,9 +256,8 @@ void AddAccountSheet::test() {
             if (!self || generation != self->testGeneration_) {
                 return;
             }
-            self->testResult_ = result;
             self->testing_ = false;
-            self->refresh();
+            self->showTestResult(result);
         });
 }
 

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+#include "Features/AccountSheets/SheetParts.hpp"
+
 #ifndef Q_MOC_RUN
 #include "Features/AccountSheets/AddAccountForm.hpp"
 #endif
@@ -50,9 +52,16 @@ public:
     detail::SymbolLine* coverageLine() const { return coverage_; }
     QPushButton* testButton() const { return testButton_; }
     QPushButton* primaryButton() const { return primaryButton_; }
+    // The line under the label that says why it holds the buttons back.
+    detail::SymbolLine* labelReason() const { return labelReason_; }
+    // The test's answer.
+    detail::SymbolLine* resultLine() const { return result_; }
 
     // Shows a test result as if a test had just ended (previews).
     void showTestResult(const AppModel::ConnectionTest& result);
+
+    // Scrolls the body to the first reason that holds a button back (previews).
+    void revealFirstReason() { detail::revealFirstReason(frame_.scroll); }
 
     void selectProvider(ProviderID id);
     void test();
@@ -75,7 +84,9 @@ private:
     // The model's sentence was left by this sheet's own failed add.
     bool errorIsOurs_ = false;
 
+    detail::SheetFrame frame_;
     QComboBox* picker_ = nullptr;
+    detail::SymbolLine* labelReason_ = nullptr;
     QLineEdit* labelInput_ = nullptr;
     detail::SymbolLine* coverage_ = nullptr;
     QVBoxLayout* credentialSlot_ = nullptr;

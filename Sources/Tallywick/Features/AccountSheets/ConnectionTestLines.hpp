@@ -19,8 +19,21 @@ struct ConnectionTestLines {
     struct Verdict {
         bool success = false;
         std::string text;
+        // Neither success nor a fault: the provider is only listed by this build, and the verdict is
+        // that sentence in the quiet style of a note.
+        bool note = false;
         bool operator==(const Verdict&) const = default;
     };
+
+    // An endpoint line drawn on at most two lines: the first ends after a blank or a "/" (never inside
+    // a word), the rest is what follows, which the view shortens in the middle when it is longer still.
+    struct EndpointSplit {
+        std::string first;
+        std::string rest;
+        bool operator==(const EndpointSplit&) const = default;
+    };
+    // `fits` says whether a text fits one line.
+    static EndpointSplit splitEndpoint(std::string_view text, const std::function<bool(std::string_view)>& fits);
 
     bool visible = false;
     // "Calling <provider>…" while the test runs.

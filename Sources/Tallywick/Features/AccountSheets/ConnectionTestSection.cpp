@@ -64,7 +64,10 @@ void ConnectionTestSection::show(const detail::ConnectionTestLines& lines) {
         layout->addWidget(detail::caption(qtText(*lines.progress), Tokens::Colors::secondaryText), 1);
         stack_->addWidget(row);
     }
-    if (lines.verdict) {
+    if (lines.verdict && lines.verdict->note) {
+        stack_->addWidget(new detail::SymbolLine("exclamationmark.circle", Tokens::Colors::secondaryText(palette()),
+                                                 qtText(lines.verdict->text)));
+    } else if (lines.verdict) {
         const bool success = lines.verdict->success;
         stack_->addWidget(new detail::SymbolLine(success ? "checkmark.circle.fill" : "xmark.circle.fill",
                                                  success ? Tokens::Colors::success() : Tokens::Colors::error(),
@@ -106,13 +109,12 @@ QWidget* ConnectionTestSection::endpointLine(const std::string& text) {
     line->setToolTip(qtText(text));
     // At most two lines: each half of the width holds one line, the middle of a long address gives way.
     const QFontMetrics metrics(line->font());
-    const int width = 400;
-    const QString full = qtText(text);
-    QString shown = full;
-    if (metrics.horizontalAdvance(full) > width) {
-        const QString first = metrics.elidedText(full, Qt::ElideRight, width).chopped(1);
-        const QString rest = full.mid(first.size());
-        shown = first + QLatin1Char('\n') + metrics.elidedText(rest, Qt::ElideMiddle, width);
+    const int width = endpointWidth;
+    const detail::ConnectionTestLines::EndpointSplit split = detail::ConnectionTestLines::splitEndpoint(
+        text, [&metrics, width](std::string_view part) { return metrics.horizontalAdvance(qtText(part)) <= width; });
+    QString shown = qtText(split.first);
+    if (!split.rest.empty()) {
+        shown += QLatin1Char('\n') + metrics.elidedText(qtText(split.rest), Qt::ElideMiddle, width);
     }
     line->setText(shown);
     return line;

@@ -25,6 +25,8 @@ public:
 private:
     QWidget* attemptRow(const FetchOutcome::Attempt& attempt);
     QWidget* endpointLine(const std::string& text);
+    // The room an endpoint line has in the sheet, less the scroll bar.
+    static constexpr int endpointWidth = 392;
 
     detail::ConnectionTestLines lines_;
     QVBoxLayout* stack_;

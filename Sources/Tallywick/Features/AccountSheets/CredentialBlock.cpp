@@ -24,7 +24,8 @@ CredentialBlock::CredentialBlock(const ProviderDescriptor& descriptor, QWidget* 
 CredentialBlock::CredentialBlock(const ProviderDescriptor& descriptor, Opener opener, bool compact, QWidget* parent)
     : QWidget(parent)
     , opener_(std::move(opener))
-    , compact_(compact) {
+    , compact_(compact)
+    , secondIsSetting_(AccountSettings::secondInputKey(descriptor).has_value()) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(static_cast<int>(compact ? Tokens::Space::medium : Tokens::Space::large));
@@ -79,9 +80,13 @@ QWidget* CredentialBlock::fieldWidget(const detail::AddAccountForm::Field& field
         links->addStretch(1);
         column->addLayout(links);
     }
+    detail::SymbolLine* reason = detail::reasonLine();
+    column->addWidget(reason);
+    (secondary ? secondaryReason_ : primaryReason_) = reason;
     std::optional<std::string> help =
         field.field.help.empty() ? std::nullopt : std::optional<std::string>(field.field.help);
-    if (compact_ && help) {
+    // A key's how-to is long and waits in the tooltip; the address typed beside it keeps its short help.
+    if (compact_ && help && !(secondary && secondIsSetting_)) {
         input->setToolTip(qtText(*help));
         help.reset();
     }
@@ -122,6 +127,22 @@ void CredentialBlock::setValues(const std::string& secret, const std::string& se
     if (secondary_) {
         secondary_->setText(qtText(secondarySecret));
     }
+}
+
+void CredentialBlock::setReasons(const std::vector<detail::FormReason>& reasons) {
+    using Place = detail::FormReason::Place;
+    if (primaryReason_) {
+        detail::showReason(*primaryReason_, detail::FormReasons::at(reasons, Place::primary));
+    }
+    if (secondaryReason_) {
+        detail::showReason(*secondaryReason_, detail::FormReasons::at(reasons, Place::secondary));
+    }
+    required_->setReasons(reasons);
+    advanced_->setReasons(reasons);
+}
+
+detail::SymbolLine* CredentialBlock::reasonLine(bool secondary) const {
+    return secondary ? secondaryReason_ : primaryReason_;
 }
 
 QLineEdit* CredentialBlock::input(bool secondary) const {

@@ -23,6 +23,10 @@ namespace tw {
 class SettingsBlock;
 class URL;
 
+namespace detail {
+class SymbolLine;
+} // namespace detail
+
 class CredentialBlock : public QWidget {
     Q_OBJECT
 
@@ -45,6 +49,11 @@ public:
     // The input of one setting, required or under "Advanced"; null when the provider has none such.
     QWidget* settingInput(const std::string& key) const;
     SettingsBlock* advanced() const { return advanced_; }
+    SettingsBlock* required() const { return required_; }
+    // Shows each reason beside its input: the keys', and the settings' in their blocks.
+    void setReasons(const std::vector<detail::FormReason>& reasons);
+    // The reason line under the primary or the second input; null when the kind shows none.
+    detail::SymbolLine* reasonLine(bool secondary) const;
 
 Q_SIGNALS:
     void secretEdited(const QString& text);
@@ -65,6 +74,10 @@ private:
     QLineEdit* secondary_ = nullptr;
     bool primaryMasked_ = false;
     bool secondaryMasked_ = false;
+    // The second input is the account's own address (a setting), whose short help says what to type.
+    bool secondIsSetting_ = false;
+    detail::SymbolLine* primaryReason_ = nullptr;
+    detail::SymbolLine* secondaryReason_ = nullptr;
     SettingsBlock* required_ = nullptr;
     SettingsBlock* advanced_ = nullptr;
 };

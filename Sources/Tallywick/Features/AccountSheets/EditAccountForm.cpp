@@ -73,17 +73,19 @@ bool EditAccountForm::canSave(bool busy) const {
 }
 
 bool EditAccountForm::canSave(bool busy, const ProviderDescriptor* descriptor) const {
-    if (!canSave(busy)) {
-        return false;
-    }
-    if (!descriptor) {
-        return true;
-    }
-    return std::all_of(descriptor->settings.begin(), descriptor->settings.end(), [this](const SettingField& field) {
-        const auto found = settings.find(field.key);
-        return found == settings.end() || Text::trimmed(found->second).empty() ||
-               AccountSettings::isUsable(field, found->second);
-    });
+    return !busy && saveReasons(descriptor).empty();
+}
+
+std::vector<FormReason> EditAccountForm::saveReasons(const ProviderDescriptor* descriptor) const {
+    return FormReasons::forSave(label, descriptor, settings);
+}
+
+std::vector<FormReason> EditAccountForm::testReasons(const ProviderDescriptor* descriptor) const {
+    return FormReasons::forTest(descriptor, settings);
+}
+
+bool EditAccountForm::canTest(bool busy, bool testing, const ProviderDescriptor* descriptor) const {
+    return !busy && !testing && testReasons(descriptor).empty() && !FormReasons::testNeverReads(descriptor);
 }
 
 void EditAccountForm::apply(AccountConfig& account, const ProviderDescriptor* descriptor) const {
@@ -136,6 +138,13 @@ std::string EditAccountForm::hintText(const std::optional<std::string>& hint) {
         return "Leave blank to keep the stored value";
     }
     return "Saved: ••••" + *hint + ". Leave blank to keep it";
+}
+
+std::string_view EditAccountForm::countsNote(const ProviderDescriptor* descriptor) {
+    if (descriptor && descriptor->source == SourceKind::localFile) {
+        return subscriptionCountsNote;
+    }
+    return billCountsNote;
 }
 
 bool EditAccountForm::offersCountsInTotals(const AccountState& state) {

@@ -5,6 +5,7 @@
 
 #include "Config/AccountConfig.hpp"
 #include "Config/AppConfig.hpp"
+#include "Features/AccountSheets/FormReasons.hpp"
 #include "Providers/ProviderDescriptor.hpp"
 #include "Support/Model/AccountState.hpp"
 
@@ -57,6 +58,13 @@ struct EditAccountForm {
     // As well, every setting that is filled in is usable (a host names a host). A required setting
     // left empty does not hold the save back: the card says what is missing.
     bool canSave(bool busy, const ProviderDescriptor* descriptor) const;
+    // Why "Save" is held back (a blank label, a filled setting that will not read), each beside its
+    // input; the busy state is the button's own.
+    std::vector<FormReason> saveReasons(const ProviderDescriptor* descriptor) const;
+    // Why "Test connection" is held back: the test runs with the typed settings, so a required one left
+    // empty or one that will not read is said beside it rather than sent.
+    std::vector<FormReason> testReasons(const ProviderDescriptor* descriptor) const;
+    bool canTest(bool busy, bool testing, const ProviderDescriptor* descriptor) const;
     // The edit a save applies to the stored account: trimmed label and group (an empty group is
     // none), the tags and switches, and the provider's settings (trimmed; an empty one is removed).
     // Nothing else.
@@ -83,9 +91,15 @@ struct EditAccountForm {
     static constexpr std::string_view shownToggle(bool hasTray) {
         return hasTray ? "Show in the tray" : "Show in Tallywick's window";
     }
-    static constexpr std::string_view countsNote =
+    // The help under "Count in Money out": a tool whose local usage is priced at API rates may be paid
+    // by a flat subscription instead; a provider's own bill may be paid by someone else.
+    static std::string_view countsNote(const ProviderDescriptor* descriptor);
+    static constexpr std::string_view subscriptionCountsNote =
         "Turn off for a flat subscription such as Claude Max. The row still shows what the usage would cost "
         "at API prices; it stays out of Money out and net.";
+    static constexpr std::string_view billCountsNote =
+        "Turn off for a bill that is paid some other way, such as by a client. The row still shows it; it stays "
+        "out of Money out and net.";
 };
 
 } // namespace tw::detail

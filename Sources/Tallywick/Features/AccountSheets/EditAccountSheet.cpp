@@ -20,6 +20,8 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -60,6 +62,16 @@ struct SaveRun : std::enable_shared_from_this<SaveRun> {
     }
 };
 
+// The second input that edits the account's address carries that setting's title, required mark and all.
+std::string hostTitle(const ProviderDescriptor& descriptor, const std::string& key, const std::string& fallback) {
+    for (const SettingField& setting : descriptor.settings) {
+        if (setting.key == key) {
+            return AccountSettings::shownTitle(setting);
+        }
+    }
+    return fallback;
+}
+
 QCheckBox* toggle(const QString& title, bool on) {
     auto* box = new QCheckBox(title);
     box->setFont(Tokens::Typography::body());
@@ -88,7 +100,8 @@ EditAccountSheet::EditAccountSheet(AppModel& model, AccountState state, QWidget*
 }
 
 void EditAccountSheet::build() {
-    QVBoxLayout* body = detail::sheetLayout(this, 460, Tokens::Space::xLarge, Tokens::Space::large);
+    frame_ = detail::scrollingSheetLayout(this, 460, Tokens::Space::xLarge, Tokens::Space::large);
+    QVBoxLayout* body = frame_.content;
     buildHeader(body);
 
     labelInput_ = detail::plainInput(QStringLiteral("Acme Corp"));
@@ -97,8 +110,8 @@ void EditAccountSheet::build() {
         form_.label = text.toStdString();
         refresh();
     });
-    body->addWidget(
-        new LabelledField("Label", std::string(detail::EditAccountForm::labelHelp(model_.hasTray())), labelInput_));
+    body->addWidget(new LabelledField("Label", std::string(detail::EditAccountForm::labelHelp(model_.hasTray())),
+                                      detail::withReasonLine(labelInput_, labelReason_)));
 
     groupInput_ = detail::plainInput(QStringLiteral("Acme"));
     groupInput_->setText(qtText(form_.clientGroup));
@@ -122,7 +135,10 @@ void EditAccountSheet::build() {
     body->addWidget(actionError_);
     testSection_ = new ConnectionTestSection;
     body->addWidget(testSection_);
-    buildButtons(body);
+    body->addStretch(1);
+    // Outside the scroll area: a test's answer scrolls there and the buttons stay put.
+    buildButtons(frame_.footer);
+    detail::fitScrollingSheet(this, frame_);
 }
 
 void EditAccountSheet::buildHeader(QVBoxLayout* body) {
@@ -154,7 +170,8 @@ void EditAccountSheet::buildSwitches(QVBoxLayout* body) {
     countsToggle_ = toggle(QStringLiteral("Count in Money out"), form_.countsInTotals);
     connect(countsToggle_, &QCheckBox::toggled, this, [this](bool on) { form_.countsInTotals = on; });
     column->addWidget(countsToggle_);
-    column->addWidget(detail::caption(qtText(detail::EditAccountForm::countsNote), Tokens::Colors::tertiaryText));
+    column->addWidget(
+        detail::caption(qtText(detail::EditAccountForm::countsNote(descriptor_)), Tokens::Colors::tertiaryText));
     body->addLayout(column);
 }
 
@@ -205,8 +222,13 @@ void EditAccountSheet::buildCredentials(QVBoxLayout* body) {
             (hostKey ? form_.settings[*hostKey] : form_.secondarySecret) = text.toStdString();
             refresh();
         });
+        std::string title = field.title;
+        if (hostKey) {
+            content = detail::withReasonLine(content, secondReason_);
+            title = hostTitle(*descriptor_, *hostKey, field.title);
+        }
         body->addWidget(
-            new LabelledField(field.title, hostKey ? std::optional<std::string>(field.help) : std::nullopt, content));
+            new LabelledField(title, hostKey ? std::optional<std::string>(field.help) : std::nullopt, content));
     }
     complaint_ = new detail::SymbolLine("exclamationmark.triangle.fill", detail::warningOrange());
     body->addWidget(complaint_);
@@ -223,7 +245,7 @@ void EditAccountSheet::buildSettings(QVBoxLayout* body, SettingsBlock::Part part
         form_.settings[key.toStdString()] = value.toStdString();
         refresh();
     });
-    connect(block, &SettingsBlock::expandedChanged, this, [this] { detail::fitToContent(this); });
+    connect(block, &SettingsBlock::expandedChanged, this, [this] { detail::fitScrollingSheet(this, frame_); });
     body->addWidget(block);
 }
 
@@ -257,9 +279,7 @@ void EditAccountSheet::buildSignIn(QVBoxLayout* body) {
     body->addLayout(row);
 }
 
-void EditAccountSheet::buildButtons(QVBoxLayout* body) {
-    auto* footer = new QVBoxLayout;
-    footer->setSpacing(static_cast<int>(Tokens::Space::tight));
+void EditAccountSheet::buildButtons(QVBoxLayout* footer) {
     auto* buttons = new QHBoxLayout;
     testButton_ = detail::sheetButton(QStringLiteral("Test connection"));
     testButton_->setToolTip(QStringLiteral("Runs the real call and shows what came back"));
@@ -281,7 +301,6 @@ void EditAccountSheet::buildButtons(QVBoxLayout* body) {
         detail::caption(qtText("Keyring: " + state_.account.keychainReference()), Tokens::Colors::tertiaryText, false);
     keychain->setTextInteractionFlags(Qt::TextSelectableByMouse);
     footer->addWidget(keychain);
-    body->addLayout(footer);
 }
 
 QLineEdit* EditAccountSheet::secretInput() const {
@@ -290,8 +309,37 @@ QLineEdit* EditAccountSheet::secretInput() const {
 
 void EditAccountSheet::refresh() {
     saveButton_->setEnabled(form_.canSave(busy_, descriptor_));
-    testButton_->setEnabled(!busy_ && !testing_);
+    testButton_->setEnabled(form_.canTest(busy_, testing_, descriptor_));
     testButton_->setText(testing_ ? QStringLiteral("Testing…") : QStringLiteral("Test connection"));
+    // A provider this build only lists cannot answer a test; the button says so where it is.
+    const std::optional<std::string> neverReads = detail::FormReasons::testNeverReads(descriptor_);
+    testButton_->setToolTip(neverReads ? qtText(*neverReads)
+                                       : QStringLiteral("Runs the real call and shows what came back"));
+    // The test's reasons cover every setting the save's do, and the ones only a test needs.
+    std::vector<detail::FormReason> reasons = form_.testReasons(descriptor_);
+    for (detail::FormReason& reason : form_.saveReasons(descriptor_)) {
+        if (reason.place == detail::FormReason::Place::label) {
+            reasons.push_back(std::move(reason));
+        }
+    }
+    detail::showReason(*labelReason_, detail::FormReasons::at(reasons, detail::FormReason::Place::label));
+    // Also on the buttons themselves, for a reason scrolled out of view.
+    const std::vector<detail::FormReason> saveReasons = form_.saveReasons(descriptor_);
+    saveButton_->setToolTip(saveReasons.empty() ? QString() : qtText(saveReasons.front().text));
+    if (const std::vector<detail::FormReason> testReasons = form_.testReasons(descriptor_);
+        !neverReads && !testReasons.empty()) {
+        testButton_->setToolTip(qtText(testReasons.front().text));
+    }
+    for (SettingsBlock* block : {requiredSettings_, advancedSettings_}) {
+        if (block) {
+            block->setReasons(reasons);
+        }
+    }
+    if (secondReason_) {
+        detail::showReason(*secondReason_,
+                           detail::FormReasons::at(reasons, detail::FormReason::Place::setting,
+                                                   AccountSettings::secondInputKey(*descriptor_).value_or("")));
+    }
     if (connectButton_) {
         connectButton_->setEnabled(!busy_);
     }
@@ -319,13 +367,27 @@ void EditAccountSheet::refreshTestSection() {
     testSection_->show(detail::ConnectionTestLines::make(
         testing_, outcome_, descriptor_, state_.descriptor.displayName, form_.hostOverride(descriptor_),
         [this](const UsageSnapshot& snapshot) { return AppModel::describeSnapshot(snapshot, descriptor_); }));
-    detail::fitToContent(this);
 }
 
 void EditAccountSheet::showOutcome(std::optional<FetchOutcome> outcome) {
     outcome_ = std::move(outcome);
     testing_ = false;
     refresh();
+    revealTestSection();
+}
+
+void EditAccountSheet::revealTestSection() {
+    // The answer is at the end of the scrolling body: it is brought into view, the sheet stays as it is.
+    // The body is laid out again first, once the new lines have been measured.
+    QMetaObject::invokeMethod(
+        this,
+        [self = QPointer<EditAccountSheet>(this)] {
+            if (self && self->testSection_->isVisible()) {
+                QScrollBar* bar = self->frame_.scroll->verticalScrollBar();
+                bar->setValue(bar->maximum());
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void EditAccountSheet::loadHints() {
@@ -365,7 +427,8 @@ void EditAccountSheet::loadHints() {
 }
 
 void EditAccountSheet::test() {
-    if (busy_ || testing_) {
+    // Never started with a value the sheet already says will not read.
+    if (!form_.canTest(busy_, testing_, descriptor_)) {
         return;
     }
     testing_ = true;
@@ -385,9 +448,7 @@ void EditAccountSheet::test() {
                            [self = QPointer<EditAccountSheet>(this), result] {
                                // A test still running when the sheet closed ends without a trace.
                                if (self) {
-                                   self->outcome_ = std::move(*result);
-                                   self->testing_ = false;
-                                   self->refresh();
+                                   self->showOutcome(std::move(*result));
                                }
                            });
 }

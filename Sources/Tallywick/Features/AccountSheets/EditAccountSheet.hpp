@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "Features/AccountSheets/SettingsBlock.hpp"
+#include "Features/AccountSheets/SheetParts.hpp"
 
 #ifndef Q_MOC_RUN
 #include "Features/AccountSheets/EditAccountForm.hpp"
@@ -65,9 +66,16 @@ public:
     QPushButton* saveButton() const { return saveButton_; }
     QPushButton* connectButton() const { return connectButton_; }
     ConnectionTestSection* testSection() const { return testSection_; }
+    // The lines that say why Save or Test connection is held back: under the label, and under the
+    // second input where that is the account's own address (the settings' own are in their blocks).
+    detail::SymbolLine* labelReason() const { return labelReason_; }
+    detail::SymbolLine* secondReason() const { return secondReason_; }
 
     // Shows a test outcome as if a test had just ended (previews).
     void showOutcome(std::optional<FetchOutcome> outcome);
+
+    // Scrolls the body to the first reason that holds a button back (previews).
+    void revealFirstReason() { detail::revealFirstReason(frame_.scroll); }
 
     void test();
     void save();
@@ -84,6 +92,7 @@ private:
     void signIn();
     void refresh();
     void refreshTestSection();
+    void revealTestSection();
 
     AppModel& model_;
     AccountState state_;
@@ -95,7 +104,10 @@ private:
     bool testing_ = false;
     std::optional<FetchOutcome> outcome_;
 
+    detail::SheetFrame frame_;
     QLineEdit* labelInput_ = nullptr;
+    detail::SymbolLine* labelReason_ = nullptr;
+    detail::SymbolLine* secondReason_ = nullptr;
     QLineEdit* groupInput_ = nullptr;
     TagEditor* tags_ = nullptr;
     QCheckBox* countsToggle_ = nullptr;

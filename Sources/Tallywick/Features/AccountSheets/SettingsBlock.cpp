@@ -56,11 +56,14 @@ SettingsBlock::SettingsBlock(const std::vector<SettingField>& fields, Part part,
         QWidget* input = inputFor(field);
         inputs_[field.key] = input;
         std::optional<std::string> help = field.help.empty() ? std::nullopt : std::optional<std::string>(field.help);
-        if (compact && help) {
+        if (compact && help && !field.required) {
             input->setToolTip(qtText(*help));
             help.reset();
         }
-        column->addWidget(new LabelledField(field.title, help, input));
+        detail::SymbolLine* reason = nullptr;
+        QWidget* content = detail::withReasonLine(input, reason);
+        reasons_[field.key] = reason;
+        column->addWidget(new LabelledField(AccountSettings::shownTitle(field), help, content));
     }
 }
 
@@ -99,6 +102,23 @@ void SettingsBlock::setValues(const std::map<std::string, std::string>& values) 
 QWidget* SettingsBlock::input(const std::string& key) const {
     const auto found = inputs_.find(key);
     return found == inputs_.end() ? nullptr : found->second;
+}
+
+void SettingsBlock::setReasons(const std::vector<detail::FormReason>& reasons) {
+    bool shown = false;
+    for (const auto& [key, line] : reasons_) {
+        const detail::FormReason* reason = detail::FormReasons::at(reasons, detail::FormReason::Place::setting, key);
+        detail::showReason(*line, reason);
+        shown = shown || reason;
+    }
+    if (shown && disclosure_ && !disclosure_->isChecked()) {
+        setExpanded(true);
+    }
+}
+
+detail::SymbolLine* SettingsBlock::reasonLine(const std::string& key) const {
+    const auto found = reasons_.find(key);
+    return found == reasons_.end() ? nullptr : found->second;
 }
 
 void SettingsBlock::setExpanded(bool expanded) {

@@ -11,12 +11,17 @@
 #include <vector>
 
 #ifndef Q_MOC_RUN
+#include "Features/AccountSheets/FormReasons.hpp"
 #include "Providers/SettingField.hpp"
 #endif
 
 class QToolButton;
 
 namespace tw {
+
+namespace detail {
+class SymbolLine;
+} // namespace detail
 
 class SettingsBlock : public QWidget {
     Q_OBJECT
@@ -25,7 +30,8 @@ public:
     enum class Part { required, advanced };
 
     // Shows the settings of `part` among `fields`; empty (and hidden) when there are none. Compact
-    // (the walkthrough's small window) keeps each help line as the input's tooltip instead.
+    // (the walkthrough's small window) keeps the help of an optional setting as the input's tooltip
+    // instead; a required one keeps its help in view, since it says what to type.
     SettingsBlock(const std::vector<SettingField>& fields, Part part, bool compact = false, QWidget* parent = nullptr);
 
     bool isEmpty() const { return inputs_.empty(); }
@@ -33,6 +39,11 @@ public:
     void setValues(const std::map<std::string, std::string>& values);
     // The input of one setting (a QLineEdit or a QComboBox); null when this part does not show it.
     QWidget* input(const std::string& key) const;
+    // Shows, beside each setting, the first of `reasons` about it (or nothing); a reason about a
+    // setting under a closed "Advanced" opens it.
+    void setReasons(const std::vector<detail::FormReason>& reasons);
+    // The reason line of one setting; null when this part does not show it.
+    detail::SymbolLine* reasonLine(const std::string& key) const;
     // The "Advanced" disclosure; null for the required part.
     QToolButton* disclosure() const { return disclosure_; }
     void setExpanded(bool expanded);
@@ -48,6 +59,7 @@ private:
     QWidget* inputFor(const SettingField& field);
 
     std::map<std::string, QWidget*> inputs_;
+    std::map<std::string, detail::SymbolLine*> reasons_;
     std::map<std::string, SettingField> fields_;
     QToolButton* disclosure_ = nullptr;
     QWidget* body_ = nullptr;

@@ -3,8 +3,10 @@
 
 #include "DesignSystem/GlassButton.hpp"
 #include "DesignSystem/GlassSurface.hpp"
+#include "DesignSystem/SlimScrollBars.hpp"
 #include "DesignSystem/TokenLabel.hpp"
 #include "DesignSystem/Tokens.hpp"
+#include "Features/AccountSheets/FormReasons.hpp"
 #include "Foundation/URL.hpp"
 #include "OpenExternalURL.hpp"
 #include "SFSymbols/SymbolTable.hpp"
@@ -13,7 +15,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tw::detail {
 
@@ -66,6 +73,44 @@ void SymbolLine::paintSymbol() {
     const int box = static_cast<int>(SymbolTable::boxSize(size)) + 1;
     icon_->setFixedSize(box, box + 1);
     icon_->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+}
+
+namespace {
+
+// Marks the lines that carry a reason, among the other symbol lines of a form.
+constexpr const char* reasonProperty = "formReason";
+
+} // namespace
+
+SymbolLine* reasonLine() {
+    auto* line = new SymbolLine("exclamationmark.circle", QColor());
+    line->setProperty(reasonProperty, true);
+    line->hide();
+    return line;
+}
+
+void showReason(SymbolLine& line, const FormReason* reason) {
+    if (!reason) {
+        line.hide();
+        return;
+    }
+    if (reason->wrong) {
+        line.set("exclamationmark.triangle.fill", warningOrange(), qtText(reason->text));
+    } else {
+        line.set("exclamationmark.circle", Tokens::Colors::secondaryText(line.palette()), qtText(reason->text));
+    }
+    line.show();
+}
+
+QWidget* withReasonLine(QWidget* input, SymbolLine*& line) {
+    auto* column = new QWidget;
+    auto* stack = new QVBoxLayout(column);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(static_cast<int>(Tokens::Space::tight));
+    stack->addWidget(input);
+    line = reasonLine();
+    stack->addWidget(line);
+    return column;
 }
 
 QLabel* symbolIcon(std::string_view symbol, double pointSize, const QColor& color) {
@@ -150,6 +195,109 @@ QVBoxLayout* sheetLayout(QWidget* sheet, double width, double padding, double sp
     layout->setSpacing(static_cast<int>(spacing));
     outer->addWidget(new GlassSurface(VisualEffectMaterial::windowBackground, 0, body));
     return layout;
+}
+
+namespace {
+
+// Fits a scrolling sheet when it is first shown, once the style has measured everything.
+class ScrollingFit final : public QObject {
+public:
+    ScrollingFit(QWidget* sheet, SheetFrame frame)
+        : QObject(sheet)
+        , frame_(frame) {
+        sheet->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            fitScrollingSheet(static_cast<QWidget*>(watched), frame_);
+        }
+        return false;
+    }
+
+private:
+    SheetFrame frame_;
+};
+
+} // namespace
+
+void revealFirstReason(QScrollArea* area) {
+    QMetaObject::invokeMethod(
+        area,
+        [area] {
+            for (SymbolLine* line : area->widget()->findChildren<SymbolLine*>()) {
+                if (line->isVisibleTo(area->widget()) && line->property(reasonProperty).toBool()) {
+                    area->ensureWidgetVisible(line);
+                    return;
+                }
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+SheetFrame scrollingSheetLayout(QWidget* sheet, double width, double padding, double spacing) {
+    auto* outer = new QVBoxLayout(sheet);
+    outer->setContentsMargins(0, 0, 0, 0);
+    sheet->setFixedWidth(static_cast<int>(width));
+    auto* body = new QWidget;
+    auto* layout = new QVBoxLayout(body);
+    const int edge = static_cast<int>(padding);
+    layout->setContentsMargins(0, edge, 0, edge);
+    layout->setSpacing(static_cast<int>(spacing));
+    SheetFrame frame;
+    frame.scroll = new QScrollArea;
+    frame.scroll->setFrameShape(QFrame::NoFrame);
+    frame.scroll->setWidgetResizable(true);
+    frame.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Transparent, so the sheet's surface shows through under the content.
+    frame.scroll->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    frame.content = new QVBoxLayout(content);
+    frame.content->setContentsMargins(edge, 0, edge, 0);
+    frame.content->setSpacing(static_cast<int>(spacing));
+    frame.scroll->setWidget(content);
+    SlimScrollBars::apply(*frame.scroll);
+    layout->addWidget(frame.scroll, 1);
+    frame.footer = new QVBoxLayout;
+    frame.footer->setContentsMargins(edge, 0, edge, 0);
+    frame.footer->setSpacing(static_cast<int>(Tokens::Space::tight));
+    layout->addLayout(frame.footer);
+    frame.around = 2 * edge + layout->spacing();
+    outer->addWidget(new GlassSurface(VisualEffectMaterial::windowBackground, 0, body));
+    new ScrollingFit(sheet, frame);
+    return frame;
+}
+
+int sheetHeight(int wanted, std::optional<int> screenRoom) {
+    int height = std::min(wanted, maximumSheetHeight);
+    if (screenRoom) {
+        height = std::min(height, *screenRoom - titleBarAllowance);
+    }
+    return std::max(height, 0);
+}
+
+void fitScrollingSheet(QWidget* sheet, const SheetFrame& frame) {
+    QWidget* content = frame.scroll->widget();
+    if (!content || !content->layout()) {
+        return;
+    }
+    sheet->ensurePolished();
+    content->ensurePolished();
+    QLayout* column = content->layout();
+    column->activate();
+    // Measured at the width the content is drawn at, beside the scroll bar should it need one.
+    const int width = sheet->width() - frame.scroll->verticalScrollBar()->sizeHint().width();
+    const int contentHeight =
+        column->hasHeightForWidth() ? column->totalHeightForWidth(width) : column->totalSizeHint().height();
+    const int chrome = frame.around + frame.footer->totalSizeHint().height();
+    // A sheet shown as its own window keeps within its screen; one placed in a preview does not.
+    std::optional<int> room;
+    if (const QScreen* screen = sheet->screen(); screen && sheet->isWindow()) {
+        room = screen->availableGeometry().height();
+    }
+    sheet->setFixedHeight(sheetHeight(contentHeight + chrome, room));
 }
 
 void fitToContent(QWidget* sheet) {

@@ -10,10 +10,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace tw {
@@ -23,6 +25,7 @@ class URL;
 namespace tw::detail {
 
 class TokenLabel;
+struct FormReason;
 
 inline QString qtText(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -55,6 +58,13 @@ private:
     TokenLabel* label_;
 };
 
+// The line beside an input that says why a button is held back: something still to fill in, in the
+// secondary text colour, or a typed value that will not read, as a warning. Hidden until it has one.
+SymbolLine* reasonLine();
+void showReason(SymbolLine& line, const FormReason* reason);
+// `input` with its reason line under it, in one column.
+QWidget* withReasonLine(QWidget* input, SymbolLine*& line);
+
 // A symbol alone, drawn sharp at `pointSize` beside text of that size.
 QLabel* symbolIcon(std::string_view symbol, double pointSize, const QColor& color);
 
@@ -71,6 +81,30 @@ QPushButton* sheetButton(const QString& title, bool prominent = false);
 // The sheet's body: a column `width` wide (its height follows the content) on the window-background
 // surface, with `padding` on every edge; the sheet takes the body's size.
 QVBoxLayout* sheetLayout(QWidget* sheet, double width, double padding, double spacing);
+// A sheet whose body scrolls inside it, with a footer (the button row) under the scroll area: the
+// sheet is as tall as its content up to what a small screen has room for, and an answer or a line
+// that comes and goes in the body scrolls there instead of moving the buttons.
+struct SheetFrame {
+    QScrollArea* scroll = nullptr;
+    QVBoxLayout* content = nullptr;
+    QVBoxLayout* footer = nullptr;
+    // The room around the scroll area: the padding above and below and the gap to the footer.
+    int around = 0;
+};
+// Scrolls `area` to the first reason line in view under it, once the body is laid out (previews, and
+// a form whose held-back button is clicked or pressed from afar).
+void revealFirstReason(QScrollArea* area);
+SheetFrame scrollingSheetLayout(QWidget* sheet, double width, double padding, double spacing);
+// Sets the sheet's height for its content as it is now: called when the sheet is built and when its
+// set of inputs changes (another provider, "Advanced" opened), never for answers or reason lines.
+void fitScrollingSheet(QWidget* sheet, const SheetFrame& frame);
+// The height of a sheet whose content and footer want `wanted` pixels: at most `maximumSheetHeight`,
+// and at most the screen's room less a title bar.
+int sheetHeight(int wanted, std::optional<int> screenRoom);
+// With the title bar the window manager adds, a sheet stays within a 768-pixel screen's 700 pixels.
+constexpr int maximumSheetHeight = 660;
+constexpr int titleBarAllowance = 40;
+
 // Makes the sheet exactly as tall as its content at its width; called after the content changes, so
 // wrapped lines and rows that come and go are never squeezed.
 void fitToContent(QWidget* sheet);

@@ -10,6 +10,7 @@
 #include "DesignSystem/TokenLabel.hpp"
 #include "DesignSystem/Tokens.hpp"
 #include "Features/AccountSheets/CredentialBlock.hpp"
+#include "Features/AccountSheets/SheetParts.hpp"
 #include "Features/Onboarding/AddAccountInlineRules.hpp"
 #include "Features/Onboarding/OnboardingButton.hpp"
 #include "Foundation/RawEnum.hpp"
@@ -134,7 +135,7 @@ AddAccountInline::AddAccountInline(AppModel& model, std::optional<LedgerSide> si
             updateButton();
         }
     });
-    stack->addWidget(new LabelledField("Label", std::nullopt, label_));
+    stack->addWidget(new LabelledField("Label", std::nullopt, detail::withReasonLine(label_, labelReason_)));
 
     credentialSlot_ = new QVBoxLayout;
     credentialSlot_->setContentsMargins(0, 0, 0, 0);
@@ -273,8 +274,21 @@ void AddAccountInline::showError() {
     error_->setText(qt(text.value_or("")));
 }
 
+void AddAccountInline::revealFirstReason() {
+    detail::revealFirstReason(scroll_);
+}
+
 void AddAccountInline::updateButton() {
-    add_->setEnabled(!state_->busy && Rules::canSubmit(state_->form, lookUp(state_->form.providerID)));
+    const ProviderDescriptor* descriptor = lookUp(state_->form.providerID);
+    add_->setEnabled(!state_->busy && Rules::canSubmit(state_->form, descriptor));
+    // Whatever holds the button back is said beside its input.
+    const std::vector<detail::FormReason> reasons = Rules::reasons(state_->form, descriptor);
+    // Also on the button itself, for a reason scrolled out of view.
+    add_->setToolTip(reasons.empty() ? QString() : qt(reasons.front().text));
+    detail::showReason(*labelReason_, detail::FormReasons::at(reasons, detail::FormReason::Place::label));
+    if (block_) {
+        block_->setReasons(reasons);
+    }
 }
 
 void AddAccountInline::submit() {

@@ -25,6 +25,9 @@ namespace tw {
 class AppModel;
 class CredentialBlock;
 class Dispatch;
+namespace detail {
+class SymbolLine;
+} // namespace detail
 class URL;
 // Declared opaque: the moc of this Qt release cannot parse the concepts the provider headers use.
 enum class LedgerSide : uint8_t;
@@ -56,6 +59,10 @@ public:
     QLabel* coverageLabel() const { return coverage_; }
     QLabel* errorLabel() const { return error_; }
     QPushButton* addButton() const { return add_; }
+    // The line under the label that says why it holds "Add account" back.
+    detail::SymbolLine* labelReason() const { return labelReason_; }
+    // Scrolls the form to the first reason that holds "Add account" back (previews).
+    void revealFirstReason();
 
 private:
     struct State;
@@ -76,6 +83,7 @@ private:
     std::unique_ptr<State> state_;
     QComboBox* picker_ = nullptr;
     QLineEdit* label_ = nullptr;
+    detail::SymbolLine* labelReason_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr;
     QLabel* coverage_ = nullptr;

@@ -117,11 +117,11 @@ AddAccountInlineRules::credentialArea(const ProviderDescriptor* descriptor) {
 }
 
 bool AddAccountInlineRules::canSubmit(const Form& form, const ProviderDescriptor* descriptor) {
-    if (Text::trimmedWhitespaces(form.label).empty() || descriptor == nullptr) {
-        return false;
-    }
-    return descriptor->credentialKind.isSatisfied(form.secret, form.secondary) &&
-           AccountSettings::areUsable(AccountSettings::ownFields(*descriptor), form.settings);
+    return descriptor != nullptr && reasons(form, descriptor).empty();
+}
+
+std::vector<detail::FormReason> AddAccountInlineRules::reasons(const Form& form, const ProviderDescriptor* descriptor) {
+    return detail::FormReasons::forAdd(form.label, descriptor, form.secret, form.secondary, form.settings);
 }
 
 std::optional<AddAccountInlineRules::AddArguments>

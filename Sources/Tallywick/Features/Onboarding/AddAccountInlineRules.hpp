@@ -86,6 +86,8 @@ struct AddAccountInlineRules {
     static std::optional<CredentialArea> credentialArea(const ProviderDescriptor* descriptor);
     static std::optional<URL> keyLink(const ProviderDescriptor& descriptor, const CredentialField& field);
     static bool canSubmit(const Form& form, const ProviderDescriptor* descriptor);
+    // Why "Add account" is held back, each beside its input, as in the add sheet.
+    static std::vector<detail::FormReason> reasons(const Form& form, const ProviderDescriptor* descriptor);
     // None without a descriptor. The label goes as typed; no key for providers that need none; a
     // second value, empty or not, only for key pairs.
     static std::optional<AddArguments> arguments(const Form& form, const ProviderDescriptor* descriptor);

@@ -51,7 +51,7 @@ const ProviderDescriptor& DatadogDescriptor::descriptor() {
         d.strategies = {std::make_shared<const DatadogStrategy>()};
         d.settings = {SettingField{std::string(siteOverrideKey),
                                    "Site",
-                                   "datadoghq.eu",
+                                   "Site from the web address",
                                    "The site your organization is on, as in its web address, such as us3.datadoghq.com "
                                    "or datadoghq.eu. datadoghq.com when not set.",
                                    false,

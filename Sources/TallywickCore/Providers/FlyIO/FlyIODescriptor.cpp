@@ -59,7 +59,7 @@ const ProviderDescriptor& FlyIODescriptor::descriptor() {
         d.settings = {SettingField{
             std::string(organizationOverrideKey),
             "Organization",
-            "personal",
+            "Organization slug or name",
             "One organization to read, by its slug or name. Every organization the token sees when not set.",
             false,
             false,

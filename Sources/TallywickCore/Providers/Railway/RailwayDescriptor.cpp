@@ -54,7 +54,7 @@ const ProviderDescriptor& RailwayDescriptor::descriptor() {
         d.settings = {
             SettingField{std::string(workspaceOverrideKey),
                          "Workspace",
-                         "My Workspace",
+                         "Workspace id or name",
                          "One workspace to read, by its id or name. Every workspace the token sees when not set.",
                          false,
                          false,

@@ -2,6 +2,8 @@
 #include "Providers/Shopify/ShopifyDescriptor.hpp"
 
 #include "Foundation/Text.hpp"
+#include "Foundation/URL.hpp"
+#include "Providers/Shared/TypedAddress.hpp"
 #include "Providers/Shopify/ShopifyStrategy.hpp"
 
 #include <memory>
@@ -25,6 +27,28 @@ std::optional<std::string> ShopifyDescriptor::tokenComplaint(std::string_view pa
     }
     return "A Shopify Admin API access token usually starts with " + std::string(accessTokenPrefix) +
            ". Check you copied the access token and not the API key or secret.";
+}
+
+std::string ShopifyDescriptor::shopHost(std::string_view typed) {
+    const std::string withoutSchemes =
+        detail::removingAll(detail::removingAll(Text::trimmed(typed), "https://"), "http://");
+    // Only ASCII letters are folded: no other character may turn into part of a host name.
+    return Text::asciiLowercased(detail::trimmingSlashes(withoutSchemes));
+}
+
+std::optional<std::string> ShopifyDescriptor::shopComplaint(std::string_view typed) {
+    const std::string host = shopHost(typed);
+    if (host.empty()) {
+        return std::nullopt;
+    }
+    // The token goes to this host, so it has to be exactly a host name under the shop domain: a text
+    // that merely ends with the domain can still name another host before a "#", "/" or "@".
+    const std::string domain(shopDomain);
+    if (host.ends_with("." + domain) && detail::isValidHostName(host)) {
+        return std::nullopt;
+    }
+    return Text::trimmed(typed) + " is not a " + domain +
+           " address. Use the one under Settings, Domains in Shopify admin.";
 }
 
 const ProviderDescriptor& ShopifyDescriptor::descriptor() {

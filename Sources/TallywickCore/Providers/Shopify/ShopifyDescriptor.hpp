@@ -32,6 +32,15 @@ struct ShopifyDescriptor {
     // A warning when the pasted text does not look like an Admin API access token; nothing for an
     // empty text or one with a token's prefix (compared case-sensitively).
     static std::optional<std::string> tokenComplaint(std::string_view pasted);
+
+    // The shop's host as a typed shop is read: without blanks, the schemes pasted along and the "/"
+    // around it, ASCII letters lower-cased. Empty when nothing is left.
+    static std::string shopHost(std::string_view typed);
+    // The one rule for a typed shop, used by the forms as it is typed and by the fetch before the
+    // token goes anywhere: nothing for a blank text (that is a missing shop, said elsewhere) or a
+    // valid host name under the shop domain; otherwise the sentence, which shows the text as the user
+    // typed it. A shop's address names the shop and unlocks nothing, so it is never hidden.
+    static std::optional<std::string> shopComplaint(std::string_view typed);
 };
 
 } // namespace tw

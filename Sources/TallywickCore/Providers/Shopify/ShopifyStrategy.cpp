@@ -130,21 +130,14 @@ std::string ShopifyStrategy::shopDomain(const FetchContext& context) {
     } else if (context.secondarySecret) {
         typed = *context.secondarySecret;
     }
-    const std::string withoutSchemes =
-        detail::removingAll(detail::removingAll(Text::trimmed(typed), "https://"), "http://");
-    // Only ASCII letters are folded: no other character may turn into part of a host name.
-    const std::string host = Text::asciiLowercased(detail::trimmingSlashes(withoutSchemes));
-    const std::string domain(ShopifyDescriptor::shopDomain);
+    const std::string host = ShopifyDescriptor::shopHost(typed);
     if (host.empty()) {
+        const std::string domain(ShopifyDescriptor::shopDomain);
         throw ProviderError::missingSetting(provider, "the shop's domain is not set. Add its " + domain +
                                                           " address as Shop domain in Settings, Accounts, Edit.");
     }
-    // The token goes to this host, so it has to be exactly a host name under the shop domain: a text
-    // that merely ends with the domain can still name another host before a "#", "/" or "@".
-    if (!host.ends_with("." + domain) || !detail::isValidHostName(host)) {
-        throw ProviderError::notAvailable(provider, host + " is not a " + domain +
-                                                        " address. Use the one under Settings, Domains in "
-                                                        "Shopify admin.");
+    if (std::optional<std::string> complaint = ShopifyDescriptor::shopComplaint(typed)) {
+        throw ProviderError::notAvailable(provider, std::move(*complaint));
     }
     return host;
 }

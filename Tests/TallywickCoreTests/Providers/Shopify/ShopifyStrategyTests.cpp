@@ -198,18 +198,19 @@ TEST_F(ShopifyFetch, shopTextsThatNameAnotherHostSendNothingAnywhere) {
         const char* named;
     };
     const Row rows[] = {
+        // Each sentence shows the shop as the user typed it: an address names the shop, it is no secret.
         {"evil.example#.myshopify.com", "evil.example#.myshopify.com"},
         {"evil.example/.myshopify.com", "evil.example/.myshopify.com"},
-        {"https://evil.example?.myshopify.com", "evil.example?.myshopify.com"},
+        {"https://evil.example?.myshopify.com", "https://evil.example?.myshopify.com"},
         {"user:pw@shop.myshopify.com", "user:pw@shop.myshopify.com"},
         {"evil.example\\.myshopify.com", "evil.example\\.myshopify.com"},
         {"shöp.myshopify.com", "shöp.myshopify.com"},
         {"shop.myshopify.com.", "shop.myshopify.com."},
         {"a..myshopify.com", "a..myshopify.com"},
         {"shop .myshopify.com", "shop .myshopify.com"},
-        {"-shop-.myshopify.com%2f", "-shop-.myshopify.com%2f"},
+        {" -shop-.myshopify.com%2f ", "-shop-.myshopify.com%2f"},
         // The scheme is removed only as typed in lower case, so an upper-case one stays and is refused.
-        {"HTTPS://MyShop.myshopify.com", "https://myshop.myshopify.com"},
+        {"HTTPS://MyShop.myshopify.com", "HTTPS://MyShop.myshopify.com"},
         {"shop.example.com", "shop.example.com"},
         {"myshopify.com", "myshopify.com"},
         {"shop.myshopify.com:443", "shop.myshopify.com:443"},

@@ -34,8 +34,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
-#include <QLabel>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -127,7 +127,9 @@ TEST(AccountSettingsForms, everyOverrideAStrategyReadsIsDeclaredAndSetFromTheEdi
             sheet.advancedSettings()->disclosure()->click();
             EXPECT_TRUE(input->isVisibleTo(&sheet));
         }
-        const std::string typed = declared->namesHost ? "acme.example.com" : "acme-1";
+        // A host the provider's own rule takes: a shop's is under myshopify.com.
+        const std::string host = read.provider == ProviderID::shopify ? "acme.myshopify.com" : "acme.example.com";
+        const std::string typed = declared->namesHost ? host : "acme-1";
         enter(input, qt(typed));
         sheet.saveButton()->click();
         bench.settle();
@@ -160,6 +162,23 @@ TEST(AccountSettingsForms, everyDescriptorsSettingsAreWellFormed) {
                                       d.caveat->find("Settings, Advanced") == std::string::npos;
         if (pointsAtAdvanced) {
             EXPECT_FALSE(AccountSettings::advanced(AccountSettings::ownFields(d)).empty());
+        }
+    }
+}
+
+// A placeholder is a hint in grey, so it must not look like something typed: never the value the help
+// says stands when nothing is set, nor one of the examples the help offers as a value.
+TEST(AccountSettingsForms, noPlaceholderReadsAsTheDefaultOrAnExampleValue) {
+    for (const ProviderDescriptor& d : ProviderManifest::all()) {
+        for (const SettingField& field : d.settings) {
+            if (field.placeholder.empty() || !field.choices.empty()) {
+                continue;
+            }
+            SCOPED_TRACE(d.displayName + " " + field.title);
+            const std::string& help = field.help;
+            EXPECT_EQ(help.find(field.placeholder + " when not set"), std::string::npos);
+            EXPECT_EQ(help.find("such as " + field.placeholder), std::string::npos);
+            EXPECT_EQ(help.find("or " + field.placeholder), std::string::npos);
         }
     }
 }

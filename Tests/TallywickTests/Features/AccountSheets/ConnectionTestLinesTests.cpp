@@ -3,6 +3,10 @@
 
 #include "HostAPI/HTTPAPIError.hpp"
 #include "Providers/ProviderError.hpp"
+#include "Providers/ProviderManifest.hpp"
+#include "Support/Catalogue/ProviderCoverage.hpp"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +99,62 @@ TEST(ConnectionTestLines, aFailedVerdictIsNotRepeatedByItsAttemptRow) {
     redacted.attempts = {{"shop.only", false, secretive.what()}};
     EXPECT_EQ(ConnectionTestLines::make(false, redacted, nullptr, "Shop", "", describe).attempts[0].message,
               std::nullopt);
+}
+
+// A line fits when it has at most `width` characters (one character, one column, as in a monospaced font).
+ConnectionTestLines::EndpointSplit split(std::string_view text, std::size_t width) {
+    return ConnectionTestLines::splitEndpoint(text, [width](std::string_view part) { return part.size() <= width; });
+}
+
+TEST(ConnectionTestLines, endpointLinesBreakOnlyBetweenWordsOrAfterASlash) {
+    struct Row {
+        const char* text;
+        std::size_t width;
+        ConnectionTestLines::EndpointSplit expected;
+    };
+    const Row rows[] = {
+        {"GET https://h.example.com/a", 40, {"GET https://h.example.com/a", ""}},
+        // The last "/" that still fits, never in the middle of "sales".
+        {"GET https://shop.example.com/wp-json/wc/v3/reports/sales",
+         51,
+         {"GET https://shop.example.com/wp-json/wc/v3/reports/", "sales"}},
+        {"GET https://shop.example.com/wp-json/wc/v3/reports/sales",
+         50,
+         {"GET https://shop.example.com/wp-json/wc/v3/", "reports/sales"}},
+        // The two slashes of the scheme stay together.
+        {"POST https://api.example.com/x", 10, {"POST", "https://api.example.com/x"}},
+        // After a blank, without it at the end of the first line or the start of the second.
+        {"GET https://h.example.com/a  (address not set yet)",
+         30,
+         {"GET https://h.example.com/a", "(address not set yet)"}},
+        // Nowhere to break that fits: the first place there is, still between words.
+        {"GETTING https://x", 3, {"GETTING", "https://x"}},
+        {"nobreakatall", 4, {"nobreakatall", ""}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(split(row.text, row.width), row.expected);
+    }
+}
+
+TEST(ConnectionTestLines, aListedOnlyProvidersTestIsANoteNotAFault) {
+    const auto listed = std::find_if(ProviderManifest::all().begin(), ProviderManifest::all().end(),
+                                     [](const ProviderDescriptor& d) { return !ProviderCoverage::readsService(d); });
+    ASSERT_NE(listed, ProviderManifest::all().end());
+    const FetchOutcome ended = outcome(false, std::make_shared<const ProviderError>(ProviderError::notAvailable(
+                                                  listed->displayName, std::string(ProviderError::noReadingDetail))));
+    const ConnectionTestLines lines =
+        ConnectionTestLines::make(false, ended, &*listed, listed->displayName, "", describe);
+    ASSERT_TRUE(lines.verdict);
+    EXPECT_EQ(*lines.verdict,
+              (ConnectionTestLines::Verdict{false, std::string(ProviderCoverage::listedOnlyNote), true}));
+    // Any other failure of such an account is shown as the fault it is.
+    const FetchOutcome refused =
+        outcome(false, std::make_shared<const ProviderError>(ProviderError::invalidCredentials(listed->displayName)));
+    const ConnectionTestLines other =
+        ConnectionTestLines::make(false, refused, &*listed, listed->displayName, "", describe);
+    ASSERT_TRUE(other.verdict);
+    EXPECT_FALSE(other.verdict->note);
 }
 
 } // namespace

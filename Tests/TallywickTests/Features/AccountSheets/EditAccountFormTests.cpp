@@ -3,6 +3,8 @@
 // pair and the key placeholders.
 #include "Features/AccountSheets/EditAccountForm.hpp"
 
+#include "Providers/ProviderManifest.hpp"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -220,6 +222,28 @@ TEST(EditAccountForm, countInMoneyOutIsOfferedOnlyWhereTheAccountCanJoinTheTotal
             state.snapshot = snapshot;
         }
         EXPECT_EQ(EditAccountForm::offersCountsInTotals(state), c.offered);
+    }
+}
+
+// Every provider that shows the switch gets help that fits it: a flat subscription is a reason only
+// where the row prices local usage at API rates.
+TEST(EditAccountForm, countInMoneyOutHelpNamesASubscriptionOnlyWhereUsageIsPricedAtAPIRates) {
+    for (const ProviderDescriptor& descriptor : ProviderManifest::all()) {
+        AccountState state;
+        state.descriptor = ProviderDescriptorSummary(descriptor);
+        if (!EditAccountForm::offersCountsInTotals(state)) {
+            continue;
+        }
+        SCOPED_TRACE(descriptor.displayName);
+        const std::string_view note = EditAccountForm::countsNote(&descriptor);
+        const bool pricedLocally = descriptor.source == SourceKind::localFile;
+        EXPECT_EQ(note.find("Claude Max") != std::string_view::npos, pricedLocally);
+        EXPECT_EQ(note.find("API prices") != std::string_view::npos, pricedLocally);
+    }
+    EXPECT_EQ(EditAccountForm::countsNote(ProviderManifest::descriptor(ProviderID::claudeCode)),
+              EditAccountForm::subscriptionCountsNote);
+    for (const ProviderID id : {ProviderID::flyio, ProviderID::railway, ProviderID::datadog}) {
+        EXPECT_EQ(EditAccountForm::countsNote(ProviderManifest::descriptor(id)), EditAccountForm::billCountsNote);
     }
 }
 
