@@ -4,6 +4,7 @@
 
 #include "Config/ConfigBackup.hpp"
 #include "HostAPI/FetchSecrets.hpp"
+#include "HostAPI/KeychainPass.hpp"
 #include "Support/Engine/UsageCoordinatorDetail.hpp"
 
 #include <exception>
@@ -43,8 +44,10 @@ UsageCoordinator::ExportedBackup UsageCoordinator::exportBackup(std::string_view
 }
 
 UsageCoordinator::ImportedBackup UsageCoordinator::importBackup(std::string_view data, std::string_view passphrase,
-                                                                const KeychainAPI& keychain) {
+                                                                const KeychainAPI& keyring) {
     const BusyScope busy(backupBusy_);
+    // A keyring that did not answer for one account is not asked again for the next.
+    const detail::KeychainPass keychain(keyring);
     // The slow key derivation runs before any lock is taken.
     const ConfigBackup::Contents contents = ConfigBackup::open(data, passphrase);
 
