@@ -101,9 +101,9 @@ std::string answer(const tw::MacKeychain& keychain, const std::string& line) {
             std::vector<std::thread> readers;
             for (size_t i = 0; i < references.size(); ++i) {
                 readers.emplace_back([&, i] {
-                    const std::string& spec = references[i];
-                    const size_t colon = spec.rfind(':');
-                    answers[i] = answer(keychain, "read " + spec.substr(0, colon) + " " + spec.substr(colon + 1));
+                    const std::string& asked = references[i];
+                    const size_t colon = asked.rfind(':');
+                    answers[i] = answer(keychain, "read " + asked.substr(0, colon) + " " + asked.substr(colon + 1));
                 });
             }
             std::string joined;

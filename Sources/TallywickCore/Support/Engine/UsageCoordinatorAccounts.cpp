@@ -52,10 +52,8 @@ AccountConfig UsageCoordinator::addAccount(ProviderID providerID, std::string la
                                            const std::optional<std::string>& secret,
                                            const std::optional<std::string>& secondarySecret,
                                            const std::map<std::string, std::string>& settings,
-                                           const KeychainAPI& keyring) {
+                                           const KeychainAPI& keychain) {
     const std::lock_guard admin(adminMutex_);
-    // A keyring that did not answer the first write is not asked again to take it back.
-    const detail::KeychainPass keychain(keyring);
     // Whatever a failure says while the keys are stored (the keyring's refusal, the undo's log
     // lines) holds neither of them.
     const detail::FetchSecrets::Scope blanking(
