@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tw {
@@ -138,6 +139,12 @@ TEST_F(KeyringPrompt, twoReadsGoOnWhileAThirdWaitsOnItsPromptLongerThanTheBound)
     EXPECT_EQ(keyring.handedDuringPrompt(), 2);
     ASSERT_TRUE(keyring.promptOpenFor().has_value());
     EXPECT_GE(*keyring.promptOpenFor(), 2 * bound);
+    // Every read closed the session it opened, so none is left on the keyring while the program runs.
+    for (int i = 0; i < 200 && keyring.sessionsClosed() < keyring.sessionsOpened(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(keyring.sessionsOpened(), 3);
+    EXPECT_EQ(keyring.sessionsClosed(), keyring.sessionsOpened());
     EXPECT_EQ(probe.finish(), 0);
 }
 

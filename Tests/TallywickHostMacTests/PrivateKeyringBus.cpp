@@ -675,6 +675,7 @@ GDBusMessage* holdOnePrompt(GDBusConnection* connection, GDBusMessage* message, 
         const gchar* algorithm = nullptr;
         g_variant_get(body, "(&sv)", &algorithm, nullptr);
         if (g_strcmp0(algorithm, "plain") == 0) {
+            ++state->sessionsOpened;
             answerWith(connection, message,
                        g_variant_new("(vo)", g_variant_new_string(""), "/org/freedesktop/secrets/session/held"));
         } else {
@@ -738,7 +739,12 @@ GDBusMessage* holdOnePrompt(GDBusConnection* connection, GDBusMessage* message, 
             refuse(connection, message, "org.freedesktop.Secret.Error.IsLocked", "locked");
         }
     } else if (member == "Close" || member == "Dismiss") {
-        answerWith(connection, message, nullptr);
+        if (member == "Close") {
+            ++state->sessionsClosed;
+        }
+        if ((g_dbus_message_get_flags(message) & G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED) == 0) {
+            answerWith(connection, message, nullptr);
+        }
     } else {
         refuse(connection, message, kRefused, "not here");
     }
@@ -773,6 +779,16 @@ std::optional<std::chrono::milliseconds> PromptHoldingSecretService::promptOpenF
 int PromptHoldingSecretService::handedDuringPrompt() const {
     const std::lock_guard lock(state_->mutex);
     return state_->handedDuringPrompt;
+}
+
+int PromptHoldingSecretService::sessionsOpened() const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->sessionsOpened;
+}
+
+int PromptHoldingSecretService::sessionsClosed() const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->sessionsClosed;
 }
 
 DismissingPrompter::DismissingPrompter(const PrivateKeyringBus& bus)

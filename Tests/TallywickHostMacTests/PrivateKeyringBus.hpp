@@ -155,6 +155,9 @@ public:
     std::optional<std::chrono::milliseconds> promptOpenFor() const;
     // How many of a's and b's secrets were handed out while the prompt was open.
     int handedDuringPrompt() const;
+    // How many sessions were opened, and how many of them closed again.
+    int sessionsOpened() const;
+    int sessionsClosed() const;
 
     struct State {
         mutable std::mutex mutex;
@@ -165,6 +168,8 @@ public:
         bool promptOpen = false;
         bool unlocked = false;
         int handedDuringPrompt = 0;
+        int sessionsOpened = 0;
+        int sessionsClosed = 0;
         std::optional<std::chrono::steady_clock::time_point> openedAt;
         std::optional<std::chrono::milliseconds> openFor;
     };

@@ -9,6 +9,8 @@
 // our own, which find the call's watcher on the cancellable they are handed.
 #include "Security/SecItem.hpp"
 
+// For the session's path, which the call needs to close the session it opened.
+#define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 
 #include <atomic>
@@ -375,8 +377,30 @@ OSStatus itemStatusFor(const GError* error, Call& call) {
     return isItemGone(error) && !call.watcher.expired() ? errSecItemNotFound : statusFor(error, call);
 }
 
+// Each call opens a service of its own, and with it a session on the keyring, which the keyring keeps
+// until it is closed or the connection ends; so the call closes its session when it is done. The
+// close expects no reply, so a keyring that never answers holds nothing up.
+struct ServiceClose {
+    void operator()(SecretService* service) const noexcept {
+        if (service == nullptr) {
+            return;
+        }
+        if (const gchar* session = secret_service_get_session_dbus_path(service)) {
+            GDBusProxy* proxy = G_DBUS_PROXY(service);
+            GDBusConnection* connection = g_dbus_proxy_get_connection(proxy);
+            g_dbus_connection_call(connection, g_dbus_proxy_get_name(proxy), session, "org.freedesktop.Secret.Session",
+                                   "Close", nullptr, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr,
+                                   nullptr);
+            // Written out now: the close waits on nobody, only on our own side of the bus.
+            g_dbus_connection_flush_sync(connection, nullptr, nullptr);
+        }
+        g_object_unref(service);
+    }
+};
+using ServicePtr = std::unique_ptr<SecretService, ServiceClose>;
+
 // A service of its own for every call, so the prompts it runs belong to this call's watcher.
-GRef<SecretService> connect(OSStatus& status, Call& call) {
+ServicePtr connect(OSStatus& status, Call& call) {
     Failure* why = call.why;
     // The bus first, so a bus out of reach is told apart from a bus without a keyring on it.
     GError* raw = nullptr;
@@ -391,7 +415,7 @@ GRef<SecretService> connect(OSStatus& status, Call& call) {
         return {};
     }
     raw = nullptr;
-    GRef<SecretService> service(
+    ServicePtr service(
         secret_service_open_sync(watchedServiceType(), nullptr, SECRET_SERVICE_OPEN_SESSION, call.cancellable(), &raw));
     error.reset(raw);
     if (error || !service) {
@@ -474,7 +498,7 @@ OSStatus SecItem::copyMatching(const Query& query, Return what, std::optional<st
     }
     Call call(failure);
     OSStatus status = errSecSuccess;
-    const GRef<SecretService> service = connect(status, call);
+    const ServicePtr service = connect(status, call);
     if (!service) {
         return status;
     }
@@ -509,7 +533,7 @@ OSStatus SecItem::copyMatching(const Query& query, Return what, std::optional<st
 OSStatus SecItem::add(const Query& query, std::string_view label, std::span<const uint8_t> value, Failure* failure) {
     Call call(failure);
     OSStatus status = errSecSuccess;
-    const GRef<SecretService> service = connect(status, call);
+    const ServicePtr service = connect(status, call);
     if (!service) {
         return status;
     }
@@ -578,7 +602,7 @@ OSStatus SecItem::add(const Query& query, std::string_view label, std::span<cons
 OSStatus SecItem::update(const Query& query, std::span<const uint8_t> value, Failure* failure) {
     Call call(failure);
     OSStatus status = errSecSuccess;
-    const GRef<SecretService> service = connect(status, call);
+    const ServicePtr service = connect(status, call);
     if (!service) {
         return status;
     }
@@ -607,7 +631,7 @@ OSStatus SecItem::update(const Query& query, std::span<const uint8_t> value, Fai
 OSStatus SecItem::deleteItems(const Query& query, Failure* failure) {
     Call call(failure);
     OSStatus status = errSecSuccess;
-    const GRef<SecretService> service = connect(status, call);
+    const ServicePtr service = connect(status, call);
     if (!service) {
         return status;
     }
