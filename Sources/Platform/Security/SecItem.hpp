@@ -85,7 +85,9 @@ public:
     static OSStatus deleteItems(const Query& query, Failure* failure = nullptr);
 
     // How long a call waits for the service outside a prompt the user sees: kAnswerBound unless a
-    // test shortens it.
+    // test shortens it. A running keyring answers in milliseconds, and one the bus has to start on
+    // demand comes up within a second or two; four seconds is twice that, short enough that a pass
+    // over many accounts, which waits out a silent keyring once, still ends within ten seconds.
     static constexpr std::chrono::milliseconds kAnswerBound{4000};
     static void setAnswerBound(std::chrono::milliseconds bound) noexcept;
     static std::chrono::milliseconds answerBound() noexcept;
