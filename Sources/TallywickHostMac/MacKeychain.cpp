@@ -4,7 +4,6 @@
 
 #include "Foundation/NumberText.hpp"
 #include "Foundation/Text.hpp"
-#include "HostAPI/FetchSecrets.hpp"
 
 #include <unistd.h>
 
@@ -19,14 +18,6 @@
 namespace tw {
 
 namespace {
-
-// One lock for the whole process, shared by every copy of every store: the user-interaction switch
-// is process-wide, so a background read that turns prompts off must never overlap a user-started
-// read that needs them on.
-std::mutex& interactionLock() {
-    static std::mutex lock;
-    return lock;
-}
 
 // The longest a caller waits for the user to answer the prompt of a foreign read.
 constexpr auto kForeignReadWait = std::chrono::seconds(90);
@@ -60,9 +51,9 @@ bool keyManagerInstalled() {
     return installed;
 }
 
-// A read or a delete hands the keyring no value of ours, so nothing in the service's own words can
-// be told apart from a stored secret it may be quoting: such a failure keeps its kind and drops the
-// words. A write quotes them, blanked of the values it handed over.
+// Nothing in the service's own words can be told apart from a stored secret it may be quoting: a
+// read or a delete hands it no value of ours, and a write's refusal may quote other items' values,
+// which the write never saw. Every failure keeps its kind and drops the words.
 SecItem::Failure withoutServiceText(SecItem::Failure failure) {
     failure.message.clear();
     return failure;
@@ -70,15 +61,6 @@ SecItem::Failure withoutServiceText(SecItem::Failure failure) {
 
 std::string_view asText(const std::vector<uint8_t>& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-OSStatus copyWithInteraction(const SecItem::Query& query, SecItem::Return what, bool allowInteraction,
-                             std::optional<std::vector<uint8_t>>* data, SecItem::Failure* failure) {
-    const std::lock_guard guard(interactionLock());
-    SecItem::setUserInteractionAllowed(allowInteraction);
-    const OSStatus status = SecItem::copyMatching(query, what, data, failure);
-    SecItem::setUserInteractionAllowed(true);
-    return status;
 }
 
 } // namespace
@@ -103,12 +85,14 @@ std::string keychainStatusWord(OSStatus status) {
 }
 
 std::string keychainTimingLine(std::string_view operation, std::string_view name, OSStatus status,
-                               std::chrono::nanoseconds elapsed) {
+                               std::chrono::nanoseconds elapsed, bool timedOut) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
     std::string line;
-    line.append(operation).append(" ").append(name).append(": ").append(keychainStatusWord(status));
+    line.append(operation).append(" ").append(name).append(": ");
+    line.append(timedOut ? "timed out" : keychainStatusWord(status));
     line.append(" in ").append(NumberText::integer(ms)).append("ms");
-    if (elapsed >= std::chrono::milliseconds(250)) {
+    // A call that ran out of time waited on a keyring that never answered, not on the user.
+    if (elapsed >= std::chrono::milliseconds(250) && !timedOut) {
         line.append(" PROMPTED");
     }
     return line;
@@ -132,6 +116,8 @@ KeychainError keychainUnexpectedStatus(OSStatus status, const SecItem::Failure& 
         return KeychainError::unexpectedStatus(status, Reason::refused, failure.message, keyManagerInstalled());
     case Kind::creationDismissed:
         return KeychainError::unexpectedStatus(status, Reason::creationDismissed);
+    case Kind::timedOut:
+        return KeychainError::unexpectedStatus(status, Reason::timedOut);
     }
     return KeychainError::unexpectedStatus(status);
 }
@@ -192,20 +178,23 @@ MacKeychain::MacKeychain(std::string service, std::shared_ptr<const LoggerAPI> l
     , logger_(std::move(logger)) {}
 
 void MacKeychain::record(std::string_view operation, std::string_view name, OSStatus status,
-                         std::chrono::steady_clock::duration elapsed) const {
+                         std::chrono::steady_clock::duration elapsed, const SecItem::Failure& failure) const {
     if (logger_) {
-        logger_->debug("keychain", detail::keychainTimingLine(operation, name, status, elapsed));
+        logger_->debug("keychain", detail::keychainTimingLine(operation, name, status, elapsed,
+                                                              failure.kind == SecItem::Failure::Kind::timedOut));
     }
 }
 
 std::optional<std::string> MacKeychain::read(std::string_view reference, bool allowInteraction) const {
     SecItem::Query query{service_, std::string(reference)};
+    // Whether this read may prompt is its own parameter, so reads with and without prompts run side
+    // by side.
     query.noAuthenticationUI = !allowInteraction;
     std::optional<std::vector<uint8_t>> data;
     SecItem::Failure failure;
     const auto start = std::chrono::steady_clock::now();
-    const OSStatus status = copyWithInteraction(query, SecItem::Return::data, allowInteraction, &data, &failure);
-    record("read", reference, status, std::chrono::steady_clock::now() - start);
+    const OSStatus status = SecItem::copyMatching(query, SecItem::Return::data, &data, &failure);
+    record("read", reference, status, std::chrono::steady_clock::now() - start, failure);
     return detail::keychainReadResult(status, std::move(data), reference, allowInteraction,
                                       withoutServiceText(std::move(failure)));
 }
@@ -214,18 +203,15 @@ void MacKeychain::write(std::string_view reference, std::string_view secret) con
     if (!Text::isValidUTF8(secret)) {
         throw KeychainError::encodingFailed();
     }
-    // The service's refusal is quoted to the user; a service that echoes what it was given must not
-    // carry the secret into that sentence (the enclosing scope's values stay blanked as well).
-    const detail::FetchSecrets::Scope blanking(detail::FetchSecrets::extendingAmbient({secret}));
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(secret.data()), secret.size());
     const SecItem::Query query{service_, std::string(reference)};
     // Replace in place first, so an existing item keeps its label and is never missing for a moment.
     SecItem::Failure failure;
     const OSStatus updated = SecItem::update(query, bytes, &failure);
     if (updated == errSecItemNotFound) {
-        const OSStatus added = SecItem::add(query, "Tallywick: " + std::string(reference), bytes, &failure);
+        const OSStatus added = SecItem::add(query, itemLabel(reference), bytes, &failure);
         if (added != errSecSuccess) {
-            throw detail::keychainUnexpectedStatus(added, failure);
+            throw detail::keychainUnexpectedStatus(added, withoutServiceText(std::move(failure)));
         }
         return;
     }
@@ -236,7 +222,7 @@ void MacKeychain::write(std::string_view reference, std::string_view secret) con
     case errSecInteractionNotAllowed:
         throw KeychainError::accessDenied(std::string(reference));
     default:
-        throw detail::keychainUnexpectedStatus(updated, failure);
+        throw detail::keychainUnexpectedStatus(updated, withoutServiceText(std::move(failure)));
     }
 }
 
@@ -289,8 +275,8 @@ std::optional<std::vector<uint8_t>> MacKeychain::readForeign(std::string_view se
     probe.noAuthenticationUI = true;
     SecItem::Failure probeFailure;
     auto start = std::chrono::steady_clock::now();
-    const OSStatus found = copyWithInteraction(probe, SecItem::Return::attributes, false, nullptr, &probeFailure);
-    record("probe foreign", serviceName, found, std::chrono::steady_clock::now() - start);
+    const OSStatus found = SecItem::copyMatching(probe, SecItem::Return::attributes, nullptr, &probeFailure);
+    record("probe foreign", serviceName, found, std::chrono::steady_clock::now() - start, probeFailure);
     if (found == errSecItemNotFound) {
         return std::nullopt;
     }
@@ -301,8 +287,8 @@ std::optional<std::vector<uint8_t>> MacKeychain::readForeign(std::string_view se
         throw KeychainError::interactionRequired(serviceName);
     }
 
-    // The data read may wait on the user, so it runs outside the lock on its own thread, and the
-    // caller gives up after a bounded wait; a late answer lands in the shared box and is dropped.
+    // The data read may wait on the user, so it runs on its own thread, and the caller gives up after
+    // a bounded wait; a late answer lands in the shared box and is dropped.
     start = std::chrono::steady_clock::now();
     auto box = std::make_shared<ResultBox>();
     std::thread([box, query] {
@@ -329,7 +315,7 @@ std::optional<std::vector<uint8_t>> MacKeychain::readForeign(std::string_view se
         failure = std::move(box->failure);
         data = std::move(box->data);
     }
-    record("read foreign", serviceName, status, std::chrono::steady_clock::now() - start);
+    record("read foreign", serviceName, status, std::chrono::steady_clock::now() - start, failure);
     return detail::keychainForeignReadResult(status, std::move(data), serviceName,
                                              withoutServiceText(std::move(failure)));
 }

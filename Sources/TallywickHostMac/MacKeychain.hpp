@@ -1,7 +1,8 @@
 // The keychain service of the application, on the Secret Service (libsecret, through the SecItem
 // layer). Each secret is one generic-password item of this store's service, named by the account's
 // item name. Reads are timed, so a slow read, which means the user saw an unlock prompt, shows in
-// the log; a background read never prompts.
+// the log; a background read never prompts. A read that the keyring left unanswered ends after the
+// keyring layer's answer bound and is logged as timed out.
 #pragma once
 
 #include "HostAPI/KeychainAPI.hpp"
@@ -37,7 +38,7 @@ public:
 
 private:
     void record(std::string_view operation, std::string_view name, OSStatus status,
-                std::chrono::steady_clock::duration elapsed) const;
+                std::chrono::steady_clock::duration elapsed, const SecItem::Failure& failure) const;
 
     std::string service_;
     std::shared_ptr<const LoggerAPI> logger_;
@@ -50,9 +51,9 @@ namespace detail {
 std::string keychainStatusWord(OSStatus status);
 
 // "<operation> <name>: <word> in <ms>ms", plus " PROMPTED" from 250 ms on (milliseconds cut, not
-// rounded).
+// rounded). A call that timed out has the word "timed out" and is never marked PROMPTED.
 std::string keychainTimingLine(std::string_view operation, std::string_view name, OSStatus status,
-                               std::chrono::nanoseconds elapsed);
+                               std::chrono::nanoseconds elapsed, bool timedOut = false);
 
 // The unexpected-status error for a status and what the keyring layer learned about it, worded
 // by that failure (no keyring, no bus, a dismissed prompt, the service's own refusal).

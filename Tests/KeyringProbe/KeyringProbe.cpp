@@ -3,16 +3,23 @@
 // GLib keeps one session-bus connection and one Secret Service proxy per process, so every such bus
 // needs a fresh process. It reads one command per line from standard input and answers one line each:
 //   write <reference> <secret>       read <reference> <0|1>       delete <reference>
-//   foreign <service> <0|1>
-// answers "ok", "ok <value>" or "ok -" for absent, or "error <case> <status> <text>".
+//   foreign <service> <0|1>          together <reference>:<0|1> …
+// answers "ok", "ok <value>" or "ok -" for absent, or "error <case> <status> <text>"; `together`
+// reads every reference at once, each on a thread of its own, and answers "<reference>=<answer>"
+// for each, in the order given, joined by "; ".
 //
 // Given a folder as well, it runs the application's account administration on that keyring, with
 // its configuration, history, request log, log file and system log all in the folder:
 //   add <provider> <secret> [<second>]   edit <account> <secret>   import <file> <passphrase>
 //   refresh <account>                    remove <account>          report
+//   refresh-all
 // answering "ok …" or "error <text>" with the sentence the user would read. `refresh` answers the
-// account's failure sentence ("-" for none), `import` the counts and the keyring's sentence, and
-// `report` writes report.txt, the support report, into the folder.
+// account's failure sentence ("-" for none), `refresh-all` every configured account's, joined by
+// " | ", after one forced refresh of them all; `import` the counts and the keyring's sentence,
+// `remove` what the removal left in the keyring ("-" for nothing), and `report` writes report.txt,
+// the support report, into the folder.
+//
+// TALLYWICK_PROBE_ANSWER_BOUND_MS, when set, shortens the keyring layer's answer bound.
 #include "Config/ConfigStore.hpp"
 #include "Foundation/Date.hpp"
 #include "Foundation/Environment.hpp"
@@ -26,10 +33,13 @@
 #include "MacLogger.hpp"
 #include "Providers/ProviderID.hpp"
 #include "Providers/UsageFetcher.hpp"
+#include "Security/SecItem.hpp"
 #include "Support/Diagnostics/DiagnosticReport.hpp"
 #include "Support/Diagnostics/NetworkLog.hpp"
 #include "Support/Engine/UsageCoordinator.hpp"
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -37,6 +47,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -78,6 +89,29 @@ std::string answer(const tw::MacKeychain& keychain, const std::string& line) {
         if (command == "delete") {
             keychain.delete_(name);
             return "ok";
+        }
+        if (command == "together") {
+            std::vector<std::string> references;
+            std::vector<std::string> answers;
+            std::string word;
+            for (std::istringstream rest(line.substr(command.size())); rest >> word;) {
+                references.push_back(word);
+            }
+            answers.resize(references.size());
+            std::vector<std::thread> readers;
+            for (size_t i = 0; i < references.size(); ++i) {
+                readers.emplace_back([&, i] {
+                    const std::string& asked = references[i];
+                    const size_t colon = asked.rfind(':');
+                    answers[i] = answer(keychain, "read " + asked.substr(0, colon) + " " + asked.substr(colon + 1));
+                });
+            }
+            std::string joined;
+            for (size_t i = 0; i < readers.size(); ++i) {
+                readers[i].join();
+                joined += (i > 0 ? "; " : "") + references[i].substr(0, references[i].rfind(':')) + "=" + answers[i];
+            }
+            return joined;
         }
         if (command == "foreign") {
             const auto value = keychain.readForeign(name, std::nullopt, argument == "1");
@@ -151,8 +185,15 @@ private:
             return state && state->errorMessage ? *state->errorMessage : "-";
         }
         if (command == "remove") {
-            coordinator_->removeAccount(*tw::UUID::fromString(word(1)), *keychain_);
-            return "-";
+            return coordinator_->removeAccount(*tw::UUID::fromString(word(1)), *keychain_).value_or("-");
+        }
+        if (command == "refresh-all") {
+            coordinator_->refreshDue(true, false, tw::Date::now());
+            std::string joined;
+            for (const tw::AccountState& state : coordinator_->states(tw::Date::now())) {
+                joined += (joined.empty() ? "" : " | ") + state.errorMessage.value_or("-");
+            }
+            return joined;
         }
         if (command == "report") {
             std::vector<tw::DiagnosticReport::AccountLine> lines;
@@ -178,6 +219,9 @@ int main(int argc, char** argv) {
     if (argc != 2 && argc != 3) {
         std::cerr << "usage: TallywickKeyringProbe <service> [<folder>]\n";
         return 2;
+    }
+    if (const char* bound = std::getenv("TALLYWICK_PROBE_ANSWER_BOUND_MS")) {
+        tw::SecItem::setAnswerBound(std::chrono::milliseconds(std::atoll(bound)));
     }
     std::string line;
     if (argc == 3) {

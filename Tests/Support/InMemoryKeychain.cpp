@@ -7,6 +7,17 @@
 
 namespace tw::test {
 
+namespace {
+
+KeychainError unexpected(int32_t status) {
+    if (status == InMemoryKeychain::noAnswer) {
+        return KeychainError::unexpectedStatus(InMemoryKeychain::notAvailable, KeychainError::Reason::timedOut);
+    }
+    return KeychainError::unexpectedStatus(status);
+}
+
+} // namespace
+
 InMemoryKeychain& InMemoryKeychain::store(std::string reference, std::string secret) {
     std::lock_guard lock(mutex_);
     items_[std::move(reference)] = std::move(secret);
@@ -143,7 +154,7 @@ std::optional<std::string> InMemoryKeychain::read(std::string_view reference, bo
     case userCanceled:
         throw KeychainError::accessDenied(std::string(reference));
     default:
-        throw KeychainError::unexpectedStatus(status);
+        throw unexpected(status);
     }
 }
 
@@ -164,7 +175,7 @@ void InMemoryKeychain::write(std::string_view reference, std::string_view secret
     case interactionNotAllowed:
         throw KeychainError::accessDenied(std::string(reference));
     default:
-        throw KeychainError::unexpectedStatus(status);
+        throw unexpected(status);
     }
 }
 
@@ -196,7 +207,7 @@ void InMemoryKeychain::delete_(std::string_view reference) const {
     const int32_t status =
         scripted(KeychainOperation::delete_, reference).value_or(found == items_.end() ? itemNotFound : success);
     if (status != success && status != itemNotFound) {
-        throw KeychainError::unexpectedStatus(status);
+        throw unexpected(status);
     }
     if (found != items_.end()) {
         items_.erase(found);
@@ -214,7 +225,7 @@ std::optional<std::vector<uint8_t>> InMemoryKeychain::readForeign(std::string_vi
         return std::nullopt;
     }
     if (probe != success) {
-        throw KeychainError::unexpectedStatus(probe);
+        throw unexpected(probe);
     }
     if (!allowInteraction) {
         throw KeychainError::interactionRequired(std::string(service));
@@ -236,7 +247,7 @@ std::optional<std::vector<uint8_t>> InMemoryKeychain::readForeign(std::string_vi
     case noAccessForItem:
         throw KeychainError::accessDenied(std::string(service));
     default:
-        throw KeychainError::unexpectedStatus(status);
+        throw unexpected(status);
     }
 }
 

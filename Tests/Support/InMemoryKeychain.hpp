@@ -41,6 +41,8 @@ public:
     static constexpr int32_t userCanceled = -128;
     static constexpr int32_t noAccessForItem = -25243;
     static constexpr int32_t notAvailable = -25291;
+    // Not a platform status: a keyring that did not answer in time, as the real store reports it.
+    static constexpr int32_t noAnswer = 1;
 
     // --- Contents (set and inspected without going through the status rules or the call log) ---
     InMemoryKeychain& store(std::string reference, std::string secret);

@@ -35,7 +35,11 @@ const std::string kJWT = "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJzdWIiOiJ0YWxse
 const std::string kPlainKey = "WholeValueKey7Qp2Lx9Zr4Tb";
 const std::string kSecondKey = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
 const std::string kEditedKey = "c0ffee00deadbeef0123456789abcdef";
-const std::vector<std::string> kValues{kHexKey, kJWT, kPlainKey, kSecondKey, kEditedKey};
+// Keys of other items the keyring already holds: no write of this run ever hands them over.
+const std::string kOtherStoredKey = "OtherItemKey3Vn8Hs2Wd6Jq";
+const std::string kOtherStoredHex = "5e884898da28047151d0e56f8dc62927";
+const std::vector<std::string> kValues{kHexKey,         kJWT,           kPlainKey, kSecondKey, kEditedKey,
+                                       kOtherStoredKey, kOtherStoredHex};
 
 const std::string kNoKeyring = "No keyring is running, so Tallywick cannot keep keys. Start your desktop's keyring "
                                "(GNOME Keyring or KWallet), then try again.";
@@ -95,7 +99,7 @@ protected:
 };
 
 TEST_F(KeyringEcho, aRefusalQuotingTheKeysItWasGivenLeavesThemInNoText) {
-    test::EchoingSecretService echoing(*bus_);
+    test::EchoingSecretService echoing(*bus_, {kOtherStoredKey, kOtherStoredHex});
     const AccountConfig stored = account(ProviderID::openrouter, "Stored");
     const AccountConfig pair = account(ProviderID::twilio, "Pair");
     configure({stored, pair});
@@ -103,8 +107,9 @@ TEST_F(KeyringEcho, aRefusalQuotingTheKeysItWasGivenLeavesThemInNoText) {
     const std::filesystem::path backup =
         backupOf(files_ / "incoming.tallywick", {incoming}, {{incoming.id, {kJWT, kSecondKey}}});
 
-    // Each write is refused with the very key it handed over, blanked in the sentence.
-    const std::string refusedWrite = "error " + kRefused + ": cannot store <redacted>." + refusalAdvice();
+    // Each write is refused with the very key it handed over, the keys of earlier writes and those
+    // of other stored items, which no write could blank: a write's refusal is told by its kind alone.
+    const std::string refusedWrite = "error " + kRefused + "." + refusalAdvice();
     std::vector<std::string> answers;
     KeyringProbe probe = administration();
     for (const std::string& command :
@@ -125,10 +130,16 @@ TEST_F(KeyringEcho, aRefusalQuotingTheKeysItWasGivenLeavesThemInNoText) {
         answers.push_back(probe.ask(command));
         EXPECT_EQ(answers.back(), "ok " + kRefused + "." + refusalAdvice()) << command;
     }
-    for (const std::string& command : {"remove " + pair.id.uuidString(), std::string("report")}) {
-        answers.push_back(probe.ask(command));
-        EXPECT_EQ(answers.back(), "ok -") << command;
-    }
+    // The pair leaves the configuration all the same, and the user hears which items may be left.
+    const std::string pairItem = "Tallywick: tallywick." + pair.id.lowercaseString();
+    answers.push_back(probe.ask("remove " + pair.id.uuidString()));
+    EXPECT_EQ(answers.back(), "ok The account was removed, but its keys could not be deleted because the keyring "
+                              "refused: the items “" +
+                                  pairItem + "” and “" + pairItem +
+                                  ".secondary” may still be in your keyring. Remove them with your desktop's keyring "
+                                  "manager once the keyring works again.");
+    answers.push_back(probe.ask("report"));
+    EXPECT_EQ(answers.back(), "ok -");
     EXPECT_EQ(probe.finish(), 0);
 
     const std::string log = test::readFile(work_ / "tallywick.log");
@@ -174,8 +185,8 @@ TEST_F(KeyringEcho, anImportThatCannotStoreKeysSaysHowManyCameInAndWhy) {
         bool refusing;
         std::string sentence;
     };
-    for (const Case& c : {Case{"no keyring", false, kNoKeyring},
-                          Case{"a refusing keyring", true, kRefused + ": not today." + refusalAdvice()}}) {
+    for (const Case& c :
+         {Case{"no keyring", false, kNoKeyring}, Case{"a refusing keyring", true, kRefused + "." + refusalAdvice()}}) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<test::RefusingSecretService> refusing;
         if (c.refusing) {

@@ -117,7 +117,10 @@ TEST_F(KeyringFailures, aKeyringThatVanishesMidSessionLeavesAClearSentenceAndNot
     EXPECT_EQ(after.finish(), 0);
 }
 
-TEST_F(KeyringFailures, aRefusalQuotesTheServicesOwnWordsScrubbedOnOneBoundedLine) {
+// Whatever the service says in refusing, its words may quote a stored secret (another item's, which
+// no call could blank), so every refusal, a write's as much as a read's or a delete's, is told by its
+// kind alone.
+TEST_F(KeyringFailures, aRefusalIsToldByItsKindAndNeverInTheServicesWords) {
     const std::string prefix = "error unexpectedStatus -25291 The keyring refused the request";
     // Passwords and Keys is named only where it is installed.
     const std::string advice = test::onPath("seahorse")
@@ -127,30 +130,23 @@ TEST_F(KeyringFailures, aRefusalQuotesTheServicesOwnWordsScrubbedOnOneBoundedLin
         std::string name;
         std::string errorName;
         std::string message;
-        std::string answer;
     };
     const std::vector<Case> cases{
         {"a refusal in plain words", "org.freedesktop.DBus.Error.AccessDenied",
-         "Access to the default collection is not permitted",
-         prefix + ": Access to the default collection is not permitted." + advice},
-        {"an error name of the service's own", "org.example.Keyring.Error.Refused", "Refused by policy!",
-         prefix + ": Refused by policy!" + advice},
+         "Access to the default collection is not permitted"},
+        {"an error name of the service's own", "org.example.Keyring.Error.Refused", "Refused by policy!"},
         {"control characters and line breaks", "org.example.Keyring.Error.Refused",
-         "first line\r\nsecond\x1b[2J line\x07\tend", prefix + ": first line second [2J line end." + advice},
-        {"a credential in the message", "org.example.Keyring.Error.Refused", "bad key sk-live-1234567890abcdefgh",
-         prefix + ": bad key <redacted>." + advice},
-        {"10 KiB of text", "org.example.Keyring.Error.Refused", std::string(10 * 1024, 'w'),
-         prefix + ": " + std::string(160, 'w') + "…" + advice},
+         "first line\r\nsecond\x1b[2J line\x07\tend"},
+        {"a stored secret in the message", "org.example.Keyring.Error.Refused", "other item holds QuotedKey7Zx"},
+        {"10 KiB of text", "org.example.Keyring.Error.Refused", std::string(10 * 1024, 'w')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const test::RefusingSecretService refusing(*bus_, c.errorName, c.message);
         KeyringProbe probe(bus_->address(), kService);
-        EXPECT_EQ(probe.ask("write tallywick.a secret"), c.answer);
-        // A read hands the keyring nothing to blank, so a refusal that may quote a stored secret is
-        // told by its kind alone; so is a delete's.
-        EXPECT_EQ(probe.ask("read tallywick.a 1"), prefix + "." + advice);
-        EXPECT_EQ(probe.ask("delete tallywick.a"), prefix + "." + advice);
+        for (const char* command : {"write tallywick.a secret", "read tallywick.a 1", "delete tallywick.a"}) {
+            EXPECT_EQ(probe.ask(command), prefix + "." + advice) << command;
+        }
         EXPECT_EQ(probe.finish(), 0);
     }
 }
@@ -159,9 +155,10 @@ TEST_F(KeyringFailures, aRefusalQuotesTheServicesOwnWordsScrubbedOnOneBoundedLin
 // to show because no prompter answers, it ends in the keyring's own sentence, never the service's
 // words about the collection it meant to create; and nothing is stored.
 TEST_F(KeyringFailures, aDismissedPromptToCreateTheKeyringSaysSoInTheKeyringsWords) {
-    const std::string notCreated = "error unexpectedStatus -128 Tallywick could not keep the key because no keyring "
-                                   "exists yet and the prompt to create one was dismissed. Choose a password for the "
-                                   "new keyring when it asks, then try again.";
+    const std::string notCreated =
+        "error unexpectedStatus -128 Tallywick could not keep the key because no keyring exists yet, and the prompt to "
+        "create one was dismissed or could not be shown. Try again and choose a password for the new keyring when it "
+        "asks; if no prompt appears, create a keyring with your desktop's keyring manager first.";
     bus_->startKeyring(false);
     {
         KeyringProbe probe(bus_->address(), kService);

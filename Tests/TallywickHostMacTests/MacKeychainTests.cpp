@@ -123,7 +123,6 @@ TEST_F(MacKeychainTest, aLockedKeyringIsNeverOpenedWithoutInteraction) {
     ASSERT_TRUE(error);
     EXPECT_EQ(*error, KeychainError::ownershipRequired("tallywick.locked"));
     expectTimingLine("read tallywick.locked: needs approval in ");
-    EXPECT_TRUE(SecItem::userInteractionAllowed()) << "the interaction switch must be back on";
 
     // The foreign probe sees the item without opening anything, then stops short of the data.
     error = keychainErrorOf([&] { (void)keychain_->readForeign(service_ + ".foreign", "me", false); });
@@ -256,6 +255,7 @@ TEST(MacKeychainStatus, unexpectedStatusesAreWordedByTheFailureBehindThem) {
         {errSecUserCanceled, {Kind::promptDismissed, ""}, Reason::promptDismissed},
         {errSecInteractionNotAllowed, {Kind::locked, ""}, Reason::locked},
         {errSecUserCanceled, {Kind::creationDismissed, ""}, Reason::creationDismissed},
+        {errSecNotAvailable, {Kind::timedOut, ""}, Reason::timedOut},
         // Nothing learned: the number says what it can.
         {errSecNotAvailable, {}, Reason::noKeyring},
         {errSecUserCanceled, {}, Reason::promptDismissed},
@@ -286,6 +286,7 @@ TEST(MacKeychainStatus, timingLinesNameTheStatusAndMarkSlowCallsAsPrompted) {
         OSStatus status;
         std::chrono::nanoseconds elapsed;
         const char* line;
+        bool timedOut = false;
     };
     const std::vector<Case> cases = {
         {errSecSuccess, 3ms, "read r: ok in 3ms"},
@@ -296,9 +297,11 @@ TEST(MacKeychainStatus, timingLinesNameTheStatusAndMarkSlowCallsAsPrompted) {
         {errSecNoAccessForItem, 5ms, "read r: status -25243 in 5ms"},
         {errSecSuccess, 249ms + 999us, "read r: ok in 249ms"},
         {errSecSuccess, 250ms, "read r: ok in 250ms PROMPTED"},
+        // A keyring that never answered kept nobody at a prompt.
+        {errSecNotAvailable, 4001ms, "read r: timed out in 4001ms", true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(detail::keychainTimingLine("read", "r", c.status, c.elapsed), c.line);
+        EXPECT_EQ(detail::keychainTimingLine("read", "r", c.status, c.elapsed, c.timedOut), c.line);
     }
 }
 

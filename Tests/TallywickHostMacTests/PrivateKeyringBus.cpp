@@ -442,8 +442,10 @@ GDBusMessage* echoEveryRefusal(GDBusConnection* connection, GDBusMessage* messag
         const std::lock_guard lock(state.mutex);
         if (state.refuseSearches) {
             std::string quoted = "cannot search with";
-            for (const std::string& value : state.handed) {
-                quoted += " " + value;
+            for (const auto* values : {&state.stored, &state.handed}) {
+                for (const std::string& value : *values) {
+                    quoted += " " + value;
+                }
             }
             refuse(connection, message, kRefused, quoted);
         } else {
@@ -454,11 +456,17 @@ GDBusMessage* echoEveryRefusal(GDBusConnection* connection, GDBusMessage* messag
         GVariant* secret = g_variant_get_child_value(body, member == "CreateItem" ? 1 : 0);
         const std::string value = secretOf(secret);
         g_variant_unref(secret);
+        std::string quoted = "cannot store " + value + " beside";
         {
             const std::lock_guard lock(state.mutex);
+            for (const auto* values : {&state.stored, &state.handed}) {
+                for (const std::string& other : *values) {
+                    quoted += " " + other;
+                }
+            }
             state.handed.push_back(value);
         }
-        refuse(connection, message, kRefused, "cannot store " + value);
+        refuse(connection, message, kRefused, quoted);
     } else if (member == "Close") {
         answerWith(connection, message, nullptr);
     } else {
@@ -523,8 +531,13 @@ template <class State> void freeSharedState(void* data) {
     delete static_cast<std::shared_ptr<State>*>(data);
 }
 
-EchoingSecretService::EchoingSecretService(const PrivateKeyringBus& bus)
-    : standIn_(bus, kSecrets, &echoEveryRefusal, sharedState(state_), &freeSharedState<State>) {}
+EchoingSecretService::EchoingSecretService(const PrivateKeyringBus& bus, std::vector<std::string> stored)
+    : state_([&] {
+        auto state = std::make_shared<State>();
+        state->stored = std::move(stored);
+        return state;
+    }())
+    , standIn_(bus, kSecrets, &echoEveryRefusal, sharedState(state_), &freeSharedState<State>) {}
 
 void EchoingSecretService::refuseSearches() {
     const std::lock_guard lock(state_->mutex);
@@ -536,6 +549,248 @@ std::vector<std::string> EchoingSecretService::handed() const {
     return state_->handed;
 }
 
+namespace {
+
+// Runs on GDBus's worker thread: every call is kept and never answered.
+GDBusMessage* answerNothing(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer data) {
+    if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL) {
+        return message;
+    }
+    ++(**static_cast<std::shared_ptr<SilentSecretService::State>*>(data)).unanswered;
+    g_object_unref(message);
+    return nullptr;
+}
+
+constexpr char kHeldCollection[] = "/org/freedesktop/secrets/collection/held";
+constexpr char kHeldPrompt[] = "/org/freedesktop/secrets/prompt/held";
+constexpr char kPromptInterface[] = "org.freedesktop.Secret.Prompt";
+
+std::string heldItem(const std::string& name) {
+    return std::string(kHeldCollection) + "/" + name;
+}
+
+// The item's name ("a", "b", "c") from an account attribute "tallywick.<name>", or "".
+std::string heldName(const std::string& account) {
+    for (const char* name : {"a", "b", "c"}) {
+        if (account == std::string("tallywick.") + name) {
+            return name;
+        }
+    }
+    return {};
+}
+
+GVariant* heldItemProperties(const PromptHoldingSecretService::State& state, const std::string& name) {
+    GVariantBuilder attributes;
+    g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
+    g_variant_builder_add(&attributes, "{ss}", "service", state.service.c_str());
+    g_variant_builder_add(&attributes, "{ss}", "account", ("tallywick." + name).c_str());
+    g_variant_builder_add(&attributes, "{ss}", "xdg:schema", "com.orvane.tallywick.GenericPassword");
+    GVariantBuilder properties;
+    g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&properties, "{sv}", "Locked", g_variant_new_boolean(name == "c" && !state.unlocked));
+    g_variant_builder_add(&properties, "{sv}", "Attributes", g_variant_builder_end(&attributes));
+    g_variant_builder_add(&properties, "{sv}", "Label", g_variant_new_string(("Tallywick: tallywick." + name).c_str()));
+    g_variant_builder_add(&properties, "{sv}", "Created", g_variant_new_uint64(0));
+    g_variant_builder_add(&properties, "{sv}", "Modified", g_variant_new_uint64(0));
+    return g_variant_builder_end(&properties);
+}
+
+GVariant* heldServiceProperties() {
+    GVariantBuilder properties;
+    g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
+    const gchar* collections[] = {kHeldCollection, nullptr};
+    g_variant_builder_add(&properties, "{sv}", "Collections", g_variant_new_objv(collections, -1));
+    return g_variant_builder_end(&properties);
+}
+
+void handSecret(GDBusConnection* connection, GDBusMessage* call, const std::string& name) {
+    GVariant* body = g_dbus_message_get_body(call);
+    const gchar* session = "/";
+    if (body != nullptr) {
+        g_variant_get(body, "(&o)", &session);
+    }
+    const std::string value = "value-" + name;
+    answerWith(connection, call,
+               g_variant_new("((o@ay@ays))", session, g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, "", 0, 1),
+                             g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, value.data(), value.size(), 1),
+                             "text/plain"));
+}
+
+// Once a and b have been read during the prompt (or a while has passed without), waits `hold` more
+// and approves the prompt, unlocking c.
+void approveLater(GDBusConnection* connection, std::shared_ptr<PromptHoldingSecretService::State> state) {
+    std::thread([connection, state] {
+        {
+            std::unique_lock lock(state->mutex);
+            state->changed.wait_for(lock, std::chrono::seconds(10), [&] { return state->handedDuringPrompt >= 2; });
+        }
+        std::this_thread::sleep_for(state->hold);
+        {
+            const std::lock_guard lock(state->mutex);
+            state->unlocked = true;
+            state->openFor = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                   *state->openedAt);
+        }
+        const std::string item = heldItem("c");
+        const gchar* unlocked[] = {item.c_str(), nullptr};
+        g_dbus_connection_emit_signal(connection, nullptr, kHeldPrompt, kPromptInterface, "Completed",
+                                      g_variant_new("(bv)", FALSE, g_variant_new_objv(unlocked, -1)), nullptr);
+        g_object_unref(connection);
+    }).detach();
+}
+
+GDBusMessage* holdOnePrompt(GDBusConnection* connection, GDBusMessage* message, gboolean incoming, gpointer data) {
+    if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL) {
+        return message;
+    }
+    const std::shared_ptr<PromptHoldingSecretService::State> state =
+        *static_cast<std::shared_ptr<PromptHoldingSecretService::State>*>(data);
+    const std::string member = g_dbus_message_get_member(message) ? g_dbus_message_get_member(message) : "";
+    const std::string path = g_dbus_message_get_path(message) ? g_dbus_message_get_path(message) : "";
+    GVariant* body = g_dbus_message_get_body(message);
+    const std::string itemPrefix = std::string(kHeldCollection) + "/";
+    const std::string item = path.starts_with(itemPrefix) ? path.substr(itemPrefix.size()) : "";
+    constexpr char kRefused[] = "org.example.Keyring.Error.Refused";
+    std::unique_lock lock(state->mutex);
+    if (member == "GetAll" || member == "Get") {
+        GVariant* all =
+            g_variant_ref_sink(!item.empty()         ? heldItemProperties(*state, item)
+                               : path == kHeldPrompt ? g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0)
+                                                     : heldServiceProperties());
+        if (member == "GetAll") {
+            answerWith(connection, message, g_variant_new("(@a{sv})", all));
+        } else {
+            const gchar* name = nullptr;
+            g_variant_get(body, "(&s&s)", nullptr, &name);
+            GVariant* value = g_variant_lookup_value(all, name, nullptr);
+            if (value != nullptr) {
+                answerWith(connection, message, g_variant_new("(v)", value));
+                g_variant_unref(value);
+            } else {
+                refuse(connection, message, "org.freedesktop.DBus.Error.UnknownProperty", "no such property");
+            }
+        }
+        g_variant_unref(all);
+    } else if (member == "OpenSession" && body != nullptr) {
+        const gchar* algorithm = nullptr;
+        g_variant_get(body, "(&sv)", &algorithm, nullptr);
+        if (g_strcmp0(algorithm, "plain") == 0) {
+            ++state->sessionsOpened;
+            answerWith(connection, message,
+                       g_variant_new("(vo)", g_variant_new_string(""), "/org/freedesktop/secrets/session/held"));
+        } else {
+            refuse(connection, message, "org.freedesktop.DBus.Error.NotSupported", "plain sessions only");
+        }
+    } else if (member == "ReadAlias") {
+        answerWith(connection, message, g_variant_new("(o)", kHeldCollection));
+    } else if (member == "SearchItems" && body != nullptr) {
+        GVariant* attributes = g_variant_get_child_value(body, 0);
+        const gchar* account = nullptr;
+        std::string name;
+        if (g_variant_lookup(attributes, "account", "&s", &account)) {
+            name = heldName(account);
+        }
+        g_variant_unref(attributes);
+        const std::string found = heldItem(name);
+        const gchar* one[] = {found.c_str(), nullptr};
+        const gchar* none[] = {nullptr};
+        const bool locked = name == "c" && !state->unlocked;
+        answerWith(connection, message,
+                   g_variant_new("(@ao@ao)", g_variant_new_objv(!name.empty() && !locked ? one : none, -1),
+                                 g_variant_new_objv(!name.empty() && locked ? one : none, -1)));
+    } else if (member == "Unlock") {
+        if (state->unlocked) {
+            const std::string found = heldItem("c");
+            const gchar* one[] = {found.c_str(), nullptr};
+            answerWith(connection, message, g_variant_new("(@aoo)", g_variant_new_objv(one, -1), "/"));
+        } else {
+            answerWith(connection, message, g_variant_new("(@aoo)", g_variant_new_objv(nullptr, 0), kHeldPrompt));
+        }
+    } else if (member == "Prompt" && path == kHeldPrompt) {
+        answerWith(connection, message, nullptr);
+        state->promptOpen = true;
+        state->openedAt = std::chrono::steady_clock::now();
+        // The reads that came first are answered now, while the prompt is open.
+        for (GDBusMessage* waiting : state->waiting) {
+            handSecret(connection, waiting, g_str_has_suffix(g_dbus_message_get_path(waiting), "/a") ? "a" : "b");
+            ++state->handedDuringPrompt;
+            g_object_unref(waiting);
+        }
+        state->waiting.clear();
+        state->changed.notify_all();
+        approveLater(G_DBUS_CONNECTION(g_object_ref(connection)), state);
+    } else if (member == "GetSecret" && (item == "a" || item == "b")) {
+        if (!state->promptOpen || state->unlocked) {
+            // Held until the prompt is open (or handed at once after it, which counts for nothing).
+            if (!state->promptOpen) {
+                state->waiting.push_back(message);
+                return nullptr;
+            }
+            handSecret(connection, message, item);
+        } else {
+            handSecret(connection, message, item);
+            ++state->handedDuringPrompt;
+            state->changed.notify_all();
+        }
+    } else if (member == "GetSecret" && item == "c") {
+        if (state->unlocked) {
+            handSecret(connection, message, item);
+        } else {
+            refuse(connection, message, "org.freedesktop.Secret.Error.IsLocked", "locked");
+        }
+    } else if (member == "Close" || member == "Dismiss") {
+        if (member == "Close") {
+            ++state->sessionsClosed;
+        }
+        if ((g_dbus_message_get_flags(message) & G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED) == 0) {
+            answerWith(connection, message, nullptr);
+        }
+    } else {
+        refuse(connection, message, kRefused, "not here");
+    }
+    g_object_unref(message);
+    return nullptr;
+}
+
+} // namespace
+
+SilentSecretService::SilentSecretService(const PrivateKeyringBus& bus)
+    : standIn_(bus, kSecrets, &answerNothing, sharedState(state_), &freeSharedState<State>) {}
+
+int SilentSecretService::unanswered() const {
+    return state_->unanswered.load();
+}
+
+PromptHoldingSecretService::PromptHoldingSecretService(const PrivateKeyringBus& bus, std::string service,
+                                                       std::chrono::milliseconds hold)
+    : state_([&] {
+        auto state = std::make_shared<State>();
+        state->service = std::move(service);
+        state->hold = hold;
+        return state;
+    }())
+    , standIn_(bus, kSecrets, &holdOnePrompt, sharedState(state_), &freeSharedState<State>) {}
+
+std::optional<std::chrono::milliseconds> PromptHoldingSecretService::promptOpenFor() const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->openFor;
+}
+
+int PromptHoldingSecretService::handedDuringPrompt() const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->handedDuringPrompt;
+}
+
+int PromptHoldingSecretService::sessionsOpened() const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->sessionsOpened;
+}
+
+int PromptHoldingSecretService::sessionsClosed() const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->sessionsClosed;
+}
+
 DismissingPrompter::DismissingPrompter(const PrivateKeyringBus& bus)
     : standIn_(bus, "org.gnome.keyring.SystemPrompter", &dismissEveryPrompt, sharedState(state_),
                &freeSharedState<State>) {}
@@ -544,7 +799,8 @@ int DismissingPrompter::dismissed() const {
     return state_->dismissed.load();
 }
 
-KeyringProbe::KeyringProbe(const std::string& busAddress, const std::string& service, const std::string& folder) {
+KeyringProbe::KeyringProbe(const std::string& busAddress, const std::string& service, const std::string& folder,
+                           const std::vector<std::pair<std::string, std::string>>& environment) {
     int input[2];
     int output[2];
     if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) {
@@ -554,7 +810,9 @@ KeyringProbe::KeyringProbe(const std::string& busAddress, const std::string& ser
     if (!folder.empty()) {
         argv.push_back(folder);
     }
-    pid_ = spawn(std::move(argv), environmentWith({{"DBUS_SESSION_BUS_ADDRESS", busAddress}}), input[0], output[1], "");
+    std::vector<std::pair<std::string, std::string>> variables = environment;
+    variables.emplace_back("DBUS_SESSION_BUS_ADDRESS", busAddress);
+    pid_ = spawn(std::move(argv), environmentWith(variables), input[0], output[1], "");
     close(input[0]);
     close(output[1]);
     input_ = input[1];

@@ -12,8 +12,11 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,11 +101,12 @@ private:
 
 // Owns the Secret Service's name on a bus as a buggy keyring would: it opens sessions and answers
 // searches with nothing found, but refuses every item it is asked to store, quoting the secret it
-// was handed. Once told to, it refuses searches too (and so every read and delete), quoting every
-// secret it has been handed so far.
+// was handed, every secret it was handed before, and the secrets of the items it already holds
+// (`stored`). Once told to, it refuses searches too (and so every read and delete), quoting all of
+// them as well.
 class EchoingSecretService {
 public:
-    explicit EchoingSecretService(const PrivateKeyringBus& bus);
+    explicit EchoingSecretService(const PrivateKeyringBus& bus, std::vector<std::string> stored = {});
 
     void refuseSearches();
     // The secrets it was handed, in order.
@@ -111,7 +115,63 @@ public:
     struct State {
         mutable std::mutex mutex;
         bool refuseSearches = false;
+        std::vector<std::string> stored;
         std::vector<std::string> handed;
+    };
+
+private:
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+    StandInConnection standIn_;
+};
+
+// Owns the Secret Service's name on a bus and never answers a call, as a keyring stuck in a deadlock
+// does: the name has an owner, so every call waits for a reply that never comes.
+class SilentSecretService {
+public:
+    explicit SilentSecretService(const PrivateKeyringBus& bus);
+
+    // How many calls it left unanswered.
+    int unanswered() const;
+
+    struct State {
+        std::atomic<int> unanswered{0};
+    };
+
+private:
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+    StandInConnection standIn_;
+};
+
+// Owns the Secret Service's name on a bus with three items of `service`: "tallywick.a" and
+// "tallywick.b" unlocked, holding "value-a" and "value-b", and "tallywick.c" locked, holding
+// "value-c". Unlocking c opens a prompt that the user approves only after a and b have been read
+// and `hold` more has passed; a and b hand out their secrets only while that prompt is open, so they
+// can be read only alongside it.
+class PromptHoldingSecretService {
+public:
+    PromptHoldingSecretService(const PrivateKeyringBus& bus, std::string service, std::chrono::milliseconds hold);
+
+    // How long the prompt stayed open, once it was answered.
+    std::optional<std::chrono::milliseconds> promptOpenFor() const;
+    // How many of a's and b's secrets were handed out while the prompt was open.
+    int handedDuringPrompt() const;
+    // How many sessions were opened, and how many of them closed again.
+    int sessionsOpened() const;
+    int sessionsClosed() const;
+
+    struct State {
+        mutable std::mutex mutex;
+        std::condition_variable changed;
+        std::string service;
+        std::chrono::milliseconds hold{0};
+        std::vector<GDBusMessage*> waiting; // secret requests that came before the prompt opened
+        bool promptOpen = false;
+        bool unlocked = false;
+        int handedDuringPrompt = 0;
+        int sessionsOpened = 0;
+        int sessionsClosed = 0;
+        std::optional<std::chrono::steady_clock::time_point> openedAt;
+        std::optional<std::chrono::milliseconds> openFor;
     };
 
 private:
@@ -141,7 +201,10 @@ private:
 // application's account administration there (see KeyringProbe.cpp for its commands).
 class KeyringProbe {
 public:
-    KeyringProbe(const std::string& busAddress, const std::string& service, const std::string& folder = {});
+    // `environment` adds variables to the probe's own (the keyring layer's answer bound, in ms, as
+    // TALLYWICK_PROBE_ANSWER_BOUND_MS).
+    KeyringProbe(const std::string& busAddress, const std::string& service, const std::string& folder = {},
+                 const std::vector<std::pair<std::string, std::string>>& environment = {});
     ~KeyringProbe();
     KeyringProbe(const KeyringProbe&) = delete;
     KeyringProbe& operator=(const KeyringProbe&) = delete;

@@ -103,25 +103,17 @@ TEST_F(SecItemTest, aLockedItemIsNotReadWithoutInteraction) {
     ASSERT_EQ(SecItem::add(query, "x", bytes("secret")), errSecSuccess);
     lock();
 
-    struct Case {
-        const char* name;
-        bool switchOn;
-        bool noAuthenticationUI;
-    };
-    for (const Case& c : {Case{"switch off", false, false}, Case{"query forbids prompts", true, true}}) {
-        SCOPED_TRACE(c.name);
-        SecItem::setUserInteractionAllowed(c.switchOn);
-        auto q = query;
-        q.noAuthenticationUI = c.noAuthenticationUI;
-        std::optional<std::vector<uint8_t>> data;
-        EXPECT_EQ(SecItem::copyMatching(q, SecItem::Return::data, &data), errSecInteractionNotAllowed);
-        EXPECT_FALSE(data.has_value());
-        EXPECT_EQ(SecItem::update(q, bytes("other")), errSecInteractionNotAllowed);
-        // Existence needs no unlock.
-        EXPECT_EQ(SecItem::copyMatching(q, SecItem::Return::attributes, nullptr), errSecSuccess);
-    }
-    SecItem::setUserInteractionAllowed(false);
-    EXPECT_EQ(SecItem::add(own("locked-new"), "x", bytes("v")), errSecInteractionNotAllowed);
+    auto q = query;
+    q.noAuthenticationUI = true;
+    std::optional<std::vector<uint8_t>> data;
+    EXPECT_EQ(SecItem::copyMatching(q, SecItem::Return::data, &data), errSecInteractionNotAllowed);
+    EXPECT_FALSE(data.has_value());
+    EXPECT_EQ(SecItem::update(q, bytes("other")), errSecInteractionNotAllowed);
+    // Existence needs no unlock.
+    EXPECT_EQ(SecItem::copyMatching(q, SecItem::Return::attributes, nullptr), errSecSuccess);
+    auto fresh = own("locked-new");
+    fresh.noAuthenticationUI = true;
+    EXPECT_EQ(SecItem::add(fresh, "x", bytes("v")), errSecInteractionNotAllowed);
     EXPECT_TRUE(SecretServiceSession::defaultCollectionLocked());
 }
 

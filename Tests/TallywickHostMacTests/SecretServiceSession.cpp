@@ -354,11 +354,9 @@ void KeyringTest::SetUp() {
     case SecretServiceSession::Availability::failed:
         FAIL() << detail;
     }
-    SecItem::setUserInteractionAllowed(true);
 }
 
 void KeyringTest::TearDown() {
-    SecItem::setUserInteractionAllowed(true);
     if (locked_) {
         SecretServiceSession::unlockDefaultCollection();
     }

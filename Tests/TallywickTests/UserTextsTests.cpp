@@ -205,11 +205,17 @@ void addKeyringFailures(Texts& texts) {
           KeychainError::interactionRequired("Claude Code-credentials"),
           KeychainError::ownershipRequired("tallywick.ab12"), KeychainError::unexpectedStatus(-25291),
           KeychainError::unexpectedStatus(-128, KeychainError::Reason::creationDismissed),
+          KeychainError::unexpectedStatus(-25291, KeychainError::Reason::timedOut),
           KeychainError::unexpectedStatus(-25291, KeychainError::Reason::refused, "Denied", true),
           KeychainError::unexpectedStatus(-25291, KeychainError::Reason::refused, "Denied", false),
           KeychainError::encodingFailed()}) {
         texts.add("keyring error", error.what());
     }
+    const KeychainError silence = KeychainError::unexpectedStatus(-25291, KeychainError::Reason::timedOut);
+    texts.add("keyring items left", KeychainError::leftInKeyring({"Tallywick: tallywick.ab12"}, silence));
+    texts.add("keyring items left",
+              KeychainError::leftInKeyring({"Tallywick: tallywick.ab12", "Tallywick: tallywick.ab12.secondary"},
+                                           KeychainError::unexpectedStatus(-25291)));
 }
 
 void addCore(Texts& texts) {
@@ -333,7 +339,7 @@ TEST(UserTexts, nameThisDesktopsFacilitiesAndNeverTheOtherPlatforms) {
 TEST(UserTexts, keyringFailuresNameTheKeyringNeverTheOtherPlatformsStore) {
     Texts texts;
     addKeyringFailures(texts);
-    ASSERT_EQ(texts.all().size(), 9u);
+    ASSERT_EQ(texts.all().size(), 12u);
     expectNoOldWords(texts);
     EXPECT_TRUE(texts.contains("keyring"));
 }

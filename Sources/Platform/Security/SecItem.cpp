@@ -1,12 +1,24 @@
 // Keychain items on libsecret. Every call talks to the Secret Service synchronously on the calling
 // thread; GDBus is safe to use from several threads at once, so no lock is taken here.
+//
+// GDBus waits 25 s for a method reply, and a call makes several, so a service that owns its name but
+// never answers would hold a call for minutes. Each call therefore carries its own cancellable and a
+// watcher that cancels it once the answer bound has passed. A prompt is the exception: while the
+// keyring shows one, the wait is the user's, and the watcher stands still until the prompt ends.
+// Prompts reach the watcher through the service's prompt methods, overridden in a service type of
+// our own, which find the call's watcher on the cancellable they are handed.
 #include "Security/SecItem.hpp"
 
+// For the session's path, which the call needs to close the session it opened.
+#define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace tw {
@@ -15,7 +27,7 @@ namespace {
 
 constexpr char kSchemaName[] = "com.orvane.tallywick.GenericPassword";
 
-std::atomic<bool> gInteractionAllowed{true};
+std::atomic<int64_t> gAnswerBoundMs{SecItem::kAnswerBound.count()};
 
 struct GObjectUnref {
     void operator()(gpointer object) const noexcept {
@@ -87,6 +99,170 @@ AttributesPtr attributesFor(const SecItem::Query& query) {
 }
 
 using Failure = SecItem::Failure;
+
+constexpr char kWatcherKey[] = "tallywick-call-watcher";
+
+// Cancels one call's cancellable once the answer bound has passed outside prompts. Every wait of the
+// call on the service counts, so a call that asks several questions shares one bound among them; a
+// prompt's end starts a fresh bound for the steps after it.
+class CallWatcher {
+public:
+    explicit CallWatcher(std::chrono::milliseconds bound)
+        : bound_(bound)
+        , cancellable_(g_cancellable_new())
+        , due_(std::chrono::steady_clock::now() + bound) {
+        g_object_set_data(G_OBJECT(cancellable_), kWatcherKey, this);
+        try {
+            thread_ = std::thread([this] { watch(); });
+        } catch (const std::system_error&) {
+            // No thread to spare: the call still runs, only without its bound.
+        }
+    }
+
+    ~CallWatcher() {
+        {
+            const std::lock_guard guard(mutex_);
+            ended_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        g_object_set_data(G_OBJECT(cancellable_), kWatcherKey, nullptr);
+        g_object_unref(cancellable_);
+    }
+
+    CallWatcher(const CallWatcher&) = delete;
+    CallWatcher& operator=(const CallWatcher&) = delete;
+
+    GCancellable* cancellable() const noexcept { return cancellable_; }
+    bool expired() const noexcept { return expired_.load(); }
+
+    void promptBegins() {
+        {
+            const std::lock_guard guard(mutex_);
+            ++prompts_;
+        }
+        changed_.notify_all();
+    }
+
+    void promptEnds() {
+        {
+            const std::lock_guard guard(mutex_);
+            --prompts_;
+            due_ = std::chrono::steady_clock::now() + bound_;
+        }
+        changed_.notify_all();
+    }
+
+    // The watcher of the call a cancellable belongs to, if any.
+    static CallWatcher* of(GCancellable* cancellable) {
+        return cancellable != nullptr ? static_cast<CallWatcher*>(g_object_get_data(G_OBJECT(cancellable), kWatcherKey))
+                                      : nullptr;
+    }
+
+private:
+    void watch() {
+        std::unique_lock guard(mutex_);
+        while (!ended_) {
+            if (prompts_ > 0) {
+                changed_.wait(guard);
+                continue;
+            }
+            const auto due = due_;
+            if (std::chrono::steady_clock::now() >= due) {
+                expired_.store(true);
+                guard.unlock();
+                g_cancellable_cancel(cancellable_);
+                return;
+            }
+            changed_.wait_until(guard, due);
+        }
+    }
+
+    const std::chrono::milliseconds bound_;
+    GCancellable* const cancellable_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::chrono::steady_clock::time_point due_;
+    int prompts_ = 0;
+    bool ended_ = false;
+    std::atomic<bool> expired_{false};
+    std::thread thread_;
+};
+
+// What one call carries through its steps: where its failure goes and its watcher.
+struct Call {
+    explicit Call(Failure* failure)
+        : why(failure)
+        , watcher(SecItem::answerBound()) {}
+
+    GCancellable* cancellable() const noexcept { return watcher.cancellable(); }
+
+    Failure* why;
+    CallWatcher watcher;
+};
+
+// The service type whose prompts stop the watcher of the call they belong to.
+SecretServiceClass* gParentService = nullptr;
+
+GVariant* promptSync(SecretService* self, SecretPrompt* prompt, GCancellable* cancellable,
+                     const GVariantType* returnType, GError** error) {
+    CallWatcher* watcher = CallWatcher::of(cancellable);
+    if (watcher != nullptr) {
+        watcher->promptBegins();
+    }
+    GVariant* result = gParentService->prompt_sync(self, prompt, cancellable, returnType, error);
+    if (watcher != nullptr) {
+        watcher->promptEnds();
+    }
+    return result;
+}
+
+struct PromptWait {
+    GAsyncReadyCallback callback;
+    gpointer data;
+    CallWatcher* watcher;
+};
+
+void promptDone(GObject* source, GAsyncResult* result, gpointer data) {
+    const std::unique_ptr<PromptWait> wait(static_cast<PromptWait*>(data));
+    if (wait->watcher != nullptr) {
+        wait->watcher->promptEnds();
+    }
+    if (wait->callback != nullptr) {
+        wait->callback(source, result, wait->data);
+    }
+}
+
+// The call is synchronous, so its watcher outlives the prompt.
+void promptAsync(SecretService* self, SecretPrompt* prompt, const GVariantType* returnType, GCancellable* cancellable,
+                 GAsyncReadyCallback callback, gpointer data) {
+    CallWatcher* watcher = CallWatcher::of(cancellable);
+    if (watcher != nullptr) {
+        watcher->promptBegins();
+    }
+    gParentService->prompt_async(self, prompt, returnType, cancellable, &promptDone,
+                                 new PromptWait{callback, data, watcher});
+}
+
+void initServiceClass(gpointer klass, gpointer) {
+    gParentService = static_cast<SecretServiceClass*>(g_type_class_peek_parent(klass));
+    auto* service = static_cast<SecretServiceClass*>(klass);
+    service->prompt_sync = &promptSync;
+    service->prompt_async = &promptAsync;
+}
+
+GType watchedServiceType() {
+    static const GType type = [] {
+        GTypeQuery query{};
+        g_type_query(SECRET_TYPE_SERVICE, &query);
+        return g_type_register_static_simple(SECRET_TYPE_SERVICE, "TallywickWatchedSecretService", query.class_size,
+                                             &initServiceClass, query.instance_size, nullptr,
+                                             static_cast<GTypeFlags>(0));
+    }();
+    return type;
+}
 
 // Records why a call failed, when the caller asked, and gives the status to answer.
 OSStatus failed(OSStatus status, Failure* why, Failure::Kind kind, std::string message = {}) {
@@ -163,7 +339,12 @@ bool isNoBus(const GError* error) {
     }
 }
 
-OSStatus statusFor(const GError* error, Failure* why) {
+OSStatus statusFor(const GError* error, Call& call) {
+    Failure* why = call.why;
+    // The watcher's cancellation, not a prompt's: the service did not answer in time.
+    if (call.watcher.expired()) {
+        return failed(errSecNotAvailable, why, Failure::Kind::timedOut);
+    }
     if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
         return failed(errSecUserCanceled, why, Failure::Kind::promptDismissed);
     }
@@ -192,29 +373,59 @@ bool isItemGone(const GError* error) {
            g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_INTERFACE);
 }
 
-OSStatus itemStatusFor(const GError* error, Failure* why) {
-    return isItemGone(error) ? errSecItemNotFound : statusFor(error, why);
+OSStatus itemStatusFor(const GError* error, Call& call) {
+    return isItemGone(error) && !call.watcher.expired() ? errSecItemNotFound : statusFor(error, call);
 }
 
-GRef<SecretService> connect(OSStatus& status, Failure* why) {
+// Each call opens a service of its own, and with it a session on the keyring, which the keyring keeps
+// until it is closed or the connection ends; so the call closes its session when it is done. The
+// close expects no reply, so a keyring that never answers holds nothing up.
+struct ServiceClose {
+    void operator()(SecretService* service) const noexcept {
+        if (service == nullptr) {
+            return;
+        }
+        if (const gchar* session = secret_service_get_session_dbus_path(service)) {
+            GDBusProxy* proxy = G_DBUS_PROXY(service);
+            GDBusConnection* connection = g_dbus_proxy_get_connection(proxy);
+            g_dbus_connection_call(connection, g_dbus_proxy_get_name(proxy), session, "org.freedesktop.Secret.Session",
+                                   "Close", nullptr, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr,
+                                   nullptr);
+            // Written out now: the close waits on nobody, only on our own side of the bus.
+            g_dbus_connection_flush_sync(connection, nullptr, nullptr);
+        }
+        g_object_unref(service);
+    }
+};
+using ServicePtr = std::unique_ptr<SecretService, ServiceClose>;
+
+// A service of its own for every call, so the prompts it runs belong to this call's watcher.
+ServicePtr connect(OSStatus& status, Call& call) {
+    Failure* why = call.why;
     // The bus first, so a bus out of reach is told apart from a bus without a keyring on it.
     GError* raw = nullptr;
-    const GRef<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
+    const GRef<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, call.cancellable(), &raw));
     ErrorPtr error(raw);
+    if (call.watcher.expired()) {
+        status = failed(errSecNotAvailable, why, Failure::Kind::timedOut);
+        return {};
+    }
     if (!bus || error || g_dbus_connection_is_closed(bus.get())) {
         status = failed(errSecNotAvailable, why, Failure::Kind::noBus, error ? messageOf(error.get()) : "");
         return {};
     }
     raw = nullptr;
-    GRef<SecretService> service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &raw));
+    ServicePtr service(
+        secret_service_open_sync(watchedServiceType(), nullptr, SECRET_SERVICE_OPEN_SESSION, call.cancellable(), &raw));
     error.reset(raw);
     if (error || !service) {
         // Whatever went wrong, there is no service to talk to: one status, the failure says why.
         if (error) {
-            (void)statusFor(error.get(), why);
+            (void)statusFor(error.get(), call);
         }
         status = errSecNotAvailable;
-        if (why != nullptr && why->kind != Failure::Kind::noBus && why->kind != Failure::Kind::refused) {
+        if (why != nullptr && why->kind != Failure::Kind::noBus && why->kind != Failure::Kind::refused &&
+            why->kind != Failure::Kind::timedOut) {
             why->kind = Failure::Kind::noService;
         }
         return {};
@@ -223,31 +434,27 @@ GRef<SecretService> connect(OSStatus& status, Failure* why) {
     return service;
 }
 
-bool interactionAllowedFor(const SecItem::Query& query) {
-    return gInteractionAllowed.load() && !query.noAuthenticationUI;
-}
-
-// Unlocks one item or collection, through the keyring's own prompt, when the rules allow a prompt.
-OSStatus unlock(SecretService* service, gpointer object, const SecItem::Query& query, Failure* why) {
-    if (!interactionAllowedFor(query)) {
-        return failed(errSecInteractionNotAllowed, why, Failure::Kind::locked);
+// Unlocks one item or collection, through the keyring's own prompt, when the query allows a prompt.
+OSStatus unlock(SecretService* service, gpointer object, const SecItem::Query& query, Call& call) {
+    if (query.noAuthenticationUI) {
+        return failed(errSecInteractionNotAllowed, call.why, Failure::Kind::locked);
     }
     GList objects{};
     objects.data = object;
     GError* raw = nullptr;
     GList* unlockedRaw = nullptr;
-    const gint count = secret_service_unlock_sync(service, &objects, nullptr, &unlockedRaw, &raw);
+    const gint count = secret_service_unlock_sync(service, &objects, call.cancellable(), &unlockedRaw, &raw);
     ItemList unlocked(unlockedRaw);
     ErrorPtr error(raw);
     if (error) {
-        return SECRET_IS_ITEM(object) ? itemStatusFor(error.get(), why) : statusFor(error.get(), why);
+        return SECRET_IS_ITEM(object) ? itemStatusFor(error.get(), call) : statusFor(error.get(), call);
     }
     // The prompt was dismissed: nothing was unlocked and nothing went wrong.
-    return count > 0 ? errSecSuccess : failed(errSecUserCanceled, why, Failure::Kind::promptDismissed);
+    return count > 0 ? errSecSuccess : failed(errSecUserCanceled, call.why, Failure::Kind::promptDismissed);
 }
 
 OSStatus search(SecretService* service, const SecItem::Query& query, SecretSearchFlags flags,
-                std::unique_ptr<ItemList>& out, Failure* why) {
+                std::unique_ptr<ItemList>& out, Call& call) {
     const AttributesPtr attributes = attributesFor(query);
     // The search lists the matching items, then loads each one; an item deleted in between fails the
     // whole search. Searching again finds the items still there. A service that keeps failing so is
@@ -255,23 +462,24 @@ OSStatus search(SecretService* service, const SecItem::Query& query, SecretSearc
     constexpr int attempts = 8;
     for (int attempt = 1;; ++attempt) {
         GError* raw = nullptr;
-        GList* found = secret_service_search_sync(service, schemaFor(query), attributes.get(), flags, nullptr, &raw);
+        GList* found =
+            secret_service_search_sync(service, schemaFor(query), attributes.get(), flags, call.cancellable(), &raw);
         out = std::make_unique<ItemList>(found);
         ErrorPtr error(raw);
         if (!error) {
             return out->empty() ? errSecItemNotFound : errSecSuccess;
         }
-        if (!isItemGone(error.get()) || attempt == attempts) {
-            return statusFor(error.get(), why);
+        if (!isItemGone(error.get()) || attempt == attempts || call.watcher.expired()) {
+            return statusFor(error.get(), call);
         }
     }
 }
 
 // Whether the default alias names a collection now; false when the service cannot say.
-bool hasDefaultCollection(SecretService* service) {
+bool hasDefaultCollection(SecretService* service, Call& call) {
     GError* raw = nullptr;
-    const GRef<SecretCollection> collection(
-        secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &raw));
+    const GRef<SecretCollection> collection(secret_collection_for_alias_sync(
+        service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, call.cancellable(), &raw));
     const ErrorPtr error(raw);
     return !error && collection;
 }
@@ -288,28 +496,29 @@ OSStatus SecItem::copyMatching(const Query& query, Return what, std::optional<st
     if (data != nullptr) {
         data->reset();
     }
+    Call call(failure);
     OSStatus status = errSecSuccess;
-    const GRef<SecretService> service = connect(status, failure);
+    const ServicePtr service = connect(status, call);
     if (!service) {
         return status;
     }
     std::unique_ptr<ItemList> items;
-    status = search(service.get(), query, SECRET_SEARCH_NONE, items, failure);
+    status = search(service.get(), query, SECRET_SEARCH_NONE, items, call);
     if (status != errSecSuccess || what == Return::attributes) {
         return status;
     }
     SecretItem* item = items->first();
     if (secret_item_get_locked(item)) {
-        status = unlock(service.get(), item, query, failure);
+        status = unlock(service.get(), item, query, call);
         if (status != errSecSuccess) {
             return status;
         }
     }
     GError* raw = nullptr;
-    const gboolean loaded = secret_item_load_secret_sync(item, nullptr, &raw);
+    const gboolean loaded = secret_item_load_secret_sync(item, call.cancellable(), &raw);
     ErrorPtr error(raw);
     if (error || !loaded) {
-        return error ? itemStatusFor(error.get(), failure) : failed(errSecNotAvailable, failure, Failure::Kind::none);
+        return error ? itemStatusFor(error.get(), call) : failed(errSecNotAvailable, failure, Failure::Kind::none);
     }
     const ValuePtr value(secret_item_get_secret(item));
     if (value && data != nullptr) {
@@ -322,8 +531,9 @@ OSStatus SecItem::copyMatching(const Query& query, Return what, std::optional<st
 }
 
 OSStatus SecItem::add(const Query& query, std::string_view label, std::span<const uint8_t> value, Failure* failure) {
+    Call call(failure);
     OSStatus status = errSecSuccess;
-    const GRef<SecretService> service = connect(status, failure);
+    const ServicePtr service = connect(status, call);
     if (!service) {
         return status;
     }
@@ -332,32 +542,40 @@ OSStatus SecItem::add(const Query& query, std::string_view label, std::span<cons
     const std::string labelText(label);
 
     GError* raw = nullptr;
-    const GRef<SecretCollection> collection(secret_collection_for_alias_sync(service.get(), SECRET_COLLECTION_DEFAULT,
-                                                                             SECRET_COLLECTION_NONE, nullptr, &raw));
+    const GRef<SecretCollection> collection(secret_collection_for_alias_sync(
+        service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, call.cancellable(), &raw));
     ErrorPtr error(raw);
     if (error) {
-        return statusFor(error.get(), failure);
+        return statusFor(error.get(), call);
     }
     if (!collection) {
         // No default collection yet: let the service create it, which is its own prompt.
-        if (!interactionAllowedFor(query)) {
+        if (query.noAuthenticationUI) {
             return failed(errSecInteractionNotAllowed, failure, Failure::Kind::locked);
         }
         raw = nullptr;
         secret_service_store_sync(service.get(), schemaFor(query), attributes.get(), SECRET_COLLECTION_DEFAULT,
-                                  labelText.c_str(), secret.get(), nullptr, &raw);
+                                  labelText.c_str(), secret.get(), call.cancellable(), &raw);
         error.reset(raw);
         if (!error) {
             return errSecSuccess;
         }
         Failure why;
-        const OSStatus stored = statusFor(error.get(), &why);
+        call.why = &why;
+        OSStatus stored = statusFor(error.get(), call);
+        call.why = failure;
         // A creation prompt that was dismissed, or that the service could not show, surfaces as an
         // error about the collection it meant to create ("Object does not exist at path …"). What
         // the user needs to hear is that no keyring exists yet, not the service's words.
         if (why.kind != Failure::Kind::noService && why.kind != Failure::Kind::noBus &&
-            !hasDefaultCollection(service.get())) {
+            why.kind != Failure::Kind::timedOut && !hasDefaultCollection(service.get(), call) &&
+            !call.watcher.expired()) {
             return failed(errSecUserCanceled, failure, Failure::Kind::creationDismissed);
+        }
+        if (call.watcher.expired()) {
+            // The look at the default collection is what ran out of time.
+            why = Failure{Failure::Kind::timedOut, {}};
+            stored = errSecNotAvailable;
         }
         if (failure != nullptr) {
             *failure = std::move(why);
@@ -365,7 +583,7 @@ OSStatus SecItem::add(const Query& query, std::string_view label, std::span<cons
         return stored;
     }
     if (secret_collection_get_locked(collection.get())) {
-        status = unlock(service.get(), collection.get(), query, failure);
+        status = unlock(service.get(), collection.get(), query, call);
         if (status != errSecSuccess) {
             return status;
         }
@@ -373,50 +591,52 @@ OSStatus SecItem::add(const Query& query, std::string_view label, std::span<cons
     raw = nullptr;
     const GRef<SecretItem> created(secret_item_create_sync(collection.get(), schemaFor(query), attributes.get(),
                                                            labelText.c_str(), secret.get(), SECRET_ITEM_CREATE_NONE,
-                                                           nullptr, &raw));
+                                                           call.cancellable(), &raw));
     error.reset(raw);
     if (error) {
-        return statusFor(error.get(), failure);
+        return statusFor(error.get(), call);
     }
     return created ? errSecSuccess : failed(errSecNotAvailable, failure, Failure::Kind::none);
 }
 
 OSStatus SecItem::update(const Query& query, std::span<const uint8_t> value, Failure* failure) {
+    Call call(failure);
     OSStatus status = errSecSuccess;
-    const GRef<SecretService> service = connect(status, failure);
+    const ServicePtr service = connect(status, call);
     if (!service) {
         return status;
     }
     std::unique_ptr<ItemList> items;
-    status = search(service.get(), query, SECRET_SEARCH_NONE, items, failure);
+    status = search(service.get(), query, SECRET_SEARCH_NONE, items, call);
     if (status != errSecSuccess) {
         return status;
     }
     SecretItem* item = items->first();
     if (secret_item_get_locked(item)) {
-        status = unlock(service.get(), item, query, failure);
+        status = unlock(service.get(), item, query, call);
         if (status != errSecSuccess) {
             return status;
         }
     }
     const ValuePtr secret = valueFrom(value);
     GError* raw = nullptr;
-    const gboolean stored = secret_item_set_secret_sync(item, secret.get(), nullptr, &raw);
+    const gboolean stored = secret_item_set_secret_sync(item, secret.get(), call.cancellable(), &raw);
     ErrorPtr error(raw);
     if (error) {
-        return itemStatusFor(error.get(), failure);
+        return itemStatusFor(error.get(), call);
     }
     return stored ? errSecSuccess : failed(errSecNotAvailable, failure, Failure::Kind::none);
 }
 
 OSStatus SecItem::deleteItems(const Query& query, Failure* failure) {
+    Call call(failure);
     OSStatus status = errSecSuccess;
-    const GRef<SecretService> service = connect(status, failure);
+    const ServicePtr service = connect(status, call);
     if (!service) {
         return status;
     }
     std::unique_ptr<ItemList> items;
-    status = search(service.get(), query, SECRET_SEARCH_ALL, items, failure);
+    status = search(service.get(), query, SECRET_SEARCH_ALL, items, call);
     if (status != errSecSuccess) {
         return status;
     }
@@ -424,7 +644,7 @@ OSStatus SecItem::deleteItems(const Query& query, Failure* failure) {
     for (GList* node = items->get(); node != nullptr; node = node->next) {
         SecretItem* item = SECRET_ITEM(node->data);
         if (secret_item_get_locked(item)) {
-            status = unlock(service.get(), item, query, failure);
+            status = unlock(service.get(), item, query, call);
             if (status == errSecItemNotFound) {
                 continue;
             }
@@ -433,10 +653,10 @@ OSStatus SecItem::deleteItems(const Query& query, Failure* failure) {
             }
         }
         GError* raw = nullptr;
-        secret_item_delete_sync(item, nullptr, &raw);
+        secret_item_delete_sync(item, call.cancellable(), &raw);
         const ErrorPtr error(raw);
-        if (error && !isItemGone(error.get())) {
-            const OSStatus deleted = statusFor(error.get(), failure);
+        if (error && (!isItemGone(error.get()) || call.watcher.expired())) {
+            const OSStatus deleted = statusFor(error.get(), call);
             if (deleted != errSecItemNotFound) {
                 return deleted;
             }
@@ -445,12 +665,12 @@ OSStatus SecItem::deleteItems(const Query& query, Failure* failure) {
     return errSecSuccess;
 }
 
-void SecItem::setUserInteractionAllowed(bool allowed) noexcept {
-    gInteractionAllowed.store(allowed);
+void SecItem::setAnswerBound(std::chrono::milliseconds bound) noexcept {
+    gAnswerBoundMs.store(bound.count());
 }
 
-bool SecItem::userInteractionAllowed() noexcept {
-    return gInteractionAllowed.load();
+std::chrono::milliseconds SecItem::answerBound() noexcept {
+    return std::chrono::milliseconds(gAnswerBoundMs.load());
 }
 
 const std::string& SecItem::schemaName() {

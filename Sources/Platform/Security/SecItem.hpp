@@ -3,8 +3,13 @@
 // keychain store keeps one set of rules whatever secret store sits underneath. There is no
 // fallback of any kind: without a Secret Service every call answers errSecNotAvailable. A call can
 // also say which failure lay behind its status, so the user is told what happened in words.
+//
+// No call waits on the service for longer than the answer bound, except while the keyring shows the
+// user a prompt: that wait is the user's, and it lasts until the user answers. A call whose bound
+// ran out answers errSecNotAvailable with the failure `timedOut`.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -33,8 +38,8 @@ public:
         std::string service;
         std::optional<std::string> account; // absent: any account of the service
         bool foreign = false;
-        // Fail with errSecInteractionNotAllowed rather than show an unlock prompt, whatever the
-        // process-wide switch says.
+        // Fail with errSecInteractionNotAllowed rather than show an unlock prompt. A parameter of the
+        // one call, so calls that may prompt and calls that may not run side by side.
         bool noAuthenticationUI = false;
     };
 
@@ -51,6 +56,7 @@ public:
             locked,            // locked, and no prompt was allowed
             refused,           // the service answered with an error; `message` is its text, as given
             creationDismissed, // no keyring existed yet, and the prompt to create one was dismissed or failed
+            timedOut,          // the service did not answer within the answer bound
         };
         Kind kind = Kind::none;
         std::string message;
@@ -62,7 +68,7 @@ public:
     // Looks up the first matching item. With Return::data the secret is placed in `data` (absent when
     // the item holds none); with Return::attributes only existence is checked, and a locked item still
     // answers errSecSuccess because nothing has to be unlocked to see it.
-    // A locked item with interaction off answers errSecInteractionNotAllowed; with interaction on the
+    // A locked item with noAuthenticationUI answers errSecInteractionNotAllowed; otherwise the
     // keyring's unlock prompt is shown, and a dismissed prompt answers errSecUserCanceled.
     static OSStatus copyMatching(const Query& query, Return what, std::optional<std::vector<uint8_t>>* data,
                                  Failure* failure = nullptr);
@@ -78,10 +84,13 @@ public:
     // Deletes every matching item; errSecItemNotFound when there is none.
     static OSStatus deleteItems(const Query& query, Failure* failure = nullptr);
 
-    // The process-wide user-interaction switch: when off, no call shows a prompt and locked items
-    // answer errSecInteractionNotAllowed. On by default.
-    static void setUserInteractionAllowed(bool allowed) noexcept;
-    static bool userInteractionAllowed() noexcept;
+    // How long a call waits for the service outside a prompt the user sees: kAnswerBound unless a
+    // test shortens it. A running keyring answers in milliseconds, and one the bus has to start on
+    // demand comes up within a second or two; four seconds is twice that, short enough that a pass
+    // over many accounts, which waits out a silent keyring once, still ends within ten seconds.
+    static constexpr std::chrono::milliseconds kAnswerBound{4000};
+    static void setAnswerBound(std::chrono::milliseconds bound) noexcept;
+    static std::chrono::milliseconds answerBound() noexcept;
 
     // The schema name of our own items.
     static const std::string& schemaName();

@@ -154,16 +154,17 @@ void AppModel::removeAccount(const UUID& accountID, std::function<void()> done) 
     }
     std::shared_ptr<UsageCoordinator> coordinator = services_.coordinator;
     std::shared_ptr<const KeychainAPI> keychain = services_.keychain;
-    inBackground<bool>(
-        [coordinator, keychain, accountID] {
-            coordinator->removeAccount(accountID, *keychain);
-            return true;
-        },
-        [this, done = std::move(done)](Attempt<bool> removed) {
+    inBackground<std::optional<std::string>>(
+        [coordinator, keychain, accountID] { return coordinator->removeAccount(accountID, *keychain); },
+        [this, done = std::move(done)](Attempt<std::optional<std::string>> removed) {
             if (removed.error) {
                 setActionError(removed.error);
                 finish(done);
                 return;
+            }
+            // The account is gone; a key the keyring kept is the user's to remove there.
+            if (removed.value && *removed.value) {
+                setActionError(*removed.value);
             }
             reload(done);
         });

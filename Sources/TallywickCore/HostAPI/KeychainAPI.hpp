@@ -39,6 +39,10 @@ public:
     // the user; no answer in time also throws interactionRequired, a refusal accessDenied.
     virtual std::optional<std::vector<uint8_t>>
     readForeign(std::string_view service, const std::optional<std::string>& account, bool allowInteraction) const = 0;
+
+    // The label an item of this program's own gets when it is created, which is how the user finds it
+    // in the keyring's manager.
+    static std::string itemLabel(std::string_view reference) { return "Tallywick: " + std::string(reference); }
 };
 
 } // namespace tw

@@ -67,8 +67,11 @@ std::string unexpectedText(KeychainError::Reason reason, std::string_view servic
         return text + " " + std::string(kCheckRunning);
     }
     case Reason::creationDismissed:
-        return "Tallywick could not keep the key because no keyring exists yet and the prompt to create one was "
-               "dismissed. Choose a password for the new keyring when it asks, then try again.";
+        return "Tallywick could not keep the key because no keyring exists yet, and the prompt to create one was "
+               "dismissed or could not be shown. Try again and choose a password for the new keyring when it asks; "
+               "if no prompt appears, create a keyring with your desktop's keyring manager first.";
+    case Reason::timedOut:
+        return "The keyring did not answer. Check that your keyring is running and responding, then try again.";
     case Reason::unknown:
         break;
     }
@@ -117,6 +120,44 @@ KeychainError KeychainError::unexpectedStatus(int32_t status, Reason reason, std
                                               bool keyManagerInstalled) {
     return KeychainError(Kind::unexpectedStatus, {}, status, reason,
                          unexpectedText(reason, serviceMessage, keyManagerInstalled));
+}
+
+std::string KeychainError::leftInKeyring(const std::vector<std::string>& labels, const KeychainError& cause) {
+    std::string why;
+    switch (cause.reason()) {
+    case Reason::timedOut:
+        why = "the keyring did not answer";
+        break;
+    case Reason::noKeyring:
+        why = "no keyring is running";
+        break;
+    case Reason::noSessionBus:
+        why = "the session bus cannot be reached";
+        break;
+    case Reason::promptDismissed:
+    case Reason::locked:
+        why = "your keyring stayed locked";
+        break;
+    case Reason::refused:
+        why = "the keyring refused";
+        break;
+    case Reason::unknown:
+    case Reason::creationDismissed:
+        why = cause.isAccessDenied() || cause.isOwnershipRequired() ? "your keyring stayed locked"
+                                                                    : "the keyring could not do it";
+        break;
+    }
+    std::string items;
+    for (size_t i = 0; i < labels.size(); ++i) {
+        if (i > 0) {
+            items += i + 1 == labels.size() ? " and " : ", ";
+        }
+        items += "“" + labels[i] + "”";
+    }
+    const bool one = labels.size() == 1;
+    return "The account was removed, but its " + std::string(one ? "key" : "keys") + " could not be deleted because " +
+           why + ": " + (one ? "the item " : "the items ") + items + " may still be in your keyring. Remove " +
+           (one ? "it" : "them") + " with your desktop's keyring manager once the keyring works again.";
 }
 
 KeychainError KeychainError::encodingFailed() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tw {
 
@@ -30,7 +31,9 @@ public:
         promptDismissed,   // the keyring is locked and its unlock prompt was dismissed
         locked,            // the keyring is locked and no prompt could be shown
         refused,           // the keyring answered with an error of its own (its message is quoted)
-        creationDismissed, // there was no keyring yet, and the prompt to create one was dismissed
+        creationDismissed, // there was no keyring yet, and the prompt to create one was dismissed or
+                           // could not be shown
+        timedOut,          // the keyring did not answer in time (no prompt was showing)
     };
 
     // `name` is the item name, or another program's service name for foreign reads.
@@ -63,6 +66,13 @@ public:
     bool isOwnershipRequired() const noexcept { return kind_ == Kind::ownershipRequired; }
     bool isUnexpectedStatus() const noexcept { return kind_ == Kind::unexpectedStatus; }
     bool isEncodingFailed() const noexcept { return kind_ == Kind::encodingFailed; }
+    // The keyring did not answer: the calls after it in the same operation need not wait again.
+    bool isTimedOut() const noexcept { return reason_ == Reason::timedOut; }
+
+    // What the user reads when an account left the configuration but the keyring did not delete its
+    // items (`labels`, the items' labels as the keyring shows them): the key may still be there, so
+    // it can be removed by hand. `cause` words why.
+    static std::string leftInKeyring(const std::vector<std::string>& labels, const KeychainError& cause);
 
     // Same case and same payload (the reason only words the text).
     bool operator==(const KeychainError& other) const noexcept {

@@ -8,6 +8,7 @@
 #include "Foundation/URL.hpp"
 #include "Foundation/URLComponents.hpp"
 #include "HostAPI/HTTPAPIError.hpp"
+#include "HostAPI/KeychainPass.hpp"
 #include "HostAPI/Redaction.hpp"
 #include "Providers/AccountKeychain.hpp"
 #include "Providers/AccountSettings.hpp"
@@ -329,12 +330,16 @@ std::vector<FetchOutcome> UsageFetcher::fetchAll(const std::vector<AccountConfig
     // Each worker takes the next account as soon as it is free, so a slow account holds one slot only,
     // and results land in their input slot whatever order they finish in.
     const auto limit = static_cast<std::size_t>(std::max<int64_t>(maxConcurrent, 1));
+    // The pass shares one view of the keyring: once it has not answered, the accounts still to come
+    // get its sentence at once instead of each waiting out the same silence.
+    UsageFetcher pass = *this;
+    pass.keychain = std::make_shared<const detail::KeychainPass>(keychain);
     std::vector<FetchOutcome> outcomes;
     std::vector<TaskGroup::Result<FetchOutcome>> results;
     try {
         results = TaskGroup::map(accounts, limit, [&](const AccountConfig& account) {
-            return fetch(account, allowsInteraction, reason, std::nullopt, std::nullopt, now, windowDays,
-                         windowInterval);
+            return pass.fetch(account, allowsInteraction, reason, std::nullopt, std::nullopt, now, windowDays,
+                              windowInterval);
         });
     } catch (...) {
         // Not one worker thread could be started (the system's thread limit): the pass still ends with

@@ -137,9 +137,13 @@ TEST(KeychainError, textsAndEquality) {
         {KeychainError::unexpectedStatus(-25291, Reason::refused, "Not allowed!", false),
          "The keyring refused the request: Not allowed! Check that your keyring is running and unlocked, then try "
          "again."},
+        // Dismissed, or never shown because the desktop cannot show it: one sentence for both.
         {KeychainError::unexpectedStatus(-128, Reason::creationDismissed),
-         "Tallywick could not keep the key because no keyring exists yet and the prompt to create one was "
-         "dismissed. Choose a password for the new keyring when it asks, then try again."},
+         "Tallywick could not keep the key because no keyring exists yet, and the prompt to create one was dismissed "
+         "or could not be shown. Try again and choose a password for the new keyring when it asks; if no prompt "
+         "appears, create a keyring with your desktop's keyring manager first."},
+        {KeychainError::unexpectedStatus(-25291, Reason::timedOut),
+         "The keyring did not answer. Check that your keyring is running and responding, then try again."},
         {KeychainError::encodingFailed(), "Keyring value was not valid UTF-8."},
     };
     for (const auto& c : cases) {

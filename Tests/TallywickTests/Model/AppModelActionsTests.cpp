@@ -178,6 +178,24 @@ TEST(AppModelActions, storingAKeyClearsTheLastErrorAndARemovalLeavesIt) {
     EXPECT_EQ(bench.keychain->stored(alpha.keychainReference()), "new-key");
 }
 
+// A removal whose keyring kept the key still removes the account, and says where the key may be left.
+TEST(AppModelActions, aRemovalWhoseKeyTheKeyringKeptSaysSoAndTheAccountIsGone) {
+    ModelBench bench;
+    bench.add(ProviderID::poe, "Alpha", "key");
+    const AccountConfig beta = bench.add(ProviderID::poe, "Beta", "key");
+    AppModel& model = bench.make();
+    bench.keychain->answerEverywhere(KeychainOperation::delete_, test::InMemoryKeychain::noAnswer);
+
+    model.removeAccount(beta.id);
+    bench.settle();
+    EXPECT_EQ(order(model), std::vector<std::string>{"Alpha"});
+    EXPECT_EQ(model.actionError(), "The account was removed, but its key could not be deleted because the keyring "
+                                   "did not answer: the item “Tallywick: " +
+                                       beta.keychainReference() +
+                                       "” may still be in your keyring. Remove it with your desktop's keyring manager "
+                                       "once the keyring works again.");
+}
+
 TEST(AppModelActions, accountsMoveByIdBeforeOrAfterAnAnchorAndAStaleListMovesNothing) {
     ModelBench bench;
     const AccountConfig a = bench.add(ProviderID::poe, "A", "k");

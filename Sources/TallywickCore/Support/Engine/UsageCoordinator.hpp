@@ -134,8 +134,10 @@ public:
     void updateSecret(const UUID& accountID, std::string_view secret, bool secondary, const KeychainAPI& keychain);
     // Saves the configuration without the account first, then drops its history and state and deletes
     // its keychain items, except an item another configured account still names. An unknown id does
-    // nothing. A refresh of the account still in flight leaves nothing behind when it ends.
-    void removeAccount(const UUID& accountID, const KeychainAPI& keychain);
+    // nothing. A refresh of the account still in flight leaves nothing behind when it ends. When the
+    // keyring could not delete the items that held the account's keys, the account is gone all the
+    // same, and the answer is the sentence telling the user which items are left; otherwise none.
+    std::optional<std::string> removeAccount(const UUID& accountID, const KeychainAPI& keychain);
     // Gathers the configuration and every key that reads without a prompt, sealed with the passphrase.
     ExportedBackup exportBackup(std::string_view passphrase, const KeychainAPI& keychain);
     // Adds the backup's accounts that are not configured yet, with their keys, and takes over its
@@ -204,7 +206,7 @@ private:
 
     std::vector<PendingAlert> refreshRangeBoundProviders();
 
-    void removeAccountHoldingAdmin(const UUID& accountID, const KeychainAPI& keychain);
+    std::optional<std::string> removeAccountHoldingAdmin(const UUID& accountID, const KeychainAPI& keychain);
     void discardTokens(const UUID& accountID);
 
     // Takes a copy of the ledger for writing; the caller holds `mutex_`.

@@ -5,6 +5,7 @@
 
 #include "Foundation/Clock.hpp"
 #include "HostAPI/FetchSecrets.hpp"
+#include "HostAPI/KeychainPass.hpp"
 #include "Providers/AccountSettings.hpp"
 #include "Providers/GoogleAnalytics/GoogleServiceAccount.hpp"
 #include "Providers/ProviderManifest.hpp"
@@ -121,15 +122,18 @@ void UsageCoordinator::updateSecret(const UUID& accountID, std::string_view secr
     discardTokens(accountID);
 }
 
-void UsageCoordinator::removeAccount(const UUID& accountID, const KeychainAPI& keychain) {
+std::optional<std::string> UsageCoordinator::removeAccount(const UUID& accountID, const KeychainAPI& keychain) {
     const std::lock_guard admin(adminMutex_);
-    removeAccountHoldingAdmin(accountID, keychain);
+    // Both items of the account wait out a silent keyring once.
+    const detail::KeychainPass pass(keychain);
+    return removeAccountHoldingAdmin(accountID, pass);
 }
 
-void UsageCoordinator::removeAccountHoldingAdmin(const UUID& accountID, const KeychainAPI& keychain) {
+std::optional<std::string> UsageCoordinator::removeAccountHoldingAdmin(const UUID& accountID,
+                                                                       const KeychainAPI& keychain) {
     const std::optional<AccountConfig> account = configStore_->load().account(accountID);
     if (!account) {
-        return;
+        return std::nullopt;
     }
     // The configuration goes first: should the save fail, the account keeps its keys and works on.
     const AppConfig saved = configStore_->mutate([&](AppConfig& config) {
@@ -153,7 +157,12 @@ void UsageCoordinator::removeAccountHoldingAdmin(const UUID& accountID, const Ke
 
     // An item another account still names (a shared or imported item name) stays.
     const std::set<std::string> stillNamed = itemNames(saved.accounts);
-    for (const std::string& reference : {account->keychainReference(), account->secondaryKeychainReference()}) {
+    // The items the provider keeps keys in: only those can hold a key the user must hear about.
+    const ProviderDescriptor* descriptor = ProviderManifest::descriptor(account->providerID);
+    std::vector<std::string> left;
+    std::optional<KeychainError> cause;
+    for (const bool secondary : {false, true}) {
+        const std::string reference = secondary ? account->secondaryKeychainReference() : account->keychainReference();
         if (stillNamed.contains(reference)) {
             continue;
         }
@@ -161,16 +170,31 @@ void UsageCoordinator::removeAccountHoldingAdmin(const UUID& accountID, const Ke
             keychain.delete_(reference);
         } catch (const std::exception& error) {
             logger_->warning(keychainCategory, "could not delete " + reference + ": " + detail::loggedError(error));
+            const bool holdsKey =
+                descriptor == nullptr || (secondary ? descriptor->credentialKind.readsSecondarySecret()
+                                                    : descriptor->credentialKind.readsPrimarySecret());
+            const auto* keyringError = dynamic_cast<const KeychainError*>(&error);
+            if (holdsKey && keyringError != nullptr) {
+                left.push_back(KeychainAPI::itemLabel(reference));
+                if (!cause) {
+                    cause = *keyringError;
+                }
+            }
         }
     }
+    if (left.empty()) {
+        return std::nullopt;
+    }
+    return KeychainError::leftInKeyring(left, *cause);
 }
 
 void UsageCoordinator::resetEverything(const KeychainAPI& keychain) {
     const BusyScope busy(backupBusy_);
     const std::lock_guard admin(adminMutex_);
+    const detail::KeychainPass pass(keychain);
     const AppConfig config = configStore_->load();
     for (const AccountConfig& account : config.accounts) {
-        removeAccountHoldingAdmin(account.id, keychain);
+        (void)removeAccountHoldingAdmin(account.id, pass);
     }
     // Also what accounts removed long ago left in the folder: after a reset no history is anyone's.
     historyStore_->clearAll();

@@ -4,6 +4,7 @@
 
 #include "Config/ConfigBackup.hpp"
 #include "HostAPI/FetchSecrets.hpp"
+#include "HostAPI/KeychainPass.hpp"
 #include "Support/Engine/UsageCoordinatorDetail.hpp"
 
 #include <exception>
@@ -43,8 +44,11 @@ UsageCoordinator::ExportedBackup UsageCoordinator::exportBackup(std::string_view
 }
 
 UsageCoordinator::ImportedBackup UsageCoordinator::importBackup(std::string_view data, std::string_view passphrase,
-                                                                const KeychainAPI& keychain) {
+                                                                const KeychainAPI& keyring) {
     const BusyScope busy(backupBusy_);
+    // A keyring that did not answer for one account is not asked again for the next. Taking back a
+    // key already written still gets its own try: it is what keeps the keyring free of strays.
+    const detail::KeychainPass keychain(keyring);
     // The slow key derivation runs before any lock is taken.
     const ConfigBackup::Contents contents = ConfigBackup::open(data, passphrase);
 
@@ -95,11 +99,11 @@ UsageCoordinator::ImportedBackup UsageCoordinator::importBackup(std::string_view
             try {
                 if (entry->second.primary) {
                     keychain.write(primary, *entry->second.primary);
-                    detail::undoWrite(mine, keychain, primary);
+                    detail::undoWrite(mine, keyring, primary);
                 }
                 if (entry->second.secondary) {
                     keychain.write(secondary, *entry->second.secondary);
-                    detail::undoWrite(mine, keychain, secondary);
+                    detail::undoWrite(mine, keyring, secondary);
                 }
             } catch (const std::exception&) {
                 // Leaving the scope takes back what this account wrote; the account stays out, and

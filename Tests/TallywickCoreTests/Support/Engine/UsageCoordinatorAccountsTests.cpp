@@ -220,6 +220,53 @@ TEST(UsageCoordinator, removeAccountSavesFirstAndSparesItemsOthersStillName) {
     EXPECT_TRUE(h.keychain->calls().empty());
 }
 
+// A keyring that cannot delete an account's items does not keep the account: it leaves the
+// configuration, and the answer names each item that may still hold one of its keys, so the user can
+// remove it in the keyring. Items the provider never keeps a key in are not named.
+TEST(UsageCoordinator, removeAccountWhoseItemsTheKeyringKeptNamesThem) {
+    struct Row {
+        const char* name;
+        ProviderID provider;
+        int32_t deleteStatus;
+        // "%1" and "%2" stand for the labels of the account's primary and secondary items.
+        std::optional<std::string> answer;
+        std::size_t deletesAsked;
+    };
+    const std::string kept = "The account was removed, but its key could not be deleted because ";
+    const std::string remove = "Remove it with your desktop's keyring manager once the keyring works again.";
+    const Row rows[] = {
+        {"a keyring that did not answer is asked once", ProviderID::poe, InMemoryKeychain::noAnswer,
+         kept + "the keyring did not answer: the item “%1” may still be in your keyring. " + remove, 1},
+        {"a key pair with no keyring running", ProviderID::replicate, InMemoryKeychain::notAvailable,
+         "The account was removed, but its keys could not be deleted because no keyring is running: the items “%1” "
+         "and “%2” may still be in your keyring. Remove them with your desktop's keyring manager once the keyring "
+         "works again.",
+         2},
+        {"a locked keyring", ProviderID::poe, InMemoryKeychain::interactionNotAllowed,
+         kept + "your keyring stayed locked: the item “%1” may still be in your keyring. " + remove, 2},
+        {"a provider that keeps no key", ProviderID::claudeCode, InMemoryKeychain::noAnswer, std::nullopt, 1},
+        {"items already gone", ProviderID::poe, InMemoryKeychain::itemNotFound, std::nullopt, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Harness h;
+        const auto account = h.add(row.provider, "Leaving", "the-key");
+        h.keychain->answerEverywhere(KeychainOperation::delete_, row.deleteStatus);
+        std::optional<std::string> expected = row.answer;
+        if (expected) {
+            for (const auto& [mark, reference] : {std::pair{"%1", account.keychainReference()},
+                                                  std::pair{"%2", account.secondaryKeychainReference()}}) {
+                if (const auto at = expected->find(mark); at != std::string::npos) {
+                    expected->replace(at, 2, "Tallywick: " + reference);
+                }
+            }
+        }
+        EXPECT_EQ(h.coordinator->removeAccount(account.id, *h.keychain), expected);
+        EXPECT_FALSE(h.coordinator->config().account(account.id));
+        EXPECT_EQ(h.keychain->calls(KeychainOperation::delete_).size(), row.deletesAsked);
+    }
+}
+
 TEST(UsageCoordinator, removeAccountDropsTheLedgerEntryInMemoryUntilTheNextSave) {
     Harness h;
     const auto registrar = h.add(ProviderID::poe, "Registrar", "key");

@@ -23,6 +23,30 @@ using test::Reply;
 
 // --- Backup --------------------------------------------------------------------------------------
 
+// A keyring that did not answer the first account's key is not asked again for the others: the
+// import fails at once with its sentence and adds nothing.
+TEST(UsageCoordinator, anImportWaitsOnAKeyringThatDoesNotAnswerOnce) {
+    ConfigBackup::Contents contents;
+    for (const char* label : {"One", "Two", "Three"}) {
+        AccountConfig incoming;
+        incoming.providerID = ProviderID::poe;
+        incoming.label = label;
+        contents.config.accounts.push_back(incoming);
+        contents.secrets[incoming.id] = {std::string(label) + "-key", std::nullopt};
+    }
+    const std::string backup = ConfigBackup::seal(contents, "passphrase");
+    Harness h;
+    h.keychain->answerEverywhere(KeychainOperation::write, InMemoryKeychain::noAnswer);
+    try {
+        h.coordinator->importBackup(backup, "passphrase", *h.keychain);
+        ADD_FAILURE() << "the import succeeded";
+    } catch (const KeychainError& error) {
+        EXPECT_TRUE(error.isTimedOut()) << error.what();
+    }
+    EXPECT_EQ(h.keychain->calls(KeychainOperation::write).size(), 1u);
+    EXPECT_TRUE(h.coordinator->config().accounts.empty());
+}
+
 TEST(UsageCoordinator, exportSkipsAccountsWhoseKeysNeedApproval) {
     Harness h;
     const auto plain = h.add(ProviderID::poe, "Plain", "p-key");

@@ -25,6 +25,33 @@ using test::Reply;
 
 // --- Refresh -------------------------------------------------------------------------------------
 
+// A refresh whose keyring did not answer gives the accounts still to come the same sentence without
+// asking it again; the next refresh asks again.
+TEST(UsageCoordinator, aRefreshWaitsOnAKeyringThatDoesNotAnswerOnlyOncePerPass) {
+    Harness h;
+    std::vector<AccountConfig> accounts;
+    for (int i = 0; i < 8; ++i) {
+        accounts.push_back(h.add(ProviderID::poe, "Account " + std::to_string(i), "key-" + std::to_string(i)));
+    }
+    h.keychain->answerEverywhere(KeychainOperation::read, InMemoryKeychain::noAnswer);
+    const std::string silence =
+        KeychainError::unexpectedStatus(InMemoryKeychain::notAvailable, KeychainError::Reason::timedOut).what();
+
+    h.coordinator->refreshDue(true, false, start);
+    // The reads already under way when the first silence came (at most one per worker) wait; no
+    // later account asks.
+    const std::size_t firstPass = h.keychain->calls(KeychainOperation::read).size();
+    EXPECT_GE(firstPass, 1u);
+    EXPECT_LE(firstPass, 4u); // the coordinator's workers
+    for (const AccountConfig& account : accounts) {
+        EXPECT_EQ(h.state(account).errorMessage, silence) << account.label;
+    }
+    EXPECT_EQ(h.requests(), 0u);
+
+    h.coordinator->refreshDue(true, false, start.addingTimeInterval(60));
+    EXPECT_GT(h.keychain->calls(KeychainOperation::read).size(), firstPass);
+}
+
 TEST(UsageCoordinator, firstRefreshPicksEveryEnabledAccountAndOnlyThose) {
     Harness h;
     const auto alpha = h.add(ProviderID::poe, "Alpha", "key-alpha");
