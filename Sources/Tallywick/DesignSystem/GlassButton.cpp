@@ -22,16 +22,22 @@ void glassButton(QPushButton& button, bool prominent) {
         return;
     }
     // A disabled prominent button keeps its accent, faded, so it still reads as the main action.
+    // On a dark ground the faded accent and white text still look pressable, so both fade further.
     const QColor accent = button.palette().color(QPalette::Active, QPalette::Highlight);
-    const QString faded =
-        QStringLiteral("rgba(%1, %2, %3, 0.4)").arg(accent.red()).arg(accent.green()).arg(accent.blue());
+    const bool darkGround = button.palette().color(QPalette::Window).lightness() < 128;
+    const QString faded = QStringLiteral("rgba(%1, %2, %3, %4)")
+                              .arg(accent.red())
+                              .arg(accent.green())
+                              .arg(accent.blue())
+                              .arg(darkGround ? QStringLiteral("0.25") : QStringLiteral("0.4"));
+    const QString fadedText = darkGround ? QStringLiteral("0.4") : QStringLiteral("0.75");
     button.setStyleSheet(
         QStringLiteral("QPushButton { background: palette(highlight); color: palette(highlighted-text); border: none; "
                        "border-radius: 5px; padding: 4px 12px; font-weight: 600; } "
                        "QPushButton:hover { background: palette(highlight); } "
                        "QPushButton:pressed { background: palette(dark); } "
-                       "QPushButton:disabled { background: %1; color: rgba(255, 255, 255, 0.75); }")
-            .arg(faded));
+                       "QPushButton:disabled { background: %1; color: rgba(255, 255, 255, %2); }")
+            .arg(faded, fadedText));
     button.setProperty("glassProminent", true);
 }
 

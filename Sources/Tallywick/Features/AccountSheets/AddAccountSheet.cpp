@@ -98,7 +98,7 @@ void AddAccountSheet::build() {
     body->addWidget(caveat_);
     actionError_ = detail::caption({}, [](const QPalette&) { return Tokens::Colors::error(); });
     body->addWidget(actionError_);
-    complaint_ = new detail::SymbolLine("exclamationmark.triangle.fill", detail::warningOrange());
+    complaint_ = new detail::SymbolLine("exclamationmark.triangle.fill", detail::warningOrange(palette()));
     body->addWidget(complaint_);
     result_ = new detail::SymbolLine("checkmark.circle.fill", Tokens::Colors::success());
     body->addWidget(result_);
@@ -209,7 +209,7 @@ void AddAccountSheet::refresh() {
     actionError_->setVisible(error.has_value());
 
     const std::optional<std::string> complaint = form_.complaint(catalogue_);
-    complaint_->set("exclamationmark.triangle.fill", detail::warningOrange(),
+    complaint_->set("exclamationmark.triangle.fill", detail::warningOrange(complaint_->palette()),
                     complaint ? qtText(*complaint) : QString());
     complaint_->setVisible(complaint.has_value());
 

@@ -230,7 +230,7 @@ void EditAccountSheet::buildCredentials(QVBoxLayout* body) {
         body->addWidget(
             new LabelledField(title, hostKey ? std::optional<std::string>(field.help) : std::nullopt, content));
     }
-    complaint_ = new detail::SymbolLine("exclamationmark.triangle.fill", detail::warningOrange());
+    complaint_ = new detail::SymbolLine("exclamationmark.triangle.fill", detail::warningOrange(palette()));
     body->addWidget(complaint_);
 }
 
@@ -348,7 +348,8 @@ void EditAccountSheet::refresh() {
         if (descriptor_->credentialComplaint) {
             text = (*descriptor_->credentialComplaint)(form_.secret);
         }
-        complaint_->set("exclamationmark.triangle.fill", detail::warningOrange(), text ? qtText(*text) : QString());
+        complaint_->set("exclamationmark.triangle.fill", detail::warningOrange(complaint_->palette()),
+                        text ? qtText(*text) : QString());
         complaint_->setVisible(text.has_value());
     }
     if (firstInput_) {

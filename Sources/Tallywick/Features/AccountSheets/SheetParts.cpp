@@ -24,8 +24,8 @@
 
 namespace tw::detail {
 
-QColor warningOrange() {
-    return QColor(0xff, 0x95, 0x00);
+QColor warningOrange(const QPalette& palette) {
+    return palette.color(QPalette::Window).lightness() < 128 ? QColor(0xff, 0x95, 0x00) : QColor(0xb3, 0x5c, 0x00);
 }
 
 TokenLabel* headline(const QString& text) {
@@ -95,7 +95,7 @@ void showReason(SymbolLine& line, const FormReason* reason) {
         return;
     }
     if (reason->wrong) {
-        line.set("exclamationmark.triangle.fill", warningOrange(), qtText(reason->text));
+        line.set("exclamationmark.triangle.fill", warningOrange(line.palette()), qtText(reason->text));
     } else {
         line.set("exclamationmark.circle", Tokens::Colors::secondaryText(line.palette()), qtText(reason->text));
     }

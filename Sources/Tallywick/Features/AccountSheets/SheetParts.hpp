@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
@@ -31,8 +32,9 @@ inline QString qtText(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The platform's orange, used for warnings about a typed key.
-QColor warningOrange();
+// The platform's orange, used for warnings about a typed value; on a light ground a deeper amber,
+// since the bright one falls below text contrast there.
+QColor warningOrange(const QPalette& palette);
 
 // A plain-text label in the headline font (the title of a sheet).
 TokenLabel* headline(const QString& text);
