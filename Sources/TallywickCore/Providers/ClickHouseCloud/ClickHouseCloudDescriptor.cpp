@@ -59,7 +59,7 @@ const ProviderDescriptor& ClickHouseCloudDescriptor::descriptor() {
         d.strategies = {std::make_shared<const ClickHouseCloudStrategy>()};
         d.settings = {SettingField{std::string(organizationOverrideKey),
                                    "Organization",
-                                   "My Organization",
+                                   "Organization name or id",
                                    "One organization to read, by its name or id. The first organization when not set.",
                                    false,
                                    false,

@@ -51,7 +51,7 @@ const ProviderDescriptor& RevenueCatDescriptor::descriptor() {
         d.strategies = {std::make_shared<const RevenueCatStrategy>()};
         d.settings = {SettingField{std::string(projectOverrideKey),
                                    "Project ID",
-                                   "proj1ab2c3d4",
+                                   "Project ID from the dashboard",
                                    "The project to read when the key sees several. The first project when not set.",
                                    false,
                                    false,

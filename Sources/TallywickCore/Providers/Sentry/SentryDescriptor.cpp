@@ -59,7 +59,7 @@ const ProviderDescriptor& SentryDescriptor::descriptor() {
         d.strategies = {std::make_shared<const SentryStrategy>()};
         d.settings = {SettingField{std::string(organizationOverrideKey),
                                    "Organization",
-                                   "my-org",
+                                   "Organization slug",
                                    "The organization slug, as in its web address. The first organization when not set.",
                                    false,
                                    false,

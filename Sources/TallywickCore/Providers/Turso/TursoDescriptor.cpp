@@ -66,7 +66,7 @@ const ProviderDescriptor& TursoDescriptor::descriptor() {
         d.settings = {
             SettingField{std::string(organizationOverrideKey),
                          "Organization",
-                         "my-org",
+                         "Organization slug or name",
                          "One organization to read, by its slug or name. Your personal organization when not set.",
                          false,
                          false,
