@@ -382,6 +382,26 @@ void refuse(GDBusConnection* connection, GDBusMessage* call, const char* name, c
 }
 
 // The properties of the service and of its one collection, an unlocked one without items.
+// Answers a properties call ("Get" or "GetAll") from `all`, which stays the caller's.
+void answerProperties(GDBusConnection* connection, GDBusMessage* call, const std::string& member, GVariant* body,
+                      GVariant* all) {
+    if (member == "GetAll") {
+        answerWith(connection, call, g_variant_new("(@a{sv})", all));
+        return;
+    }
+    const gchar* name = nullptr;
+    if (body != nullptr) {
+        g_variant_get(body, "(&s&s)", nullptr, &name);
+    }
+    GVariant* value = name != nullptr ? g_variant_lookup_value(all, name, nullptr) : nullptr;
+    if (value != nullptr) {
+        answerWith(connection, call, g_variant_new("(v)", value));
+        g_variant_unref(value);
+    } else {
+        refuse(connection, call, "org.freedesktop.DBus.Error.UnknownProperty", "no such property");
+    }
+}
+
 GVariant* echoProperties() {
     GVariantBuilder properties;
     g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
@@ -413,19 +433,9 @@ GDBusMessage* echoEveryRefusal(GDBusConnection* connection, GDBusMessage* messag
     const std::string member = g_dbus_message_get_member(message) ? g_dbus_message_get_member(message) : "";
     GVariant* body = g_dbus_message_get_body(message);
     constexpr char kRefused[] = "org.example.Keyring.Error.Refused";
-    if (member == "GetAll") {
-        answerWith(connection, message, g_variant_new("(@a{sv})", echoProperties()));
-    } else if (member == "Get" && body != nullptr) {
-        const gchar* name = nullptr;
-        g_variant_get(body, "(&s&s)", nullptr, &name);
+    if (member == "GetAll" || (member == "Get" && body != nullptr)) {
         GVariant* all = g_variant_ref_sink(echoProperties());
-        GVariant* value = g_variant_lookup_value(all, name, nullptr);
-        if (value != nullptr) {
-            answerWith(connection, message, g_variant_new("(v)", value));
-            g_variant_unref(value);
-        } else {
-            refuse(connection, message, "org.freedesktop.DBus.Error.UnknownProperty", "no such property");
-        }
+        answerProperties(connection, message, member, body, all);
         g_variant_unref(all);
     } else if (member == "OpenSession" && body != nullptr) {
         const gchar* algorithm = nullptr;
@@ -657,19 +667,7 @@ GDBusMessage* holdOnePrompt(GDBusConnection* connection, GDBusMessage* message, 
             g_variant_ref_sink(!item.empty()         ? heldItemProperties(*state, item)
                                : path == kHeldPrompt ? g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0)
                                                      : heldServiceProperties());
-        if (member == "GetAll") {
-            answerWith(connection, message, g_variant_new("(@a{sv})", all));
-        } else {
-            const gchar* name = nullptr;
-            g_variant_get(body, "(&s&s)", nullptr, &name);
-            GVariant* value = g_variant_lookup_value(all, name, nullptr);
-            if (value != nullptr) {
-                answerWith(connection, message, g_variant_new("(v)", value));
-                g_variant_unref(value);
-            } else {
-                refuse(connection, message, "org.freedesktop.DBus.Error.UnknownProperty", "no such property");
-            }
-        }
+        answerProperties(connection, message, member, body, all);
         g_variant_unref(all);
     } else if (member == "OpenSession" && body != nullptr) {
         const gchar* algorithm = nullptr;

@@ -44,6 +44,37 @@ QWidget* walkthrough(int presses, int card, std::vector<AccountState> states,
     return view;
 }
 
+// The add form on the side card `card` with `provider` picked and its inputs typed (an empty text
+// leaves its input empty); `reveal` scrolls the form to the first reason it gives.
+struct TypedForm {
+    int card;
+    const char* provider;
+    const char* first;
+    const char* second = "";
+    const char* store = "";
+    bool reveal = true;
+};
+
+QWidget* typedWalkthrough(const TypedForm& typed) {
+    QWidget* view = walkthrough(2, typed.card, {});
+    if (auto* form = view->findChild<AddAccountInline*>()) {
+        form->providerPicker()->setCurrentIndex(form->providerPicker()->findData(QString::fromUtf8(typed.provider)));
+        if (CredentialBlock* block = form->credentialBlock()) {
+            block->input(false)->setText(QString::fromUtf8(typed.first));
+            if (*typed.second != '\0') {
+                block->input(true)->setText(QString::fromUtf8(typed.second));
+            }
+            if (*typed.store != '\0') {
+                static_cast<QLineEdit*>(block->settingInput("store"))->setText(QString::fromUtf8(typed.store));
+            }
+        }
+        if (typed.reveal) {
+            form->revealFirstReason();
+        }
+    }
+    return view;
+}
+
 } // namespace
 
 void addOnboardingScenes(SceneList& list) {
@@ -71,64 +102,27 @@ void addOnboardingScenes(SceneList& list) {
     list.add(
         "OnboardingView", "addAccountStore",
         [] {
-            QWidget* view = walkthrough(2, 0, {});
-            if (auto* form = view->findChild<AddAccountInline*>()) {
-                form->providerPicker()->setCurrentIndex(
-                    form->providerPicker()->findData(QStringLiteral("woocommerce")));
-                if (CredentialBlock* block = form->credentialBlock()) {
-                    block->input(false)->setText(QStringLiteral("ck_5f0c2a7d91e84b3c"));
-                    block->input(true)->setText(QStringLiteral("cs_81d9b0e3a6f24c57"));
-                    static_cast<QLineEdit*>(block->settingInput("store"))
-                        ->setText(QStringLiteral("shop.acme-retail.com"));
-                }
-            }
-            return view;
+            return typedWalkthrough(
+                {0, "woocommerce", "ck_5f0c2a7d91e84b3c", "cs_81d9b0e3a6f24c57", "shop.acme-retail.com", false});
         },
         width);
     // The store's keys typed and its address not: the help and the reason under the address.
     list.add(
         "OnboardingView", "addAccountStoreNeeded",
         [] {
-            QWidget* view = walkthrough(2, 0, {});
-            if (auto* form = view->findChild<AddAccountInline*>()) {
-                form->providerPicker()->setCurrentIndex(
-                    form->providerPicker()->findData(QStringLiteral("woocommerce")));
-                if (CredentialBlock* block = form->credentialBlock()) {
-                    block->input(false)->setText(QStringLiteral("ck_5f0c2a7d91e84b3c"));
-                    block->input(true)->setText(QStringLiteral("cs_81d9b0e3a6f24c57"));
-                }
-                form->revealFirstReason();
-            }
-            return view;
+            return typedWalkthrough({0, "woocommerce", "ck_5f0c2a7d91e84b3c", "cs_81d9b0e3a6f24c57"});
         },
         width);
     list.add(
         "OnboardingView", "addAccountShopNotMyshopify",
         [] {
-            QWidget* view = walkthrough(2, 0, {});
-            if (auto* form = view->findChild<AddAccountInline*>()) {
-                form->providerPicker()->setCurrentIndex(form->providerPicker()->findData(QStringLiteral("shopify")));
-                if (CredentialBlock* block = form->credentialBlock()) {
-                    block->input(false)->setText(QStringLiteral("shpat_0f3e9a2b7c1d"));
-                    block->input(true)->setText(QStringLiteral("my-shop"));
-                }
-                form->revealFirstReason();
-            }
-            return view;
+            return typedWalkthrough({0, "shopify", "shpat_0f3e9a2b7c1d", "my-shop"});
         },
         width);
     list.add(
         "OnboardingView", "addAccountPairHalfMissing",
         [] {
-            QWidget* view = walkthrough(2, 1, {});
-            if (auto* form = view->findChild<AddAccountInline*>()) {
-                form->providerPicker()->setCurrentIndex(form->providerPicker()->findData(QStringLiteral("datadog")));
-                if (CredentialBlock* block = form->credentialBlock()) {
-                    block->input(false)->setText(QStringLiteral("4f1c9b2e7a0d4e6f8b3c5d7e9f1a2b3c"));
-                }
-                form->revealFirstReason();
-            }
-            return view;
+            return typedWalkthrough({1, "datadog", "4f1c9b2e7a0d4e6f8b3c5d7e9f1a2b3c"});
         },
         width);
     // No side chosen: the form opens on a provider that reads.
