@@ -305,45 +305,14 @@ void AdvancedPane::refreshFootprint() {
     }
 }
 
-namespace {
-
-// A dialog is open while it is on screen. Every way of closing one hides it at once, while its
-// deletion waits for the event loop; a pointer that merely still holds it says nothing.
-bool isOnScreen(const QDialog* dialog) {
-    return dialog != nullptr && dialog->isVisible();
-}
-
-// Lets go of a dialog that is no longer on screen but not yet deleted, so that it never stands in
-// the way of the next one.
-template <class Dialog> void letGo(QPointer<Dialog>& dialog) {
-    if (Dialog* gone = dialog.data()) {
-        dialog = nullptr;
-        gone->disconnect();
-        gone->deleteLater();
-    }
-}
-
-} // namespace
-
-bool AdvancedPane::isBackupSheetOpen() const {
-    return isOnScreen(backupSheet_);
-}
-
-bool AdvancedPane::isResetConfirmationOpen() const {
-    return isOnScreen(resetBox_);
-}
-
 void AdvancedPane::showBackupSheet(BackupSheet::Mode mode) {
     // The buttons are disabled while a run is in flight; this guards the other ways in.
     if (backupBusy_) {
         return;
     }
-    if (isBackupSheetOpen()) {
-        backupSheet_->raise();
-        backupSheet_->activateWindow();
+    if (backupSheet_.raiseOpen()) {
         return;
     }
-    letGo(backupSheet_);
     backupMode_ = mode;
     auto* sheet = new BackupSheet(
         mode,
@@ -357,14 +326,8 @@ void AdvancedPane::showBackupSheet(BackupSheet::Mode mode) {
         sheet->setChooseFile(services_.chooseBackupFile);
     }
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    // Answered by any way: the next click opens a new sheet even before this one is deleted.
-    connect(sheet, &QDialog::finished, this, [this, sheet] {
-        if (backupSheet_ == sheet) {
-            backupSheet_ = nullptr;
-        }
-        backupMode_.reset();
-    });
-    backupSheet_ = sheet;
+    connect(sheet, &QDialog::finished, this, [this] { backupMode_.reset(); });
+    backupSheet_.hold(sheet);
     sheet->open();
 }
 
@@ -424,12 +387,9 @@ void AdvancedPane::askToReset() {
     if (backupBusy_) {
         return;
     }
-    if (isResetConfirmationOpen()) {
-        resetBox_->raise();
-        resetBox_->activateWindow();
+    if (resetBox_.raiseOpen()) {
         return;
     }
-    letGo(resetBox_);
     auto* box = new Alert(this);
     box->setText(QString::fromUtf8(Model::resetTitle));
     box->setInformativeText(QString::fromUtf8(Model::resetMessage));
@@ -440,12 +400,7 @@ void AdvancedPane::askToReset() {
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     connect(confirm, &QPushButton::clicked, this, &AdvancedPane::reset);
-    connect(box, &QDialog::finished, this, [this, box] {
-        if (resetBox_ == box) {
-            resetBox_ = nullptr;
-        }
-    });
-    resetBox_ = box;
+    resetBox_.hold(box);
     box->open();
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "DesignSystem/Alert.hpp"
+#include "DesignSystem/SheetSlot.hpp"
 #include "Features/AccountSheets/BackupSheet.hpp"
 
 #include <QPointer>
@@ -62,8 +63,8 @@ public:
     bool isBackupBusy() const { return backupBusy_; }
     // Whether the backup sheet or the reset question is on screen now. A sheet that was closed by any
     // way (its buttons, Escape, the window's close button) no longer counts, even before it is gone.
-    bool isBackupSheetOpen() const;
-    bool isResetConfirmationOpen() const;
+    bool isBackupSheetOpen() const { return backupSheet_.shown() != nullptr; }
+    bool isResetConfirmationOpen() const { return resetBox_.shown() != nullptr; }
     bool copiedLog() const { return copiedLog_; }
     const std::optional<std::string>& backupStatus() const { return backupStatus_; }
     const std::optional<std::string>& exportStatus() const { return exportStatus_; }
@@ -74,8 +75,8 @@ public:
     QPushButton* button(const std::string& title) const;
     SettingsGroup* footprintGroup() const { return footprint_; }
     // The sheet and the question while they are open; null otherwise.
-    BackupSheet* backupSheet() const { return isBackupSheetOpen() ? backupSheet_.data() : nullptr; }
-    Alert* resetConfirmation() const { return isResetConfirmationOpen() ? resetBox_.data() : nullptr; }
+    BackupSheet* backupSheet() const { return backupSheet_.shown(); }
+    Alert* resetConfirmation() const { return resetBox_.shown(); }
 
     // The actions, as the buttons start them.
     void showBackupSheet(BackupSheet::Mode mode);
@@ -128,8 +129,8 @@ private:
     std::map<std::string, QPushButton*> buttons_;
     SettingsGroup* footprint_ = nullptr;
     std::vector<detail::TokenLabel*> figures_;
-    QPointer<BackupSheet> backupSheet_;
-    QPointer<Alert> resetBox_;
+    SheetSlot<BackupSheet> backupSheet_;
+    SheetSlot<Alert> resetBox_;
 };
 
 } // namespace tw

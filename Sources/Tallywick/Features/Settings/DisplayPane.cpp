@@ -170,19 +170,11 @@ void DisplayPane::fillWindowMenu() {
 }
 
 void DisplayPane::showRangePicker() {
-    if (rangeSheet_ && rangeSheet_->isVisible()) {
-        rangeSheet_->raise();
+    if (rangeSheet_.raiseOpen()) {
         return;
     }
     auto* sheet = new QDialog(this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    // Escape or the window's close button end it too; it may be deleted only later, and until then
-    // it must not stand in for an open sheet.
-    connect(sheet, &QDialog::finished, this, [this, sheet] {
-        if (rangeSheet_ == sheet) {
-            rangeSheet_ = nullptr;
-        }
-    });
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setWindowTitle(QString::fromUtf8(Model::customRangeTitle));
     auto* layout = new QVBoxLayout(sheet);
@@ -204,13 +196,12 @@ void DisplayPane::showRangePicker() {
         },
         sheet);
     layout->addWidget(picker);
-    rangeSheet_ = sheet;
+    rangeSheet_.hold(sheet);
     sheet->open();
 }
 
 void DisplayPane::closeRangePicker() {
-    if (QDialog* sheet = rangeSheet_) {
-        rangeSheet_ = nullptr;
+    if (QDialog* sheet = rangeSheet_.shown()) {
         sheet->close();
     }
 }

@@ -6,6 +6,7 @@
 
 // The moc of this Qt release cannot parse the concepts the model headers use; it needs none of them.
 #ifndef Q_MOC_RUN
+#include "DesignSystem/SheetSlot.hpp"
 #include "Features/Settings/DisplayPaneModel.hpp"
 #endif
 
@@ -47,8 +48,8 @@ public:
     // The "Menu bar" rows in order, hidden ones included.
     const std::vector<SettingsRow*>& menuBarRows() const { return menuBarRows_; }
     // The custom-range sheet while it is up.
-    QDialog* rangeSheet() const { return rangeSheet_; }
-    bool showingRangePicker() const { return rangeSheet_ != nullptr; }
+    QDialog* rangeSheet() const { return rangeSheet_.shown(); }
+    bool showingRangePicker() const { return rangeSheet_.shown() != nullptr; }
 
     void showRangePicker();
 
@@ -70,7 +71,7 @@ private:
     QComboBox* interval_ = nullptr;
     QPushButton* windowButton_ = nullptr;
     QMenu* windowMenu_ = nullptr;
-    QPointer<QDialog> rangeSheet_;
+    SheetSlot<QDialog> rangeSheet_;
 };
 
 } // namespace tw

@@ -241,7 +241,7 @@ void ProvidersPane::setGroup(const std::optional<std::string>& group) {
 }
 
 void ProvidersPane::add(ProviderID provider) {
-    if (sheet_ || !makeSheet_) {
+    if (sheet_.shown() || !makeSheet_) {
         return;
     }
     adding_ = provider;
@@ -252,14 +252,8 @@ void ProvidersPane::add(ProviderID provider) {
     }
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
-    // Closed by any way, the sheet no longer stands in the way of the next, though it is deleted later.
-    connect(sheet, &QDialog::finished, this, [this, sheet] {
-        if (sheet_ == sheet) {
-            sheet_ = nullptr;
-        }
-        adding_.reset();
-    });
-    sheet_ = sheet;
+    connect(sheet, &QDialog::finished, this, [this] { adding_.reset(); });
+    sheet_.hold(sheet);
     sheet->open();
 }
 

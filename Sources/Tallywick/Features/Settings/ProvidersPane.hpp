@@ -6,6 +6,7 @@
 
 // The moc of this Qt release cannot parse the concepts the model headers use; it needs none of them.
 #ifndef Q_MOC_RUN
+#include "DesignSystem/SheetSlot.hpp"
 #include "Providers/ProviderDescriptor.hpp"
 #include "Providers/ProviderID.hpp"
 #endif
@@ -67,7 +68,7 @@ public:
     ProviderCard* card(size_t index) const { return cards_[index]; }
     // The section headers in order, one per group present in the catalogue.
     const std::vector<QWidget*>& headers() const { return headers_; }
-    QDialog* addSheet() const { return sheet_; }
+    QDialog* addSheet() const { return sheet_.shown(); }
 
 private:
     QWidget* buildFilterBar();
@@ -94,7 +95,7 @@ private:
     std::vector<ProviderCard*> cards_;
     std::vector<QWidget*> headers_;
     std::vector<std::string> headerGroups_;
-    QPointer<QDialog> sheet_;
+    SheetSlot<QDialog> sheet_;
 };
 
 } // namespace tw
