@@ -336,7 +336,21 @@ FittedFigure fitFigure(const QString& text, const TrayIconLayout& layout) {
     const bool money =
         std::any_of(fitted.runs.begin(), fitted.runs.end(), [](const FigureRun& run) { return run.currency; });
     const double narrowest = money ? 0.55 : 0.6;
-    fitted.squeeze = fitted.advance > box.width() ? std::max(narrowest, box.width() / fitted.advance) : 1.0;
+    const auto squeezeFor = [&](double advance) {
+        return advance > box.width() ? std::max(narrowest, box.width() / advance) : 1.0;
+    };
+    fitted.squeeze = squeezeFor(fitted.advance);
+    // Narrowed as far as it reads, a long figure ("€1.1k") can still be wider than its box. Beside an
+    // upright gauge it only runs over the gauge; across the slot it runs into the next item's, and a
+    // figure that meets its neighbour reads as one with it: smaller digits then.
+    const bool spansSlot = layout.gauge.isEmpty() || layout.gaugeAcross;
+    while (spansSlot && fitted.advance * fitted.squeeze > box.width() &&
+           fitted.digits > TrayIconLayout::smallestDigitHeight) {
+        fitted.digits -= 1;
+        fitted.font = figureFont(fitted.digits);
+        fitted.advance = figureAdvance(fitted.runs, fitted.font);
+        fitted.squeeze = squeezeFor(fitted.advance);
+    }
     fitted.x = box.left() + (box.width() - fitted.advance * fitted.squeeze) / 2;
     // A currency sign's upright stroke is about a pixel wide once narrowed: centred on a pixel it
     // inks that pixel, between two it only greys both. Pixels, not device pixels: a host that

@@ -79,6 +79,8 @@ struct TrayIcon {
 // Where the parts of a slot go, in device-independent pixels from the slot's top left.
 struct TrayIconLayout {
     static constexpr double minimumDigitHeight = 9;
+    // Below the minimum only where the narrowest figure still overruns its box.
+    static constexpr double smallestDigitHeight = 7;
 
     QRectF symbol;            // empty without a symbol; a monogram's disc without one
     QRectF mark;              // the monogram beside the symbol; empty without one

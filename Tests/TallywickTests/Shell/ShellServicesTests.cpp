@@ -264,6 +264,33 @@ TEST(StatusItemRenderer, DrawsEachKindOfItemForTheSquareSlotWithLegibleFigures) 
         }
     }
 
+    // Trays set items edge to edge: a figure too long for its box even at its narrowest ("€1.1k")
+    // still leaves a clear column between it and the same item's figure beside it, or the two read
+    // as one ("€1.1k$1.1k").
+    for (const char* text : {"€1.1k", "$4.2k", "€12.5k", "100%"}) {
+        for (const int side : {22, 24}) {
+            for (const double ratio : {1.0, 2.0}) {
+                const QImage image = StatusItemRenderer::trayImage(
+                    {"creditcard", {text, std::nullopt}, std::nullopt, ink}, QSize(side, side), ratio);
+                // The strongest ink of a column of two such items set side by side.
+                const auto strongest = [&](int column) {
+                    const int x = column < image.width() ? column : column - image.width();
+                    int alpha = 0;
+                    for (int y = 0; y < image.height(); ++y) {
+                        alpha = std::max(alpha, qAlpha(image.pixel(x, y)));
+                    }
+                    return alpha;
+                };
+                const int edge = static_cast<int>(ratio);
+                int clearest = 255;
+                for (int column = image.width() - edge; column < image.width() + edge; ++column) {
+                    clearest = std::min(clearest, strongest(column));
+                }
+                EXPECT_LE(clearest, 128) << text << " at " << side << " px, " << ratio << "x";
+            }
+        }
+    }
+
     // Two registrar accounts with different days, or pools with different shares, never look alike.
     const auto draw = [](const TrayIcon& icon) { return StatusItemRenderer::trayImage(icon, QSize(22, 22), 1); };
     EXPECT_NE(draw({"globe", {"12", std::nullopt}, std::nullopt, ink}),
