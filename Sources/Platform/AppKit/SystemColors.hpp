@@ -11,6 +11,9 @@ struct SystemColors {
     static QColor orange(const QPalette& palette);
     static QColor blue(const QPalette& palette);
     static QColor purple(const QPalette& palette);
+    // The orange for words on the window's own ground: the system orange falls below text contrast
+    // on a light one, so there it is a deeper amber of the same hue.
+    static QColor orangeText(const QPalette& palette);
 };
 
 } // namespace tw

@@ -1,6 +1,7 @@
 // The add-account sheet.
 #include "Features/AccountSheets/AddAccountSheet.hpp"
 
+#include "AppKit/SystemColors.hpp"
 #include "DesignSystem/LabelledField.hpp"
 #include "DesignSystem/TokenLabel.hpp"
 #include "DesignSystem/Tokens.hpp"
@@ -98,7 +99,7 @@ void AddAccountSheet::build() {
     body->addWidget(caveat_);
     actionError_ = detail::caption({}, [](const QPalette&) { return Tokens::Colors::error(); });
     body->addWidget(actionError_);
-    complaint_ = new detail::SymbolLine("exclamationmark.triangle.fill", detail::warningOrange(palette()));
+    complaint_ = new detail::SymbolLine("exclamationmark.triangle.fill", SystemColors::orangeText(palette()));
     body->addWidget(complaint_);
     result_ = new detail::SymbolLine("checkmark.circle.fill", Tokens::Colors::success());
     body->addWidget(result_);
@@ -209,7 +210,7 @@ void AddAccountSheet::refresh() {
     actionError_->setVisible(error.has_value());
 
     const std::optional<std::string> complaint = form_.complaint(catalogue_);
-    complaint_->set("exclamationmark.triangle.fill", detail::warningOrange(complaint_->palette()),
+    complaint_->set("exclamationmark.triangle.fill", SystemColors::orangeText(complaint_->palette()),
                     complaint ? qtText(*complaint) : QString());
     complaint_->setVisible(complaint.has_value());
 

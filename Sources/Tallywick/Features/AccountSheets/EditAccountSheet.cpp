@@ -1,6 +1,7 @@
 // The edit-account sheet: its fields, key replacement, browser sign-in and save.
 #include "Features/AccountSheets/EditAccountSheet.hpp"
 
+#include "AppKit/SystemColors.hpp"
 #include "DesignSystem/Divider.hpp"
 #include "DesignSystem/LabelledField.hpp"
 #include "DesignSystem/ProviderDot.hpp"
@@ -230,7 +231,7 @@ void EditAccountSheet::buildCredentials(QVBoxLayout* body) {
         body->addWidget(
             new LabelledField(title, hostKey ? std::optional<std::string>(field.help) : std::nullopt, content));
     }
-    complaint_ = new detail::SymbolLine("exclamationmark.triangle.fill", detail::warningOrange(palette()));
+    complaint_ = new detail::SymbolLine("exclamationmark.triangle.fill", SystemColors::orangeText(palette()));
     body->addWidget(complaint_);
 }
 
@@ -348,7 +349,7 @@ void EditAccountSheet::refresh() {
         if (descriptor_->credentialComplaint) {
             text = (*descriptor_->credentialComplaint)(form_.secret);
         }
-        complaint_->set("exclamationmark.triangle.fill", detail::warningOrange(complaint_->palette()),
+        complaint_->set("exclamationmark.triangle.fill", SystemColors::orangeText(complaint_->palette()),
                         text ? qtText(*text) : QString());
         complaint_->setVisible(text.has_value());
     }

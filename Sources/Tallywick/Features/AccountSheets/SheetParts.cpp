@@ -1,6 +1,7 @@
 // The account sheets' shared pieces.
 #include "Features/AccountSheets/SheetParts.hpp"
 
+#include "AppKit/SystemColors.hpp"
 #include "DesignSystem/GlassButton.hpp"
 #include "DesignSystem/GlassSurface.hpp"
 #include "DesignSystem/SlimScrollBars.hpp"
@@ -23,10 +24,6 @@
 #include <algorithm>
 
 namespace tw::detail {
-
-QColor warningOrange(const QPalette& palette) {
-    return palette.color(QPalette::Window).lightness() < 128 ? QColor(0xff, 0x95, 0x00) : QColor(0xb3, 0x5c, 0x00);
-}
 
 TokenLabel* headline(const QString& text) {
     return new TokenLabel(text, Tokens::Typography::title(), Tokens::Colors::primary);
@@ -95,7 +92,7 @@ void showReason(SymbolLine& line, const FormReason* reason) {
         return;
     }
     if (reason->wrong) {
-        line.set("exclamationmark.triangle.fill", warningOrange(line.palette()), qtText(reason->text));
+        line.set("exclamationmark.triangle.fill", SystemColors::orangeText(line.palette()), qtText(reason->text));
     } else {
         line.set("exclamationmark.circle", Tokens::Colors::secondaryText(line.palette()), qtText(reason->text));
     }

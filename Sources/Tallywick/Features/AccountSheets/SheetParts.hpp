@@ -32,10 +32,6 @@ inline QString qtText(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The platform's orange, used for warnings about a typed value; on a light ground a deeper amber,
-// since the bright one falls below text contrast there.
-QColor warningOrange(const QPalette& palette);
-
 // A plain-text label in the headline font (the title of a sheet).
 TokenLabel* headline(const QString& text);
 // A caption in a token colour; wraps when asked.

@@ -175,7 +175,7 @@ void AccountSettingsCard::setInputs(Inputs inputs) {
     } else {
         error_->setColorRole(state.needsUserAction ? detail::TokenLabel::ColorRole(
                                                          [](const QPalette&) { return Tokens::Colors::error(); })
-                                                   : detail::TokenLabel::ColorRole(SystemColors::orange));
+                                                   : detail::TokenLabel::ColorRole(SystemColors::orangeText));
     }
 
     fade_->setOpacity(state.account.enabled ? 1.0 : 0.55);

@@ -64,7 +64,8 @@ TEST(AccountSettingsCard, fixAndTheErrorLineFollowTheirOwnConditionsEvenWhenPaus
         {"paused, needs the user, with an error", false, true, "Key rejected.", "Paused", true,
          Tokens::Colors::error()},
         {"needs the user without an error", true, true, std::nullopt, "Needs attention", true, std::nullopt},
-        {"an error the user need not act on", true, false, "Timed out.", "Error", false, SystemColors::orange(palette)},
+        {"an error the user need not act on", true, false, "Timed out.", "Error", false,
+         SystemColors::orangeText(palette)},
         {"all well", true, false, std::nullopt, "Waiting", false, std::nullopt},
     };
     for (const Case& c : cases) {
