@@ -50,46 +50,6 @@ constexpr std::string_view pagePrefix = "<!doctype html><meta charset=\"utf-8\">
 constexpr std::string_view successMessage = "Tallywick is connected. You can close this tab.";
 constexpr std::string_view failureMessage = "Sign-in did not complete. Return to Tallywick and try again.";
 
-// One accepted connection while its request head comes in; closed when its handling ends, however
-// it ends.
-class Connection {
-public:
-    Connection(int fd, Clock::time_point deadline)
-        : fd_(fd)
-        , deadline_(deadline) {}
-    ~Connection() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Connection(Connection&& other) noexcept
-        : fd_(std::exchange(other.fd_, -1))
-        , deadline_(other.deadline_)
-        , head_(std::move(other.head_)) {}
-    Connection& operator=(Connection&& other) noexcept {
-        if (this != &other) {
-            if (fd_ >= 0) {
-                ::close(fd_);
-            }
-            fd_ = std::exchange(other.fd_, -1);
-            deadline_ = other.deadline_;
-            head_ = std::move(other.head_);
-        }
-        return *this;
-    }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-
-    int fd() const { return fd_; }
-    Clock::time_point deadline() const { return deadline_; }
-    detail::OAuthRedirectHead& head() { return head_; }
-
-private:
-    int fd_;
-    Clock::time_point deadline_;
-    detail::OAuthRedirectHead head_;
-};
-
 enum class Readiness { ready, woken, timedOut };
 
 // Waits until `fd` shows one of `events`, the wake descriptor (when given) is signalled, or the
@@ -171,38 +131,6 @@ void sendWithoutWaiting(int fd, std::string_view bytes) {
     }
 }
 
-// What one readable connection gave: the end of its head, nothing yet, its end, a request to turn
-// away, or a head that went past the bound with its request line read.
-enum class Progress { complete, more, closed, refused, tooLarge };
-
-Progress readSome(Connection& connection) {
-    using Status = detail::OAuthRedirectHead::Status;
-    std::array<char, 16 * 1024> buffer{};
-    for (;;) {
-        detail::OAuthRedirectHead& head = connection.head();
-        const ssize_t received = ::recv(connection.fd(), buffer.data(), std::min(buffer.size(), head.room()), 0);
-        if (received < 0 && errno == EINTR) {
-            continue;
-        }
-        if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            return Progress::more;
-        }
-        if (received <= 0) {
-            return Progress::closed;
-        }
-        switch (head.take(std::string_view(buffer.data(), static_cast<std::size_t>(received)))) {
-        case Status::more:
-            continue;
-        case Status::complete:
-            return Progress::complete;
-        case Status::lineTooLong:
-            return Progress::refused;
-        case Status::tooLarge:
-            return Progress::tooLarge;
-        }
-    }
-}
-
 // Every character compared, whatever the first difference, so the time a refusal takes tells a
 // local prober nothing about the state.
 bool sameText(std::string_view received, std::string_view expected) {
@@ -215,6 +143,253 @@ bool sameText(std::string_view received, std::string_view expected) {
     }
     return difference == 0;
 }
+
+// Tells, as a request line streams in, whether it is "GET /callback" with the expected state, read
+// as readOAuthRedirectRequest reads a whole line: words split at spaces, the target cut at "#",
+// names and values percent-decoded leniently, the first "state" item counting even without a value.
+// It holds only the word or query item at hand, and only as much of it as the redirect's own could
+// take up, so a request line far beyond what is kept of it still says whose it is.
+class RedirectLineScan {
+public:
+    enum class Verdict { open, redirect, other };
+
+    explicit RedirectLineScan(std::string_view expectedState)
+        : expected_(expectedState)
+        // "state" with every letter percent-encoded, "=", and the state with every byte encoded.
+        , itemLimit_(3 * 5 + 1 + 3 * expectedState.size()) {}
+
+    Verdict take(std::string_view bytes) {
+        for (const char c : bytes) {
+            if (verdict_ != Verdict::open) {
+                break;
+            }
+            if (afterReturn_) {
+                afterReturn_ = false;
+                if (c == '\n') {
+                    endOfLine();
+                    continue;
+                }
+                step('\r'); // a carriage return on its own is part of the line
+                if (verdict_ != Verdict::open) {
+                    break;
+                }
+            }
+            if (c == '\r') {
+                afterReturn_ = true;
+            } else {
+                step(c);
+            }
+        }
+        return verdict_;
+    }
+
+    Verdict verdict() const noexcept { return verdict_; }
+
+private:
+    enum class Part { method, beforeTarget, path, query };
+
+    static constexpr std::string_view callbackMethod = "GET";
+    static constexpr std::string_view callbackPath = "/callback";
+
+    void step(char c) {
+        switch (part_) {
+        case Part::method:
+            begun_ = true;
+            if (c == ' ') {
+                if (!word_.empty()) {
+                    decide(word_ == callbackMethod ? Verdict::open : Verdict::other);
+                    part_ = Part::beforeTarget;
+                    word_.clear();
+                }
+                return;
+            }
+            word_ += c;
+            if (!callbackMethod.starts_with(word_)) {
+                decide(Verdict::other);
+            }
+            return;
+        case Part::beforeTarget:
+            if (c == ' ') {
+                return;
+            }
+            part_ = Part::path;
+            [[fallthrough]];
+        case Part::path:
+            if (c == '?') {
+                decide(detail::lenientlyPercentDecoded(word_) == callbackPath ? Verdict::open : Verdict::other);
+                part_ = Part::query;
+                word_.clear();
+            } else if (c == ' ' || c == '#' || word_.size() == 3 * callbackPath.size()) {
+                decide(Verdict::other); // no query, or a path longer than the callback's could be
+            } else {
+                word_ += c;
+            }
+            return;
+        case Part::query:
+            if (c == ' ' || c == '#') {
+                endOfTarget();
+            } else if (c == '&') {
+                endOfItem();
+            } else if (word_.size() < itemLimit_) {
+                word_ += c;
+            } else {
+                cutShort_ = true;
+            }
+            return;
+        }
+    }
+
+    void endOfLine() {
+        if (!begun_) {
+            return; // a blank line before the request line
+        }
+        endOfTarget();
+    }
+
+    void endOfTarget() {
+        if (part_ == Part::query) {
+            endOfItem();
+        }
+        decide(Verdict::other);
+    }
+
+    void endOfItem() {
+        const std::size_t equals = word_.find('=');
+        // A name cut short is longer than "state" could be encoded, whatever its value.
+        if (equals == std::string::npos ? !cutShort_ && detail::lenientlyPercentDecoded(word_) == "state"
+                                        : detail::lenientlyPercentDecoded(word_.substr(0, equals)) == "state") {
+            // The first "state" decides, also when it has no value or one too long to be this one.
+            decide(equals != std::string::npos && !cutShort_ &&
+                           sameText(detail::lenientlyPercentDecoded(word_.substr(equals + 1)), expected_)
+                       ? Verdict::redirect
+                       : Verdict::other);
+        }
+        word_.clear();
+        cutShort_ = false;
+    }
+
+    void decide(Verdict verdict) {
+        if (verdict_ == Verdict::open) {
+            verdict_ = verdict;
+        }
+    }
+
+    std::string_view expected_;
+    std::size_t itemLimit_;
+    Part part_ = Part::method;
+    // Whether the request line has begun: blank lines before it are passed over.
+    bool begun_ = false;
+    std::string word_;
+    bool cutShort_ = false;
+    bool afterReturn_ = false;
+    Verdict verdict_ = Verdict::open;
+};
+
+// A descriptor closed when its owner goes, however it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd)
+        : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Descriptor(Descriptor&& other) noexcept
+        : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        if (this != &other) {
+            if (fd_ >= 0) {
+                ::close(fd_);
+            }
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const noexcept { return fd_; }
+
+private:
+    int fd_;
+};
+
+// What a connection's reads have come to: the end of its head, nothing more for now, its end, a
+// request line beyond its bound once it is known whose it is, or a head beyond its bound.
+enum class Progress { complete, more, closed, lineTooLong, tooLarge };
+
+// One accepted connection while its request head comes in; closed when its handling ends, however
+// it ends.
+class Connection {
+public:
+    Connection(int fd, Clock::time_point deadline, std::string_view expectedState)
+        : fd_(fd)
+        , deadline_(deadline)
+        , scan_(expectedState) {}
+
+    int fd() const noexcept { return fd_.get(); }
+    Clock::time_point deadline() const noexcept { return deadline_; }
+    std::string_view requestLine() const noexcept { return head_.requestLine(); }
+
+    // Whether its request is this sign-in's redirect: once its request line is in (or known to run
+    // past its bound) with the path and the state, the line alone decides the sign-in.
+    bool isThisSignIn() const noexcept {
+        using Status = detail::OAuthRedirectHead::Status;
+        return scan_.verdict() == RedirectLineScan::Verdict::redirect &&
+               (!head_.requestLine().empty() || head_.status() == Status::lineTooLong);
+    }
+
+    // Reads what the peer has sent, until it has sent nothing more for now or its reads have come
+    // to an end.
+    Progress read() {
+        using Status = detail::OAuthRedirectHead::Status;
+        std::array<char, 16 * 1024> buffer{};
+        for (;;) {
+            const std::size_t room = detail::OAuthRedirectHead::headLimit - received_;
+            if (room == 0) {
+                return Progress::tooLarge; // a request line that never ended
+            }
+            const ssize_t got = ::recv(fd(), buffer.data(), std::min(buffer.size(), room), 0);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                return Progress::more;
+            }
+            if (got <= 0) {
+                return Progress::closed;
+            }
+            received_ += static_cast<std::size_t>(got);
+            const std::string_view bytes(buffer.data(), static_cast<std::size_t>(got));
+            scan_.take(bytes);
+            switch (head_.status() == Status::more ? head_.take(bytes) : head_.status()) {
+            case Status::more:
+                continue;
+            case Status::complete:
+                return Progress::complete;
+            case Status::tooLarge:
+                return Progress::tooLarge;
+            case Status::lineTooLong:
+                // Not kept, but read on as far as it takes to tell whose redirect it is.
+                if (scan_.verdict() != RedirectLineScan::Verdict::open) {
+                    return Progress::lineTooLong;
+                }
+                continue;
+            }
+        }
+    }
+
+    // Set by the wait before each round of reads.
+    bool readable = false;
+
+private:
+    Descriptor fd_;
+    Clock::time_point deadline_;
+    detail::OAuthRedirectHead head_;
+    RedirectLineScan scan_;
+    std::size_t received_ = 0;
+};
 
 } // namespace
 
@@ -251,7 +426,7 @@ LoopbackOAuthListener::LoopbackOAuthListener(Limits limits)
     if (::bind(socketFD_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         throw fail("could not bind a loopback port for sign-in");
     }
-    if (::listen(socketFD_, 1) != 0) {
+    if (::listen(socketFD_, SOMAXCONN) != 0) {
         throw fail("could not listen on the loopback port");
     }
     socklen_t length = sizeof address;
@@ -321,13 +496,38 @@ LoopbackOAuthListener::Callback LoopbackOAuthListener::waitForCallback(double ti
 
 LoopbackOAuthListener::Callback LoopbackOAuthListener::acceptRedirect(int listening, Deadline deadline,
                                                                       std::string_view expectedState) {
+    // Oldest first.
     std::vector<Connection> connections;
     std::vector<pollfd> fds;
+    // What a connection's latest read means for the wait: the callback when it is this sign-in's
+    // redirect and its head is done with, however it ended; a redirect beyond the bounds ends the
+    // wait at once, since no later request can be it and waiting on would only end as "cancelled"
+    // minutes later, for a reason the user never sees.
+    const auto outcome = [&](Connection& connection, Progress progress,
+                             Clock::time_point now) -> std::optional<Callback> {
+        if (!connection.isThisSignIn()) {
+            return std::nullopt;
+        }
+        if (progress == Progress::lineTooLong || progress == Progress::tooLarge) {
+            sendWithoutWaiting(connection.fd(), response(false));
+            throw MCPOAuthError::redirectTooLarge();
+        }
+        if (progress == Progress::more && now < connection.deadline()) {
+            return std::nullopt;
+        }
+        const Callback callback = parse(connection.requestLine());
+        sendAll(connection.fd(), response(callback.code.has_value()));
+        return callback;
+    };
+    const auto turnAway = [&](std::size_t index, Progress progress) {
+        if (progress != Progress::closed) {
+            sendWithoutWaiting(connections[index].fd(), response(false));
+        }
+        connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(index));
+    };
     for (;;) {
-        // The wake descriptor first, so stop() wins over anything ready at the same moment; the
-        // listening socket only while there is room for one more connection.
-        const bool room = connections.size() < limits_.connections;
-        fds.assign({pollfd{wakeFD_, POLLIN, 0}, pollfd{room ? listening : -1, POLLIN, 0}});
+        // The wake descriptor first, so stop() wins over anything ready at the same moment.
+        fds.assign({pollfd{wakeFD_, POLLIN, 0}, pollfd{listening, POLLIN, 0}});
         Deadline next = deadline;
         for (const Connection& connection : connections) {
             fds.push_back(pollfd{connection.fd(), POLLIN, 0});
@@ -339,51 +539,24 @@ LoopbackOAuthListener::Callback LoopbackOAuthListener::acceptRedirect(int listen
         if (result < 0 && errno != EINTR) {
             throw MCPOAuthError::userCancelled(); // poll itself failed: nothing more can be waited for
         }
-        if ((fds[0].revents & POLLIN) != 0 || Clock::now() >= deadline) {
+        if ((fds[0].revents & POLLIN) != 0) {
             throw MCPOAuthError::userCancelled();
         }
-        // Each ready connection in turn; the redirect ends the wait, any other request its connection.
-        for (std::size_t index = 0; index < connections.size();) {
-            Connection& connection = connections[index];
-            const short events = fds[index + 2].revents;
-            Progress progress = Progress::more;
-            if ((events & (POLLIN | POLLERR | POLLHUP | POLLNVAL)) != 0) {
-                progress = readSome(connection);
-            }
-            if (progress == Progress::more && Clock::now() >= connection.deadline()) {
-                progress = Progress::refused;
-            }
-            const std::string_view requestLine = connection.head().requestLine();
-            if (progress == Progress::complete && isRedirect(requestLine, expectedState)) {
-                const Callback callback = parse(requestLine);
-                sendAll(connection.fd(), response(callback.code.has_value()));
-                return callback;
-            }
-            if (progress == Progress::tooLarge && isRedirect(requestLine, expectedState)) {
-                // This sign-in's own redirect, but with a head beyond any browser's: no later request
-                // can be it, and waiting on would only end as "cancelled" minutes later, for a reason
-                // the user never sees.
-                sendWithoutWaiting(connection.fd(), response(false));
-                throw MCPOAuthError::redirectTooLarge();
-            }
-            if (progress == Progress::more) {
-                ++index;
-                continue;
-            }
-            if (progress != Progress::closed) {
-                sendWithoutWaiting(connection.fd(), response(false));
-            }
-            connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(index));
-            fds.erase(fds.begin() + static_cast<std::ptrdiff_t>(index) + 2);
+        constexpr short readyEvents = POLLIN | POLLERR | POLLHUP | POLLNVAL;
+        for (std::size_t index = 0; index < connections.size(); ++index) {
+            connections[index].readable = (fds[index + 2].revents & readyEvents) != 0;
         }
-        if ((fds[1].revents & (POLLIN | POLLERR | POLLHUP | POLLNVAL)) != 0) {
-            while (connections.size() < limits_.connections) {
+        // Every connection waiting to be accepted, a round's worth at a time so those already in
+        // are read too; each is read at once, since a browser sends its request as it connects.
+        if ((fds[1].revents & readyEvents) != 0) {
+            for (std::size_t accepted = 0; accepted < limits_.connections; ++accepted) {
                 sockaddr_in peer{};
                 socklen_t peerLength = sizeof peer;
-                const int accepted =
+                const int fd =
                     ::accept4(listening, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC | SOCK_NONBLOCK);
-                if (accepted >= 0) {
-                    connections.emplace_back(accepted, std::min(deadline, Clock::now() + limits_.requestTime));
+                if (fd >= 0) {
+                    connections.emplace_back(fd, std::min(deadline, Clock::now() + limits_.requestTime), expectedState);
+                    connections.back().readable = true;
                     continue;
                 }
                 // A connection the peer gave up on between the poll and the accept is no reason to stop.
@@ -392,6 +565,33 @@ LoopbackOAuthListener::Callback LoopbackOAuthListener::acceptRedirect(int listen
                 }
                 throw MCPOAuthError::userCancelled();
             }
+        }
+        const Clock::time_point now = Clock::now();
+        for (std::size_t index = 0; index < connections.size();) {
+            Connection& connection = connections[index];
+            const Progress progress = connection.readable ? connection.read() : Progress::more;
+            if (std::optional<Callback> callback = outcome(connection, progress, now)) {
+                return *std::move(callback);
+            }
+            if (progress == Progress::more && now < connection.deadline()) {
+                ++index;
+            } else {
+                turnAway(index, progress);
+            }
+        }
+        // Beyond the connections held at once, the oldest that is not this sign-in's redirect makes
+        // room: a browser sends its request whole as it connects, so the connections that have been
+        // there longest are the ones that stay silent or trickle.
+        while (connections.size() > limits_.connections) {
+            const auto oldest = std::ranges::find_if(
+                connections, [](const Connection& connection) { return !connection.isThisSignIn(); });
+            if (oldest == connections.end()) {
+                break;
+            }
+            turnAway(static_cast<std::size_t>(oldest - connections.begin()), Progress::more);
+        }
+        if (now >= deadline) {
+            throw MCPOAuthError::userCancelled();
         }
     }
 }
@@ -402,14 +602,6 @@ LoopbackOAuthListener::Callback LoopbackOAuthListener::parse(std::string_view re
         return Callback{std::nullopt, std::nullopt, std::string(unreadableRedirect), std::nullopt};
     }
     return Callback{request->code, request->state, request->error, request->errorDescription};
-}
-
-bool LoopbackOAuthListener::isRedirect(std::string_view requestText, std::string_view expectedState) {
-    // The state alone says whose redirect this is: one that matches ends the wait even when the rest
-    // of its query cannot be taken in, so the server's refusal is never waited out.
-    const std::optional<detail::OAuthRedirectRequest> request = detail::readOAuthRedirectRequest(requestText);
-    return request && request->method == "GET" && request->path == "/callback" && request->state &&
-           sameText(*request->state, expectedState);
 }
 
 } // namespace tw

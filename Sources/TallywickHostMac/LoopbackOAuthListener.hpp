@@ -3,11 +3,15 @@
 // HTML answer, and everything closed. One listener serves one sign-in.
 //
 // Anything on the machine can connect to the port, and browsers open connections they never use,
-// so the listener keeps accepting, a few connections at a time, each read until the end of its
-// request head (its request line kept, its header lines only read past), until the one request
-// that is the redirect of this sign-in arrives: "GET /callback" with the sign-in's state. Every
-// other connection gets the failure page and is closed; one that stays silent or trickles is closed
-// when its own time is up, without holding up the rest.
+// so the listener accepts every connection as it comes and reads them all side by side, each until
+// the end of its request head (its request line kept, its header lines only read past), until the
+// one request that is the redirect of this sign-in arrives: "GET /callback" with the sign-in's
+// state. Every other connection gets the failure page and is closed; one that stays silent or
+// trickles is closed when its own time is up, or sooner when newer connections need its place, so
+// no number of them keeps the browser's request waiting. Once a request line is this sign-in's
+// redirect, it alone decides the sign-in: the rest of its head is read only so that the browser
+// takes the answer cleanly, and however slowly it comes, or whether it comes at all, holds nothing
+// back.
 //
 // The wait blocks the calling worker thread, but never past its time limit: every blocking step
 // polls the socket together with a wake descriptor, so stop() from any thread, the time limit and
@@ -45,8 +49,9 @@ public:
     struct Limits {
         // How long one connection may take to send its request head.
         std::chrono::milliseconds requestTime{10'000};
-        // Connections read at the same time; further ones wait to be accepted.
-        std::size_t connections = 4;
+        // Connections held and read at the same time. Every connection is accepted as it comes;
+        // beyond this many, the oldest that is not this sign-in's redirect is turned away.
+        std::size_t connections = 64;
     };
 
     // The most bytes of a request line, and of a whole request head. Browsers send every cookie set
@@ -55,7 +60,7 @@ public:
     static constexpr std::size_t requestLineLimit = detail::OAuthRedirectHead::lineLimit;
     static constexpr std::size_t requestHeadLimit = detail::OAuthRedirectHead::headLimit;
 
-    // Listens on 127.0.0.1 with a backlog of one. Throws MCPOAuthError::discoveryFailed with the
+    // Listens on 127.0.0.1. Throws MCPOAuthError::discoveryFailed with the
     // step and errno when the socket cannot be made, bound, listened on or asked for its port; then
     // nothing stays open.
     LoopbackOAuthListener();
@@ -71,17 +76,19 @@ public:
     std::string redirectURI() const;
 
     // Waits up to `timeout` seconds (a negative or NaN limit counts as 0) for the redirect: a request
-    // whose head (read until its blank line within Limits::requestTime, its request line at most
-    // requestLineLimit bytes, the whole head at most requestHeadLimit) is "GET /callback" with
-    // `expectedState` as its "state". Answers it the success page when it carried a code and the
-    // failure page otherwise, and returns its values (the error "the redirect could not be read" when
-    // its query holds a value that is not UTF-8). Any other request, a request line that is too long,
-    // a head that is too slow, and a connection closed early get the failure page (as far as they
-    // still listen) and are closed, and the wait goes on. The redirect itself with a head beyond
-    // requestHeadLimit gets the failure page and ends the wait at once with
-    // MCPOAuthError::redirectTooLarge. Throws MCPOAuthError::userCancelled when the time limit passes,
-    // stop() is called or the calling task is cancelled before the redirect arrived, or when the
-    // listener was already finished (also by an earlier wait). Finishes the listener.
+    // whose request line is "GET /callback" with `expectedState` as its "state". Its head is read
+    // until its blank line within Limits::requestTime, the whole head at most requestHeadLimit
+    // bytes. Answers it the success page when it carried a code and the failure page otherwise, and
+    // returns its values (the error "the redirect could not be read" when its query holds a value
+    // that is not UTF-8); a head whose rest is still coming when its time is up, or whose connection
+    // ends before its blank line, is answered as far as the browser still listens and returns the
+    // same. The redirect with a request line beyond requestLineLimit, or a head beyond
+    // requestHeadLimit, gets the failure page and ends the wait at once with
+    // MCPOAuthError::redirectTooLarge. Any other request, a head that is too slow before its request
+    // line is in, and a connection closed early get the failure page (as far as they still listen)
+    // and are closed, and the wait goes on. Throws MCPOAuthError::userCancelled when the time limit
+    // passes, stop() is called or the calling task is cancelled before the redirect arrived, or when
+    // the listener was already finished (also by an earlier wait). Finishes the listener.
     Callback waitForCallback(double timeout, std::string_view expectedState);
 
     // Finishes the listener unless it is finished already: a pending wait ends with userCancelled and
@@ -93,10 +100,8 @@ private:
 
     Callback acceptRedirect(int listening, Deadline deadline, std::string_view expectedState);
     // The Callback of a request line: its values, or the error "the redirect could not be read" when
-    // it has no target or a value is not UTF-8. Never throws. `isRedirect` tells whether the line is
-    // "GET /callback" with the expected state, whatever else its query holds.
+    // it has no target or a value is not UTF-8. Never throws.
     static Callback parse(std::string_view requestText);
-    static bool isRedirect(std::string_view requestText, std::string_view expectedState);
     // Called with the lock held.
     void closeListening();
     void endWait();

@@ -31,6 +31,7 @@
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 extern char** environ;
@@ -258,8 +259,8 @@ TEST(LoopbackOAuthListener, turnsAwayEveryOtherRequestAndKeepsWaiting) {
         {"a state without a value hides the right one", "GET /callback?state&state=s1&code=x HTTP/1.1\r\n\r\n"},
         {"a state that is not UTF-8", "GET /callback?code=x&state=s1\xFF HTTP/1.1\r\n\r\n"},
         {"32 KiB of garbage", std::string(32 * 1024, '\x01')},
-        {"a request line longer than 8 KiB",
-         "GET /callback?code=big&state=s1&pad=" + std::string(9000, 'p') + " HTTP/1.1\r\n\r\n"},
+        {"a request line longer than 8 KiB with another state",
+         "GET /callback?code=big&state=s2&pad=" + std::string(9000, 'p') + " HTTP/1.1\r\n\r\n"},
         // Only this sign-in's own redirect may end the wait, also with a head beyond the bound.
         {"a head beyond 1 MiB with another state",
          "GET /callback?code=x&state=s2 HTTP/1.1\r\nCookie: " + std::string(1024 * 1024, 'k') + "\r\n\r\n"},
@@ -335,23 +336,29 @@ TEST(LoopbackOAuthListener, readsWholeHeadsAndIsNotHeldUpByOtherConnections) {
              return answer;
          },
          {std::chrono::milliseconds(60'000), 4}},
-        {"an oversized request line first",
+        {"an oversized request line with another state first",
          [&](uint16_t port) {
-             expectPage(browse(port, "GET /callback?code=x&state=s1&pad=" + std::string(9000, 'p')).get(),
+             expectPage(browse(port, "GET /callback?code=x&state=s2&pad=" + std::string(9000, 'p')).get(),
                         failureMessage, 457);
              return browse(port, redirect).get();
          },
          {}},
-        {"every place taken by silent connections until their time is up",
+        {"every place taken by silent connections",
          [&](uint16_t port) {
              const int first = connectTo(port);
              const int second = connectTo(port);
              std::this_thread::sleep_for(50ms);
+             const auto sent = std::chrono::steady_clock::now();
              std::string answer = browse(port, redirect).get();
-             // Turned away at their time: the failure page, as far as they listen, then closed.
-             EXPECT_EQ(readAll(first, 2000ms).find("HTTP/1.1 200 OK"), 0u);
-             ::close(first);
-             ::close(second);
+             // Read at once, not once their time is up; they are closed when the wait ends.
+             EXPECT_LT(std::chrono::steady_clock::now() - sent, 300ms);
+             for (const int silent : {first, second}) {
+                 const std::string page = readAll(silent, 2000ms);
+                 EXPECT_TRUE(page.empty() || page.find(failureMessage) != std::string::npos) << page;
+                 char byte = 0;
+                 EXPECT_EQ(::recv(silent, &byte, 1, MSG_DONTWAIT), 0) << "left open";
+                 ::close(silent);
+             }
              return answer;
          },
          {std::chrono::milliseconds(300), 2}},
@@ -458,6 +465,246 @@ TEST(LoopbackOAuthListener, theRedirectWithAHeadBeyondTheBoundEndsTheWaitAtOnceS
         // The failure page, as far as a browser still sending takes it in.
         const std::string answer = browser.get();
         EXPECT_TRUE(answer.empty() || answer.find(failureMessage) != std::string::npos) << answer.substr(0, 200);
+        EXPECT_TRUE(portIsFree(listener.port(), Reuse::yes));
+    }
+}
+
+// What a wait ended with: its callback or its error.
+using Outcome = std::variant<Callback, MCPOAuthError>;
+
+std::future<Outcome> waitInTheBackground(LoopbackOAuthListener& listener, double timeout, std::string state) {
+    return std::async(std::launch::async, [&listener, timeout, state = std::move(state)]() -> Outcome {
+        try {
+            return listener.waitForCallback(timeout, state);
+        } catch (const MCPOAuthError& error) {
+            return error;
+        }
+    });
+}
+
+// The outcome of a wait that must end within `limit`; a wait still going then is stopped, so a
+// failing test fails quickly.
+Outcome outcomeWithin(std::future<Outcome>& waiting, LoopbackOAuthListener& listener, std::chrono::seconds limit) {
+    if (waiting.wait_for(limit) != std::future_status::ready) {
+        listener.stop();
+        ADD_FAILURE() << "the wait went on";
+    }
+    return waiting.get();
+}
+
+// Local connections that hold the listener's attention without ever sending a whole head: each is
+// sent the next byte of `head`, then endless header bytes, every `gap`, all from one thread, until
+// the crowd goes; with an empty `head` they stay silent. They connect without waiting, as a crowd
+// larger than the listener's backlog would have to.
+class Crowd {
+public:
+    Crowd(uint16_t port, std::size_t count, std::string head, std::chrono::milliseconds gap = 20ms) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(port);
+            ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+            fds_.push_back(fd);
+        }
+        if (!head.empty()) {
+            trickle_ = std::jthread([this, head = std::move(head), gap](const std::stop_token& stop) {
+                for (std::size_t sent = 0; !stop.stop_requested(); ++sent) {
+                    const char c = sent < head.size() ? head[sent] : 'a';
+                    for (const int fd : fds_) {
+                        ::send(fd, &c, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+                    }
+                    std::this_thread::sleep_for(gap);
+                }
+            });
+        }
+    }
+    ~Crowd() {
+        trickle_.request_stop();
+        if (trickle_.joinable()) {
+            trickle_.join();
+        }
+        for (const int fd : fds_) {
+            ::close(fd);
+        }
+    }
+    Crowd(const Crowd&) = delete;
+    Crowd& operator=(const Crowd&) = delete;
+
+private:
+    std::vector<int> fds_;
+    std::jthread trickle_;
+};
+
+// Anything on the machine can connect to the port. However many connections stay silent or
+// trickle heads they never finish, the browser's request is read as soon as it arrives.
+TEST(LoopbackOAuthListener, noCrowdOfSilentOrTricklingConnectionsHoldsUpTheBrowsersRequest) {
+    const std::string redirect = "GET /callback?code=c&state=s1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    // Heads cut off before and after their request line.
+    const std::string halfALine = "GET /callback?code=x&st";
+    const std::string halfAHead = "GET /favicon.ico HTTP/1.1\r\nX-Slow: ";
+    const struct {
+        const char* name;
+        std::size_t crowd;
+        std::string head;
+        // The browser sends its request in pieces of this many bytes, 5 ms apart.
+        std::size_t piece;
+    } cases[] = {
+        {"4 connections trickling a request line", 4, halfALine, redirect.size()},
+        {"16 connections trickling a request line", 16, halfALine, redirect.size()},
+        {"16 connections trickling header lines", 16, halfAHead, redirect.size()},
+        {"16 trickling connections and a browser sending a few bytes at a time", 16, halfALine, 7},
+        {"200 silent connections, more than are held at once", 200, "", redirect.size()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackOAuthListener listener;
+        const Crowd crowd(listener.port(), c.crowd, c.head);
+        auto waiting = waitInTheBackground(listener, 20, "s1");
+        std::this_thread::sleep_for(100ms);
+        const auto sent = std::chrono::steady_clock::now();
+        auto browser = std::async(std::launch::async, [&, port = listener.port()] {
+            const int fd = connectTo(port);
+            for (std::size_t at = 0; at < redirect.size(); at += c.piece) {
+                ::send(fd, redirect.data() + at, std::min(c.piece, redirect.size() - at), MSG_NOSIGNAL);
+                std::this_thread::sleep_for(5ms);
+            }
+            std::string answer = readAll(fd);
+            ::close(fd);
+            return answer;
+        });
+        EXPECT_EQ(outcomeWithin(waiting, listener, 15s), Outcome(Callback{"c", "s1", std::nullopt, std::nullopt}));
+        expectPage(browser.get(), successMessage, 444);
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, 1s);
+    }
+}
+
+// A request line beyond what is kept of it is still read far enough to tell whose it is, by the
+// same reading as a line of ordinary length: this sign-in's own ends the wait at once, saying it
+// was too large; any other is turned away and the wait goes on.
+TEST(LoopbackOAuthListener, aRequestLineBeyond8KiBEndsTheWaitAtOnceWhenItCarriesThisSignInsState) {
+    const std::string pad(9000, 'p');
+    const struct {
+        const char* name;
+        // The pieces the browser sends, 20 ms apart.
+        std::vector<std::string> pieces;
+        bool thisSignIn;
+    } cases[] = {
+        {"the state before a long code", {"GET /callback?state=s1&code=" + pad + " HTTP/1.1\r\n\r\n"}, true},
+        {"the state after a long error description",
+         {"GET /callback?error=invalid_request&error_description=" + pad + "&state=s1 HTTP/1.1\r\n\r\n"},
+         true},
+        {"the state last, its name percent-encoded, the line ending with it",
+         {"GET /callback?code=" + pad + "&%73tat%65=s%31\r\n\r\n"},
+         true},
+        {"a line that never ends, the state first", {"GET /callback?state=s1&code=" + std::string(2 << 20, 'c')}, true},
+        {"the line cut at the bound and inside the state",
+         {"GET /callback?code=" + std::string(8173, 'c'), "&", "st", "ate=s", "1", " HTTP/1.1\r\n\r\n"},
+         true},
+        {"another state after a long description",
+         {"GET /callback?error=e&error_description=" + pad + "&state=s2 HTTP/1.1\r\n\r\n"},
+         false},
+        {"a state that runs on past the right one", {"GET /callback?state=s1" + pad + " HTTP/1.1\r\n\r\n"}, false},
+        {"the line cut at the bound inside a state that runs on",
+         {"GET /callback?code=" + std::string(8167, 'c') + "&state=s1", "s1 HTTP/1.1\r\n\r\n"},
+         false},
+        {"a state without a value hides the right one",
+         {"GET /callback?code=" + pad + "&state&state=s1 HTTP/1.1\r\n\r\n"},
+         false},
+        {"the state only in the fragment", {"GET /callback?code=" + pad + "#state=s1 HTTP/1.1\r\n\r\n"}, false},
+        {"the state only in a header line",
+         {"GET /callback?code=" + pad + " HTTP/1.1\r\nX-Query: &state=s1 \r\n\r\n"},
+         false},
+        {"another path", {"GET /favicon.ico?state=s1&code=" + pad + " HTTP/1.1\r\n\r\n"}, false},
+        {"another method", {"POST /callback?state=s1&code=" + pad + " HTTP/1.1\r\n\r\n"}, false},
+        {"a line that never ends without a state", {"GET /callback?code=" + std::string(2 << 20, 'c')}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackOAuthListener listener;
+        const auto started = std::chrono::steady_clock::now();
+        auto waiting = waitInTheBackground(listener, 300, "s1");
+        auto stray = std::async(std::launch::async, [&, port = listener.port()] {
+            const int fd = connectTo(port);
+            for (const std::string& piece : c.pieces) {
+                ::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL);
+                std::this_thread::sleep_for(20ms);
+            }
+            std::string answer = readAll(fd);
+            ::close(fd);
+            return answer;
+        });
+        // The failure page, as far as a browser still sending takes it in.
+        const std::string answer = stray.get();
+        EXPECT_TRUE(answer.empty() || answer.find(failureMessage) != std::string::npos) << answer.substr(0, 200);
+        if (c.thisSignIn) {
+            EXPECT_EQ(outcomeWithin(waiting, listener, 5s), Outcome(MCPOAuthError::redirectTooLarge()));
+        } else {
+            auto browser = browse(listener.port(), "GET /callback?code=real&state=s1 HTTP/1.1\r\n\r\n");
+            EXPECT_EQ(outcomeWithin(waiting, listener, 5s),
+                      Outcome(Callback{"real", "s1", std::nullopt, std::nullopt}));
+            expectPage(browser.get(), successMessage, 444);
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+        EXPECT_TRUE(portIsFree(listener.port(), Reuse::yes));
+    }
+}
+
+// Once the request line is this sign-in's redirect, it decides the sign-in: the rest of the head is
+// read only so the browser takes its answer cleanly, and a rest that comes slowly, never, or not
+// before the sign-in's own time is up, holds nothing back and is never taken for a cancel.
+TEST(LoopbackOAuthListener, theRedirectsRequestLineDecidesTheSignInHoweverTheRestOfItsHeadComes) {
+    const std::string start = "GET /callback?code=c&state=s1 HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+    constexpr LoopbackOAuthListener::Limits briefRequests{300ms, 64};
+    // What the browser does after `start`: trickle a byte every 20 ms, stay silent, or end the
+    // connection.
+    enum class Then { trickle, silence, closeSending, reset };
+    const struct {
+        const char* name;
+        LoopbackOAuthListener::Limits limits;
+        double timeout;
+        Then then;
+        bool answered;
+    } cases[] = {
+        {"the rest trickles past the connection's time", briefRequests, 20, Then::trickle, true},
+        {"the rest never comes", briefRequests, 20, Then::silence, true},
+        {"the browser stops sending before the blank line", briefRequests, 20, Then::closeSending, true},
+        {"the browser resets the connection before the blank line", briefRequests, 20, Then::reset, false},
+        {"the rest still trickles when the sign-in's time is up", {}, 0.5, Then::trickle, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackOAuthListener listener(c.limits);
+        const auto started = std::chrono::steady_clock::now();
+        auto waiting = waitInTheBackground(listener, c.timeout, "s1");
+        auto browser = std::async(std::launch::async, [&, port = listener.port()] {
+            const int fd = connectTo(port);
+            ::send(fd, start.data(), start.size(), MSG_NOSIGNAL);
+            std::string answer;
+            if (c.then == Then::reset) {
+                const linger hard{1, 0};
+                ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+            } else if (c.then == Then::closeSending) {
+                ::shutdown(fd, SHUT_WR);
+                answer = readAll(fd);
+            } else if (c.then == Then::silence) {
+                answer = readAll(fd);
+            } else {
+                for (pollfd p{fd, POLLIN, 0}; ::poll(&p, 1, 20) == 0;) {
+                    ::send(fd, "a", 1, MSG_NOSIGNAL);
+                }
+                answer = readAll(fd);
+            }
+            ::close(fd);
+            return answer;
+        });
+        EXPECT_EQ(outcomeWithin(waiting, listener, 5s), Outcome(Callback{"c", "s1", std::nullopt, std::nullopt}));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+        const std::string answer = browser.get();
+        if (c.answered) {
+            expectPage(answer, successMessage, 444);
+        }
         EXPECT_TRUE(portIsFree(listener.port(), Reuse::yes));
     }
 }
