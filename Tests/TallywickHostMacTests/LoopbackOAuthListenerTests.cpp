@@ -494,11 +494,11 @@ Outcome outcomeWithin(std::future<Outcome>& waiting, LoopbackOAuthListener& list
 
 // Local connections that hold the listener's attention without ever sending a whole head: each is
 // sent the next byte of `head`, then endless header bytes, every `gap`, all from one thread, until
-// the crowd goes; with an empty `head` they stay silent. They connect without waiting, as a crowd
-// larger than the listener's backlog would have to.
+// the crowd goes; with an empty `head` they stay silent.
 class Crowd {
 public:
     Crowd(uint16_t port, std::size_t count, std::string head, std::chrono::milliseconds gap = 20ms) {
+        const auto patience = std::chrono::steady_clock::now() + 1500ms;
         for (std::size_t i = 0; i < count; ++i) {
             const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
             sockaddr_in address{};
@@ -506,6 +506,11 @@ public:
             address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
             address.sin_port = htons(port);
             ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+            // One after another, each taken in before the next comes while the crowd's patience
+            // lasts, as a crowd builds up; a listener that takes none in costs that patience once.
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(patience - std::chrono::steady_clock::now());
+            pollfd connected{fd, POLLOUT, 0};
+            ::poll(&connected, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
             fds_.push_back(fd);
         }
         if (!head.empty()) {
@@ -560,8 +565,9 @@ TEST(LoopbackOAuthListener, noCrowdOfSilentOrTricklingConnectionsHoldsUpTheBrows
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LoopbackOAuthListener listener;
-        const Crowd crowd(listener.port(), c.crowd, c.head);
         auto waiting = waitInTheBackground(listener, 20, "s1");
+        std::this_thread::sleep_for(50ms);
+        const Crowd crowd(listener.port(), c.crowd, c.head);
         std::this_thread::sleep_for(100ms);
         const auto sent = std::chrono::steady_clock::now();
         auto browser = std::async(std::launch::async, [&, port = listener.port()] {
