@@ -91,6 +91,22 @@ std::future<std::string> browse(uint16_t port, std::string request) {
     });
 }
 
+// A browser in its own thread that sends its request in `pieces`, `gap` apart, and returns the
+// whole answer.
+std::future<std::string> browseInPieces(uint16_t port, std::vector<std::string> pieces,
+                                        std::chrono::milliseconds gap = 20ms) {
+    return std::async(std::launch::async, [port, pieces = std::move(pieces), gap] {
+        const int fd = connectTo(port);
+        for (const std::string& piece : pieces) {
+            ::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL);
+            std::this_thread::sleep_for(gap);
+        }
+        std::string answer = readAll(fd);
+        ::close(fd);
+        return answer;
+    });
+}
+
 // Whether a new listener could bind the port. Once a connection was handled, its closed end waits
 // out TIME_WAIT on the port, which only SO_REUSEADDR (as the listener itself sets it) looks past; a
 // socket still listening there refuses the bind either way.
@@ -403,16 +419,7 @@ TEST(LoopbackOAuthListener, theRedirectWith100KiBOfCookiesSignsInAtOnce) {
         const auto started = std::chrono::steady_clock::now();
         // The time limit the sign-in itself passes.
         auto waiting = std::async(std::launch::async, [&] { return listener.waitForCallback(300, "s"); });
-        auto browser = std::async(std::launch::async, [&, port = listener.port()] {
-            const int fd = connectTo(port);
-            for (const std::string& piece : c.pieces) {
-                ::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL);
-                std::this_thread::sleep_for(20ms);
-            }
-            std::string answer = readAll(fd);
-            ::close(fd);
-            return answer;
-        });
+        auto browser = browseInPieces(listener.port(), c.pieces);
         if (waiting.wait_for(10s) != std::future_status::ready) {
             listener.stop();
             ADD_FAILURE() << "the redirect did not end the wait";
@@ -570,16 +577,11 @@ TEST(LoopbackOAuthListener, noCrowdOfSilentOrTricklingConnectionsHoldsUpTheBrows
         const Crowd crowd(listener.port(), c.crowd, c.head);
         std::this_thread::sleep_for(100ms);
         const auto sent = std::chrono::steady_clock::now();
-        auto browser = std::async(std::launch::async, [&, port = listener.port()] {
-            const int fd = connectTo(port);
-            for (std::size_t at = 0; at < redirect.size(); at += c.piece) {
-                ::send(fd, redirect.data() + at, std::min(c.piece, redirect.size() - at), MSG_NOSIGNAL);
-                std::this_thread::sleep_for(5ms);
-            }
-            std::string answer = readAll(fd);
-            ::close(fd);
-            return answer;
-        });
+        std::vector<std::string> pieces;
+        for (std::size_t at = 0; at < redirect.size(); at += c.piece) {
+            pieces.push_back(redirect.substr(at, c.piece));
+        }
+        auto browser = browseInPieces(listener.port(), std::move(pieces), 5ms);
         EXPECT_EQ(outcomeWithin(waiting, listener, 15s), Outcome(Callback{"c", "s1", std::nullopt, std::nullopt}));
         expectPage(browser.get(), successMessage, 444);
         EXPECT_LT(std::chrono::steady_clock::now() - sent, 1s);
@@ -631,16 +633,7 @@ TEST(LoopbackOAuthListener, aRequestLineBeyond8KiBEndsTheWaitAtOnceWhenItCarries
         LoopbackOAuthListener listener;
         const auto started = std::chrono::steady_clock::now();
         auto waiting = waitInTheBackground(listener, 300, "s1");
-        auto stray = std::async(std::launch::async, [&, port = listener.port()] {
-            const int fd = connectTo(port);
-            for (const std::string& piece : c.pieces) {
-                ::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL);
-                std::this_thread::sleep_for(20ms);
-            }
-            std::string answer = readAll(fd);
-            ::close(fd);
-            return answer;
-        });
+        auto stray = browseInPieces(listener.port(), c.pieces);
         // The failure page, as far as a browser still sending takes it in.
         const std::string answer = stray.get();
         EXPECT_TRUE(answer.empty() || answer.find(failureMessage) != std::string::npos) << answer.substr(0, 200);
