@@ -60,9 +60,8 @@ public:
     static constexpr std::size_t requestLineLimit = detail::OAuthRedirectHead::lineLimit;
     static constexpr std::size_t requestHeadLimit = detail::OAuthRedirectHead::headLimit;
 
-    // Listens on 127.0.0.1. Throws MCPOAuthError::discoveryFailed with the
-    // step and errno when the socket cannot be made, bound, listened on or asked for its port; then
-    // nothing stays open.
+    // Listens on 127.0.0.1. Throws MCPOAuthError::discoveryFailed with the step and errno when the
+    // socket cannot be made, bound, listened on or asked for its port; then nothing stays open.
     LoopbackOAuthListener();
     explicit LoopbackOAuthListener(Limits limits);
     // Stops the listener. Destroy it only after any waitForCallback has returned.
@@ -80,12 +79,12 @@ public:
     // until its blank line within Limits::requestTime, the whole head at most requestHeadLimit
     // bytes. Answers it the success page when it carried a code and the failure page otherwise, and
     // returns its values (the error "the redirect could not be read" when its query holds a value
-    // that is not UTF-8); a head whose rest is still coming when its time is up, or whose connection
-    // ends before its blank line, is answered as far as the browser still listens and returns the
-    // same. The redirect with a request line beyond requestLineLimit, or a head beyond
-    // requestHeadLimit, gets the failure page and ends the wait at once with
-    // MCPOAuthError::redirectTooLarge. Any other request, a head that is too slow before its request
-    // line is in, and a connection closed early get the failure page (as far as they still listen)
+    // that is not UTF-8); a head whose rest is still coming when its own time or the wait's is up,
+    // or whose connection ends before its blank line, is answered as far as the browser still
+    // listens and returns the same. The redirect with a request line beyond requestLineLimit, or a
+    // head beyond requestHeadLimit, gets the failure page and ends the wait at once with
+    // MCPOAuthError::redirectTooLarge. Any other request, and a connection whose request line is not
+    // in when its time is up or when it closes, get the failure page (as far as they still listen)
     // and are closed, and the wait goes on. Throws MCPOAuthError::userCancelled when the time limit
     // passes, stop() is called or the calling task is cancelled before the redirect arrived, or when
     // the listener was already finished (also by an earlier wait). Finishes the listener.
