@@ -1,5 +1,6 @@
 // The launch sequence and the windows: the walkthrough until it is finished or closed, the settings
 // flag, our own links, reopening, the stale widget check and the state that follows the windows.
+#include "Features/AccountSheets/AddAccountSheet.hpp"
 #include "Features/PopoverView/PopoverView.hpp"
 #include "Features/Wrapped/WrappedExporter.hpp"
 #include "Model/AppModel.hpp"
@@ -10,6 +11,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QImage>
 #include <QLayout>
 #include <QMenuBar>
@@ -206,6 +208,35 @@ TEST(AppDelegate, TheWindowsHaveNoMenuBarAndKeepTheirShortcuts) {
     EXPECT_EQ(delegate.wrappedWindow(), nullptr);
     EXPECT_NE(delegate.settingsWindow(), nullptr);
     EXPECT_NE(delegate.onboardingWindow(), nullptr);
+}
+
+// A sheet is a window of its own over the settings: Ctrl+W there closes the sheet, not the settings.
+TEST(AppDelegate, ctrlWInASheetClosesTheSheetAlone) {
+    Launch launch;
+    launch.bench.defaults->set(AppDelegate::didOnboardKey, true);
+    AppDelegate& delegate = launch.start();
+    delegate.showSettings();
+    QWidget* settings = delegate.settingsWindow();
+    ASSERT_NE(settings, nullptr);
+    const QKeySequence closeKeys(QString::fromLatin1(WindowShortcuts::close));
+    QPointer<QDialog> sheet = new AddAccountSheet(*launch.bench.model, std::nullopt, settings);
+    sheet->show();
+    QAction* close = WindowShortcuts::action(*sheet, closeKeys);
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->shortcutContext(), Qt::WindowShortcut);
+    close->trigger();
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(sheet->result(), QDialog::Rejected);
+    EXPECT_TRUE(settings->isVisible());
+    // Shown again, the sheet keeps its one shortcut.
+    sheet->show();
+    int closes = 0;
+    for (QAction* action : sheet->actions()) {
+        closes += action->shortcut() == closeKeys ? 1 : 0;
+    }
+    EXPECT_EQ(closes, 1);
+    delete sheet;
 }
 
 TEST(AppDelegate, ReopenBringsTheWalkthroughOrTheSettingsForward) {

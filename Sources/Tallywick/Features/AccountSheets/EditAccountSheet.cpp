@@ -298,6 +298,13 @@ void EditAccountSheet::buildButtons(QVBoxLayout* footer) {
     connect(saveButton_, &QPushButton::clicked, this, &EditAccountSheet::save);
     buttons->addWidget(saveButton_);
     footer->addLayout(buttons);
+    // Why the test cannot succeed for a provider this build only lists, said where the button is
+    // rather than only in its tooltip.
+    const std::optional<std::string> neverReads = detail::FormReasons::testNeverReads(descriptor_);
+    testNote_ = new detail::SymbolLine("exclamationmark.circle", Tokens::Colors::secondaryText(palette()),
+                                       neverReads ? qtText(*neverReads) : QString());
+    testNote_->setVisible(neverReads.has_value());
+    footer->addWidget(testNote_);
     // The item name is longer than the row has room for beside the buttons, so it gets a line of its
     // own under them, whole and selectable.
     auto* keychain =
