@@ -18,8 +18,7 @@ struct WindowShortcuts {
     static constexpr const char* quit = "Ctrl+Q";
     static constexpr const char* settings = "Ctrl+,";
 
-    // Adds the three shortcuts to `window`, active while it (or anything in it) has the focus, and
-    // Ctrl+W to every dialog opened over it (its sheets), which closes that dialog alone.
+    // Adds the three shortcuts to `window`, active while it (or anything in it) has the focus.
     static void install(QWidget& window, std::function<void()> quit, std::function<void()> openSettings);
     // The window's action for `shortcut`, or null; for tests.
     static QAction* action(const QWidget& window, const QKeySequence& shortcut);

@@ -38,6 +38,7 @@ AddAccountSheet::AddAccountSheet(AppModel& model, std::optional<ProviderID> init
         setWindowModality(Qt::WindowModal);
     }
     build();
+    detail::closesOnCtrlW(*this);
     rebuildCredentials();
     connect(&model_, &AppModel::actionErrorChanged, this, &AddAccountSheet::refresh);
     refresh();

@@ -94,6 +94,7 @@ EditAccountSheet::EditAccountSheet(AppModel& model, AccountState state, QWidget*
         setWindowModality(Qt::WindowModal);
     }
     build();
+    detail::closesOnCtrlW(*this);
     connect(&model_, &AppModel::actionErrorChanged, this, &EditAccountSheet::refresh);
     connect(&model_, &AppModel::configChanged, this, [this] { tags_->refresh(); });
     model_.setActionError(std::nullopt);

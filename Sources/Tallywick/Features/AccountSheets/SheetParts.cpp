@@ -13,7 +13,9 @@
 #include "OpenExternalURL.hpp"
 #include "SFSymbols/SymbolTable.hpp"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -172,6 +174,14 @@ QPushButton* sheetButton(const QString& title, bool prominent) {
     button->setDefault(false);
     glassButton(*button, prominent);
     return button;
+}
+
+void closesOnCtrlW(QDialog& sheet) {
+    auto* close = new QAction(QStringLiteral("Close"), &sheet);
+    close->setShortcut(QKeySequence(QStringLiteral("Ctrl+W")));
+    close->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(close, &QAction::triggered, &sheet, &QDialog::reject);
+    sheet.addAction(close);
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+class QDialog;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -78,6 +79,10 @@ QLineEdit* plainInput(const QString& placeholder);
 
 // A push button that Return never presses: dialogs make every button auto-default otherwise.
 QPushButton* sheetButton(const QString& title, bool prominent = false);
+
+// Ctrl+W closes `sheet` alone, as it closes a window: a sheet is a window of its own, which the
+// shortcuts of the window it opened over do not reach.
+void closesOnCtrlW(QDialog& sheet);
 
 // The sheet's body: a column `width` wide (its height follows the content) on the window-background
 // surface, with `padding` on every edge; the sheet takes the body's size.
