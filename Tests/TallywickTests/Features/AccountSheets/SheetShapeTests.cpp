@@ -54,6 +54,22 @@ void showOnScreen(QWidget& window) {
     settle();
 }
 
+// The walkthrough shown on its form's page, pages swapped without motion.
+struct Walkthrough {
+    explicit Walkthrough(AppModel& model)
+        : view(model, [] {}) {
+        AccessibilitySettings::setReduceMotionOverride(true);
+        for (int press = 0; press < 2; ++press) {
+            view.findChild<QPushButton*>(QStringLiteral("onboardingMain"))->click();
+        }
+        showOnScreen(view);
+    }
+    ~Walkthrough() { AccessibilitySettings::setReduceMotionOverride(std::nullopt); }
+    AddAccountInline* form() const { return view.findChild<AddAccountInline*>(); }
+
+    OnboardingView view;
+};
+
 QRect rectIn(const QWidget* widget, const QWidget* ancestor) {
     return QRect(widget->mapTo(ancestor, QPoint(0, 0)), widget->size());
 }
@@ -218,17 +234,11 @@ TEST(SheetShape, anAnswerIsBroughtWholeIntoViewAndTheLastLineIsReachable) {
     }
     {
         SCOPED_TRACE("walkthrough form");
-        AccessibilitySettings::setReduceMotionOverride(true);
-        OnboardingView view(model, [] {});
-        for (int press = 0; press < 2; ++press) {
-            view.findChild<QPushButton*>(QStringLiteral("onboardingMain"))->click();
-        }
-        showOnScreen(view);
-        auto* form = view.findChild<AddAccountInline*>();
+        Walkthrough walkthrough(model);
+        AddAccountInline* form = walkthrough.form();
         ASSERT_NE(form, nullptr);
         QScrollArea* area = scrollOf(*form);
         EXPECT_LE(lastLineBottom(*area), area->viewport()->height());
-        AccessibilitySettings::setReduceMotionOverride(std::nullopt);
     }
 }
 
@@ -283,13 +293,9 @@ TEST(SheetShape, aLongTypedValueNeverWidensTheForm) {
     }
     {
         SCOPED_TRACE("walkthrough form");
-        AccessibilitySettings::setReduceMotionOverride(true);
-        OnboardingView view(model, [] {});
-        for (int press = 0; press < 2; ++press) {
-            view.findChild<QPushButton*>(QStringLiteral("onboardingMain"))->click();
-        }
-        showOnScreen(view);
-        auto* form = view.findChild<AddAccountInline*>();
+        Walkthrough walkthrough(model);
+        OnboardingView& view = walkthrough.view;
+        AddAccountInline* form = walkthrough.form();
         ASSERT_NE(form, nullptr);
         QComboBox* picker = form->providerPicker();
         picker->setCurrentIndex(picker->findData(QStringLiteral("shopify")));
@@ -301,7 +307,6 @@ TEST(SheetShape, aLongTypedValueNeverWidensTheForm) {
         settle();
         EXPECT_EQ(view.width(), 520);
         expectWithinWidth(*form);
-        AccessibilitySettings::setReduceMotionOverride(std::nullopt);
     }
 }
 
