@@ -1,6 +1,7 @@
 // Labelled field composition.
 #include "DesignSystem/LabelledField.hpp"
 
+#include "DesignSystem/TextFlow.hpp"
 #include "DesignSystem/TokenLabel.hpp"
 #include "DesignSystem/Tokens.hpp"
 
@@ -20,8 +21,9 @@ LabelledField::LabelledField(const std::string& title, std::optional<std::string
     stack->addWidget(caption);
     stack->addWidget(content_);
     if (help) {
-        auto* line = new detail::TokenLabel(QString::fromStdString(*help), Tokens::Typography::caption(),
-                                            Tokens::Colors::tertiaryText);
+        // Help is written with line breaks at some width; shown, it wraps at the field's own.
+        auto* line = new detail::TokenLabel(detail::TextFlow::flowing(QString::fromStdString(*help)),
+                                            Tokens::Typography::caption(), Tokens::Colors::tertiaryText);
         line->setWordWrap(true);
         stack->addWidget(line);
     }

@@ -1,5 +1,7 @@
 // The launch sequence and the windows: the walkthrough until it is finished or closed, the settings
 // flag, our own links, reopening, the stale widget check and the state that follows the windows.
+#include "Features/AccountSheets/AddAccountSheet.hpp"
+#include "Features/AccountSheets/BackupSheet.hpp"
 #include "Features/PopoverView/PopoverView.hpp"
 #include "Features/Wrapped/WrappedExporter.hpp"
 #include "Model/AppModel.hpp"
@@ -10,6 +12,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QImage>
 #include <QLayout>
 #include <QMenuBar>
@@ -206,6 +209,41 @@ TEST(AppDelegate, TheWindowsHaveNoMenuBarAndKeepTheirShortcuts) {
     EXPECT_EQ(delegate.wrappedWindow(), nullptr);
     EXPECT_NE(delegate.settingsWindow(), nullptr);
     EXPECT_NE(delegate.onboardingWindow(), nullptr);
+}
+
+// A sheet is a window of its own over the settings: Ctrl+W there closes the sheet, not the
+// settings, whichever part of the window opened it.
+TEST(AppDelegate, ctrlWInASheetClosesTheSheetAlone) {
+    Launch launch;
+    launch.bench.defaults->set(AppDelegate::didOnboardKey, true);
+    AppDelegate& delegate = launch.start();
+    delegate.showSettings();
+    QWidget* settings = delegate.settingsWindow();
+    ASSERT_NE(settings, nullptr);
+    auto* pane = new QWidget(settings);
+    const QKeySequence closeKeys(QString::fromLatin1(WindowShortcuts::close));
+    const struct {
+        const char* name;
+        std::function<QDialog*()> open;
+    } sheets[] = {
+        {"add over the window", [&] { return new AddAccountSheet(*launch.bench.model, std::nullopt, settings); }},
+        {"add over a pane", [&] { return new AddAccountSheet(*launch.bench.model, ProviderID::stripe, pane); }},
+        {"backup", [&] { return new BackupSheet(BackupSheet::Mode::export_, {}, pane); }},
+    };
+    for (const auto& row : sheets) {
+        SCOPED_TRACE(row.name);
+        QPointer<QDialog> sheet = row.open();
+        sheet->show();
+        QAction* close = WindowShortcuts::action(*sheet, closeKeys);
+        ASSERT_NE(close, nullptr);
+        EXPECT_EQ(close->shortcutContext(), Qt::WindowShortcut);
+        close->trigger();
+        ASSERT_TRUE(sheet);
+        EXPECT_FALSE(sheet->isVisible());
+        EXPECT_EQ(sheet->result(), QDialog::Rejected);
+        EXPECT_TRUE(settings->isVisible());
+        delete sheet;
+    }
 }
 
 TEST(AppDelegate, ReopenBringsTheWalkthroughOrTheSettingsForward) {

@@ -297,6 +297,34 @@ void storeEditSheets(SceneList& list) {
         460);
 }
 
+// The forms keep their shape: a value far longer than a line wraps beside its input instead of
+// pushing the inputs off the sheet, and an account this build only lists says why a test cannot
+// succeed under the buttons.
+void shapeSheets(SceneList& list) {
+    list.add(
+        "AddAccountSheet", "longShop",
+        [] {
+            return addSheet(ProviderID::shopify, [](AddAccountSheet& sheet) {
+                sheet.credentialBlock()->input(false)->setText(QStringLiteral("shpat_0f3e9a2b7c1d"));
+                sheet.credentialBlock()->input(true)->setText(QString(300, QLatin1Char('a')) +
+                                                              QStringLiteral(".example"));
+                sheet.revealFirstReason();
+            });
+        },
+        440);
+    list.add(
+        "EditAccountSheet", "listedOnly",
+        [] {
+            const ProviderDescriptor& descriptor = *ProviderManifest::descriptor(ProviderID::elevenlabs);
+            AccountState state;
+            state.descriptor = ProviderDescriptorSummary(descriptor);
+            state.account.providerID = descriptor.id;
+            state.account.label = "Acme Voices";
+            return editSheet(state, [](EditAccountSheet&, AppModel&) {});
+        },
+        460);
+}
+
 void backupSheets(SceneList& list) {
     list.add(
         "BackupSheet", "export",
@@ -323,6 +351,7 @@ void addAccountSheetScenes(SceneList& list) {
     addSheets(list);
     editSheets(list);
     storeEditSheets(list);
+    shapeSheets(list);
     backupSheets(list);
 }
 

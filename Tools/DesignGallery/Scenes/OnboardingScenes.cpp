@@ -75,6 +75,18 @@ QWidget* typedWalkthrough(const TypedForm& typed) {
     return view;
 }
 
+// A shop address far longer than a line: it wraps in its reason beside the input, and the inputs
+// stay inside the page.
+void onboardingShapeScenes(SceneList& list) {
+    list.add(
+        "OnboardingView", "addAccountLongShop",
+        [] {
+            static const std::string shop = std::string(300, 'a') + ".example";
+            return typedWalkthrough({0, "shopify", "shpat_0f3e9a2b7c1d", shop.c_str()});
+        },
+        520);
+}
+
 } // namespace
 
 void addOnboardingScenes(SceneList& list) {
@@ -149,6 +161,7 @@ void addOnboardingScenes(SceneList& list) {
         [] { return walkthrough(3, 0, SampleData::states(galleryNow()), std::nullopt, false); }, width);
     list.add(
         "OnboardingView", "doneNoTrayNoAccounts", [] { return walkthrough(3, 0, {}, std::nullopt, false); }, width);
+    onboardingShapeScenes(list);
 }
 
 } // namespace tw::gallery

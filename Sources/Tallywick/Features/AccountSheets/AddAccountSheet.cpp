@@ -38,6 +38,7 @@ AddAccountSheet::AddAccountSheet(AppModel& model, std::optional<ProviderID> init
         setWindowModality(Qt::WindowModal);
     }
     build();
+    detail::closesOnCtrlW(*this);
     rebuildCredentials();
     connect(&model_, &AppModel::actionErrorChanged, this, &AddAccountSheet::refresh);
     refresh();
@@ -149,6 +150,9 @@ void AddAccountSheet::rebuildCredentials() {
         });
         connect(block_, &CredentialBlock::resized, this, [this] { detail::fitScrollingSheet(this, frame_); });
         credentialSlot_->addWidget(block_);
+        // A widget added to a shown layout is shown only on the next pass of the event loop, and a
+        // hidden one takes no room: shown now, so the height below counts the new inputs.
+        block_->show();
     }
     const std::optional<std::string> coverage = detail::AddAccountForm::coverageNote(found);
     coverage_->set("exclamationmark.circle", Tokens::Colors::secondaryText(palette()),
@@ -232,14 +236,7 @@ void AddAccountSheet::showTestResult(const AppModel::ConnectionTest& result) {
     testResult_ = result;
     refresh();
     // The answer is at the end of the scrolling body: it is brought into view once it is laid out.
-    QMetaObject::invokeMethod(
-        this,
-        [self = QPointer<AddAccountSheet>(this)] {
-            if (self && self->result_->isVisible()) {
-                self->frame_.scroll->ensureWidgetVisible(self->result_);
-            }
-        },
-        Qt::QueuedConnection);
+    detail::revealWidget(frame_.scroll, result_);
 }
 
 void AddAccountSheet::test() {

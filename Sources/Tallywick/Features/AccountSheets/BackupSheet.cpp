@@ -47,6 +47,7 @@ BackupSheet::BackupSheet(Mode mode, Confirm onConfirm, QWidget* parent)
         setWindowModality(Qt::WindowModal);
     }
     QVBoxLayout* body = detail::sheetLayout(this, 380, Tokens::Space::large, Tokens::Space::medium);
+    detail::closesOnCtrlW(*this);
     body->addWidget(detail::headline(windowTitle()));
     body->addWidget(detail::caption(
         exporting ? QStringLiteral("The file holds your keys. Choose a passphrase you will remember: it cannot be "

@@ -80,8 +80,8 @@ QWidget* CredentialBlock::fieldWidget(const detail::AddAccountForm::Field& field
         links->addStretch(1);
         column->addLayout(links);
     }
-    detail::SymbolLine* reason = detail::reasonLine();
-    column->addWidget(reason);
+    detail::SymbolLine* reason = nullptr;
+    column->addWidget(detail::reasonSlot(reason));
     (secondary ? secondaryReason_ : primaryReason_) = reason;
     std::optional<std::string> help =
         field.field.help.empty() ? std::nullopt : std::optional<std::string>(field.field.help);

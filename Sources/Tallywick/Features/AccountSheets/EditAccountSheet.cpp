@@ -6,6 +6,7 @@
 #include "DesignSystem/LabelledField.hpp"
 #include "DesignSystem/ProviderDot.hpp"
 #include "DesignSystem/RevealableSecretField.hpp"
+#include "DesignSystem/TextFlow.hpp"
 #include "DesignSystem/TokenLabel.hpp"
 #include "DesignSystem/Tokens.hpp"
 #include "Features/AccountSheets/ConnectionTestSection.hpp"
@@ -93,6 +94,7 @@ EditAccountSheet::EditAccountSheet(AppModel& model, AccountState state, QWidget*
         setWindowModality(Qt::WindowModal);
     }
     build();
+    detail::closesOnCtrlW(*this);
     connect(&model_, &AppModel::actionErrorChanged, this, &EditAccountSheet::refresh);
     connect(&model_, &AppModel::configChanged, this, [this] { tags_->refresh(); });
     model_.setActionError(std::nullopt);
@@ -147,8 +149,9 @@ void EditAccountSheet::buildHeader(QVBoxLayout* body) {
     header->setSpacing(static_cast<int>(Tokens::Space::small));
     header->addWidget(new ProviderDot(state_.descriptor.accentHex, std::string(rawValue(state_.descriptor.id)), 10), 0,
                       Qt::AlignVCenter);
-    auto* title = detail::headline(qtText("Edit " + state_.account.label));
-    title->setWordWrap(false);
+    // A label of any length wraps under itself rather than pushing the provider's name off the sheet.
+    auto* title = detail::headline(detail::TextFlow::breakable(qtText("Edit " + state_.account.label)));
+    title->setWordWrap(true);
     header->addWidget(title, 0, Qt::AlignVCenter);
     header->addStretch(1);
     header->addWidget(detail::caption(qtText(state_.descriptor.displayName), Tokens::Colors::tertiaryText, false), 0,
@@ -296,6 +299,13 @@ void EditAccountSheet::buildButtons(QVBoxLayout* footer) {
     connect(saveButton_, &QPushButton::clicked, this, &EditAccountSheet::save);
     buttons->addWidget(saveButton_);
     footer->addLayout(buttons);
+    // Why the test cannot succeed for a provider this build only lists, said where the button is
+    // rather than only in its tooltip.
+    const std::optional<std::string> neverReads = detail::FormReasons::testNeverReads(descriptor_);
+    testNote_ = new detail::SymbolLine("exclamationmark.circle", Tokens::Colors::secondaryText(palette()),
+                                       neverReads ? qtText(*neverReads) : QString());
+    testNote_->setVisible(neverReads.has_value());
+    footer->addWidget(testNote_);
     // The item name is longer than the row has room for beside the buttons, so it gets a line of its
     // own under them, whole and selectable.
     auto* keychain =
@@ -385,6 +395,9 @@ void EditAccountSheet::revealTestSection() {
         this,
         [self = QPointer<EditAccountSheet>(this)] {
             if (self && self->testSection_->isVisible()) {
+                // Scrolled only once the new lines have made the body as tall as it is about to be,
+                // or the end it scrolls to is the old one and the answer's last lines stay cut.
+                detail::settleLayouts();
                 QScrollBar* bar = self->frame_.scroll->verticalScrollBar();
                 bar->setValue(bar->maximum());
             }

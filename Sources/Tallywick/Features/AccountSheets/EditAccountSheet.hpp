@@ -70,6 +70,8 @@ public:
     // second input where that is the account's own address (the settings' own are in their blocks).
     detail::SymbolLine* labelReason() const { return labelReason_; }
     detail::SymbolLine* secondReason() const { return secondReason_; }
+    // The line under the buttons that says why a test cannot succeed (a provider this build only lists).
+    detail::SymbolLine* testNote() const { return testNote_; }
 
     // Shows a test outcome as if a test had just ended (previews).
     void showOutcome(std::optional<FetchOutcome> outcome);
@@ -124,6 +126,7 @@ private:
     ConnectionTestSection* testSection_ = nullptr;
     QPushButton* testButton_ = nullptr;
     QPushButton* saveButton_ = nullptr;
+    detail::SymbolLine* testNote_ = nullptr;
 };
 
 } // namespace tw

@@ -5,6 +5,7 @@
 #include "DesignSystem/GlassButton.hpp"
 #include "DesignSystem/GlassSurface.hpp"
 #include "DesignSystem/SlimScrollBars.hpp"
+#include "DesignSystem/TextFlow.hpp"
 #include "DesignSystem/TokenLabel.hpp"
 #include "DesignSystem/Tokens.hpp"
 #include "Features/AccountSheets/FormReasons.hpp"
@@ -12,10 +13,14 @@
 #include "OpenExternalURL.hpp"
 #include "SFSymbols/SymbolTable.hpp"
 
+#include <QAction>
+#include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -39,8 +44,10 @@ SymbolLine::SymbolLine(std::string symbol, QColor color, const QString& text, QW
     : QWidget(parent)
     , symbol_(std::move(symbol))
     , color_(color)
+    , text_(text)
     , icon_(new QLabel)
-    , label_(new TokenLabel(text, Tokens::Typography::caption(), [this](const QPalette&) { return color_; })) {
+    , label_(new TokenLabel(TextFlow::breakable(text), Tokens::Typography::caption(),
+                            [this](const QPalette&) { return color_; })) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(static_cast<int>(Tokens::Space::tight));
@@ -54,13 +61,15 @@ SymbolLine::SymbolLine(std::string symbol, QColor color, const QString& text, QW
 void SymbolLine::set(std::string symbol, QColor color, const QString& text) {
     symbol_ = std::move(symbol);
     color_ = color;
-    label_->setText(text);
+    text_ = text;
+    // The sentence may carry a typed value of any length, which must wrap rather than widen the form.
+    label_->setText(TextFlow::breakable(text));
     label_->setColorRole([this](const QPalette&) { return color_; });
     paintSymbol();
 }
 
 QString SymbolLine::text() const {
-    return label_->text();
+    return text_;
 }
 
 void SymbolLine::paintSymbol() {
@@ -79,11 +88,19 @@ constexpr const char* reasonProperty = "formReason";
 
 } // namespace
 
-SymbolLine* reasonLine() {
-    auto* line = new SymbolLine("exclamationmark.circle", QColor());
+QWidget* reasonSlot(SymbolLine*& line) {
+    auto* slot = new QWidget;
+    auto* stack = new QVBoxLayout(slot);
+    stack->setContentsMargins(0, 0, 0, 0);
+    line = new SymbolLine("exclamationmark.circle", QColor(), QStringLiteral("x"));
     line->setProperty(reasonProperty, true);
+    // The slot keeps a line's room while it has nothing to say, so the inputs below it never move
+    // under the pointer as a short reason comes and goes.
+    slot->setMinimumHeight(line->sizeHint().height());
+    line->set("exclamationmark.circle", QColor(), QString());
     line->hide();
-    return line;
+    stack->addWidget(line);
+    return slot;
 }
 
 void showReason(SymbolLine& line, const FormReason* reason) {
@@ -97,6 +114,10 @@ void showReason(SymbolLine& line, const FormReason* reason) {
         line.set("exclamationmark.circle", Tokens::Colors::secondaryText(line.palette()), qtText(reason->text));
     }
     line.show();
+    // A longer reason makes its room; the room then stays, so the next one does not move things back.
+    if (QWidget* slot = line.parentWidget(); slot && slot->width() > 0) {
+        slot->setMinimumHeight(std::max(slot->minimumHeight(), line.heightForWidth(slot->width())));
+    }
 }
 
 QWidget* withReasonLine(QWidget* input, SymbolLine*& line) {
@@ -105,8 +126,7 @@ QWidget* withReasonLine(QWidget* input, SymbolLine*& line) {
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(static_cast<int>(Tokens::Space::tight));
     stack->addWidget(input);
-    line = reasonLine();
-    stack->addWidget(line);
+    stack->addWidget(reasonSlot(line));
     return column;
 }
 
@@ -154,6 +174,14 @@ QPushButton* sheetButton(const QString& title, bool prominent) {
     button->setDefault(false);
     glassButton(*button, prominent);
     return button;
+}
+
+void closesOnCtrlW(QDialog& sheet) {
+    auto* close = new QAction(QStringLiteral("Close"), &sheet);
+    close->setShortcut(QKeySequence(QStringLiteral("Ctrl+W")));
+    close->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(close, &QAction::triggered, &sheet, &QDialog::reject);
+    sheet.addAction(close);
 }
 
 namespace {
@@ -219,10 +247,31 @@ private:
 
 } // namespace
 
+void settleLayouts() {
+    // Each pass lets one level of nested layouts hand its new size to the one around it.
+    for (int pass = 0; pass < 4; ++pass) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+}
+
+void revealWidget(QScrollArea* area, QWidget* target) {
+    QMetaObject::invokeMethod(
+        area,
+        [area, target = QPointer<QWidget>(target)] {
+            if (!target || !target->isVisibleTo(area->widget())) {
+                return;
+            }
+            settleLayouts();
+            area->ensureWidgetVisible(target, 0, 0);
+        },
+        Qt::QueuedConnection);
+}
+
 void revealFirstReason(QScrollArea* area) {
     QMetaObject::invokeMethod(
         area,
         [area] {
+            settleLayouts();
             for (SymbolLine* line : area->widget()->findChildren<SymbolLine*>()) {
                 if (line->isVisibleTo(area->widget()) && line->property(reasonProperty).toBool()) {
                     area->ensureWidgetVisible(line);
@@ -251,6 +300,9 @@ SheetFrame scrollingSheetLayout(QWidget* sheet, double width, double padding, do
     frame.scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
+    // Exactly as wide as the area: whatever a line asks for, nothing in the body reaches past the
+    // sheet's right edge, where there is no scrolling to bring it back.
+    content->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     frame.content = new QVBoxLayout(content);
     frame.content->setContentsMargins(edge, 0, edge, 0);
     frame.content->setSpacing(static_cast<int>(spacing));

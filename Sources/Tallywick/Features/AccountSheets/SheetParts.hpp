@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+class QDialog;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -52,13 +53,16 @@ private:
 
     std::string symbol_;
     QColor color_;
+    // As given; the label shows it with break opportunities added.
+    QString text_;
     QLabel* icon_;
     TokenLabel* label_;
 };
 
 // The line beside an input that says why a button is held back: something still to fill in, in the
-// secondary text colour, or a typed value that will not read, as a warning. Hidden until it has one.
-SymbolLine* reasonLine();
+// secondary text colour, or a typed value that will not read, as a warning. Hidden until it has one,
+// in a slot that keeps its room meanwhile; the slot is what goes into the form's layout.
+QWidget* reasonSlot(SymbolLine*& line);
 void showReason(SymbolLine& line, const FormReason* reason);
 // `input` with its reason line under it, in one column.
 QWidget* withReasonLine(QWidget* input, SymbolLine*& line);
@@ -76,6 +80,10 @@ QLineEdit* plainInput(const QString& placeholder);
 // A push button that Return never presses: dialogs make every button auto-default otherwise.
 QPushButton* sheetButton(const QString& title, bool prominent = false);
 
+// Ctrl+W closes `sheet` alone, as it closes a window: a sheet is a window of its own, which the
+// shortcuts of the window it opened over do not reach.
+void closesOnCtrlW(QDialog& sheet);
+
 // The sheet's body: a column `width` wide (its height follows the content) on the window-background
 // surface, with `padding` on every edge; the sheet takes the body's size.
 QVBoxLayout* sheetLayout(QWidget* sheet, double width, double padding, double spacing);
@@ -89,6 +97,11 @@ struct SheetFrame {
     // The room around the scroll area: the padding above and below and the gap to the footer.
     int around = 0;
 };
+// Lets every layout waiting to take its new size do so now, so a scroll that follows sees the
+// content as it is about to be drawn rather than as it was before a line came or went.
+void settleLayouts();
+// Scrolls `area` so that `target`, a widget inside it, is whole in view, once the body is laid out.
+void revealWidget(QScrollArea* area, QWidget* target);
 // Scrolls `area` to the first reason line in view under it, once the body is laid out (previews, and
 // a form whose held-back button is clicked or pressed from afar).
 void revealFirstReason(QScrollArea* area);

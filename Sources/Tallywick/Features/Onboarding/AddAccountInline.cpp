@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -68,7 +69,19 @@ public:
             return QScrollArea::sizeHint();
         }
         const QSize wanted = content->sizeHint();
-        return {wanted.width() + verticalScrollBar()->sizeHint().width(), wanted.height()};
+        // Wrapped lines are as tall as the width they are drawn at makes them, which the content's
+        // own hint does not know: measured there, the last line is never left below the area.
+        const int width = viewport()->width();
+        const int height = content->hasHeightForWidth() && width > 0 ? content->heightForWidth(width) : wanted.height();
+        return {wanted.width() + verticalScrollBar()->sizeHint().width(), height};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QScrollArea::resizeEvent(event);
+        if (event->size().width() != event->oldSize().width()) {
+            updateGeometry();
+        }
     }
 };
 
@@ -115,6 +128,8 @@ AddAccountInline::AddAccountInline(AppModel& model, std::optional<LedgerSide> si
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     content_ = new QWidget;
+    // Exactly as wide as the area, so no typed value pushes an input past the page's edge.
+    content_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* stack = new QVBoxLayout(content_);
     // Room on the right for the scroll bar, so it never sits on an input.
     stack->setContentsMargins(0, 0, static_cast<int>(Tokens::Space::medium), 0);
@@ -211,6 +226,8 @@ void AddAccountInline::rebuildCredentials() {
         updateButton();
     });
     credentialSlot_->addWidget(block_);
+    // Shown at once rather than on the next pass of the event loop, so the form's height counts it.
+    block_->show();
     scroll_->updateGeometry();
 }
 

@@ -20,25 +20,17 @@ QString css(const QColor& color) {
         .arg(QString::number(color.alphaF(), 'f', 3));
 }
 
+QString rule(const char* state, const OnboardingButton::Look& look) {
+    return QStringLiteral("QPushButton%1 { background: %2; color: %3; border: 1px solid %4; }")
+        .arg(QString::fromLatin1(state), css(look.ground), css(look.text), css(look.border));
+}
+
 QString sheet(bool prominent, const QPalette& palette) {
-    using Colors = Tokens::Colors;
-    const QColor accent = Appearance::accentColor(palette);
-    const QColor text = Colors::primary(palette);
-    const QString shape = QStringLiteral(" border-radius: 6px; padding: 0 16px; ");
-    if (prominent) {
-        return QStringLiteral("QPushButton { background: %1; color: %2; border: none;%3}"
-                              "QPushButton:pressed { background: %4; }"
-                              "QPushButton:disabled { background: %5; color: %6; }")
-            .arg(css(accent), css(Qt::white), shape, css(accent.darker(120)), css(Colors::withOpacity(accent, 0.35)),
-                 css(QColor(255, 255, 255, 190)));
-    }
-    const bool dark = Appearance::isDark(palette);
-    const QColor ground = dark ? QColor(255, 255, 255, 30) : QColor(255, 255, 255);
-    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;%4}"
-                          "QPushButton:pressed { background: %5; }"
-                          "QPushButton:disabled { color: %6; }")
-        .arg(css(ground), css(text), css(Colors::withOpacity(text, dark ? 0.18 : 0.22)), shape,
-             css(Colors::withOpacity(text, 0.12)), css(Colors::tertiaryText(palette)));
+    const OnboardingButton::Look enabled = OnboardingButton::look(prominent, true, palette);
+    OnboardingButton::Look pressed = enabled;
+    pressed.ground = prominent ? enabled.ground.darker(120) : Tokens::Colors::withOpacity(enabled.text, 0.12);
+    return QStringLiteral("QPushButton { border-radius: 6px; padding: 0 16px; }") + rule("", enabled) +
+           rule(":pressed", pressed) + rule(":disabled", OnboardingButton::look(prominent, false, palette));
 }
 
 } // namespace
@@ -54,6 +46,24 @@ OnboardingButton::OnboardingButton(const QString& title, bool prominent, QWidget
     setDefault(false);
     setCursor(Qt::PointingHandCursor);
     restyle();
+}
+
+OnboardingButton::Look OnboardingButton::look(bool prominent, bool enabled, const QPalette& palette) {
+    using Colors = Tokens::Colors;
+    const QColor text = Colors::primary(palette);
+    const bool dark = Appearance::isDark(palette);
+    if (!enabled) {
+        // Held back, both kinds are the same quiet grey plate with faint text: no accent and no
+        // raised ground that would read as a button waiting for a click, in either appearance.
+        return {Colors::withOpacity(text, dark ? 0.07 : 0.05), Colors::tertiaryText(palette),
+                Colors::withOpacity(text, dark ? 0.10 : 0.12)};
+    }
+    if (prominent) {
+        const QColor accent = Appearance::accentColor(palette);
+        return {accent, Qt::white, accent};
+    }
+    return {dark ? QColor(255, 255, 255, 30) : QColor(255, 255, 255), text,
+            Colors::withOpacity(text, dark ? 0.18 : 0.22)};
 }
 
 void OnboardingButton::setProminent(bool prominent) {

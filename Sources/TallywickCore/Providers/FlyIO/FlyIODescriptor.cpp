@@ -31,8 +31,8 @@ const ProviderDescriptor& FlyIODescriptor::descriptor() {
         d.credentialKind = CredentialKind::apiKey(CredentialField{
             "Access token",
             prefix + "…",
-            "Run `fly tokens create readonly` for a token that can read\n"
-            "billing and nothing else, or take one from the dashboard\n"
+            "Run \"fly tokens create readonly\" in a terminal for a token that\n"
+            "can read billing and nothing else, or take one from the dashboard\n"
             "under Tokens. It usually starts with " +
                 prefix + ".",
             "https://fly.io/user/personal_access_tokens",

@@ -6,7 +6,10 @@
 #include "Features/AccountSheets/AddAccountSheet.hpp"
 
 #include "Features/AccountSheets/ConnectionTestSection.hpp"
+#include "Features/AccountSheets/SheetParts.hpp"
 #include "Features/AccountSheets/TagEditor.hpp"
+#include "Providers/ProviderManifest.hpp"
+#include "Support/Catalogue/ProviderCoverage.hpp"
 #include "TallywickTests/Model/ModelBench.hpp"
 
 #include <QCheckBox>
@@ -184,6 +187,37 @@ TEST(EditAccountSheet, aValueMarkedNotSecretIsPlainAndASecretSecondValueIsNeverR
     ASSERT_NE(sheet->secondInput(), nullptr);
     EXPECT_EQ(sheet->secondInput()->echoMode(), QLineEdit::Password);
     EXPECT_EQ(sheet->secondInput()->text(), QString());
+}
+
+// A provider this build only lists cannot answer a test: the sheet says so in a line under the
+// buttons, not only in the button's tooltip; a provider that reads shows no such line.
+TEST(EditAccountSheet, aListedOnlyAccountSaysBesideTheButtonsWhyATestCannotSucceed) {
+    for (const bool listedOnly : {true, false}) {
+        SCOPED_TRACE(listedOnly ? "listed only" : "reads its service");
+        Opened o;
+        const ProviderDescriptor* provider = nullptr;
+        for (const ProviderDescriptor& entry : ProviderManifest::all()) {
+            const ProviderDescriptor* found = ProviderManifest::descriptor(entry.id);
+            if (found && ProviderCoverage::readsService(*found) != listedOnly) {
+                provider = found;
+                break;
+            }
+        }
+        ASSERT_NE(provider, nullptr);
+        AccountState state = o.model->states().at(0);
+        state.account.providerID = provider->id;
+        state.descriptor = ProviderDescriptorSummary(*provider);
+        auto sheet = std::make_unique<EditAccountSheet>(*o.model, state);
+        sheet->show();
+        ASSERT_NE(sheet->testNote(), nullptr);
+        EXPECT_EQ(sheet->testNote()->isVisibleTo(sheet.get()), listedOnly);
+        if (listedOnly) {
+            EXPECT_FALSE(sheet->testNote()->text().isEmpty());
+            EXPECT_EQ(sheet->testNote()->text(), sheet->testButton()->toolTip());
+            // Outside the scrolling body, so it is in view wherever the body is scrolled.
+            EXPECT_FALSE(sheet->testNote()->visibleRegion().isEmpty());
+        }
+    }
 }
 
 TEST(EditAccountSheet, theTestDiagnosesUntilSomethingIsTypedAndShowsEachAttempt) {
