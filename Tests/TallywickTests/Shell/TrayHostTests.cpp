@@ -278,7 +278,7 @@ TEST(NotifierHost, RegistersTheItemsInConfigurationOrderAtEveryStart) {
             const QString id = itemProperty(notifier.host, service, QStringLiteral("Id")).toString();
             std::string label = "?";
             for (const AccountState& state : model.menuBarStates()) {
-                if (id == QStringLiteral("tallywick-") + QString::fromStdString(state.id().uuidString())) {
+                if (id.toStdString() == StatusItemController::itemID(state.descriptor.id, state.id())) {
                     label = state.account.label;
                 }
             }
@@ -309,9 +309,9 @@ TEST(NotifierHost, RegistersTheItemsInConfigurationOrderAtEveryStart) {
             itemProperty(notifier.host, first, QStringLiteral("IconPixmap")).value<QDBusArgument>();
         NotifierPixmaps pixmaps;
         pixmapArgument >> pixmaps;
-        ASSERT_EQ(pixmaps.size(), static_cast<qsizetype>(std::size(StatusNotifierItem::pixmapSides)));
+        ASSERT_EQ(pixmaps.size(), static_cast<qsizetype>(std::size(StatusNotifierItem::pixmapDrawings)));
         for (qsizetype i = 0; i < pixmaps.size(); ++i) {
-            EXPECT_EQ(pixmaps[i].width, StatusNotifierItem::pixmapSides[i]);
+            EXPECT_EQ(pixmaps[i].width, StatusNotifierItem::pixmapDrawings[i].side);
             EXPECT_EQ(pixmaps[i].bytes.size(), pixmaps[i].width * pixmaps[i].height * 4);
             EXPECT_TRUE(std::any_of(pixmaps[i].bytes.begin(), pixmaps[i].bytes.end(), [](char b) { return b != 0; }))
                 << "something drawn at " << pixmaps[i].width;
