@@ -311,15 +311,6 @@ bool hasSymbol(const std::string& name) {
     return known.emplace(name, SymbolTable::contains(name)).first->second;
 }
 
-double figureAdvance(const std::vector<FigureRun>& runs, const QFont& digits) {
-    const QFont signs = signFont(digits);
-    double width = 0;
-    for (const FigureRun& run : runs) {
-        width += advance(run.sign ? signs : digits, run.text);
-    }
-    return width;
-}
-
 // What a currency sign's shape needs to read at the tray's sizes, measured once per font and kept.
 // Drawn from its outline as it is, a sign's thin strokes fall between pixels: the euro's bars, a
 // yen's or a rupee's, only grey the rows they cross, and "€1.1k" reads "C1.1k". So the outline is
@@ -331,6 +322,7 @@ struct SignShape {
     QPainterPath path;                   // fitted, its origin on the baseline, already standing centred on the digits
     QRectF bounds;                       // of `path`
     double digitTop = 0;                 // the digits' top, above the baseline (negative)
+    bool barred = false;                 // it has bars fitted to the rows
     std::optional<double> uprightCentre; // the tallest upright stroke's middle, unnarrowed
     double uprightWidth = 0;             // the thinnest upright stroke, unnarrowed
 };
@@ -463,6 +455,7 @@ const SignShape& signShape(const QFont& font, const QString& sign) {
     const std::optional<QPainterPath> fitted = fitRows(outline);
     const double centring = (shape.digitTop - glyph.top() - glyph.bottom()) / 2;
     shape.path = fitted ? fitted->translated(0, std::round(centring)) : outline.translated(0, centring);
+    shape.barred = fitted.has_value();
     shape.bounds = shape.path.boundingRect();
     const auto uprights =
         strokes(outline, straightEdges(outline, false, glyph.height() * 0.08), false, glyph.width() * 0.4, 0.5);
@@ -477,6 +470,43 @@ const SignShape& signShape(const QFont& font, const QString& sign) {
         }
     }
     return shapes.emplace(key, std::move(shape)).first->second;
+}
+
+// How far a leading sign's ink reaches left of where the figure starts (the euro's bars do).
+double leadingOverhang(const std::vector<FigureRun>& runs, const QFont& digits) {
+    if (runs.empty() || !runs.front().currency) {
+        return 0;
+    }
+    return std::max(0.0, -signShape(digits, runs.front().text).bounds.left());
+}
+
+// A currency sign with bars is narrowed less than the digits: narrowed as far, the euro's bars stand
+// out from its bowl by half a pixel and read as part of it. (An upright stroke is widened instead.)
+constexpr double signNarrowest = 0.8;
+
+bool keepsItsWidth(const FigureRun& run, const QFont& digits) {
+    return run.currency && signShape(digits, run.text).barred;
+}
+
+// A figure's width before narrowing, a barred sign's part (with the ink a leading sign puts left of
+// where the figure starts, which would otherwise fall beside the plate and onto the panel) apart.
+struct FigureWidths {
+    double currency = 0;
+    double rest = 0;
+
+    double total() const { return currency + rest; }
+    double drawn(double squeeze, double signSqueeze) const { return currency * signSqueeze + rest * squeeze; }
+};
+
+FigureWidths figureWidths(const std::vector<FigureRun>& runs, const QFont& digits) {
+    const QFont signs = signFont(digits);
+    FigureWidths widths;
+    for (const FigureRun& run : runs) {
+        (keepsItsWidth(run, digits) ? widths.currency : widths.rest) += advance(run.sign ? signs : digits, run.text);
+    }
+    (!runs.empty() && keepsItsWidth(runs.front(), digits) ? widths.currency : widths.rest) +=
+        leadingOverhang(runs, digits);
+    return widths;
 }
 
 // The letter of a monogram: bold, its capitals `height` high.
@@ -504,18 +534,18 @@ void drawLetter(QPainter& painter, const QRectF& box, const QString& letter, con
 struct FittedFigure {
     std::vector<FigureRun> runs;
     QFont font;
-    double digits = 0;  // the digits' height
-    double advance = 0; // the width before squeezing
-    double squeeze = 1; // the horizontal scale that makes it fit
-    double x = 0;       // its left edge
+    double digits = 0;      // the digits' height
+    FigureWidths widths;    // before narrowing
+    double squeeze = 1;     // the horizontal scale that makes it fit
+    double signSqueeze = 1; // the currency sign's
+    double x = 0;           // its left edge
     double baseline = 0;
     // How far a currency sign reaches above the digits' top and below their baseline.
     double signAbove = 0;
     double signBelow = 0;
 
-    QRectF bounds() const {
-        return QRectF(x, baseline - digits - signAbove, advance * squeeze, digits + signAbove + signBelow);
-    }
+    QRectF bounds() const { return QRectF(x, baseline - digits - signAbove, width(), digits + signAbove + signBelow); }
+    double width() const { return widths.drawn(squeeze, signSqueeze); }
 };
 
 // A figure wider than its box is drawn lower first, never below the minimum, then narrower.
@@ -524,50 +554,62 @@ FittedFigure fitFigure(const QString& text, const TrayIconLayout& layout) {
     fitted.runs = figureRuns(text);
     const QRectF box = layout.figure;
     fitted.font = figureFont(box.height());
-    fitted.advance = figureAdvance(fitted.runs, fitted.font);
+    fitted.widths = figureWidths(fitted.runs, fitted.font);
     fitted.digits = box.height();
-    if (fitted.advance > box.width() && fitted.digits > TrayIconLayout::minimumDigitHeight) {
-        fitted.digits =
-            std::max(TrayIconLayout::minimumDigitHeight, std::floor(fitted.digits * box.width() / fitted.advance));
+    if (fitted.widths.total() > box.width() && fitted.digits > TrayIconLayout::minimumDigitHeight) {
+        fitted.digits = std::max(TrayIconLayout::minimumDigitHeight,
+                                 std::floor(fitted.digits * box.width() / fitted.widths.total()));
         fitted.font = figureFont(fitted.digits);
-        fitted.advance = figureAdvance(fitted.runs, fitted.font);
+        fitted.widths = figureWidths(fitted.runs, fitted.font);
     }
     // A full-size currency sign costs the digits a little more of their width ("$412" at 22 px).
-    const bool money =
-        std::any_of(fitted.runs.begin(), fitted.runs.end(), [](const FigureRun& run) { return run.currency; });
-    const double narrowest = money ? 0.55 : 0.6;
-    const auto squeezeFor = [&](double advance) {
-        return advance > box.width() ? std::max(narrowest, box.width() / advance) : 1.0;
+    const double narrowest = fitted.widths.currency > 0 ? 0.55 : 0.6;
+    // The narrowing that fits the box, the sign narrowed no further than its own floor.
+    const auto narrow = [&](FittedFigure& f) {
+        const double total = f.widths.total();
+        double squeeze = total > box.width() ? box.width() / total : 1.0;
+        if (squeeze < signNarrowest && f.widths.currency > 0 && f.widths.rest > 0) {
+            squeeze = (box.width() - f.widths.currency * signNarrowest) / f.widths.rest;
+        }
+        f.squeeze = std::clamp(squeeze, narrowest, 1.0);
+        f.signSqueeze = std::max(f.squeeze, signNarrowest);
     };
-    fitted.squeeze = squeezeFor(fitted.advance);
+    narrow(fitted);
     // Narrowed as far as it reads, a long figure ("€1.1k") can still be wider than its box. Beside an
     // upright gauge it only runs over the gauge; across the slot it runs into the next item's, and a
     // figure that meets its neighbour reads as one with it: smaller digits then.
     const bool spansSlot = layout.gauge.isEmpty() || layout.gaugeAcross;
-    while (spansSlot && fitted.advance * fitted.squeeze > box.width() &&
-           fitted.digits > TrayIconLayout::smallestDigitHeight) {
+    while (spansSlot && fitted.width() > box.width() && fitted.digits > TrayIconLayout::smallestDigitHeight) {
         fitted.digits -= 1;
         fitted.font = figureFont(fitted.digits);
-        fitted.advance = figureAdvance(fitted.runs, fitted.font);
-        fitted.squeeze = squeezeFor(fitted.advance);
+        fitted.widths = figureWidths(fitted.runs, fitted.font);
+        narrow(fitted);
     }
-    fitted.x = box.left() + (box.width() - fitted.advance * fitted.squeeze) / 2;
+    // Even at the smallest digits: narrower still rather than off the plate, where light ink on a
+    // light panel shows nothing of the sign's bars.
+    if (spansSlot && fitted.width() > box.width()) {
+        fitted.squeeze = fitted.signSqueeze = box.width() / fitted.widths.total();
+    }
+    fitted.x = box.left() + (box.width() - fitted.width()) / 2;
     // A currency sign's upright stroke is about a pixel wide once narrowed: centred on a pixel it
     // inks that pixel, between two it only greys both. Pixels, not device pixels: a host that
     // draws a 2x or 3x picture at a third of its size (Xfce) then finds it on a pixel too.
-    double before = 0;
+    const auto squeezeOf = [&fitted](const FigureRun& run) {
+        return keepsItsWidth(run, fitted.font) ? fitted.signSqueeze : fitted.squeeze;
+    };
+    double before = fitted.runs.empty() ? 0 : leadingOverhang(fitted.runs, fitted.font) * squeezeOf(fitted.runs[0]);
     for (const FigureRun& run : fitted.runs) {
         if (run.currency) {
             const SignShape& shape = signShape(fitted.font, run.text);
             if (shape.uprightCentre) {
-                const double centre = fitted.x + (before + *shape.uprightCentre) * fitted.squeeze;
+                const double centre = fitted.x + before + *shape.uprightCentre * squeezeOf(run);
                 fitted.x += std::floor(centre) + 0.5 - centre;
             }
             fitted.signAbove = std::max(0.0, shape.digitTop - shape.bounds.top());
             fitted.signBelow = std::max(0.0, shape.bounds.bottom());
             break;
         }
-        before += advance(run.sign ? signFont(fitted.font) : fitted.font, run.text);
+        before += advance(run.sign ? signFont(fitted.font) : fitted.font, run.text) * fitted.squeeze;
     }
     // On the box's bottom beneath a symbol; centred in it when the figure stands alone.
     fitted.baseline = layout.symbol.isEmpty() ? std::round(box.center().y() + fitted.digits / 2) : box.bottom();
@@ -656,19 +698,28 @@ void drawContent(QPainter& painter, QSizeF slot, const TrayIcon& icon, double ra
         const QFont small = signFont(figure->font);
         painter.save();
         painter.setClipRect(QRectF(0, 0, slot.width(), slot.height()));
-        painter.translate(figure->x, figure->baseline);
-        painter.scale(figure->squeeze, 1);
         painter.setPen(colour);
-        double at = 0;
+        const auto squeezeOf = [&figure](const FigureRun& run) {
+            return keepsItsWidth(run, figure->font) ? figure->signSqueeze : figure->squeeze;
+        };
+        double at = figure->x;
+        if (!figure->runs.empty()) {
+            at += leadingOverhang(figure->runs, figure->font) * squeezeOf(figure->runs.front());
+        }
         for (const FigureRun& run : figure->runs) {
             const QFont& runFont = run.sign ? small : figure->font;
+            const double squeeze = squeezeOf(run);
+            painter.save();
+            painter.translate(at, figure->baseline);
+            painter.scale(squeeze, 1);
             if (run.currency) {
-                drawCurrency(painter, at, runFont, run.text, colour, figure->squeeze);
+                drawCurrency(painter, 0, runFont, run.text, colour, squeeze);
             } else {
                 painter.setFont(runFont);
-                painter.drawText(QPointF(at, 0), run.text);
+                painter.drawText(QPointF(0, 0), run.text);
             }
-            at += advance(runFont, run.text);
+            painter.restore();
+            at += advance(runFont, run.text) * squeeze;
         }
         painter.restore();
     }
