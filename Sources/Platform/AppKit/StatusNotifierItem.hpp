@@ -54,11 +54,11 @@ public:
     // Where the item's menu is served, on the item's own connection.
     static constexpr const char* menuPath = "/MenuBar";
     // One picture of the item's list: its side in pixels, and the slot it shows at that pixel
-    // density. Hosts choose from the list in two ways. Most take the smallest picture at least as
-    // large as their slot (gtk-sni-tray, KDE's panel at any scale): the sizes of the common slots
-    // at 1x and 2x, each drawn for its slot. Xfce's panel takes the largest and scales it to its icon
-    // size, most often 22 px: so the largest is the 22 px slot at 3x, which that scaling brings back
-    // to the 22 px picture, where a large slot's layout would shrink its figure to a few grey pixels.
+    // density. Hosts choose from the list in two ways. Some take the smallest picture at least as
+    // large as their slot (gtk-sni-tray) or the nearest: the sizes of the common slots at 1x and 2x,
+    // each drawn for its slot. Xfce's panel takes the largest and scales it to its icon size, most
+    // often 22 px: so the largest is the 22 px slot at 3x, which that scaling brings back to the
+    // 22 px picture, where a large slot's layout would shrink its figure to a few grey pixels.
     struct PixmapDrawing {
         int side;
         double slot;

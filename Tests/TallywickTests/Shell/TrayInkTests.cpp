@@ -207,8 +207,8 @@ int tallestInkColumn(const QImage& picture, const QColor& panel, const QColor& i
     return tallest;
 }
 
-// The picture of a StatusNotifierItem host that draws our larger pictures at its own size: Xfce's
-// panel takes the 48 px one and scales it to 22.
+// The picture of a StatusNotifierItem host that draws one of our larger pictures at its own size:
+// Xfce's panel takes the largest and scales it to its icon size.
 QImage hostScaled(const TrayIcon& icon, int offered, int shown) {
     StatusNotifierItem item(QStringLiteral("tallywick-test"), 0, 1, QStringLiteral("tallywick-test-item"),
                             QDBusConnection(QString()), nullptr);
