@@ -64,14 +64,12 @@ NotifierPixmap NotifierPixmap::from(const QImage& image) {
     NotifierPixmap pixmap;
     pixmap.width = argb.width();
     pixmap.height = argb.height();
-    pixmap.bytes.resize(static_cast<qsizetype>(argb.width()) * argb.height() * 4);
+    const qsizetype width = argb.width();
+    pixmap.bytes.resize(width * argb.height() * 4);
     auto* out = reinterpret_cast<uchar*>(pixmap.bytes.data());
-    for (int y = 0; y < argb.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x) {
-            qToBigEndian<quint32>(line[x], out);
-            out += 4;
-        }
+    for (int y = 0; y < pixmap.height; ++y) {
+        qToBigEndian<quint32>(argb.constScanLine(y), width, out);
+        out += width * 4;
     }
     return pixmap;
 }
@@ -271,17 +269,12 @@ NotifierPixmaps StatusNotifierItem::pixmaps() {
     }
     pixmaps_.clear();
     if (picture()) {
-        for (const int side : pixmapSides) {
-            QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        for (const PixmapDrawing& drawing : pixmapDrawings) {
+            QImage image(drawing.side, drawing.side, QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::transparent);
-            // The large pictures are the small slots at twice the density: a host that draws one at
-            // its own, smaller size (Xfce scales the 48 px picture to 22) shows the small slot's
-            // layout, not a large slot's, whose figure is lowered to fit its width and comes out
-            // a few pixels high.
-            const double ratio = side >= 2 * pixmapSides[1] ? 2.0 : 1.0;
-            image.setDevicePixelRatio(ratio);
+            image.setDevicePixelRatio(drawing.ratio);
             QPainter painter(&image);
-            picture()(painter, QRectF(0, 0, side / ratio, side / ratio));
+            picture()(painter, QRectF(0, 0, drawing.slot, drawing.slot));
             painter.end();
             pixmaps_.push_back(NotifierPixmap::from(image));
         }

@@ -53,8 +53,19 @@ public:
     static constexpr const char* objectPath = "/StatusNotifierItem";
     // Where the item's menu is served, on the item's own connection.
     static constexpr const char* menuPath = "/MenuBar";
-    // The slot sizes hosts use, at 1x and 2x: 44, 48 and 64 are the 22, 24 and 32 px slots at 2x.
-    static constexpr int pixmapSides[] = {16, 22, 24, 32, 44, 48, 64};
+    // One picture of the item's list: its side in pixels, and the slot it shows at that pixel
+    // density. Hosts choose from the list in two ways. Some take the smallest picture at least as
+    // large as their slot (gtk-sni-tray) or the nearest: the sizes of the common slots at 1x and 2x,
+    // each drawn for its slot. Xfce's panel takes the largest and scales it to its icon size, most
+    // often 22 px: so the largest is the 22 px slot at 3x, which that scaling brings back to the
+    // 22 px picture, where a large slot's layout would shrink its figure to a few grey pixels.
+    struct PixmapDrawing {
+        int side;
+        double slot;
+        double ratio;
+    };
+    static constexpr PixmapDrawing pixmapDrawings[] = {{16, 16, 1}, {22, 22, 1}, {24, 24, 1}, {32, 32, 1},
+                                                       {44, 22, 2}, {48, 24, 2}, {66, 22, 3}};
 
     // `connection` is this item's own; the item closes it when it goes.
     // `serial` makes the item's bus name unique in the process, also while an earlier item goes.

@@ -29,6 +29,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <string>
@@ -123,12 +124,12 @@ void StatusItemController::rebuildIfNeeded() {
     const std::vector<AccountState> states = model_.menuBarStates();
     std::vector<StatusItem*> inOrder;
     if (StatusItemPresentation::isMerged(model_.config().display, states)) {
-        mergedItem_ = makeItem(std::nullopt, 0);
+        mergedItem_ = makeItem(nullptr, 0);
         inOrder.push_back(mergedItem_);
     } else {
         uint32_t order = 0;
         for (const AccountState& state : states) {
-            StatusItem* item = makeItem(state.id(), order++);
+            StatusItem* item = makeItem(&state, order++);
             items_[state.id()] = item;
             inOrder.push_back(item);
         }
@@ -148,13 +149,19 @@ void StatusItemController::rebuildIfNeeded() {
     }
 }
 
-StatusItem* StatusItemController::makeItem(const std::optional<UUID>& accountID, uint32_t order) {
-    const QString id = accountID ? QStringLiteral("tallywick-") + QString::fromStdString(accountID->uuidString())
-                                 : QStringLiteral("tallywick");
+std::string StatusItemController::itemID(ProviderID provider, const UUID& account) {
+    std::string group = account.uuidString().substr(0, 8);
+    std::transform(group.begin(), group.end(), group.begin(), [](unsigned char c) { return std::tolower(c); });
+    return "tallywick-" + std::string(id(provider)) + "-" + group;
+}
+
+StatusItem* StatusItemController::makeItem(const AccountState* account, uint32_t order) {
+    const QString id =
+        account ? QString::fromStdString(itemID(account->descriptor.id, account->id())) : QStringLiteral("tallywick");
     StatusItem* item = services_.statusBar->makeItem(id, order, this);
     item->setMenu(menuActions_);
-    if (accountID) {
-        item->setProperty(accountProperty, QString::fromStdString(accountID->uuidString()));
+    if (account) {
+        item->setProperty(accountProperty, QString::fromStdString(account->id().uuidString()));
     }
     QPointer<StatusItem> guarded(item);
     if (services_.statusBar->kind() == StatusBar::Kind::trayIcon) {

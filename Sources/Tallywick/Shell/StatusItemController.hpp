@@ -23,6 +23,7 @@
 #include "Foundation/Environment.hpp"
 #include "Foundation/URL.hpp"
 #include "Foundation/UUID.hpp"
+#include "Providers/ProviderID.hpp"
 #endif
 
 #include <functional>
@@ -73,6 +74,11 @@ public:
     std::function<void()> onOpenWrapped = [] {};
     std::function<void()> onQuit;
 
+    // The name a host keeps an account's item under (and lists it by, to choose which to hide): the
+    // program, the provider and the first group of the account's id, "tallywick-stripe-6f9619ff".
+    // Readable, the same at every start and through a rename; the merged item is "tallywick".
+    static std::string itemID(ProviderID provider, const UUID& account);
+
     // Builds the items and follows the model's states and configuration from now on.
     void start();
     std::string layoutKey() const;
@@ -111,7 +117,8 @@ public:
     const QList<QAction*>& menuActions() const noexcept { return menuActions_; }
 
 private:
-    StatusItem* makeItem(const std::optional<UUID>& accountID, uint32_t order);
+    // `account` null: the merged item.
+    StatusItem* makeItem(const AccountState* account, uint32_t order);
     void clearItems();
     void drawMerged();
     void drawAccount(StatusItem* item, const AccountState& state);

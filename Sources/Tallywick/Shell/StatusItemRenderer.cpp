@@ -18,7 +18,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
+#include <optional>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace tw {
@@ -265,14 +269,244 @@ QFont signFont(const QFont& digits) {
     return font;
 }
 
-double figureAdvance(const std::vector<FigureRun>& runs, const QFont& digits) {
-    const QFontMetricsF digitMetrics(digits);
-    const QFontMetricsF signMetrics(signFont(digits));
-    double advance = 0;
-    for (const FigureRun& run : runs) {
-        advance += (run.sign ? signMetrics : digitMetrics).horizontalAdvance(run.text);
+// A redraw measures and draws the same few characters at the same few sizes again and again: their
+// advances, outlines and the symbols known are looked up once and kept (a few hundred at most, as
+// a figure's characters are digits, signs and a letter or two).
+using GlyphKey = std::tuple<QString, int, int, QString>;
+
+GlyphKey glyphKey(const QFont& font, const QString& text) {
+    return {font.family(), font.pixelSize(), static_cast<int>(font.weight()), text};
+}
+
+double advance(const QFont& font, const QString& text) {
+    static std::map<GlyphKey, double> advances;
+    double total = 0;
+    for (const QChar c : text) {
+        const GlyphKey key = glyphKey(font, QString(c));
+        auto found = advances.find(key);
+        if (found == advances.end()) {
+            found = advances.emplace(key, QFontMetricsF(font).horizontalAdvance(c)).first;
+        }
+        total += found->second;
     }
-    return advance;
+    return total;
+}
+
+const QPainterPath& glyphPath(const QFont& font, const QString& text) {
+    static std::map<GlyphKey, QPainterPath> paths;
+    const GlyphKey key = glyphKey(font, text);
+    if (const auto found = paths.find(key); found != paths.end()) {
+        return found->second;
+    }
+    QPainterPath path;
+    path.addText(0, 0, font, text);
+    return paths.emplace(key, std::move(path)).first->second;
+}
+
+bool hasSymbol(const std::string& name) {
+    static std::map<std::string, bool, std::less<>> known;
+    if (const auto found = known.find(name); found != known.end()) {
+        return found->second;
+    }
+    return known.emplace(name, SymbolTable::contains(name)).first->second;
+}
+
+// What a currency sign's shape needs to read at the tray's sizes, measured once per font and kept.
+// Drawn from its outline as it is, a sign's thin strokes fall between pixels: the euro's bars, a
+// yen's or a rupee's, only grey the rows they cross, and "€1.1k" reads "C1.1k". So the outline is
+// fitted to the pixel rows: every straight bar across the sign lands on whole rows, at least one
+// thick, with at least one row clear between two, the rest of the outline following between them.
+// Its upright strokes are found too: the figure is placed so that the tallest falls on a pixel
+// column, and one narrowed below a pixel and a quarter is drawn wider.
+struct SignShape {
+    QPainterPath path;                   // fitted, its origin on the baseline, already standing centred on the digits
+    QRectF bounds;                       // of `path`
+    double digitTop = 0;                 // the digits' top, above the baseline (negative)
+    bool barred = false;                 // it has bars fitted to the rows
+    std::optional<double> uprightCentre; // the tallest upright stroke's middle, unnarrowed
+    double uprightWidth = 0;             // the thinnest upright stroke, unnarrowed
+};
+
+// A straight stretch of the outline, across (`horizontal`) or upright.
+struct Edge {
+    double at;       // its row (across) or column (upright)
+    double from, to; // the span it covers the other way, from < to
+    bool forward;    // which way the outline runs along it
+};
+
+std::vector<Edge> straightEdges(const QPainterPath& path, bool horizontal, double shortest) {
+    std::vector<Edge> edges;
+    QPointF previous;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        const QPointF point(e.x, e.y);
+        if (e.isLineTo()) {
+            const double along = horizontal ? point.x() - previous.x() : point.y() - previous.y();
+            const double across = horizontal ? point.y() - previous.y() : point.x() - previous.x();
+            if (std::abs(across) < 1e-3 && std::abs(along) >= shortest) {
+                const double a = horizontal ? previous.x() : previous.y();
+                const double b = horizontal ? point.x() : point.y();
+                edges.push_back({horizontal ? point.y() : point.x(), std::min(a, b), std::max(a, b), along > 0});
+            }
+        }
+        previous = point;
+    }
+    return edges;
+}
+
+// Pairs of opposite edges facing each other within `thickest` with ink between them: the two sides
+// of a stroke (across the outline's counters the edges face each other too, with nothing between).
+std::vector<std::pair<Edge, Edge>> strokes(const QPainterPath& path, const std::vector<Edge>& edges, bool horizontal,
+                                           double thickest, double overlap) {
+    std::vector<std::pair<Edge, Edge>> found;
+    for (const Edge& a : edges) {
+        const Edge* nearest = nullptr;
+        for (const Edge& b : edges) {
+            const double shared = std::min(a.to, b.to) - std::max(a.from, b.from);
+            if (b.forward != a.forward && b.at > a.at && b.at - a.at <= thickest && shared >= overlap &&
+                (!nearest || b.at < nearest->at)) {
+                nearest = &b;
+            }
+        }
+        if (!nearest) {
+            continue;
+        }
+        const double along = (std::max(a.from, nearest->from) + std::min(a.to, nearest->to)) / 2;
+        const double across = (a.at + nearest->at) / 2;
+        if (path.contains(horizontal ? QPointF(along, across) : QPointF(across, along))) {
+            found.emplace_back(a, *nearest);
+        }
+    }
+    return found;
+}
+
+// Moves every row of the outline so each bar lands on whole pixel rows (see SignShape); nothing
+// for an outline without bars.
+std::optional<QPainterPath> fitRows(const QPainterPath& path) {
+    const QRectF bounds = path.boundingRect();
+    struct Bar {
+        double top, bottom;
+    };
+    std::vector<Bar> bars;
+    for (const auto& [top, bottom] :
+         strokes(path, straightEdges(path, true, 0.25), true, bounds.height() * 0.25, 0.3)) {
+        const Bar bar{top.at, bottom.at};
+        const bool seen = std::any_of(bars.begin(), bars.end(), [&bar](const Bar& b) {
+            return std::abs(b.top - bar.top) < 1e-3 && std::abs(b.bottom - bar.bottom) < 1e-3;
+        });
+        if (!seen) {
+            bars.push_back(bar);
+        }
+    }
+    if (bars.empty()) {
+        return std::nullopt;
+    }
+    std::sort(bars.begin(), bars.end(), [](const Bar& a, const Bar& b) { return a.top < b.top; });
+    // Where each bar's sides go: its top on a whole row, as thick as it was to the nearest row but
+    // never under one, a clear row under the bar above it.
+    std::vector<std::pair<double, double>> anchors; // (row before, row after), in order down the sign
+    double clearFrom = -std::numeric_limits<double>::infinity();
+    double placedBottom = -std::numeric_limits<double>::infinity();
+    for (const Bar& bar : bars) {
+        if (bar.top < placedBottom) {
+            continue; // overlaps a bar already placed
+        }
+        const double thickness = std::max(1.0, std::round(bar.bottom - bar.top));
+        const double top = std::max(std::round(bar.top), clearFrom);
+        anchors.emplace_back(bar.top, top);
+        anchors.emplace_back(bar.bottom, top + thickness);
+        clearFrom = top + thickness + 1;
+        placedBottom = bar.bottom;
+    }
+    const auto moved = [&anchors](double y) {
+        if (y <= anchors.front().first) {
+            return y + anchors.front().second - anchors.front().first;
+        }
+        for (std::size_t i = 1; i < anchors.size(); ++i) {
+            const auto& [y0, to0] = anchors[i - 1];
+            const auto& [y1, to1] = anchors[i];
+            if (y <= y1) {
+                return y1 - y0 < 1e-9 ? to1 : to0 + (y - y0) * (to1 - to0) / (y1 - y0);
+            }
+        }
+        return y + anchors.back().second - anchors.back().first;
+    };
+    QPainterPath fitted = path;
+    for (int i = 0; i < fitted.elementCount(); ++i) {
+        const QPainterPath::Element e = fitted.elementAt(i);
+        fitted.setElementPositionAt(i, e.x, moved(e.y));
+    }
+    return fitted;
+}
+
+const SignShape& signShape(const QFont& font, const QString& sign) {
+    static std::map<std::tuple<QString, int, int, QString>, SignShape> shapes;
+    const auto key = std::make_tuple(font.family(), font.pixelSize(), static_cast<int>(font.weight()), sign);
+    if (const auto found = shapes.find(key); found != shapes.end()) {
+        return found->second;
+    }
+    SignShape shape;
+    const QPainterPath& outline = glyphPath(font, sign);
+    shape.digitTop = glyphPath(font, QStringLiteral("1")).boundingRect().top();
+    const QRectF glyph = outline.boundingRect();
+    // Its strokes above and below the digits read only where both show: a "$" whose tail hangs below
+    // the slot's edge reads "S". Centred on the digits it shows both; a sign with fitted bars moves
+    // by whole rows only, so they stay on theirs.
+    const std::optional<QPainterPath> fitted = fitRows(outline);
+    const double centring = (shape.digitTop - glyph.top() - glyph.bottom()) / 2;
+    shape.path = fitted ? fitted->translated(0, std::round(centring)) : outline.translated(0, centring);
+    shape.barred = fitted.has_value();
+    shape.bounds = shape.path.boundingRect();
+    const auto uprights =
+        strokes(outline, straightEdges(outline, false, glyph.height() * 0.08), false, glyph.width() * 0.4, 0.5);
+    double tallest = 0;
+    for (const auto& [left, right] : uprights) {
+        const double height = std::min(left.to, right.to) - std::max(left.from, right.from);
+        const double width = right.at - left.at;
+        shape.uprightWidth = shape.uprightCentre ? std::min(shape.uprightWidth, width) : width;
+        if (height > tallest) {
+            tallest = height;
+            shape.uprightCentre = (left.at + right.at) / 2;
+        }
+    }
+    return shapes.emplace(key, std::move(shape)).first->second;
+}
+
+// How far a leading sign's ink reaches left of where the figure starts (the euro's bars do).
+double leadingOverhang(const std::vector<FigureRun>& runs, const QFont& digits) {
+    if (runs.empty() || !runs.front().currency) {
+        return 0;
+    }
+    return std::max(0.0, -signShape(digits, runs.front().text).bounds.left());
+}
+
+// A currency sign with bars is narrowed less than the digits: narrowed as far, the euro's bars stand
+// out from its bowl by half a pixel and read as part of it. (An upright stroke is widened instead.)
+constexpr double signNarrowest = 0.8;
+
+bool keepsItsWidth(const FigureRun& run, const QFont& digits) {
+    return run.currency && signShape(digits, run.text).barred;
+}
+
+// A figure's width before narrowing, a barred sign's part (with the ink a leading sign puts left of
+// where the figure starts, which would otherwise fall beside the plate and onto the panel) apart.
+struct FigureWidths {
+    double currency = 0;
+    double rest = 0;
+
+    double total() const { return currency + rest; }
+    double drawn(double squeeze, double signSqueeze) const { return currency * signSqueeze + rest * squeeze; }
+};
+
+FigureWidths figureWidths(const std::vector<FigureRun>& runs, const QFont& digits) {
+    const QFont signs = signFont(digits);
+    FigureWidths widths;
+    for (const FigureRun& run : runs) {
+        (keepsItsWidth(run, digits) ? widths.currency : widths.rest) += advance(run.sign ? signs : digits, run.text);
+    }
+    (!runs.empty() && keepsItsWidth(runs.front(), digits) ? widths.currency : widths.rest) +=
+        leadingOverhang(runs, digits);
+    return widths;
 }
 
 // The letter of a monogram: bold, its capitals `height` high.
@@ -284,9 +518,7 @@ QFont letterFont(double height) {
 }
 
 void drawLetter(QPainter& painter, const QRectF& box, const QString& letter, const QColor& colour, double height) {
-    const QFont font = letterFont(height);
-    QPainterPath path;
-    path.addText(0, 0, font, letter);
+    const QPainterPath& path = glyphPath(letterFont(height), letter);
     const QRectF bounds = path.boundingRect();
     const double scale = bounds.width() > box.width() ? box.width() / bounds.width() : 1.0;
     painter.save();
@@ -302,20 +534,18 @@ void drawLetter(QPainter& painter, const QRectF& box, const QString& letter, con
 struct FittedFigure {
     std::vector<FigureRun> runs;
     QFont font;
-    double digits = 0;  // the digits' height
-    double advance = 0; // the width before squeezing
-    double squeeze = 1; // the horizontal scale that makes it fit
-    double x = 0;       // its left edge
+    double digits = 0;      // the digits' height
+    FigureWidths widths;    // before narrowing
+    double squeeze = 1;     // the horizontal scale that makes it fit
+    double signSqueeze = 1; // the currency sign's
+    double x = 0;           // its left edge
     double baseline = 0;
-    // How far a currency sign is moved down (up where negative) to stand centred on the digits, and
-    // how far it then reaches above their top and below their baseline.
-    double signShift = 0;
+    // How far a currency sign reaches above the digits' top and below their baseline.
     double signAbove = 0;
     double signBelow = 0;
 
-    QRectF bounds() const {
-        return QRectF(x, baseline - digits - signAbove, advance * squeeze, digits + signAbove + signBelow);
-    }
+    QRectF bounds() const { return QRectF(x, baseline - digits - signAbove, width(), digits + signAbove + signBelow); }
+    double width() const { return widths.drawn(squeeze, signSqueeze); }
 };
 
 // A figure wider than its box is drawn lower first, never below the minimum, then narrower.
@@ -324,98 +554,100 @@ FittedFigure fitFigure(const QString& text, const TrayIconLayout& layout) {
     fitted.runs = figureRuns(text);
     const QRectF box = layout.figure;
     fitted.font = figureFont(box.height());
-    fitted.advance = figureAdvance(fitted.runs, fitted.font);
+    fitted.widths = figureWidths(fitted.runs, fitted.font);
     fitted.digits = box.height();
-    if (fitted.advance > box.width() && fitted.digits > TrayIconLayout::minimumDigitHeight) {
-        fitted.digits =
-            std::max(TrayIconLayout::minimumDigitHeight, std::floor(fitted.digits * box.width() / fitted.advance));
+    if (fitted.widths.total() > box.width() && fitted.digits > TrayIconLayout::minimumDigitHeight) {
+        fitted.digits = std::max(TrayIconLayout::minimumDigitHeight,
+                                 std::floor(fitted.digits * box.width() / fitted.widths.total()));
         fitted.font = figureFont(fitted.digits);
-        fitted.advance = figureAdvance(fitted.runs, fitted.font);
+        fitted.widths = figureWidths(fitted.runs, fitted.font);
     }
     // A full-size currency sign costs the digits a little more of their width ("$412" at 22 px).
-    const bool money =
-        std::any_of(fitted.runs.begin(), fitted.runs.end(), [](const FigureRun& run) { return run.currency; });
-    const double narrowest = money ? 0.55 : 0.6;
-    const auto squeezeFor = [&](double advance) {
-        return advance > box.width() ? std::max(narrowest, box.width() / advance) : 1.0;
+    const double narrowest = fitted.widths.currency > 0 ? 0.55 : 0.6;
+    // The narrowing that fits the box, the sign narrowed no further than its own floor.
+    const auto narrow = [&](FittedFigure& f) {
+        const double total = f.widths.total();
+        double squeeze = total > box.width() ? box.width() / total : 1.0;
+        if (squeeze < signNarrowest && f.widths.currency > 0 && f.widths.rest > 0) {
+            squeeze = (box.width() - f.widths.currency * signNarrowest) / f.widths.rest;
+        }
+        f.squeeze = std::clamp(squeeze, narrowest, 1.0);
+        f.signSqueeze = std::max(f.squeeze, signNarrowest);
     };
-    fitted.squeeze = squeezeFor(fitted.advance);
+    narrow(fitted);
     // Narrowed as far as it reads, a long figure ("€1.1k") can still be wider than its box. Beside an
     // upright gauge it only runs over the gauge; across the slot it runs into the next item's, and a
     // figure that meets its neighbour reads as one with it: smaller digits then.
     const bool spansSlot = layout.gauge.isEmpty() || layout.gaugeAcross;
-    while (spansSlot && fitted.advance * fitted.squeeze > box.width() &&
-           fitted.digits > TrayIconLayout::smallestDigitHeight) {
+    while (spansSlot && fitted.width() > box.width() && fitted.digits > TrayIconLayout::smallestDigitHeight) {
         fitted.digits -= 1;
         fitted.font = figureFont(fitted.digits);
-        fitted.advance = figureAdvance(fitted.runs, fitted.font);
-        fitted.squeeze = squeezeFor(fitted.advance);
+        fitted.widths = figureWidths(fitted.runs, fitted.font);
+        narrow(fitted);
     }
-    fitted.x = box.left() + (box.width() - fitted.advance * fitted.squeeze) / 2;
+    // Even at the smallest digits: narrower still rather than off the plate, where light ink on a
+    // light panel shows nothing of the sign's bars.
+    if (spansSlot && fitted.width() > box.width()) {
+        fitted.squeeze = fitted.signSqueeze = box.width() / fitted.widths.total();
+    }
+    fitted.x = box.left() + (box.width() - fitted.width()) / 2;
     // A currency sign's upright stroke is about a pixel wide once narrowed: centred on a pixel it
     // inks that pixel, between two it only greys both. Pixels, not device pixels: a host that
-    // draws a 2x picture at half its size (Xfce) then finds it on a pixel too.
-    const QFontMetricsF digitMetrics(fitted.font);
-    double before = 0;
+    // draws a 2x or 3x picture at a third of its size (Xfce) then finds it on a pixel too.
+    const auto squeezeOf = [&fitted](const FigureRun& run) {
+        return keepsItsWidth(run, fitted.font) ? fitted.signSqueeze : fitted.squeeze;
+    };
+    double before = fitted.runs.empty() ? 0 : leadingOverhang(fitted.runs, fitted.font) * squeezeOf(fitted.runs[0]);
     for (const FigureRun& run : fitted.runs) {
         if (run.currency) {
-            QPainterPath sign;
-            sign.addText(0, 0, fitted.font, run.text.left(1));
-            const QRectF glyph = sign.boundingRect();
-            const double centre = fitted.x + (before + glyph.center().x()) * fitted.squeeze;
-            fitted.x += std::floor(centre) + 0.5 - centre;
-            // The sign's strokes above and below the digits read only where both show: a "$" whose
-            // tail hangs below the slot's edge reads "S". Centred on the digits, it shows both.
-            QPainterPath one;
-            one.addText(0, 0, fitted.font, QStringLiteral("1"));
-            const double digitTop = one.boundingRect().top();
-            fitted.signShift = (digitTop - glyph.top() - glyph.bottom()) / 2;
-            fitted.signAbove = std::max(0.0, digitTop - (glyph.top() + fitted.signShift));
-            fitted.signBelow = std::max(0.0, glyph.bottom() + fitted.signShift);
+            const SignShape& shape = signShape(fitted.font, run.text);
+            if (shape.uprightCentre) {
+                const double centre = fitted.x + before + *shape.uprightCentre * squeezeOf(run);
+                fitted.x += std::floor(centre) + 0.5 - centre;
+            }
+            fitted.signAbove = std::max(0.0, shape.digitTop - shape.bounds.top());
+            fitted.signBelow = std::max(0.0, shape.bounds.bottom());
             break;
         }
-        before += (run.sign ? QFontMetricsF(signFont(fitted.font)) : digitMetrics).horizontalAdvance(run.text);
+        before += advance(run.sign ? signFont(fitted.font) : fitted.font, run.text) * fitted.squeeze;
     }
     // On the box's bottom beneath a symbol; centred in it when the figure stands alone.
     fitted.baseline = layout.symbol.isEmpty() ? std::round(box.center().y() + fitted.digits / 2) : box.bottom();
     return fitted;
 }
 
-// A currency sign at `origin`, its strokes no thinner than a tray symbol's, in pixels: narrowed to
-// fit the slot, the upright stroke of a "$" is under a pixel wide and only greys the pixels it
-// crosses, also in a 2x picture a host draws at half its size. How thick it is drawn is read where
-// it stands alone, above the S; `squeeze` is the narrowing, `ratio` the device pixels per pixel.
-void drawCurrency(QPainter& painter, QPointF origin, const QFont& font, const QString& text, const QColor& colour,
-                  double squeeze, double ratio) {
-    QPainterPath sign;
-    sign.addText(origin, font, text);
-    const QRectF bounds = sign.boundingRect();
-    QPainterPath above;
-    above.addRect(QRectF(bounds.left(), bounds.top(), bounds.width(), bounds.height() * 0.04));
-    const double upright = sign.intersected(above).boundingRect().width();
+// A currency sign at `x` on the baseline, fitted to the pixel rows, its upright strokes no thinner
+// than a tray symbol's once narrowed by `squeeze`: a thinner one is drawn twice, side by side, which
+// widens it without thickening the bars or closing the rows between them.
+void drawCurrency(QPainter& painter, double x, const QFont& font, const QString& text, const QColor& colour,
+                  double squeeze) {
+    const SignShape& shape = signShape(font, text);
     painter.save();
+    painter.setPen(Qt::NoPen);
     painter.setBrush(colour);
-    const double missing = symbolStroke - upright * squeeze;
-    if (upright > 0 && missing > 0) {
-        // Widened by its outline, drawn in device pixels so the narrowing does not thin it again.
-        QPen outline(colour, missing * ratio);
-        outline.setCosmetic(true);
-        outline.setJoinStyle(Qt::RoundJoin);
-        painter.setPen(outline);
+    const double stroke = shape.uprightWidth * squeeze;
+    const double missing = shape.uprightCentre ? symbolStroke - stroke : 0;
+    if (missing > 0 && stroke > 0) {
+        // Copies no further apart than the stroke is wide, so together they ink it without a gap,
+        // half the missing width to each side (in the painter's narrowed units).
+        const int copies = static_cast<int>(std::ceil(missing / stroke)) + 1;
+        const double half = missing / 2 / squeeze;
+        for (int i = 0; i < copies; ++i) {
+            painter.drawPath(shape.path.translated(x - half + 2 * half * i / (copies - 1), 0));
+        }
     } else {
-        painter.setPen(Qt::NoPen);
+        painter.drawPath(shape.path.translated(x, 0));
     }
-    painter.drawPath(sign);
     painter.restore();
 }
 
 // Everything of the slot in its own colours, into a painter already at the slot's origin.
 void drawContent(QPainter& painter, QSizeF slot, const TrayIcon& icon, double ratio) {
-    const bool hasSymbol = SymbolTable::contains(icon.symbolName);
+    const bool symbol = hasSymbol(icon.symbolName);
     const bool hasMonogram = !icon.monogram.empty();
     const QString text = QString::fromStdString(icon.figure.text);
-    const TrayIconLayout layout = TrayIconLayout::make(slot, hasSymbol || hasMonogram, !text.isEmpty(),
-                                                       icon.figure.share.has_value(), hasSymbol && hasMonogram);
+    const TrayIconLayout layout = TrayIconLayout::make(slot, symbol || hasMonogram, !text.isEmpty(),
+                                                       icon.figure.share.has_value(), symbol && hasMonogram);
     const QColor colour = icon.tint.value_or(icon.ink);
     const QString letter = QString::fromStdString(icon.monogram);
     const std::optional<FittedFigure> figure =
@@ -442,7 +674,7 @@ void drawContent(QPainter& painter, QSizeF slot, const TrayIcon& icon, double ra
             painter.drawRoundedRect(ground, 2.5, 2.5);
         }
     }
-    if (hasSymbol && !layout.symbol.isEmpty()) {
+    if (symbol && !layout.symbol.isEmpty()) {
         const double pointSize = layout.symbol.width() / SymbolTable::boxSize(1.0);
         // A tray symbol is a dozen pixels high: strokes under about a pixel and a quarter read as grey.
         const QImage glyph =
@@ -466,20 +698,28 @@ void drawContent(QPainter& painter, QSizeF slot, const TrayIcon& icon, double ra
         const QFont small = signFont(figure->font);
         painter.save();
         painter.setClipRect(QRectF(0, 0, slot.width(), slot.height()));
-        painter.translate(figure->x, figure->baseline);
-        painter.scale(figure->squeeze, 1);
         painter.setPen(colour);
-        double at = 0;
+        const auto squeezeOf = [&figure](const FigureRun& run) {
+            return keepsItsWidth(run, figure->font) ? figure->signSqueeze : figure->squeeze;
+        };
+        double at = figure->x;
+        if (!figure->runs.empty()) {
+            at += leadingOverhang(figure->runs, figure->font) * squeezeOf(figure->runs.front());
+        }
         for (const FigureRun& run : figure->runs) {
             const QFont& runFont = run.sign ? small : figure->font;
+            const double squeeze = squeezeOf(run);
+            painter.save();
+            painter.translate(at, figure->baseline);
+            painter.scale(squeeze, 1);
             if (run.currency) {
-                drawCurrency(painter, QPointF(at, figure->signShift), runFont, run.text, colour, figure->squeeze,
-                             ratio);
+                drawCurrency(painter, 0, runFont, run.text, colour, squeeze);
             } else {
                 painter.setFont(runFont);
-                painter.drawText(QPointF(at, 0), run.text);
+                painter.drawText(QPointF(0, 0), run.text);
             }
-            at += QFontMetricsF(runFont).horizontalAdvance(run.text);
+            painter.restore();
+            at += advance(runFont, run.text) * squeeze;
         }
         painter.restore();
     }

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <map>
 #include <memory>
@@ -278,7 +279,7 @@ TEST(NotifierHost, RegistersTheItemsInConfigurationOrderAtEveryStart) {
             const QString id = itemProperty(notifier.host, service, QStringLiteral("Id")).toString();
             std::string label = "?";
             for (const AccountState& state : model.menuBarStates()) {
-                if (id == QStringLiteral("tallywick-") + QString::fromStdString(state.id().uuidString())) {
+                if (id.toStdString() == StatusItemController::itemID(state.descriptor.id, state.id())) {
                     label = state.account.label;
                 }
             }
@@ -309,9 +310,9 @@ TEST(NotifierHost, RegistersTheItemsInConfigurationOrderAtEveryStart) {
             itemProperty(notifier.host, first, QStringLiteral("IconPixmap")).value<QDBusArgument>();
         NotifierPixmaps pixmaps;
         pixmapArgument >> pixmaps;
-        ASSERT_EQ(pixmaps.size(), static_cast<qsizetype>(std::size(StatusNotifierItem::pixmapSides)));
+        ASSERT_EQ(pixmaps.size(), static_cast<qsizetype>(std::size(StatusNotifierItem::pixmapDrawings)));
         for (qsizetype i = 0; i < pixmaps.size(); ++i) {
-            EXPECT_EQ(pixmaps[i].width, StatusNotifierItem::pixmapSides[i]);
+            EXPECT_EQ(pixmaps[i].width, StatusNotifierItem::pixmapDrawings[i].side);
             EXPECT_EQ(pixmaps[i].bytes.size(), pixmaps[i].width * pixmaps[i].height * 4);
             EXPECT_TRUE(std::any_of(pixmaps[i].bytes.begin(), pixmaps[i].bytes.end(), [](char b) { return b != 0; }))
                 << "something drawn at " << pixmaps[i].width;
@@ -389,6 +390,56 @@ TEST(NotifierHost, TitlesEachItemByItsAccountAndTheMergedOneByTheProgram) {
     ASSERT_TRUE(test::waitFor([&] { return notifier.watcher->items().size() == 4; }));
     EXPECT_EQ(itemProperty(notifier.host, notifier.watcher->items().back(), QStringLiteral("Title")).toString(),
               QStringLiteral("Tallywick"));
+}
+
+// A host keeps the items a user hid by their Id, and lists them by it (Xfce's "Status Tray Items"):
+// each account's reads as its provider and a short part of its id, never the whole id, and stays the
+// same through a rename and at the next start; the merged item is the program's.
+TEST(NotifierHost, KeysEachItemByAReadableIdThatOutlastsARenameAndARestart) {
+    NotifierBench notifier;
+    if (!notifier.bus.isRunning()) {
+        GTEST_SKIP() << notifier.bus.problem().toStdString();
+    }
+    EXPECT_EQ(
+        StatusItemController::itemID(ProviderID::stripe, *UUID::fromString("6F9619FF-8B86-D011-B42D-00C04FC964FF")),
+        "tallywick-stripe-6f9619ff");
+    ModelBench bench;
+    ShellRecord record;
+    AppModel& model = test::threeAccounts(bench);
+    const auto ids = [&] {
+        std::set<std::string> read;
+        for (const QString& service : notifier.watcher->items()) {
+            read.insert(itemProperty(notifier.host, service, QStringLiteral("Id")).toString().toStdString());
+        }
+        return read;
+    };
+    std::set<std::string> expected;
+    for (const AccountState& state : model.menuBarStates()) {
+        std::string group = state.id().uuidString().substr(0, 8);
+        std::transform(group.begin(), group.end(), group.begin(), [](unsigned char c) { return std::tolower(c); });
+        expected.insert("tallywick-poe-" + group);
+    }
+    ASSERT_EQ(expected.size(), 3u);
+    std::set<std::string> first;
+    {
+        StatusItemController controller(model, notifier.services(bench, record));
+        controller.start();
+        ASSERT_TRUE(test::waitFor([&] { return notifier.watcher->items().size() == 3; }));
+        first = ids();
+        EXPECT_EQ(first, expected);
+        model.updateConfig([](AppConfig& c) { c.accounts[0].label = "Poe for the team"; });
+        bench.settle();
+        EXPECT_EQ(ids(), first) << "after a rename";
+    }
+    notifier.watcher->forget();
+    StatusItemController again(model, notifier.services(bench, record));
+    again.start();
+    ASSERT_TRUE(test::waitFor([&] { return notifier.watcher->items().size() == 3; }));
+    EXPECT_EQ(ids(), first) << "at the next start";
+
+    model.updateConfig([](AppConfig& c) { c.display.mergeIcons = true; });
+    bench.settle();
+    ASSERT_TRUE(test::waitFor([&] { return ids().count("tallywick") == 1; }));
 }
 
 TEST(NotifierHost, HandsTheNextItemOverOnlyOnceTheHostHasThePrevious) {

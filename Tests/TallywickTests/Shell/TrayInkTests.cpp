@@ -207,8 +207,8 @@ int tallestInkColumn(const QImage& picture, const QColor& panel, const QColor& i
     return tallest;
 }
 
-// The picture of a StatusNotifierItem host that draws our larger pictures at its own size: Xfce's
-// panel takes the 48 px one and scales it to 22.
+// The picture of a StatusNotifierItem host that draws one of our larger pictures at its own size:
+// Xfce's panel takes the largest and scales it to its icon size.
 QImage hostScaled(const TrayIcon& icon, int offered, int shown) {
     StatusNotifierItem item(QStringLiteral("tallywick-test"), 0, 1, QStringLiteral("tallywick-test-item"),
                             QDBusConnection(QString()), nullptr);
@@ -230,6 +230,15 @@ QImage hostScaled(const TrayIcon& icon, int offered, int shown) {
     }
     ADD_FAILURE() << "no " << offered << " px picture";
     return {};
+}
+
+// The list's largest picture as Xfce's panel shows it: scaled to its icon size.
+QImage largestScaled(const TrayIcon& icon, int shown) {
+    int largest = 0;
+    for (const StatusNotifierItem::PixmapDrawing& drawing : StatusNotifierItem::pixmapDrawings) {
+        largest = std::max(largest, drawing.side);
+    }
+    return hostScaled(icon, largest, shown);
 }
 
 // At the sizes trays draw, a dollar sign drawn as small as a percent sign loses the stroke through
@@ -260,9 +269,11 @@ TEST(TrayMark, ACurrencySignStaysASignAtTheTraysSizes) {
             }
         }
         // A host that scales a larger picture down to 22 px shows the same: the 44 and 48 px pictures
-        // are the 22 and 24 px slots at 2x, not large slots whose figure was lowered to fit. Scaled
-        // from 48 the stroke falls between pixels as the host's scaling puts it: a greyer ink counts.
-        for (const int offered : {44, 48}) {
+        // are the 22 and 24 px slots at 2x, and the largest, which Xfce's panel scales to its icon
+        // size ("$412" read "S412" there when it was a 32 px slot's), the 22 px slot at 3x, not
+        // large slots whose figure was lowered to fit. Scaled from 48 the stroke falls between
+        // pixels as the host's scaling puts it: a greyer ink counts.
+        for (const int offered : {44, 48, 66}) {
             for (const Panel& panel : panels) {
                 const TrayInk ink =
                     TrayInk::choose(std::nullopt, panel.known ? std::optional<QColor>(panel.colour) : std::nullopt);
@@ -273,6 +284,87 @@ TEST(TrayMark, ACurrencySignStaysASignAtTheTraysSizes) {
                 EXPECT_GE(tallestInkColumn(hostScaled(icon, offered, 22), panel.colour, ink.ink, top, 3),
                           layout.figure.height() + 1)
                     << text << " from " << offered << " px on " << panel.colour.name().toStdString()
+                    << (panel.known ? "" : " (unknown)");
+            }
+        }
+    }
+}
+
+// Pixels of the figure's rows nearer the ink than the ground and standing out from the ground by
+// `ratio`, down each column from the left, as runs: a column's count of separate stretches of ink.
+// The bare panel beside a plate, and a plate's rounded corner over it, are never taken for ink.
+std::vector<int> inkRunsByColumn(const QImage& picture, const QColor& panel, const QColor& ground, const QColor& ink,
+                                 bool plated, double ratio, int top, int bottom) {
+    const QImage shown = onPanel(picture, panel);
+    const QImage covered = picture.convertToFormat(QImage::Format_ARGB32);
+    const auto isPanel = [&panel](const QColor& pixel) {
+        return std::abs(pixel.red() - panel.red()) < 4 && std::abs(pixel.green() - panel.green()) < 4 &&
+               std::abs(pixel.blue() - panel.blue()) < 4;
+    };
+    std::vector<int> runs;
+    for (int x = 0; x < shown.width(); ++x) {
+        int count = 0;
+        bool inside = false;
+        for (int y = std::max(0, top); y < std::min(bottom, shown.height()); ++y) {
+            const QColor pixel = shown.pixelColor(x, y);
+            const bool inked = !isPanel(pixel) && (!plated || qAlpha(covered.pixel(x, y)) >= 250) &&
+                               TrayInk::contrast(pixel, ground) >= ratio &&
+                               TrayInk::contrast(pixel, ink) < TrayInk::contrast(pixel, ground);
+            count += inked && !inside ? 1 : 0;
+            inside = inked;
+        }
+        runs.push_back(count);
+    }
+    return runs;
+}
+
+// A currency sign is told from the letter it resembles by its bars: the euro's two beside its bowl
+// ("€1.1k" read "C1.1k" where they fell between pixel rows at a fraction of a pixel each), the yen's
+// two under its arms, the rupee's across its top, the pound's across its stem above the base. Down
+// the sign's first column of ink, each must show as a stretch of its own, standing out from the
+// ground by 3:1 with a clear row between: at every tray size and density, on light and dark panels
+// known or not, and as Xfce's panel shows the largest picture at 22 px.
+TEST(TrayMark, EveryCurrencySignShowsItsBarsAtEveryTraySize) {
+    struct Sign {
+        const char* figure;
+        int stretches; // down its first column: the bars, and what else of the sign reaches it
+    };
+    const Sign signs[] = {{"€1.1k", 2}, {"€85", 2}, {"¥4.2k", 3}, {"₹950", 3}, {"£86", 2}};
+    struct Panel {
+        QColor colour;
+        bool known;
+    };
+    const Panel panels[] = {{lightPanel, true}, {darkPanel, true}, {lightPanel, false}, {darkPanel, false}};
+    struct Drawing {
+        int side;
+        double ratio;
+        bool fromLargest; // Xfce: the list's largest picture scaled to the side
+    };
+    const Drawing drawings[] = {{22, 1, false}, {22, 2, false}, {24, 1, false},
+                                {24, 2, false}, {32, 1, false}, {22, 1, true}};
+    for (const Sign& sign : signs) {
+        for (const Drawing& d : drawings) {
+            for (const Panel& panel : panels) {
+                const TrayInk ink =
+                    TrayInk::choose(std::nullopt, panel.known ? std::optional<QColor>(panel.colour) : std::nullopt);
+                const TrayIcon icon{"creditcard", {sign.figure, std::nullopt}, std::nullopt, ink.ink, "", std::nullopt,
+                                    ink.plate};
+                const QImage picture = d.fromLargest
+                                           ? largestScaled(icon, d.side)
+                                           : StatusItemRenderer::trayImage(icon, QSize(d.side, d.side), d.ratio);
+                const double scale = d.fromLargest ? 1.0 : d.ratio;
+                const TrayIconLayout layout = TrayIconLayout::make(QSizeF(d.side, d.side), true, true, false);
+                const int top = static_cast<int>((layout.figure.top() - 2) * scale);
+                const std::vector<int> runs = inkRunsByColumn(picture, panel.colour, ink.plate.value_or(panel.colour),
+                                                              ink.ink, ink.plate.has_value(), TrayInk::graphicContrast,
+                                                              top, static_cast<int>(d.side * scale));
+                const auto first = std::find_if(runs.begin(), runs.end(), [](int count) { return count > 0; });
+                ASSERT_NE(first, runs.end());
+                // Its first two columns of pixels: a bar's end may only partly cover the first.
+                const auto end = first + std::min<std::ptrdiff_t>(2 * static_cast<int>(scale), runs.end() - first);
+                EXPECT_GE(*std::max_element(first, end), sign.stretches)
+                    << sign.figure << " at " << d.side << " px " << d.ratio << "x"
+                    << (d.fromLargest ? " from the largest" : "") << " on " << panel.colour.name().toStdString()
                     << (panel.known ? "" : " (unknown)");
             }
         }

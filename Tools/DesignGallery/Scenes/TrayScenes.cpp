@@ -1,7 +1,8 @@
 // Scenes of the tray items: the sample accounts' items as trays show them, at their real slot sizes,
 // on a light (#dcdcdc) and a dark (#202020) panel. Each panel is drawn three ways: with the ink an
 // XEmbed tray's known colour gives, and with the light ink and plate of a panel nobody names, which is
-// what a StatusNotifierItem host puts on its panel, light or dark.
+// what a StatusNotifierItem host puts on its panel, light or dark. The currency scenes show every kind
+// of sign a figure can carry, each beside the card symbol a store's item has.
 #include "Scenes/Scenes.hpp"
 
 #include "Foundation/Calendar.hpp"
@@ -15,6 +16,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace tw::gallery {
@@ -34,7 +36,17 @@ public:
         for (std::size_t i = 0; i < items_.size(); ++i) {
             items_[i].provider = &descriptors_[i];
         }
-        setFixedSize(static_cast<int>(items_.size()) * slot_ + 2 * inset, 2 * (slot_ + 2 * inset) + gap);
+        fit();
+    }
+
+    // Store figures in each currency sign the tray draws.
+    TrayStrip(int slot, bool panelKnown, const std::vector<std::string>& figures)
+        : slot_(slot)
+        , panelKnown_(panelKnown) {
+        for (const std::string& text : figures) {
+            items_.push_back({"creditcard", StatusFigure{text, std::nullopt}, nullptr});
+        }
+        fit();
     }
 
 protected:
@@ -59,6 +71,8 @@ protected:
     }
 
 private:
+    void fit() { setFixedSize(static_cast<int>(items_.size()) * slot_ + 2 * inset, 2 * (slot_ + 2 * inset) + gap); }
+
     static constexpr int inset = 4;
     static constexpr int gap = 6;
     struct Item {
@@ -81,6 +95,15 @@ void addTrayScenes(SceneList& list) {
             "TrayItems", "panelKnown-" + size, [slot] { return new TrayStrip(slot, true); }, 300);
         list.add(
             "TrayItems", "panelUnknown-" + size, [slot] { return new TrayStrip(slot, false); }, 300);
+    }
+    static const std::vector<std::string> money = {"€1.1k", "€85",  "£86",  "¥4.2k", "₹950",
+                                                   "CA$42", "A$18", "$412", "₩12k"};
+    for (const int slot : {16, 22, 24, 32}) {
+        const std::string size = std::to_string(slot) + "px";
+        list.add(
+            "TrayCurrencies", "panelKnown-" + size, [slot] { return new TrayStrip(slot, true, money); }, 300);
+        list.add(
+            "TrayCurrencies", "panelUnknown-" + size, [slot] { return new TrayStrip(slot, false, money); }, 300);
     }
 }
 
