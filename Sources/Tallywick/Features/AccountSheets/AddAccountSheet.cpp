@@ -184,6 +184,10 @@ void AddAccountSheet::selectProvider(ProviderID id) {
 
 void AddAccountSheet::refresh() {
     const ProviderDescriptor* found = descriptor();
+    // A verdict is about the values it tested: once one of them changes, it no longer speaks of the form.
+    if (testResult_ && form_.typed() != tested_) {
+        testResult_.reset();
+    }
     const bool idle = !busy_ && !testing_;
     testButton_->setText(testing_ ? QStringLiteral("Testing…") : QStringLiteral("Test connection"));
     testButton_->setEnabled(idle && form_.canTest(catalogue_));
@@ -249,6 +253,7 @@ void AddAccountSheet::test() {
     }
     testing_ = true;
     testResult_.reset();
+    tested_ = form_.typed();
     refresh();
     model_.testConnection(
         arguments->providerID, arguments->secret.value_or(""), arguments->secondarySecret.value_or(""),

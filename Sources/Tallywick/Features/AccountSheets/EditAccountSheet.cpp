@@ -212,6 +212,7 @@ void EditAccountSheet::buildCredentials(QVBoxLayout* body) {
             content = secondSecretField_;
         } else {
             secondInput_ = detail::plainInput(qtText(field.placeholder));
+            SettingsBlock::masksKeys(secondInput_);
             content = secondInput_;
         }
         // The second value of such a pair is the account's own address, one of its settings.
@@ -309,6 +310,10 @@ QLineEdit* EditAccountSheet::secretInput() const {
 }
 
 void EditAccountSheet::refresh() {
+    // A verdict is about the values it tested: once one of them changes, it no longer speaks of the form.
+    if (outcome_ && form_.typed() != tested_) {
+        outcome_.reset();
+    }
     saveButton_->setEnabled(form_.canSave(busy_, descriptor_));
     testButton_->setEnabled(form_.canTest(busy_, testing_, descriptor_));
     testButton_->setText(testing_ ? QStringLiteral("Testing…") : QStringLiteral("Test connection"));
@@ -435,6 +440,7 @@ void EditAccountSheet::test() {
     }
     testing_ = true;
     outcome_.reset();
+    tested_ = form_.typed();
     refresh();
     const std::optional<detail::ConnectionTestPlan> plan = detail::ConnectionTestPlan::make(
         state_.account, descriptor_, form_.secret, form_.secondarySecret, form_.settings);

@@ -1,6 +1,6 @@
 // Shopify's shop as typed: the one rule the forms check as it is typed and the fetch holds it to
-// before the token goes anywhere, and its sentences, which show the user's own text while the token
-// stays hidden.
+// before the token goes anywhere, and its sentences, which quote the user's own text (cut when long)
+// while a token stays hidden.
 #include "Foundation/UUID.hpp"
 #include "Providers/AccountSettings.hpp"
 #include "Providers/Shopify/ShopifyDescriptor.hpp"
@@ -33,10 +33,15 @@ TEST(ShopifyShop, theFormsCheckAndTheFetchSayTheSameAboutATypedShop) {
     const Row rows[] = {
         {"acme.myshopify.com", std::nullopt},
         {" https://Acme.myshopify.com/ ", std::nullopt},
-        {"my-shop", "my-shop" + advice},
-        {"Shop.Example.com", "Shop.Example.com" + advice},
-        {"myshopify.com", "myshopify.com" + advice},
-        {"evil.example#.myshopify.com", "evil.example#.myshopify.com" + advice},
+        {"my-shop", "“my-shop”" + advice},
+        {"Shop.Example.com", "“Shop.Example.com”" + advice},
+        {"myshopify.com", "“myshopify.com”" + advice},
+        {"evil.example#.myshopify.com", "“evil.example#.myshopify.com”" + advice},
+        // A long value is cut in the sentence, so the line beside the input never outgrows the form.
+        {"a-very-long-shop-name-typed-by-someone-who-kept-going.example.com",
+         "“a-very-long-shop-name-typed-by-someone-who-kept…”" + advice},
+        // A pasted token is only said to be one, never shown.
+        {"shpat_0123456789abcdef0123", "That looks like an access token; the shop's address goes here."},
         // Blank is a missing shop, which the forms and the fetch say in their own words.
         {"  ", std::nullopt},
     };
@@ -45,7 +50,7 @@ TEST(ShopifyShop, theFormsCheckAndTheFetchSayTheSameAboutATypedShop) {
         SCOPED_TRACE(row.typed);
         EXPECT_EQ(ShopifyDescriptor::shopComplaint(row.typed), row.complaint);
         // The forms reach the same rule through the setting.
-        EXPECT_EQ(AccountSettings::complaint(shop, row.typed, ProviderID::shopify), row.complaint);
+        EXPECT_EQ(AccountSettings::complaint(shop, row.typed, &ShopifyDescriptor::descriptor()), row.complaint);
         if (!row.complaint) {
             continue;
         }
@@ -74,7 +79,7 @@ struct Probed {
 TEST(ShopifyShop, ShopIsShownAsTypedAndTheTokenStaysHidden) {
     Probed probed;
     // The add sheet's test sends the shop as the second typed value, beside the token.
-    EXPECT_EQ(probed.said("shpat_0123456789abcdef", "my-shop"), "Shopify: my-shop" + advice);
+    EXPECT_EQ(probed.said("shpat_0123456789abcdef", "my-shop"), "Shopify: “my-shop”" + advice);
     // A key is still a key: pasted as the shop, it is hidden in the very sentence about the shop.
     const std::string hidden = probed.said("shpat_0123456789abcdef", "shpat_0123456789abcdef");
     EXPECT_EQ(hidden.find("0123456789abcdef"), std::string::npos) << hidden;
