@@ -2,6 +2,7 @@
 #include "Providers/AccountSettings.hpp"
 
 #include "Foundation/Text.hpp"
+#include "Foundation/URL.hpp"
 #include "HostAPI/Redaction.hpp"
 #include "Providers/ProviderDescriptor.hpp"
 #include "Providers/ProviderError.hpp"
@@ -53,8 +54,12 @@ std::string AccountSettings::keyMisplacedSentence(std::string_view title) {
 std::optional<std::string> AccountSettings::segmentComplaint(const SettingField& field, std::string_view value) {
     const std::string trimmed = Text::trimmed(value);
     if (trimmed == "." || trimmed == "..") {
+        return quoted(trimmed) + " cannot be read as " + subject(field.title) + ". Copy it as the dashboard shows it.";
+    }
+    // Sent as it is or not at all: an id that needed escaping would not be the id the service gave.
+    if (detail::percentEncodedUnreserved(trimmed) != trimmed) {
         return quoted(trimmed) + " cannot be read as " + subject(field.title) +
-               ". Copy it as the dashboard shows it.";
+               ", which holds only letters, digits and - . _ ~. Copy it as the dashboard shows it.";
     }
     return std::nullopt;
 }
@@ -81,11 +86,12 @@ std::optional<std::string> AccountSettings::complaint(const SettingField& field,
         }
         return sentence;
     }
-    // In any letter case, as the fetch reads it.
+    // In any letter case, as the fetch reads it; an entry's title names it as well ("Live" for the
+    // provider's default).
     const std::string folded = Text::asciiLowercased(trimmed);
     if (!field.choices.empty() &&
         std::none_of(field.choices.begin(), field.choices.end(), [&](const SettingField::Choice& choice) {
-            return choice.value == trimmed || choice.value == folded;
+            return choice.value == folded || Text::asciiLowercased(choice.title) == folded;
         })) {
         return quoted(trimmed) + " is not one of the choices for " + field.title + ".";
     }

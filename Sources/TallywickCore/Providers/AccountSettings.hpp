@@ -42,8 +42,9 @@ struct AccountSettings {
     // choose: the fetch stops with the forms' own sentence (missingSetting, so it waits for the user).
     static std::optional<std::string> readable(const ProviderDescriptor& provider, std::string_view key,
                                                const std::map<std::string, std::string>& overrides);
-    // The rule of an id that becomes one segment of a request's address: "." and ".." would name
-    // another folder of the service, so they are refused; anything else is sent encoded.
+    // The rule of an id that becomes one segment of a request's address, as the address is built:
+    // "." and ".." would name another folder of the service, and a character outside letters,
+    // digits and "-._~" would need escaping, so both are refused.
     static std::optional<std::string> segmentComplaint(const SettingField& field, std::string_view value);
     // The sentence beside an input in the clear that received a key: what goes there instead, in
     // the words of the input's own title ("the shop's address" for "Shop domain").

@@ -234,6 +234,7 @@ void AddAccountSheet::refresh() {
 
 void AddAccountSheet::showTestResult(const AppModel::ConnectionTest& result) {
     testResult_ = result;
+    tested_ = form_.typed();
     refresh();
     // The answer is at the end of the scrolling body: it is brought into view once it is laid out.
     QMetaObject::invokeMethod(
@@ -253,16 +254,21 @@ void AddAccountSheet::test() {
     }
     testing_ = true;
     testResult_.reset();
-    tested_ = form_.typed();
     refresh();
     model_.testConnection(
         arguments->providerID, arguments->secret.value_or(""), arguments->secondarySecret.value_or(""),
         arguments->settings,
-        [self = QPointer<AddAccountSheet>(this), generation = testGeneration_](const AppModel::ConnectionTest& result) {
+        [self = QPointer<AddAccountSheet>(this), generation = testGeneration_,
+         tested = form_.typed()](const AppModel::ConnectionTest& result) {
             if (!self || generation != self->testGeneration_) {
                 return;
             }
             self->testing_ = false;
+            // An answer about values typed over meanwhile would speak of what the form no longer holds.
+            if (self->form_.typed() != tested) {
+                self->refresh();
+                return;
+            }
             self->showTestResult(result);
         });
 }

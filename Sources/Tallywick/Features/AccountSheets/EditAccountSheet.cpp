@@ -378,6 +378,7 @@ void EditAccountSheet::refreshTestSection() {
 
 void EditAccountSheet::showOutcome(std::optional<FetchOutcome> outcome) {
     outcome_ = std::move(outcome);
+    tested_ = form_.typed();
     testing_ = false;
     refresh();
     revealTestSection();
@@ -440,7 +441,6 @@ void EditAccountSheet::test() {
     }
     testing_ = true;
     outcome_.reset();
-    tested_ = form_.typed();
     refresh();
     const std::optional<detail::ConnectionTestPlan> plan = detail::ConnectionTestPlan::make(
         state_.account, descriptor_, form_.secret, form_.secondarySecret, form_.settings);
@@ -453,9 +453,13 @@ void EditAccountSheet::test() {
     model_.runInBackground([plan = *plan, result, id = state_.account.id,
                             now = Clock::now()](UsageCoordinator& coordinator,
                                                 const KeychainAPI&) { *result = plan.run(coordinator, id, now); },
-                           [self = QPointer<EditAccountSheet>(this), result] {
-                               // A test still running when the sheet closed ends without a trace.
-                               if (self) {
+                           [self = QPointer<EditAccountSheet>(this), result, tested = form_.typed()] {
+                               // A test still running when the sheet closed ends without a trace; one
+                               // about values typed over meanwhile speaks of what the form no longer holds.
+                               if (self && self->form_.typed() != tested) {
+                                   self->testing_ = false;
+                                   self->refresh();
+                               } else if (self) {
                                    self->showOutcome(std::move(*result));
                                }
                            });

@@ -55,8 +55,8 @@ std::optional<URL> costURL(const std::string& site, Date now) {
 
 std::optional<std::string> DatadogStrategy::siteOf(std::string_view typed) {
     // Only ASCII letters are folded: a non-ASCII character never turns into part of a host name.
-    const std::string text =
-        Text::asciiLowercased(detail::trimmingSlashes(detail::removingAll(Text::trimmed(typed), "https://")));
+    const std::string text = std::string(detail::trimmingSlashes(
+        detail::removingAll(detail::removingAll(Text::asciiLowercased(Text::trimmed(typed)), "https://"), "http://")));
     if (text.empty() || !detail::isValidHostName(text)) {
         return std::nullopt;
     }
@@ -77,7 +77,8 @@ std::optional<std::string> DatadogStrategy::siteComplaint(std::string_view typed
     const std::string example = " Type only the site, such as us3.datadoghq.com or " +
                                 std::string(DatadogDescriptor::euSite) + ".";
     // A page's address names its site before the first "/", but also a page the key has no business with.
-    if (detail::trimmingSlashes(detail::removingAll(trimmed, "https://")).find('/') != std::string_view::npos) {
+    const std::string bare = detail::removingAll(detail::removingAll(Text::asciiLowercased(trimmed), "https://"), "http://");
+    if (detail::trimmingSlashes(bare).find('/') != std::string_view::npos) {
         return AccountSettings::quoted(trimmed) + " is the address of a page, not a site." + example;
     }
     return AccountSettings::quoted(trimmed) + " is not a Datadog site." + example;

@@ -39,7 +39,7 @@ TEST(ShopifyShop, theFormsCheckAndTheFetchSayTheSameAboutATypedShop) {
         {"evil.example#.myshopify.com", "“evil.example#.myshopify.com”" + advice},
         // A long value is cut in the sentence, so the line beside the input never outgrows the form.
         {"a-very-long-shop-name-typed-by-someone-who-kept-going.example.com",
-         "“a-very-long-shop-name-typed-by-someone-who-kept…”" + advice},
+         "“a-very-long-shop-name-typed-by-someone-who-kept-…”" + advice},
         // A pasted token is only said to be one, never shown.
         {"shpat_0123456789abcdef0123", "That looks like an access token; the shop's address goes here."},
         // Blank is a missing shop, which the forms and the fetch say in their own words.

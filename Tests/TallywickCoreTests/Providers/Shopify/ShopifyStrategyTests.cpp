@@ -198,7 +198,7 @@ TEST_F(ShopifyFetch, shopTextsThatNameAnotherHostSendNothingAnywhere) {
         const char* named;
     };
     const Row rows[] = {
-        // Each sentence shows the shop as the user typed it: an address names the shop, it is no secret.
+        // Each sentence quotes the shop as the user typed it: an address names the shop, it is no secret.
         {"evil.example#.myshopify.com", "evil.example#.myshopify.com"},
         {"evil.example/.myshopify.com", "evil.example/.myshopify.com"},
         {"https://evil.example?.myshopify.com", "https://evil.example?.myshopify.com"},
@@ -218,7 +218,7 @@ TEST_F(ShopifyFetch, shopTextsThatNameAnotherHostSendNothingAnywhere) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.typed);
         context.overrides["shop"] = row.typed;
-        EXPECT_EQ(failure(), ProviderError::notAvailable(provider, std::string(row.named) +
+        EXPECT_EQ(failure(), ProviderError::notAvailable(provider, "“" + std::string(row.named) + "”" +
                                                                        " is not a myshopify.com address. Use the one "
                                                                        "under Settings, Domains in Shopify admin."));
     }
