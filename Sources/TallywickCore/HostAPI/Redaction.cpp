@@ -38,7 +38,8 @@ constexpr std::array<detail::RedactionRules::Source, 6> standardRuleSources{{
      R"re(|napi_[A-Za-z0-9]{16,}|nfp_[A-Za-z0-9]{16,}|bb_(?:live|test)_[A-Za-z0-9_\-]{8,})re"
      R"re(|apify_api_[A-Za-z0-9]{8,}|dop_v1_[A-Za-z0-9]{16,}|ph[xc]_[A-Za-z0-9]{16,})re"
      R"re(|pdl_(?:live|sdbx)_[A-Za-z0-9_]{8,}|polar_oat_[A-Za-z0-9_\-]{8,}|rnd_[A-Za-z0-9]{16,})re"
-     R"re(|SG\.[A-Za-z0-9_\-]{16,}\.[A-Za-z0-9_\-]{16,}|mlsn\.[A-Za-z0-9]{16,})\b)re",
+     R"re(|SG\.[A-Za-z0-9_\-]{16,}\.[A-Za-z0-9_\-]{16,}|mlsn\.[A-Za-z0-9]{16,}|f[om][12]_[A-Za-z0-9_\-]{16,})re"
+     R"re(|sa_api_key_[A-Za-z0-9]{8,}|api_[A-Za-z0-9]{16,}|tvly-[A-Za-z0-9]{16,})\b)re",
      "<redacted>"},
     // Credentials in query strings; the value ends at the next parameter, a blank, a quote or a bracket.
     {R"re((?i)([?&](?:access_token|accesstoken|api_key|apikey|auth_token|authtoken|token|key|secret)=)[^&\s"'<>]+)re",

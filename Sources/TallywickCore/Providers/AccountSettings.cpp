@@ -98,6 +98,11 @@ std::optional<std::string> AccountSettings::complaint(const SettingField& field,
     return std::nullopt;
 }
 
+ProviderError AccountSettings::unreadable(const std::string& provider, const SettingField& field,
+                                          const std::string& sentence) {
+    return ProviderError::missingSetting(provider, sentence + " Change " + field.title + " in Settings, Accounts, Edit.");
+}
+
 std::optional<std::string> AccountSettings::readable(const ProviderDescriptor& provider, std::string_view key,
                                                      const std::map<std::string, std::string>& overrides) {
     const auto found = overrides.find(std::string(key));
@@ -112,8 +117,7 @@ std::optional<std::string> AccountSettings::readable(const ProviderDescriptor& p
                                     [&](const SettingField& entry) { return entry.key == key; });
     if (field != provider.settings.end()) {
         if (std::optional<std::string> sentence = complaint(*field, trimmed, &provider)) {
-            throw ProviderError::missingSetting(provider.displayName,
-                                                *sentence + " Change " + field->title + " in Settings, Accounts, Edit.");
+            throw unreadable(provider.displayName, *field, *sentence);
         }
     }
     return trimmed;

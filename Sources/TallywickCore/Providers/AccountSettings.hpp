@@ -14,6 +14,7 @@
 
 namespace tw {
 
+class ProviderError;
 struct ProviderDescriptor;
 
 // The rules every account form applies to typed settings, so that the add sheet, the walkthrough
@@ -42,6 +43,8 @@ struct AccountSettings {
     // choose: the fetch stops with the forms' own sentence (missingSetting, so it waits for the user).
     static std::optional<std::string> readable(const ProviderDescriptor& provider, std::string_view key,
                                                const std::map<std::string, std::string>& overrides);
+    // The error a fetch stops with for such a value: the sentence, and where to change the setting.
+    static ProviderError unreadable(const std::string& provider, const SettingField& field, const std::string& sentence);
     // The rule of an id that becomes one segment of a request's address, as the address is built:
     // "." and ".." would name another folder of the service, and a character outside letters,
     // digits and "-._~" would need escaping, so both are refused.

@@ -197,11 +197,10 @@ WooCommerceStrategy::StoreAddress WooCommerceStrategy::storeAddress(const FetchC
     const auto found = context.overrides.find(std::string(WooCommerceDescriptor::storeOverrideKey));
     if (found != context.overrides.end() && !Text::trimmed(found->second).empty()) {
         // The forms' own rule: a typed address that cannot be read is said so, never sent.
+        const SettingField& field = WooCommerceDescriptor::descriptor().settings.front();
         if (std::optional<std::string> complaint =
-                AccountSettings::complaint(WooCommerceDescriptor::descriptor().settings.front(), found->second,
-                                           &WooCommerceDescriptor::descriptor())) {
-            throw ProviderError::missingSetting(provider, *complaint + " Change Store address in Settings, "
-                                                                       "Accounts, Edit.");
+                AccountSettings::complaint(field, found->second, &WooCommerceDescriptor::descriptor())) {
+            throw AccountSettings::unreadable(provider, field, *complaint);
         }
         std::variant<StoreAddress, std::string> read = readStore(found->second);
         if (StoreAddress* store = std::get_if<StoreAddress>(&read)) {

@@ -23,6 +23,7 @@ namespace tw {
 namespace {
 
 const std::string advice = " is not a myshopify.com address. Use the one under Settings, Domains in Shopify admin.";
+const std::string change = " Change Shop domain in Settings, Accounts, Edit.";
 
 TEST(ShopifyShop, theFormsCheckAndTheFetchSayTheSameAboutATypedShop) {
     struct Row {
@@ -59,7 +60,7 @@ TEST(ShopifyShop, theFormsCheckAndTheFetchSayTheSameAboutATypedShop) {
                                                      test::dateAt("2026-03-10T03:00:00Z"), "shpat_token", std::nullopt);
         context.overrides = {{"shop", row.typed}};
         EXPECT_EQ(test::providerErrorOf([&] { (void)ShopifyStrategy().fetch(context); }),
-                  ProviderError::notAvailable("Shopify", *row.complaint));
+                  ProviderError::missingSetting("Shopify", *row.complaint + change));
         EXPECT_EQ(http->requestCount(), 0u);
     }
 }
@@ -79,7 +80,7 @@ struct Probed {
 TEST(ShopifyShop, ShopIsShownAsTypedAndTheTokenStaysHidden) {
     Probed probed;
     // The add sheet's test sends the shop as the second typed value, beside the token.
-    EXPECT_EQ(probed.said("shpat_0123456789abcdef", "my-shop"), "Shopify: “my-shop”" + advice);
+    EXPECT_EQ(probed.said("shpat_0123456789abcdef", "my-shop"), "Shopify: “my-shop”" + advice + change);
     // A key is still a key: pasted as the shop, it is hidden in the very sentence about the shop.
     const std::string hidden = probed.said("shpat_0123456789abcdef", "shpat_0123456789abcdef");
     EXPECT_EQ(hidden.find("0123456789abcdef"), std::string::npos) << hidden;
