@@ -100,7 +100,8 @@ std::optional<std::string> AccountSettings::complaint(const SettingField& field,
 
 ProviderError AccountSettings::unreadable(const std::string& provider, const SettingField& field,
                                           const std::string& sentence) {
-    return ProviderError::missingSetting(provider, sentence + " Change " + field.title + " in Settings, Accounts, Edit.");
+    return ProviderError::missingSetting(provider,
+                                         sentence + " Change " + field.title + " in Settings, Accounts, Edit.");
 }
 
 std::optional<std::string> AccountSettings::readable(const ProviderDescriptor& provider, std::string_view key,
@@ -138,8 +139,7 @@ bool AccountSettings::areUsable(const std::vector<SettingField>& fields, const V
                                 const ProviderDescriptor* provider) {
     return std::all_of(fields.begin(), fields.end(), [&](const SettingField& field) {
         const auto found = values.find(field.key);
-        return isUsable(field, found == values.end() ? std::string_view() : std::string_view(found->second),
-                        provider);
+        return isUsable(field, found == values.end() ? std::string_view() : std::string_view(found->second), provider);
     });
 }
 

@@ -28,7 +28,8 @@ struct AccountSettings {
     // Whether a typed value may be saved: a required one is not blank, and a filled one has nothing
     // wrong with it by `complaint` (the provider's own rule included, given the provider). A blank
     // optional value always may (it is not stored).
-    static bool isUsable(const SettingField& field, std::string_view value, const ProviderDescriptor* provider = nullptr);
+    static bool isUsable(const SettingField& field, std::string_view value,
+                         const ProviderDescriptor* provider = nullptr);
     static bool areUsable(const std::vector<SettingField>& fields, const Values& values,
                           const ProviderDescriptor* provider = nullptr);
     // What is wrong with a value that is not blank, said beside its input: a key pasted where no key
@@ -44,7 +45,8 @@ struct AccountSettings {
     static std::optional<std::string> readable(const ProviderDescriptor& provider, std::string_view key,
                                                const std::map<std::string, std::string>& overrides);
     // The error a fetch stops with for such a value: the sentence, and where to change the setting.
-    static ProviderError unreadable(const std::string& provider, const SettingField& field, const std::string& sentence);
+    static ProviderError unreadable(const std::string& provider, const SettingField& field,
+                                    const std::string& sentence);
     // The rule of an id that becomes one segment of a request's address, as the address is built:
     // "." and ".." would name another folder of the service, and a character outside letters,
     // digits and "-._~" would need escaping, so both are refused.

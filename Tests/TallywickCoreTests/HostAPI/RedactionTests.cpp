@@ -75,11 +75,16 @@ TEST(Redaction, aValueLooksLikeAKeyByTheKeyShapesAlone) {
         bool key;
     };
     const Row rows[] = {
-        {" shpat_0123456789abcdef ", true},   {"sk_live_51HqLyjWDarjtT1zdp7dc", true},
-        {"ghp_16C7e42F292c6912E7710c838347Ae", true}, {"sk-ant-api03-AbC_d.e-f9", true},
-        {"acme.myshopify.com", false},        {"shop.example.com/a-folder", false},
-        {"us3.datadoghq.com", false},         {"3f2c-A_b.c~", false},
-        {"?token=abc", false},                {"", false},
+        {" shpat_0123456789abcdef ", true},
+        {"sk_live_51HqLyjWDarjtT1zdp7dc", true},
+        {"ghp_16C7e42F292c6912E7710c838347Ae", true},
+        {"sk-ant-api03-AbC_d.e-f9", true},
+        {"acme.myshopify.com", false},
+        {"shop.example.com/a-folder", false},
+        {"us3.datadoghq.com", false},
+        {"3f2c-A_b.c~", false},
+        {"?token=abc", false},
+        {"", false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.value);

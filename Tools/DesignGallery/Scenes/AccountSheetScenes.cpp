@@ -324,7 +324,8 @@ void typedValueSheets(SceneList& list) {
         [] {
             return addSheet(ProviderID::datadog, [](AddAccountSheet& sheet) {
                 sheet.credentialBlock()->input(false)->setText(QStringLiteral("4f1c9b2e7a0d4e6f8b3c5d7e9f1a2b3c"));
-                sheet.credentialBlock()->input(true)->setText(QStringLiteral("9e8d7c6b5a4f3e2d1c0b9a8f7e6d5c4b3a2f1e0d"));
+                sheet.credentialBlock()->input(true)->setText(
+                    QStringLiteral("9e8d7c6b5a4f3e2d1c0b9a8f7e6d5c4b3a2f1e0d"));
                 static_cast<QLineEdit*>(sheet.credentialBlock()->settingInput("site"))
                     ->setText(QStringLiteral("https://app.datadoghq.com/dashboard/abc-123/costs"));
                 sheet.revealFirstReason();

@@ -255,22 +255,22 @@ void AddAccountSheet::test() {
     testing_ = true;
     testResult_.reset();
     refresh();
-    model_.testConnection(
-        arguments->providerID, arguments->secret.value_or(""), arguments->secondarySecret.value_or(""),
-        arguments->settings,
-        [self = QPointer<AddAccountSheet>(this), generation = testGeneration_,
-         tested = form_.typed()](const AppModel::ConnectionTest& result) {
-            if (!self || generation != self->testGeneration_) {
-                return;
-            }
-            self->testing_ = false;
-            // An answer about values typed over meanwhile would speak of what the form no longer holds.
-            if (self->form_.typed() != tested) {
-                self->refresh();
-                return;
-            }
-            self->showTestResult(result);
-        });
+    model_.testConnection(arguments->providerID, arguments->secret.value_or(""),
+                          arguments->secondarySecret.value_or(""), arguments->settings,
+                          [self = QPointer<AddAccountSheet>(this), generation = testGeneration_,
+                           tested = form_.typed()](const AppModel::ConnectionTest& result) {
+                              if (!self || generation != self->testGeneration_) {
+                                  return;
+                              }
+                              self->testing_ = false;
+                              // An answer about values typed over meanwhile would speak of what the form no longer
+                              // holds.
+                              if (self->form_.typed() != tested) {
+                                  self->refresh();
+                                  return;
+                              }
+                              self->showTestResult(result);
+                          });
 }
 
 void AddAccountSheet::submit() {

@@ -124,9 +124,11 @@ void addKeys(std::vector<FormReason>& reasons, const ProviderDescriptor& descrip
         reasons.push_back(
             {Place::secondary, {}, keyNeeded(*kind.secondaryField(), true, hasSecret, descriptor.displayName), false});
     } else if (kind.secondaryIsPublic() && isKey(secondary, secrets)) {
-        reasons.push_back({Place::secondary, {},
-                           AccountSettings::keyMisplacedSentence(AddAccountForm::shownTitle(*kind.secondaryField(), true)),
-                           true});
+        reasons.push_back(
+            {Place::secondary,
+             {},
+             AccountSettings::keyMisplacedSentence(AddAccountForm::shownTitle(*kind.secondaryField(), true)),
+             true});
     }
 }
 
@@ -141,8 +143,9 @@ std::vector<FormReason> FormReasons::forAdd(std::string_view label, const Provid
     }
     if (descriptor) {
         addKeys(reasons, *descriptor, secret, secondary);
-        addSettings(reasons, AccountSettings::ownFields(*descriptor), settings, *descriptor, true,
-                    typedSecrets({secret, descriptor->credentialKind.secondaryIsPublic() ? std::string_view() : secondary}));
+        addSettings(
+            reasons, AccountSettings::ownFields(*descriptor), settings, *descriptor, true,
+            typedSecrets({secret, descriptor->credentialKind.secondaryIsPublic() ? std::string_view() : secondary}));
     }
     return reasons;
 }

@@ -1,6 +1,6 @@
 // The Browserbase descriptor, built once, and the addresses of its two requests.
-#include "Providers/AccountSettings.hpp"
 #include "Providers/Browserbase/BrowserbaseDescriptor.hpp"
+#include "Providers/AccountSettings.hpp"
 
 #include "Foundation/URLComponents.hpp"
 #include "Providers/Browserbase/BrowserbaseStrategy.hpp"

@@ -1,7 +1,7 @@
 // The Browserbase fetch: key check, the project (pinned or the only one listed), the usage read,
 // and the snapshot of browser minutes with proxy gigabytes beside them.
-#include "Providers/AccountSettings.hpp"
 #include "Providers/Browserbase/BrowserbaseStrategy.hpp"
+#include "Providers/AccountSettings.hpp"
 
 #include "Foundation/JSONValue.hpp"
 #include "Foundation/NumberText.hpp"

@@ -1,6 +1,6 @@
 // The Cloudflare Registrar descriptor, built once.
-#include "Providers/AccountSettings.hpp"
 #include "Providers/CloudflareRegistrar/CloudflareRegistrarDescriptor.hpp"
+#include "Providers/AccountSettings.hpp"
 
 #include "Providers/CloudflareRegistrar/CloudflareRegistrarStrategy.hpp"
 

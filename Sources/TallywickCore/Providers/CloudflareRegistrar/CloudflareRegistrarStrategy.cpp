@@ -1,6 +1,6 @@
 // The Cloudflare Registrar fetch: account choice, the response envelope, the registration pages.
-#include "Providers/AccountSettings.hpp"
 #include "Providers/CloudflareRegistrar/CloudflareRegistrarStrategy.hpp"
+#include "Providers/AccountSettings.hpp"
 
 #include "Foundation/Text.hpp"
 #include "Foundation/URLCharacters.hpp"

@@ -74,10 +74,11 @@ std::optional<std::string> DatadogStrategy::siteComplaint(std::string_view typed
     if (trimmed.empty() || siteOf(trimmed)) {
         return std::nullopt;
     }
-    const std::string example = " Type only the site, such as us3.datadoghq.com or " +
-                                std::string(DatadogDescriptor::euSite) + ".";
+    const std::string example =
+        " Type only the site, such as us3.datadoghq.com or " + std::string(DatadogDescriptor::euSite) + ".";
     // A page's address names its site before the first "/", but also a page the key has no business with.
-    const std::string bare = detail::removingAll(detail::removingAll(Text::asciiLowercased(trimmed), "https://"), "http://");
+    const std::string bare =
+        detail::removingAll(detail::removingAll(Text::asciiLowercased(trimmed), "https://"), "http://");
     if (detail::trimmingSlashes(bare).find('/') != std::string_view::npos) {
         return AccountSettings::quoted(trimmed) + " is the address of a page, not a site." + example;
     }

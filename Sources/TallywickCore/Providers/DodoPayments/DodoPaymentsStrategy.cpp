@@ -1,6 +1,6 @@
 // The Dodo Payments fetch: payment pages, the five extra lists, and the summary built from them.
-#include "Providers/AccountSettings.hpp"
 #include "Providers/DodoPayments/DodoPaymentsStrategy.hpp"
+#include "Providers/AccountSettings.hpp"
 
 #include "Foundation/Text.hpp"
 #include "Foundation/URLComponents.hpp"

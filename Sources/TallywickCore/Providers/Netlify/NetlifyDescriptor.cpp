@@ -1,6 +1,6 @@
 // The Netlify descriptor, built once, and the addresses of its two requests.
-#include "Providers/AccountSettings.hpp"
 #include "Providers/Netlify/NetlifyDescriptor.hpp"
+#include "Providers/AccountSettings.hpp"
 
 #include "Foundation/URLComponents.hpp"
 #include "Providers/Netlify/NetlifyStrategy.hpp"

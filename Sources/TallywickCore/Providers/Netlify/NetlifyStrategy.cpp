@@ -1,7 +1,7 @@
 // The Netlify fetch: key check, the account (pinned or the first listed), the build status, and
 // the snapshot of minutes used against minutes included.
-#include "Providers/AccountSettings.hpp"
 #include "Providers/Netlify/NetlifyStrategy.hpp"
+#include "Providers/AccountSettings.hpp"
 
 #include "Foundation/JSONValue.hpp"
 #include "Foundation/Text.hpp"

@@ -1,6 +1,6 @@
 // The Paddle fetch: cursor pages of completed transactions, the reported currency, daily earnings.
-#include "Providers/AccountSettings.hpp"
 #include "Providers/Paddle/PaddleStrategy.hpp"
+#include "Providers/AccountSettings.hpp"
 
 #include "Foundation/Text.hpp"
 #include "Foundation/URLComponents.hpp"

@@ -1,6 +1,6 @@
 // The RevenueCat descriptor, built once.
-#include "Providers/AccountSettings.hpp"
 #include "Providers/RevenueCat/RevenueCatDescriptor.hpp"
+#include "Providers/AccountSettings.hpp"
 
 #include "Providers/RevenueCat/RevenueCatStrategy.hpp"
 

@@ -1,6 +1,6 @@
 // The RevenueCat fetch: key, project, the window's and today's proceeds, the overview figures.
-#include "Providers/AccountSettings.hpp"
 #include "Providers/RevenueCat/RevenueCatStrategy.hpp"
+#include "Providers/AccountSettings.hpp"
 
 #include "Foundation/Text.hpp"
 #include "Foundation/URLComponents.hpp"

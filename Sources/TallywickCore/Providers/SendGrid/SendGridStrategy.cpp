@@ -1,6 +1,6 @@
 // The SendGrid fetch: one global-stats request per day of the spend window.
-#include "Providers/AccountSettings.hpp"
 #include "Providers/SendGrid/SendGridStrategy.hpp"
+#include "Providers/AccountSettings.hpp"
 
 #include "Foundation/JSONValue.hpp"
 #include "Foundation/Text.hpp"
@@ -48,10 +48,10 @@ std::optional<URL> statsURL(const std::string& host, std::vector<URLQueryItem> q
 } // namespace
 
 std::string SendGridStrategy::host(const FetchContext& context) {
-    const std::string region = Text::asciiLowercased(
-        AccountSettings::readable(SendGridDescriptor::descriptor(), SendGridDescriptor::regionOverrideKey,
-                                  context.overrides)
-            .value_or(""));
+    const std::string region =
+        Text::asciiLowercased(AccountSettings::readable(SendGridDescriptor::descriptor(),
+                                                        SendGridDescriptor::regionOverrideKey, context.overrides)
+                                  .value_or(""));
     return std::string(region == "eu" ? SendGridDescriptor::euHost : SendGridDescriptor::globalHost);
 }
 

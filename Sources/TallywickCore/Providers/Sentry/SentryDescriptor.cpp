@@ -1,6 +1,6 @@
 // The Sentry descriptor, built once, and the address of its organisation list.
-#include "Providers/AccountSettings.hpp"
 #include "Providers/Sentry/SentryDescriptor.hpp"
+#include "Providers/AccountSettings.hpp"
 
 #include "Providers/Sentry/SentryStrategy.hpp"
 

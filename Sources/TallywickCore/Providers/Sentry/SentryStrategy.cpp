@@ -1,7 +1,7 @@
 // The Sentry fetch: token check, the organisation (pinned or the first listed), the statistics
 // over the window, and the snapshot of accepted events with their daily series.
-#include "Providers/AccountSettings.hpp"
 #include "Providers/Sentry/SentryStrategy.hpp"
+#include "Providers/AccountSettings.hpp"
 
 #include "Foundation/JSONValue.hpp"
 #include "Foundation/NumberText.hpp"

@@ -70,7 +70,8 @@ const ProviderDescriptor& ShopifyDescriptor::descriptor() {
                             std::string(accessTokenPrefix) + "…",
                             "In your Shopify admin, not the partner or dev dashboard:\n1. Settings, Apps and sales "
                             "channels, Develop apps\n2. Create an app, then Configure Admin API scopes\n3. Tick "
-                            "read_reports, read_analytics and read_orders. read_analytics\n   is the one people miss, and without it "
+                            "read_reports, read_analytics and read_orders. read_analytics\n   is the one people miss, "
+                            "and without it "
                             "the sales query is refused\n4. Install app, then API credentials, Admin API access "
                             "token, Reveal\nThe token starts with " +
                                 std::string(accessTokenPrefix) +

@@ -169,9 +169,8 @@ std::optional<std::string> WooCommerceStrategy::storeComplaint(std::string_view 
 
 std::optional<std::string> WooCommerceStrategy::currencyComplaint(std::string_view typed) {
     const std::string code = Text::trimmed(typed);
-    const bool letters = std::all_of(code.begin(), code.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    });
+    const bool letters =
+        std::all_of(code.begin(), code.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
     if (code.empty() || (code.size() == 3 && letters)) {
         return std::nullopt;
     }

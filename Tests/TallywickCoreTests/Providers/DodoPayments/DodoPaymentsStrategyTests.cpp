@@ -311,8 +311,9 @@ TEST_F(DodoFetch, theModeOverrideChoosesTheHost) {
     // Another provider's word for test mode is not read as live: the fetch stops with the forms' reason.
     reset();
     context.overrides = {{"mode", "sandbox"}};
-    EXPECT_EQ(failure(), ProviderError::missingSetting("Dodo Payments", "“sandbox” is not one of the choices for "
-                                                                        "Mode. Change Mode in Settings, Accounts, Edit."));
+    EXPECT_EQ(failure(),
+              ProviderError::missingSetting("Dodo Payments", "“sandbox” is not one of the choices for "
+                                                             "Mode. Change Mode in Settings, Accounts, Edit."));
     EXPECT_EQ(http->requestCount(), 0u);
 }
 

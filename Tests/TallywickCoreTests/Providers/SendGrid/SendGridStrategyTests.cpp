@@ -79,12 +79,8 @@ TEST_F(SendGridFetch, theRegionPicksOneOfTheTwoHosts) {
         const char* host;
     };
     const Row rows[] = {
-        {std::nullopt, "api.sendgrid.com"},
-        {"eu", "api.eu.sendgrid.com"},
-        {" EU \n", "api.eu.sendgrid.com"},
-        {"Eu", "api.eu.sendgrid.com"},
-        {"", "api.sendgrid.com"},
-        {"Global", "api.sendgrid.com"},
+        {std::nullopt, "api.sendgrid.com"}, {"eu", "api.eu.sendgrid.com"}, {" EU \n", "api.eu.sendgrid.com"},
+        {"Eu", "api.eu.sendgrid.com"},      {"", "api.sendgrid.com"},      {"Global", "api.sendgrid.com"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.region.value_or("(none)"));

@@ -289,7 +289,8 @@ TEST_F(ShopifyFetch, anErrorAnswerSaysTheMessageOfItsJSONBody) {
     };
     const Row rows[] = {
         {R"({"errors":"Not Found"})", "Not Found"},
-        {R"({"errors":[{"message":"Access denied for shopifyqlQuery field."}]})", "Access denied for shopifyqlQuery field."},
+        {R"({"errors":[{"message":"Access denied for shopifyqlQuery field."}]})",
+         "Access denied for shopifyqlQuery field."},
         {R"({"errors":{"shop":["is unavailable"]}})", "shop is unavailable"},
         {R"({"code":404,"message":"No such API version"})", "No such API version"},
         {R"({"code":404})", R"({"code":404})"},

@@ -207,8 +207,8 @@ TEST_F(WooCommerceFetch, aPathThatClimbsIsRefusedBeforeAnyRequestWithItsReason) 
                                      "” in its folder, which would leave the store's own address. Type the address "
                                      "as the browser shows it, such as shop.example.com/shop.";
         EXPECT_EQ(WooCommerceStrategy::storeComplaint(row.typed), sentence);
-        EXPECT_EQ(failure(),
-                  ProviderError::missingSetting(provider, sentence + " Change Store address in Settings, Accounts, Edit."));
+        EXPECT_EQ(failure(), ProviderError::missingSetting(
+                                 provider, sentence + " Change Store address in Settings, Accounts, Edit."));
     }
     EXPECT_EQ(http->requestCount(), 0u);
 }

@@ -103,9 +103,8 @@ std::vector<std::string> textsOf(const std::vector<FormReason>& reasons) {
 
 // The paste is said to be a key beside the input it went into, and holds the button back.
 void expectSaidMisplaced(const std::vector<FormReason>& reasons, const PlainInput& input, FormReason::Place place) {
-    const FormReason* reason =
-        input.settingKey ? detail::FormReasons::at(reasons, place, *input.settingKey)
-                         : detail::FormReasons::at(reasons, FormReason::Place::secondary);
+    const FormReason* reason = input.settingKey ? detail::FormReasons::at(reasons, place, *input.settingKey)
+                                                : detail::FormReasons::at(reasons, FormReason::Place::secondary);
     ASSERT_NE(reason, nullptr);
     EXPECT_TRUE(reason->wrong);
     EXPECT_TRUE(reason->text.starts_with("That looks like an access token; ")) << reason->text;
@@ -117,8 +116,8 @@ TEST(FormSecrets, everyProvidersKeyPastedIntoEveryPlainInputIsInNoTextOfAnyForm)
         const std::optional<std::string> hostKey = AccountSettings::secondInputKey(descriptor);
         for (const PlainInput& input : plainInputs(descriptor)) {
             for (const Paste& paste : pastes(descriptor)) {
-                SCOPED_TRACE(std::string(rawValue(descriptor.id)) + " " +
-                             input.settingKey.value_or("second input") + " " + paste.key);
+                SCOPED_TRACE(std::string(rawValue(descriptor.id)) + " " + input.settingKey.value_or("second input") +
+                             " " + paste.key);
                 const std::string secret = paste.alsoInSecretInput ? paste.key : std::string();
                 // The add sheet: the host setting is typed into the second input, as on screen.
                 detail::AddAccountForm add = detail::AddAccountForm::start(descriptor.id, catalogue);
