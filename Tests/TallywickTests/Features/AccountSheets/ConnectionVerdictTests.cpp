@@ -21,13 +21,23 @@ namespace {
 
 using test::ModelBench;
 
-TEST(ConnectionVerdict, theAddSheetsVerdictClearsWhenTheTestedKeyIsReplacedOrEmptied) {
+// Sentry's add sheet, shown, over a service that answers every test with a failure: a failing
+// answer is a verdict as much as a reading is.
+struct Adding {
     ModelBench bench;
-    // A failing answer is a verdict as much as a reading is.
-    bench.http->always("https://sentry.io/api/0/organizations/", test::Reply::status(500));
-    AppModel& model = bench.make();
-    AddAccountSheet sheet(model, ProviderID::sentry);
-    sheet.show();
+    AppModel& model = [this]() -> AppModel& {
+        bench.http->always("https://sentry.io/api/0/organizations/", test::Reply::status(500));
+        return bench.make();
+    }();
+    AddAccountSheet sheet{model, ProviderID::sentry};
+
+    Adding() { sheet.show(); }
+};
+
+TEST(ConnectionVerdict, theAddSheetsVerdictClearsWhenTheTestedKeyIsReplacedOrEmptied) {
+    Adding adding;
+    AddAccountSheet& sheet = adding.sheet;
+    ModelBench& bench = adding.bench;
     QLineEdit* key = sheet.credentialBlock()->input(false);
     for (const QString& change : {QStringLiteral("a-wrong-key"), QString()}) {
         SCOPED_TRACE(change.toStdString());
@@ -46,12 +56,9 @@ TEST(ConnectionVerdict, theAddSheetsVerdictClearsWhenTheTestedKeyIsReplacedOrEmp
 }
 
 TEST(ConnectionVerdict, theAddSheetDropsAnAnswerAboutAKeyTypedOverWhileItRan) {
-    ModelBench bench;
-    // A failing answer is a verdict as much as a reading is.
-    bench.http->always("https://sentry.io/api/0/organizations/", test::Reply::status(500));
-    AppModel& model = bench.make();
-    AddAccountSheet sheet(model, ProviderID::sentry);
-    sheet.show();
+    Adding adding;
+    AddAccountSheet& sheet = adding.sheet;
+    ModelBench& bench = adding.bench;
     QLineEdit* key = sheet.credentialBlock()->input(false);
     key->setText(QStringLiteral("right-key-0000"));
     ASSERT_TRUE(sheet.testButton()->isEnabled());
