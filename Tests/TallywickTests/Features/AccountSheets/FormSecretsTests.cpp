@@ -3,6 +3,8 @@
 // provider's own key, and no reason, warning or endpoint line of the form may hold it. The form
 // says the key is misplaced and holds the button back instead.
 #include "Features/AccountSheets/AddAccountForm.hpp"
+#include "Features/AccountSheets/AddAccountSheet.hpp"
+#include "Features/AccountSheets/CredentialBlock.hpp"
 #include "Features/AccountSheets/ConnectionTestLines.hpp"
 #include "Features/AccountSheets/EditAccountForm.hpp"
 #include "Features/AccountSheets/FormReasons.hpp"
@@ -10,6 +12,9 @@
 #include "HostAPI/Redaction.hpp"
 #include "Providers/AccountSettings.hpp"
 #include "Providers/ProviderManifest.hpp"
+#include "TallywickTests/Model/ModelBench.hpp"
+
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +165,25 @@ TEST(FormSecrets, everyProvidersKeyPastedIntoEveryPlainInputIsInNoTextOfAnyForm)
                 }
             }
         }
+    }
+}
+
+// The inputs in the clear hide a key for as long as they hold one: the shop's address and a setting.
+TEST(FormSecrets, aPlainInputMasksAKeyWhileItHoldsOne) {
+    test::ModelBench bench;
+    AppModel& model = bench.make();
+    for (const auto& [provider, key] : {std::pair{ProviderID::shopify, std::string()},
+                                        std::pair{ProviderID::sentry, std::string("organization")}}) {
+        SCOPED_TRACE(std::string(rawValue(provider)));
+        AddAccountSheet sheet(model, provider);
+        sheet.show();
+        CredentialBlock& block = *sheet.credentialBlock();
+        auto* input = key.empty() ? block.input(true) : qobject_cast<QLineEdit*>(block.settingInput(key));
+        ASSERT_NE(input, nullptr);
+        input->setText(QStringLiteral("shpat_0123456789abcdef0123"));
+        EXPECT_EQ(input->echoMode(), QLineEdit::Password);
+        input->setText(QStringLiteral("acme.myshopify.com"));
+        EXPECT_EQ(input->echoMode(), QLineEdit::Normal);
     }
 }
 
