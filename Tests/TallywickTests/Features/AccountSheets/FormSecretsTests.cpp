@@ -4,8 +4,8 @@
 // says the key is misplaced and holds the button back instead.
 #include "Features/AccountSheets/AddAccountForm.hpp"
 #include "Features/AccountSheets/AddAccountSheet.hpp"
-#include "Features/AccountSheets/CredentialBlock.hpp"
 #include "Features/AccountSheets/ConnectionTestLines.hpp"
+#include "Features/AccountSheets/CredentialBlock.hpp"
 #include "Features/AccountSheets/EditAccountForm.hpp"
 #include "Features/AccountSheets/FormReasons.hpp"
 #include "Features/Onboarding/AddAccountInlineRules.hpp"
@@ -172,8 +172,8 @@ TEST(FormSecrets, everyProvidersKeyPastedIntoEveryPlainInputIsInNoTextOfAnyForm)
 TEST(FormSecrets, aPlainInputMasksAKeyWhileItHoldsOne) {
     test::ModelBench bench;
     AppModel& model = bench.make();
-    for (const auto& [provider, key] : {std::pair{ProviderID::shopify, std::string()},
-                                        std::pair{ProviderID::sentry, std::string("organization")}}) {
+    for (const auto& [provider, key] :
+         {std::pair{ProviderID::shopify, std::string()}, std::pair{ProviderID::sentry, std::string("organization")}}) {
         SCOPED_TRACE(std::string(rawValue(provider)));
         AddAccountSheet sheet(model, provider);
         sheet.show();
