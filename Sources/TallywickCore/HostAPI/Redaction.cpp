@@ -30,8 +30,17 @@ constexpr std::array<detail::RedactionRules::Source, 6> standardRuleSources{{
      "$1: <redacted>"},
     // Model-API keys by their published prefixes, then the generic secret-key form they extend.
     {R"re(\b(?:sk-ant-[A-Za-z0-9._\-]{6,}|sk-or-v1-[A-Za-z0-9._\-]{6,}|sk-[A-Za-z0-9_\-]{16,})\b)re", "<redacted>"},
-    // Other vendor tokens by their published prefixes.
-    {R"re(\b(?:r8_[A-Za-z0-9]{8,}|key-[A-Za-z0-9]{8,}|key_[A-Za-z0-9]{8,}|FPSX[A-Za-z0-9]{8,})\b)re", "<redacted>"},
+    // Other vendor tokens by their published prefixes: a prefix alone is a word like any other, so
+    // each needs a run of key characters after it.
+    {R"re(\b(?:r8_[A-Za-z0-9]{8,}|key-[A-Za-z0-9]{8,}|key_[A-Za-z0-9]{8,}|FPSX[A-Za-z0-9]{8,})re"
+     R"re(|shp(?:at|ss|ca|pa)_[A-Za-z0-9]{8,}|[sr]k_[A-Za-z0-9_]{16,}|c[ks]_[A-Za-z0-9]{16,})re"
+     R"re(|gh[pousr]_[A-Za-z0-9]{16,}|github_pat_[A-Za-z0-9_]{16,}|sntry[su]_[A-Za-z0-9_=+/\-]{16,})re"
+     R"re(|napi_[A-Za-z0-9]{16,}|nfp_[A-Za-z0-9]{16,}|bb_(?:live|test)_[A-Za-z0-9_\-]{8,})re"
+     R"re(|apify_api_[A-Za-z0-9]{8,}|dop_v1_[A-Za-z0-9]{16,}|ph[xc]_[A-Za-z0-9]{16,})re"
+     R"re(|pdl_(?:live|sdbx)_[A-Za-z0-9_]{8,}|polar_oat_[A-Za-z0-9_\-]{8,}|rnd_[A-Za-z0-9]{16,})re"
+     R"re(|SG\.[A-Za-z0-9_\-]{16,}\.[A-Za-z0-9_\-]{16,}|mlsn\.[A-Za-z0-9]{16,}|f[om][12]_[A-Za-z0-9_\-]{16,})re"
+     R"re(|sa_api_key_[A-Za-z0-9]{8,}|api_[A-Za-z0-9]{16,}|tvly-[A-Za-z0-9]{16,})\b)re",
+     "<redacted>"},
     // Credentials in query strings; the value ends at the next parameter, a blank, a quote or a bracket.
     {R"re((?i)([?&](?:access_token|accesstoken|api_key|apikey|auth_token|authtoken|token|key|secret)=)[^&\s"'<>]+)re",
      "$1<redacted>"},
@@ -119,6 +128,19 @@ std::string Redaction::scrub(std::string_view text) {
     } catch (...) {
         // Out of memory while scrubbing: withhold the text rather than pass it on unscrubbed.
         return std::string(redacted);
+    }
+}
+
+bool Redaction::looksLikeKey(std::string_view text) {
+    // Only the rules that know keys by their shape: a header or parameter name says where a key
+    // was sent, not that a typed value is one.
+    static const detail::RedactionRules shapes(detail::RedactionRules::standardSources().subspan(2, 2));
+    try {
+        const std::string trimmed = Text::trimmed(text);
+        return !trimmed.empty() && shapes.scrub(trimmed) != trimmed;
+    } catch (...) {
+        // Cannot tell: a value that may be a key is treated as one.
+        return true;
     }
 }
 

@@ -21,6 +21,11 @@ struct Redaction {
     // lost a rule would let that rule's secrets through. Thread-safe; never throws.
     static std::string scrub(std::string_view text);
 
+    // Whether a typed value has the shape of a key some service issues (its published prefix and a
+    // run of key characters after it), by the very rules that scrub such keys from every text. A
+    // form that sees one in an input meant for something else hides it and says so.
+    static bool looksLikeKey(std::string_view text);
+
     // "empty" for a text that is empty after trimming white space and line breaks; otherwise "len",
     // the number of user-perceived characters, "-", and the 64-bit FNV-1a hash of the trimmed UTF-8
     // modulo 0xffff in lower-case hex ("abc" gives "len3-e5c5").

@@ -2,8 +2,10 @@
 #include "Providers/AccountSettings.hpp"
 
 #include "Foundation/Text.hpp"
+#include "Foundation/URL.hpp"
+#include "HostAPI/Redaction.hpp"
 #include "Providers/ProviderDescriptor.hpp"
-#include "Providers/Shopify/ShopifyDescriptor.hpp"
+#include "Providers/ProviderError.hpp"
 #include "Providers/UsageFetcher.hpp"
 
 #include <algorithm>
@@ -11,19 +13,11 @@
 
 namespace tw {
 
-bool AccountSettings::isUsable(const SettingField& field, std::string_view value) {
-    const std::string trimmed = Text::trimmed(value);
-    if (trimmed.empty()) {
+bool AccountSettings::isUsable(const SettingField& field, std::string_view value, const ProviderDescriptor* provider) {
+    if (Text::trimmed(value).empty()) {
         return !field.required;
     }
-    if (field.namesHost) {
-        return UsageFetcher::hostComponent(trimmed).has_value();
-    }
-    if (!field.choices.empty()) {
-        return std::any_of(field.choices.begin(), field.choices.end(),
-                           [&](const SettingField::Choice& choice) { return choice.value == trimmed; });
-    }
-    return true;
+    return !complaint(field, value, provider);
 }
 
 std::string AccountSettings::shownTitle(const SettingField& field) {
@@ -38,37 +32,96 @@ std::string AccountSettings::quoted(std::string_view value) {
     return "“" + Text::prefixCharacters(trimmed, quotedLength) + "…”";
 }
 
-std::optional<std::string> AccountSettings::ownComplaint(ProviderID provider, const SettingField& field,
-                                                         std::string_view value) {
-    // The shop gets the token, so the forms hold it to the very rule the fetch holds it to.
-    if (provider == ProviderID::shopify && field.key == ShopifyDescriptor::shopOverrideKey) {
-        return ShopifyDescriptor::shopComplaint(value);
+std::string AccountSettings::subject(std::string_view title) {
+    const std::string trimmed = Text::trimmed(title);
+    for (const std::string_view ending : {" address", " domain"}) {
+        if (trimmed.size() > ending.size() && trimmed.ends_with(ending)) {
+            return "the " + Text::lowercased(trimmed.substr(0, trimmed.size() - ending.size())) + "'s address";
+        }
+    }
+    // Only the first letter: "ID" and the like keep their capitals.
+    std::string text = trimmed;
+    if (!text.empty() && text.front() >= 'A' && text.front() <= 'Z') {
+        text.front() = static_cast<char>(text.front() - 'A' + 'a');
+    }
+    return "the " + text;
+}
+
+std::string AccountSettings::keyMisplacedSentence(std::string_view title) {
+    return "That looks like an access token; " + subject(title) + " goes here.";
+}
+
+std::optional<std::string> AccountSettings::segmentComplaint(const SettingField& field, std::string_view value) {
+    const std::string trimmed = Text::trimmed(value);
+    if (trimmed == "." || trimmed == "..") {
+        return quoted(trimmed) + " cannot be read as " + subject(field.title) + ". Copy it as the dashboard shows it.";
+    }
+    // Sent as it is or not at all: an id that needed escaping would not be the id the service gave.
+    if (detail::percentEncodedUnreserved(trimmed) != trimmed) {
+        return quoted(trimmed) + " cannot be read as " + subject(field.title) +
+               ", which holds only letters, digits and - . _ ~. Copy it as the dashboard shows it.";
     }
     return std::nullopt;
 }
 
 std::optional<std::string> AccountSettings::complaint(const SettingField& field, std::string_view value,
-                                                      std::optional<ProviderID> provider) {
+                                                      const ProviderDescriptor* provider) {
     const std::string trimmed = Text::trimmed(value);
     if (trimmed.empty()) {
         return std::nullopt;
     }
-    if (provider) {
-        if (std::optional<std::string> own = ownComplaint(*provider, field, trimmed)) {
+    // First, and without quoting: whatever else is wrong with a key here, it must not be shown.
+    if (Redaction::looksLikeKey(trimmed)) {
+        return keyMisplacedSentence(field.title);
+    }
+    if (provider && provider->settingRule) {
+        if (std::optional<std::string> own = (*provider->settingRule)(field, trimmed)) {
             return own;
         }
     }
-    if (isUsable(field, trimmed)) {
-        return std::nullopt;
-    }
-    if (field.namesHost) {
+    if (field.namesHost && !UsageFetcher::hostComponent(trimmed)) {
         std::string sentence = quoted(trimmed) + " cannot be read as a host name.";
         if (!Text::trimmed(field.placeholder).empty()) {
             sentence += " Type the address as in " + Text::trimmed(field.placeholder) + ".";
         }
         return sentence;
     }
-    return quoted(trimmed) + " is not one of the choices for " + field.title + ".";
+    // In any letter case, as the fetch reads it; an entry's title names it as well ("Live" for the
+    // provider's default).
+    const std::string folded = Text::asciiLowercased(trimmed);
+    if (!field.choices.empty() &&
+        std::none_of(field.choices.begin(), field.choices.end(), [&](const SettingField::Choice& choice) {
+            return choice.value == folded || Text::asciiLowercased(choice.title) == folded;
+        })) {
+        return quoted(trimmed) + " is not one of the choices for " + field.title + ".";
+    }
+    return std::nullopt;
+}
+
+ProviderError AccountSettings::unreadable(const std::string& provider, const SettingField& field,
+                                          const std::string& sentence) {
+    return ProviderError::missingSetting(provider,
+                                         sentence + " Change " + field.title + " in Settings, Accounts, Edit.");
+}
+
+std::optional<std::string> AccountSettings::readable(const ProviderDescriptor& provider, std::string_view key,
+                                                     const std::map<std::string, std::string>& overrides) {
+    const auto found = overrides.find(std::string(key));
+    if (found == overrides.end()) {
+        return std::nullopt;
+    }
+    std::string trimmed = Text::trimmed(found->second);
+    if (trimmed.empty()) {
+        return std::nullopt;
+    }
+    const auto field = std::find_if(provider.settings.begin(), provider.settings.end(),
+                                    [&](const SettingField& entry) { return entry.key == key; });
+    if (field != provider.settings.end()) {
+        if (std::optional<std::string> sentence = complaint(*field, trimmed, &provider)) {
+            throw unreadable(provider.displayName, *field, *sentence);
+        }
+    }
+    return trimmed;
 }
 
 std::string AccountSettings::neededSentence(const SettingField& field, std::string_view providerName) {
@@ -82,10 +135,11 @@ std::string AccountSettings::neededSentence(const SettingField& field, std::stri
     return field.title + " is needed to read " + std::string(providerName) + ".";
 }
 
-bool AccountSettings::areUsable(const std::vector<SettingField>& fields, const Values& values) {
+bool AccountSettings::areUsable(const std::vector<SettingField>& fields, const Values& values,
+                                const ProviderDescriptor* provider) {
     return std::all_of(fields.begin(), fields.end(), [&](const SettingField& field) {
         const auto found = values.find(field.key);
-        return isUsable(field, found == values.end() ? std::string_view() : std::string_view(found->second));
+        return isUsable(field, found == values.end() ? std::string_view() : std::string_view(found->second), provider);
     });
 }
 

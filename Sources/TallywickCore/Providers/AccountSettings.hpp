@@ -14,6 +14,7 @@
 
 namespace tw {
 
+class ProviderError;
 struct ProviderDescriptor;
 
 // The rules every account form applies to typed settings, so that the add sheet, the walkthrough
@@ -24,20 +25,37 @@ struct AccountSettings {
 
     AccountSettings() = delete;
 
-    // Whether a typed value may be saved: a required one is not blank; a host gives a host; a value
-    // of a fixed set is one of its entries. A blank optional value always may (it is not stored).
-    static bool isUsable(const SettingField& field, std::string_view value);
-    static bool areUsable(const std::vector<SettingField>& fields, const Values& values);
-    // What is wrong with a value that is not blank, said beside its input: the provider's own rule
-    // for it (given the provider), a host setting that names no host, a value outside the fixed set.
-    // Nothing for a usable value or a blank one (a blank required one is `neededSentence`). The value
-    // is shown as typed, cut when long: settings are never secrets.
+    // Whether a typed value may be saved: a required one is not blank, and a filled one has nothing
+    // wrong with it by `complaint` (the provider's own rule included, given the provider). A blank
+    // optional value always may (it is not stored).
+    static bool isUsable(const SettingField& field, std::string_view value,
+                         const ProviderDescriptor* provider = nullptr);
+    static bool areUsable(const std::vector<SettingField>& fields, const Values& values,
+                          const ProviderDescriptor* provider = nullptr);
+    // What is wrong with a value that is not blank, said beside its input: a key pasted where no key
+    // goes (never quoted: a setting is stored and shown in the clear), the provider's own rule for it
+    // (given the provider), a host setting that names no host, a value outside the fixed set. Nothing
+    // for a usable value or a blank one (a blank required one is `neededSentence`). Any other value
+    // is quoted as typed, cut when long.
     static std::optional<std::string> complaint(const SettingField& field, std::string_view value,
-                                                std::optional<ProviderID> provider = std::nullopt);
-    // A provider's own rule for one of its settings, beyond the shape every setting of its kind has:
-    // Shopify's shop must be a myshopify.com host, the one place its token may go.
-    static std::optional<std::string> ownComplaint(ProviderID provider, const SettingField& field,
-                                                   std::string_view value);
+                                                const ProviderDescriptor* provider = nullptr);
+    // The value of one of the provider's settings as its fetch reads it: trimmed, or nothing when it
+    // is not set. A value the forms would refuse is never read as some default the user did not
+    // choose: the fetch stops with the forms' own sentence (missingSetting, so it waits for the user).
+    static std::optional<std::string> readable(const ProviderDescriptor& provider, std::string_view key,
+                                               const std::map<std::string, std::string>& overrides);
+    // The error a fetch stops with for such a value: the sentence, and where to change the setting.
+    static ProviderError unreadable(const std::string& provider, const SettingField& field,
+                                    const std::string& sentence);
+    // The rule of an id that becomes one segment of a request's address, as the address is built:
+    // "." and ".." would name another folder of the service, and a character outside letters,
+    // digits and "-._~" would need escaping, so both are refused.
+    static std::optional<std::string> segmentComplaint(const SettingField& field, std::string_view value);
+    // The sentence beside an input in the clear that received a key: what goes there instead, in
+    // the words of the input's own title ("the shop's address" for "Shop domain").
+    static std::string keyMisplacedSentence(std::string_view title);
+    // A title as the thing it names inside a sentence: "the shop's address", "the project ID".
+    static std::string subject(std::string_view title);
     // The sentence for a required setting left empty: "<title> is needed to read" what it names (the
     // store of "Store address", the shop of "Shop domain"), else the provider.
     static std::string neededSentence(const SettingField& field, std::string_view providerName);

@@ -27,6 +27,9 @@ struct ProviderDescriptor {
     // Given the primary credential being typed, a warning when it looks like the wrong kind of
     // credential. Must be safe to call from any thread and must not block.
     using CredentialComplaint = std::function<std::optional<std::string>(std::string_view)>;
+    // Given one of `settings` and a value typed for it (not blank), what is wrong with it by the very
+    // rule the provider's fetch reads it by; nothing for a value the fetch reads. Same thread rules.
+    using SettingRule = std::function<std::optional<std::string>(const SettingField&, std::string_view)>;
 
     ProviderID id{};
     std::string displayName;
@@ -60,6 +63,13 @@ struct ProviderDescriptor {
     std::vector<std::shared_ptr<const UsageFetchStrategy>> strategies;
     // Every key of the account's overrides the strategies read, so the account forms can offer it.
     std::vector<SettingField> settings;
+    // The provider's own rule for its typed settings, beyond the shape every setting has.
+    std::optional<SettingRule> settingRule;
+    // For a provider on the user's own server: the address a documented request (its URL) goes to for
+    // the typed value of hostFromOverrideKey, port and folders as the fetch puts them in; nothing
+    // while that value cannot be read. Without it only the host is put in.
+    using EndpointAddress = std::function<std::optional<std::string>(std::string_view, std::string_view)>;
+    std::optional<EndpointAddress> endpointAddress;
 };
 
 } // namespace tw

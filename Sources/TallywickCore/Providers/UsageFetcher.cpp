@@ -2,8 +2,11 @@
 // and many accounts at a bounded parallelism.
 #include "Providers/UsageFetcher.hpp"
 
+#include "Foundation/HostName.hpp"
+
 #include "Concurrency/Task.hpp"
 #include "Concurrency/TaskGroup.hpp"
+#include "Foundation/HostName.hpp"
 #include "Foundation/Text.hpp"
 #include "Foundation/URL.hpp"
 #include "Foundation/URLComponents.hpp"
@@ -88,6 +91,9 @@ std::optional<std::string> UsageFetcher::hostComponent(std::string_view text) {
     if (address.find("://") == std::string::npos) {
         address = "https://" + address;
     }
+    // A name typed in its own letters is the same host as its "xn--" form, which is what is checked
+    // and admitted.
+    address = detail::withASCIIHost(address);
     const std::optional<URLComponents> components = URLComponents::make(address);
     if (!components || !components->host) {
         return std::nullopt;

@@ -69,7 +69,8 @@ struct UsageFetcher {
                                        const std::optional<DateInterval>& windowInterval) const;
 
     // The host of an address the user typed: trimmed, lower-cased, "https://" put in front when it
-    // has no "://", parsed; only a host holding a "." that is a valid DNS name counts.
+    // has no "://", an internationalised name in its "xn--" form, parsed; only a host holding a "."
+    // that is a valid DNS name counts.
     static std::optional<std::string> hostComponent(std::string_view text);
 
     // The descriptor's hosts, with the host of the account's override named by hostFromOverrideKey

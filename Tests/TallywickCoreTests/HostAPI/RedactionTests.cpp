@@ -39,6 +39,13 @@ TEST(Redaction, scrubAppliesEachRule) {
         {"key too short", "key-abc1234", "key-abc1234"},
         {"freepik key", "FPSXabcd1234", "<redacted>"},
         {"replicate prefix in capitals", "R8_abcdEFGH1234", "R8_abcdEFGH1234"},
+        {"shop token", "shop shpat_0123456789abcdef is", "shop <redacted> is"},
+        {"payment secret key", "sk_live_51HqLyjWDarjtT1zdp7dc", "<redacted>"},
+        {"restricted key", "rk_test_51HqLyjWDarjtT1zdp7dc", "<redacted>"},
+        {"code-host token", "token ghp_16C7e42F292c6912E7710c838347Ae178B4a", "token <redacted>"},
+        {"store key", "ck_4f1e0c3a9b7d5e2f8a6c4b1d3e5f7a9c0b2d4e6f", "<redacted>"},
+        {"prefix alone is a word", "the sk_ and ghp_ prefixes", "the sk_ and ghp_ prefixes"},
+        {"prefix with a short tail", "sk_live_short", "sk_live_short"},
         // Query strings: name kept, value ends at "&", the next parameters survive.
         {"query key", "GET /v1/usage?API_KEY=s3cr3t&day=2", "GET /v1/usage?API_KEY=<redacted>&day=2"},
         {"query token after &", "/p?a=1&access_token=xyz \"next\"", "/p?a=1&access_token=<redacted> \"next\""},
@@ -57,6 +64,31 @@ TEST(Redaction, scrubAppliesEachRule) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Redaction::scrub(c.input), c.expected);
+    }
+}
+
+// A typed value is taken for a key by the same shapes that scrub keys, and only by them: a header or
+// parameter name around a value says where a key was sent, not that the value is one.
+TEST(Redaction, aValueLooksLikeAKeyByTheKeyShapesAlone) {
+    struct Row {
+        const char* value;
+        bool key;
+    };
+    const Row rows[] = {
+        {" shpat_0123456789abcdef ", true},
+        {"sk_live_51HqLyjWDarjtT1zdp7dc", true},
+        {"ghp_16C7e42F292c6912E7710c838347Ae", true},
+        {"sk-ant-api03-AbC_d.e-f9", true},
+        {"acme.myshopify.com", false},
+        {"shop.example.com/a-folder", false},
+        {"us3.datadoghq.com", false},
+        {"3f2c-A_b.c~", false},
+        {"?token=abc", false},
+        {"", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.value);
+        EXPECT_EQ(Redaction::looksLikeKey(row.value), row.key);
     }
 }
 

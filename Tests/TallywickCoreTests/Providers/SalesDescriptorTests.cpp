@@ -182,8 +182,8 @@ TEST_F(SalesThroughTheFetcher, wooCommerceOnTheStoreHostItNames) {
     EXPECT_EQ(sent.allowedHosts, std::vector<std::string>{"shop.example.com"});
     EXPECT_EQ(sent.header("Authorization"), "Basic Y2tfMTpjc18y");
 
-    // A missing second half gets its own hint, a store text without a host the address hint; neither
-    // sends anything.
+    // A missing second half gets its own hint, a store text without a host says what cannot be read;
+    // neither sends anything.
     keychain->store(config.secondaryKeychainReference(), " ");
     EXPECT_EQ(errorOf(fetch(config)),
               ProviderError::missingCredentials("WooCommerce", "Paste the consumer secret as well. Both halves are "
@@ -192,8 +192,9 @@ TEST_F(SalesThroughTheFetcher, wooCommerceOnTheStoreHostItNames) {
     const AccountConfig hostless = account(ProviderID::woocommerce, {{"store", "my shop"}});
     keychain->store(hostless.keychainReference(), "ck_1");
     EXPECT_EQ(errorOf(fetch(hostless)),
-              ProviderError::missingSetting("WooCommerce", "the store's address is not set. Add it as Store address in "
-                                                           "Settings, Accounts, Edit, for example shop.example.com."));
+              ProviderError::missingSetting("WooCommerce", "“my shop” cannot be read as a host name. Type the address "
+                                                           "as in shop.example.com. Change Store address in Settings, "
+                                                           "Accounts, Edit."));
     keychain->store(config.keychainReference(), "\n");
     EXPECT_TRUE(errorOf(fetch(config)).isMissingCredentials());
     EXPECT_EQ(http->requestCount(), 1u);
@@ -234,7 +235,7 @@ TEST_F(SalesThroughTheFetcher, shopifyOnlyOnTheShopHost) {
     keychain->store(evil.keychainReference(), "shpat_stored");
     EXPECT_EQ(UsageFetcher::allowedHosts(*ProviderManifest::descriptor(ProviderID::shopify), evil),
               (std::vector<std::string>{"myshopify.com", "evil.example"}));
-    EXPECT_TRUE(errorOf(fetch(evil)).isNotAvailable());
+    EXPECT_TRUE(errorOf(fetch(evil)).isMissingSetting());
     EXPECT_EQ(http->requestCount(), 4u);
 }
 

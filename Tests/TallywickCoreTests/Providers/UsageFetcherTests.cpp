@@ -406,7 +406,10 @@ TEST(UsageFetcher, ownHostJoinsTheAllowListOnlyWhenItIsAValidHostName) {
         {"shop_1.example.com", std::nullopt},
         {"shop..example.com", std::nullopt},
         {"shop.example.com.", std::nullopt},
-        {"münchen.example", std::nullopt},
+        // An internationalised name is the same host as its ASCII form.
+        {"münchen.example", "xn--mnchen-3ya.example"},
+        {"https://BÜCHER.example:8443/shop", "xn--bcher-kva.example"},
+        {"bad\xC3.example", std::nullopt},
         {"evil.com#.example.com", "evil.com"},
         {"[::1]", std::nullopt},
     };

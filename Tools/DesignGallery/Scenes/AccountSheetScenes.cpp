@@ -325,6 +325,56 @@ void shapeSheets(SceneList& list) {
         460);
 }
 
+// What is typed, read by each provider's own rule: a key pasted into a plain input is masked and only
+// said to be a key; a store's folder that climbs and a site that is no site are refused beside their
+// input; a store's endpoint line names its port and folder.
+void typedValueSheets(SceneList& list) {
+    list.add(
+        "AddAccountSheet", "shopTokenPasted",
+        [] {
+            return addSheet(ProviderID::shopify, [](AddAccountSheet& sheet) {
+                sheet.credentialBlock()->input(false)->setText(QStringLiteral("shpat_0f3e9a2b7c1d"));
+                sheet.credentialBlock()->input(true)->setText(QStringLiteral("shpat_0f3e9a2b7c1d4e5f6a7b"));
+            });
+        },
+        440);
+    list.add(
+        "AddAccountSheet", "storeFolderClimbs",
+        [] {
+            return addSheet(ProviderID::woocommerce, [](AddAccountSheet& sheet) {
+                typeStore(*sheet.credentialBlock(), "shop.acme-retail.com/shop/../admin");
+                sheet.revealFirstReason();
+            });
+        },
+        440);
+    list.add(
+        "AddAccountSheet", "datadogSiteUnreadable",
+        [] {
+            return addSheet(ProviderID::datadog, [](AddAccountSheet& sheet) {
+                sheet.credentialBlock()->input(false)->setText(QStringLiteral("4f1c9b2e7a0d4e6f8b3c5d7e9f1a2b3c"));
+                sheet.credentialBlock()->input(true)->setText(
+                    QStringLiteral("9e8d7c6b5a4f3e2d1c0b9a8f7e6d5c4b3a2f1e0d"));
+                static_cast<QLineEdit*>(sheet.credentialBlock()->settingInput("site"))
+                    ->setText(QStringLiteral("https://app.datadoghq.com/dashboard/abc-123/costs"));
+                sheet.revealFirstReason();
+            });
+        },
+        440);
+    list.add(
+        "EditAccountSheet", "storeEndpointWithPortAndFolder",
+        [] {
+            return editSheet(storeState(), [](EditAccountSheet& sheet, AppModel&) {
+                static_cast<QLineEdit*>(sheet.settingInput("store"))
+                    ->setText(QStringLiteral("shop.acme-retail.com:8443/a-folder/shop"));
+                FetchOutcome failed;
+                failed.error = std::make_shared<const ProviderError>(ProviderError::invalidCredentials("WooCommerce"));
+                failed.attempts = {{"woocommerce.sales-report", false, std::nullopt}};
+                sheet.showOutcome(failed);
+            });
+        },
+        460);
+}
+
 void backupSheets(SceneList& list) {
     list.add(
         "BackupSheet", "export",
@@ -352,6 +402,7 @@ void addAccountSheetScenes(SceneList& list) {
     editSheets(list);
     storeEditSheets(list);
     shapeSheets(list);
+    typedValueSheets(list);
     backupSheets(list);
 }
 

@@ -84,6 +84,10 @@ struct AddAccountForm {
     // and nothing typed masked reappears in a plain input.
     void changeProvider(ProviderID id, const Catalogue& catalogue);
 
+    // What a connection test runs with. A verdict speaks only of the values it was given, so it stands
+    // only while this is the same as when the test started.
+    TypedValues typed() const { return {secret, secondarySecret, settings}; }
+
     // The keys are enough for the provider's kind and every setting is usable (a required one set).
     bool canSubmit(const Catalogue& catalogue) const;
     // Why Add and Test connection are held back, each beside its input; empty when they may run.

@@ -188,6 +188,10 @@ void AddAccountSheet::selectProvider(ProviderID id) {
 
 void AddAccountSheet::refresh() {
     const ProviderDescriptor* found = descriptor();
+    // A verdict is about the values it tested: once one of them changes, it no longer speaks of the form.
+    if (testResult_ && form_.typed() != tested_) {
+        testResult_.reset();
+    }
     const bool idle = !busy_ && !testing_;
     testButton_->setText(testing_ ? QStringLiteral("Testing…") : QStringLiteral("Test connection"));
     testButton_->setEnabled(idle && form_.canTest(catalogue_));
@@ -234,6 +238,7 @@ void AddAccountSheet::refresh() {
 
 void AddAccountSheet::showTestResult(const AppModel::ConnectionTest& result) {
     testResult_ = result;
+    tested_ = form_.typed();
     refresh();
     // The answer is at the end of the scrolling body: it is brought into view once it is laid out.
     detail::revealWidget(frame_.scroll, result_);
@@ -247,16 +252,22 @@ void AddAccountSheet::test() {
     testing_ = true;
     testResult_.reset();
     refresh();
-    model_.testConnection(
-        arguments->providerID, arguments->secret.value_or(""), arguments->secondarySecret.value_or(""),
-        arguments->settings,
-        [self = QPointer<AddAccountSheet>(this), generation = testGeneration_](const AppModel::ConnectionTest& result) {
-            if (!self || generation != self->testGeneration_) {
-                return;
-            }
-            self->testing_ = false;
-            self->showTestResult(result);
-        });
+    model_.testConnection(arguments->providerID, arguments->secret.value_or(""),
+                          arguments->secondarySecret.value_or(""), arguments->settings,
+                          [self = QPointer<AddAccountSheet>(this), generation = testGeneration_,
+                           tested = form_.typed()](const AppModel::ConnectionTest& result) {
+                              if (!self || generation != self->testGeneration_) {
+                                  return;
+                              }
+                              self->testing_ = false;
+                              // An answer about values typed over meanwhile would speak of what the form no longer
+                              // holds.
+                              if (self->form_.typed() != tested) {
+                                  self->refresh();
+                                  return;
+                              }
+                              self->showTestResult(result);
+                          });
 }
 
 void AddAccountSheet::submit() {

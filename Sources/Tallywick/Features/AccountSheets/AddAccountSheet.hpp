@@ -79,6 +79,8 @@ private:
     bool busy_ = false;
     bool testing_ = false;
     std::optional<AppModel::ConnectionTest> testResult_;
+    // What the shown verdict was about.
+    detail::TypedValues tested_;
     // Counts provider changes, so a test's answer for an earlier provider is dropped.
     int testGeneration_ = 0;
     // The model's sentence was left by this sheet's own failed add.

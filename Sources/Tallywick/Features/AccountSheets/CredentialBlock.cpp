@@ -60,6 +60,7 @@ QWidget* CredentialBlock::fieldWidget(const detail::AddAccountForm::Field& field
         column->addWidget(secret);
     } else {
         input = detail::plainInput(qtText(field.field.placeholder));
+        SettingsBlock::masksKeys(input);
         column->addWidget(input);
     }
     const bool secondary = field.binding == detail::AddAccountForm::Field::Binding::secondarySecret;

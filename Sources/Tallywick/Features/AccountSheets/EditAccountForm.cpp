@@ -17,6 +17,10 @@ bool containsIgnoringCase(const std::vector<std::string>& list, std::string_view
 
 } // namespace
 
+std::string_view EditAccountForm::secretSecond(const ProviderDescriptor* descriptor) const {
+    return secondField(descriptor) == SecondField::secret ? std::string_view(secondarySecret) : std::string_view();
+}
+
 EditAccountForm EditAccountForm::load(const AccountConfig& account, const ProviderDescriptor* descriptor) {
     EditAccountForm form;
     form.label = account.label;
@@ -77,11 +81,11 @@ bool EditAccountForm::canSave(bool busy, const ProviderDescriptor* descriptor) c
 }
 
 std::vector<FormReason> EditAccountForm::saveReasons(const ProviderDescriptor* descriptor) const {
-    return FormReasons::forSave(label, descriptor, settings);
+    return FormReasons::forSave(label, descriptor, settings, secret, secretSecond(descriptor));
 }
 
 std::vector<FormReason> EditAccountForm::testReasons(const ProviderDescriptor* descriptor) const {
-    return FormReasons::forTest(descriptor, settings);
+    return FormReasons::forTest(descriptor, settings, secret, secretSecond(descriptor));
 }
 
 bool EditAccountForm::canTest(bool busy, bool testing, const ProviderDescriptor* descriptor) const {

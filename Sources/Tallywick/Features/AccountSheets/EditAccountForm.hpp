@@ -5,6 +5,7 @@
 
 #include "Config/AccountConfig.hpp"
 #include "Config/AppConfig.hpp"
+#include "Features/AccountSheets/AddAccountForm.hpp"
 #include "Features/AccountSheets/FormReasons.hpp"
 #include "Providers/ProviderDescriptor.hpp"
 #include "Support/Model/AccountState.hpp"
@@ -54,9 +55,13 @@ struct EditAccountForm {
     // Every configured tag the list does not carry in any letter case, in the configuration's order.
     std::vector<std::string> suggestedTags(const AppConfig& config) const;
 
+    // What a connection test runs with (blank keys are the stored ones). A verdict speaks only of
+    // the values it was given, so it stands only while this is the same as when the test started.
+    TypedValues typed() const { return {secret, secondarySecret, settings}; }
+
     bool canSave(bool busy) const;
-    // As well, every setting that is filled in is usable (a host names a host). A required setting
-    // left empty does not hold the save back: the card says what is missing.
+    // As well, every required setting is filled in and every one filled in is usable (a host names
+    // a host).
     bool canSave(bool busy, const ProviderDescriptor* descriptor) const;
     // Why "Save" is held back (a blank label, a filled setting that will not read), each beside its
     // input; the busy state is the button's own.
@@ -72,6 +77,9 @@ struct EditAccountForm {
     // A key field that is blank (or only spaces and tabs) keeps the stored key; a filled one is
     // stored exactly as typed.
     std::vector<KeyWrite> keyWrites(const AccountConfig& stored, const ProviderDescriptor* descriptor) const;
+
+    // The second value as typed when it is a masked key; nothing for a value shown in the clear.
+    std::string_view secretSecond(const ProviderDescriptor* descriptor) const;
 
     static bool showsCredentialBlock(const ProviderDescriptor* descriptor);
     static SecondField secondField(const ProviderDescriptor* descriptor);

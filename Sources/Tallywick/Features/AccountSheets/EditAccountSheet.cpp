@@ -215,6 +215,7 @@ void EditAccountSheet::buildCredentials(QVBoxLayout* body) {
             content = secondSecretField_;
         } else {
             secondInput_ = detail::plainInput(qtText(field.placeholder));
+            SettingsBlock::masksKeys(secondInput_);
             content = secondInput_;
         }
         // The second value of such a pair is the account's own address, one of its settings.
@@ -319,6 +320,10 @@ QLineEdit* EditAccountSheet::secretInput() const {
 }
 
 void EditAccountSheet::refresh() {
+    // A verdict is about the values it tested: once one of them changes, it no longer speaks of the form.
+    if (outcome_ && form_.typed() != tested_) {
+        outcome_.reset();
+    }
     saveButton_->setEnabled(form_.canSave(busy_, descriptor_));
     testButton_->setEnabled(form_.canTest(busy_, testing_, descriptor_));
     testButton_->setText(testing_ ? QStringLiteral("Testing…") : QStringLiteral("Test connection"));
@@ -383,6 +388,7 @@ void EditAccountSheet::refreshTestSection() {
 
 void EditAccountSheet::showOutcome(std::optional<FetchOutcome> outcome) {
     outcome_ = std::move(outcome);
+    tested_ = form_.typed();
     testing_ = false;
     refresh();
     revealTestSection();
@@ -460,9 +466,13 @@ void EditAccountSheet::test() {
     model_.runInBackground([plan = *plan, result, id = state_.account.id,
                             now = Clock::now()](UsageCoordinator& coordinator,
                                                 const KeychainAPI&) { *result = plan.run(coordinator, id, now); },
-                           [self = QPointer<EditAccountSheet>(this), result] {
-                               // A test still running when the sheet closed ends without a trace.
-                               if (self) {
+                           [self = QPointer<EditAccountSheet>(this), result, tested = form_.typed()] {
+                               // A test still running when the sheet closed ends without a trace; one
+                               // about values typed over meanwhile speaks of what the form no longer holds.
+                               if (self && self->form_.typed() != tested) {
+                                   self->testing_ = false;
+                                   self->refresh();
+                               } else if (self) {
                                    self->showOutcome(std::move(*result));
                                }
                            });

@@ -105,6 +105,8 @@ private:
     bool busy_ = false;
     bool testing_ = false;
     std::optional<FetchOutcome> outcome_;
+    // What the shown verdict was about.
+    detail::TypedValues tested_;
 
     detail::SheetFrame frame_;
     QLineEdit* labelInput_ = nullptr;

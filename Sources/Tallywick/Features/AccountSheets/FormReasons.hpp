@@ -30,20 +30,25 @@ struct FormReason {
 struct FormReasons {
     using Values = std::map<std::string, std::string>;
 
+    // No reason ever quotes a key: a value typed in the clear that has a key's shape, or that is one
+    // of the keys typed in the same form, is only said to be a key (and holds the form back).
+    //
     // The add sheet and the walkthrough: a blank label; the keys the provider's kind needs; a second
-    // input that is the account's own address, checked as the setting it becomes; and the provider's
-    // own settings, a required one left empty or a filled one that will not read. Empty when Add and
-    // Test connection may run.
+    // input that is the account's own address, checked as the setting it becomes, or an identifier
+    // in the clear that received a key; and the provider's own settings, a required one left empty
+    // or a filled one that will not read. Empty when Add and Test connection may run.
     static std::vector<FormReason> forAdd(std::string_view label, const ProviderDescriptor* descriptor,
                                           std::string_view secret, std::string_view secondary, const Values& settings);
-    // The edit sheet's Save: a blank label and each filled setting that will not read. A blank key
-    // keeps the stored one, and a required setting left empty does not hold a save back (the account
-    // card says what is missing).
+    // The edit sheet's Save: a blank label, each required setting left empty (the account cannot be
+    // read without it) and each filled setting that will not read. A blank key keeps the stored
+    // one; `secret` and `secondary` are the keys typed as replacements.
     static std::vector<FormReason> forSave(std::string_view label, const ProviderDescriptor* descriptor,
-                                           const Values& settings);
-    // The edit sheet's Test connection, which runs with the typed settings: a required one left empty
-    // and a filled one that will not read.
-    static std::vector<FormReason> forTest(const ProviderDescriptor* descriptor, const Values& settings);
+                                           const Values& settings, std::string_view secret = {},
+                                           std::string_view secondary = {});
+    // The edit sheet's Test connection, which runs with the typed settings: a required one left
+    // empty and a filled one that will not read.
+    static std::vector<FormReason> forTest(const ProviderDescriptor* descriptor, const Values& settings,
+                                           std::string_view secret = {}, std::string_view secondary = {});
 
     // The first reason about one input, for the line beside it.
     static const FormReason* at(const std::vector<FormReason>& reasons, FormReason::Place place,

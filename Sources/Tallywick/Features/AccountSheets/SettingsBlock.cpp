@@ -4,6 +4,7 @@
 #include "DesignSystem/LabelledField.hpp"
 #include "DesignSystem/Tokens.hpp"
 #include "Features/AccountSheets/SheetParts.hpp"
+#include "HostAPI/Redaction.hpp"
 #include "Providers/AccountSettings.hpp"
 
 #include <QComboBox>
@@ -82,6 +83,7 @@ QWidget* SettingsBlock::inputFor(const SettingField& field) {
     }
     QLineEdit* line = detail::plainInput(qtText(field.placeholder));
     line->setAccessibleName(qtText(field.title));
+    masksKeys(line);
     connect(line, &QLineEdit::textChanged, this, [this, key](const QString& text) { Q_EMIT settingEdited(key, text); });
     return line;
 }
@@ -97,6 +99,15 @@ void SettingsBlock::setValues(const std::map<std::string, std::string>& values) 
             line->setText(qtText(value));
         }
     }
+}
+
+void SettingsBlock::masksKeys(QLineEdit* input) {
+    const auto follow = [input](const QString& text) {
+        const bool key = Redaction::looksLikeKey(text.toStdString());
+        input->setEchoMode(key ? QLineEdit::Password : QLineEdit::Normal);
+    };
+    QObject::connect(input, &QLineEdit::textChanged, input, follow);
+    follow(input->text());
 }
 
 QWidget* SettingsBlock::input(const std::string& key) const {

@@ -1,6 +1,7 @@
 // The account settings a provider declares, as every account form shows them: the required ones as
 // labelled inputs beside the keys, the others under a disclosure titled "Advanced". A setting with
-// fixed choices is a pop-up, any other a plain input (settings are never secrets). The values
+// fixed choices is a pop-up, any other a plain input (settings are never secrets, so a key pasted
+// into one is masked and said to be misplaced). The values
 // belong to the caller, who hears of every change.
 #pragma once
 
@@ -15,6 +16,7 @@
 #include "Providers/SettingField.hpp"
 #endif
 
+class QLineEdit;
 class QToolButton;
 
 namespace tw {
@@ -47,6 +49,11 @@ public:
     // The "Advanced" disclosure; null for the required part.
     QToolButton* disclosure() const { return disclosure_; }
     void setExpanded(bool expanded);
+
+    // An input in the clear that holds a key (pasted where the shop's address or an ID goes) shows it
+    // masked for as long as it holds one; every input of a setting does so, and so should any other
+    // plain input beside keys.
+    static void masksKeys(QLineEdit* input);
 
     static constexpr std::string_view advancedTitle = "Advanced";
 

@@ -1,5 +1,6 @@
 // The Browserbase descriptor, built once, and the addresses of its two requests.
 #include "Providers/Browserbase/BrowserbaseDescriptor.hpp"
+#include "Providers/AccountSettings.hpp"
 
 #include "Foundation/URLComponents.hpp"
 #include "Providers/Browserbase/BrowserbaseStrategy.hpp"
@@ -66,6 +67,8 @@ const ProviderDescriptor& BrowserbaseDescriptor::descriptor() {
         d.caveat = "Reports usage, not a balance. A key that sees several projects needs its project set in Advanced.";
         d.reportsWindowAsRange = false;
         d.strategies = {std::make_shared<const BrowserbaseStrategy>()};
+        // The id becomes a folder of the request's address.
+        d.settingRule = &AccountSettings::segmentComplaint;
         d.settings = {SettingField{std::string(projectOverrideKey),
                                    "Project ID",
                                    "Paste the project ID",

@@ -1,6 +1,7 @@
 // The Browserbase fetch: key check, the project (pinned or the only one listed), the usage read,
 // and the snapshot of browser minutes with proxy gigabytes beside them.
 #include "Providers/Browserbase/BrowserbaseStrategy.hpp"
+#include "Providers/AccountSettings.hpp"
 
 #include "Foundation/JSONValue.hpp"
 #include "Foundation/NumberText.hpp"
@@ -57,12 +58,9 @@ double BrowserbaseStrategy::gigabytes(double bytes) {
 }
 
 BrowserbaseStrategy::Project BrowserbaseStrategy::resolveProject(const FetchContext& context, const std::string& key) {
-    if (const auto found = context.overrides.find(std::string(BrowserbaseDescriptor::projectOverrideKey));
-        found != context.overrides.end()) {
-        std::string pinned = Text::trimmed(found->second);
-        if (!pinned.empty()) {
-            return Project{std::move(pinned), std::nullopt};
-        }
+    if (std::optional<std::string> pinned = AccountSettings::readable(
+            BrowserbaseDescriptor::descriptor(), BrowserbaseDescriptor::projectOverrideKey, context.overrides)) {
+        return Project{std::move(*pinned), std::nullopt};
     }
     const std::optional<URL>& url = BrowserbaseDescriptor::projectsURL();
     if (!url) {

@@ -1,5 +1,6 @@
 // The Cloudflare Registrar descriptor, built once.
 #include "Providers/CloudflareRegistrar/CloudflareRegistrarDescriptor.hpp"
+#include "Providers/AccountSettings.hpp"
 
 #include "Providers/CloudflareRegistrar/CloudflareRegistrarStrategy.hpp"
 
@@ -41,6 +42,8 @@ const ProviderDescriptor& CloudflareRegistrarDescriptor::descriptor() {
         d.caveat = "Domains registered at Cloudflare only. Domains elsewhere that only use its DNS are not listed.";
         d.reportsWindowAsRange = false;
         d.strategies = {std::make_shared<const CloudflareRegistrarStrategy>()};
+        // The id becomes a folder of the request's address.
+        d.settingRule = &AccountSettings::segmentComplaint;
         d.settings = {SettingField{std::string(accountOverrideKey),
                                    "Account ID",
                                    "Paste the account ID",

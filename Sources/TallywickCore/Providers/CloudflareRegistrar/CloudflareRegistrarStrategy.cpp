@@ -1,5 +1,6 @@
 // The Cloudflare Registrar fetch: account choice, the response envelope, the registration pages.
 #include "Providers/CloudflareRegistrar/CloudflareRegistrarStrategy.hpp"
+#include "Providers/AccountSettings.hpp"
 
 #include "Foundation/Text.hpp"
 #include "Foundation/URLCharacters.hpp"
@@ -41,12 +42,10 @@ std::string_view bodyView(const HTTPResponse& response) {
 
 CloudflareRegistrarStrategy::Account CloudflareRegistrarStrategy::account(const FetchContext& context,
                                                                           const ProviderHTTP::Headers& headers) {
-    const auto pinned = context.overrides.find(std::string(CloudflareRegistrarDescriptor::accountOverrideKey));
-    if (pinned != context.overrides.end()) {
-        std::string id = Text::trimmed(pinned->second);
-        if (!id.empty()) {
-            return Account{std::move(id), std::nullopt};
-        }
+    if (std::optional<std::string> pinned =
+            AccountSettings::readable(CloudflareRegistrarDescriptor::descriptor(),
+                                      CloudflareRegistrarDescriptor::accountOverrideKey, context.overrides)) {
+        return Account{std::move(*pinned), std::nullopt};
     }
     const std::optional<URL> url = apiPath("/client/v4/accounts").url();
     if (!url) {

@@ -49,6 +49,9 @@ const ProviderDescriptor& DatadogDescriptor::descriptor() {
                    std::string(defaultSite);
         d.reportsWindowAsRange = false;
         d.strategies = {std::make_shared<const DatadogStrategy>()};
+        d.settingRule = [](const SettingField&, std::string_view typed) {
+            return DatadogStrategy::siteComplaint(typed);
+        };
         d.settings = {SettingField{std::string(siteOverrideKey),
                                    "Site",
                                    "Site from the web address",

@@ -7,6 +7,7 @@
 #include "Foundation/TimeZone.hpp"
 #include "Foundation/URL.hpp"
 #include "Foundation/URLComponents.hpp"
+#include "Providers/AccountSettings.hpp"
 #include "Providers/Datadog/DatadogDescriptor.hpp"
 #include "Providers/FetchContext.hpp"
 #include "Providers/Shared/BalanceJSON.hpp"
@@ -52,17 +53,12 @@ std::optional<URL> costURL(const std::string& site, Date now) {
 
 } // namespace
 
-std::string DatadogStrategy::site(const FetchContext& context) {
-    const std::string fallback(DatadogDescriptor::defaultSite);
-    const auto found = context.overrides.find(std::string(DatadogDescriptor::siteOverrideKey));
-    if (found == context.overrides.end()) {
-        return fallback;
-    }
+std::optional<std::string> DatadogStrategy::siteOf(std::string_view typed) {
     // Only ASCII letters are folded: a non-ASCII character never turns into part of a host name.
-    const std::string text =
-        Text::asciiLowercased(detail::trimmingSlashes(detail::removingAll(Text::trimmed(found->second), "https://")));
+    const std::string text = std::string(detail::trimmingSlashes(
+        detail::removingAll(detail::removingAll(Text::asciiLowercased(Text::trimmed(typed)), "https://"), "http://")));
     if (text.empty() || !detail::isValidHostName(text)) {
-        return fallback;
+        return std::nullopt;
     }
     for (const std::string_view domain : {DatadogDescriptor::defaultSite, DatadogDescriptor::euSite}) {
         if (isUnder(text, domain)) {
@@ -70,7 +66,37 @@ std::string DatadogStrategy::site(const FetchContext& context) {
             return text.starts_with("app.") ? text.substr(4) : text;
         }
     }
-    return fallback;
+    return std::nullopt;
+}
+
+std::optional<std::string> DatadogStrategy::siteComplaint(std::string_view typed) {
+    const std::string trimmed = Text::trimmed(typed);
+    if (trimmed.empty() || siteOf(trimmed)) {
+        return std::nullopt;
+    }
+    const std::string example =
+        " Type only the site, such as us3.datadoghq.com or " + std::string(DatadogDescriptor::euSite) + ".";
+    // A page's address names its site before the first "/", but also a page the key has no business with.
+    const std::string bare =
+        detail::removingAll(detail::removingAll(Text::asciiLowercased(trimmed), "https://"), "http://");
+    if (detail::trimmingSlashes(bare).find('/') != std::string_view::npos) {
+        return AccountSettings::quoted(trimmed) + " is the address of a page, not a site." + example;
+    }
+    return AccountSettings::quoted(trimmed) + " is not a Datadog site." + example;
+}
+
+std::string DatadogStrategy::site(const FetchContext& context) {
+    // A typed site that cannot be read stops the fetch with its reason: the keys never go to a site
+    // the user did not choose.
+    const std::optional<std::string> typed = AccountSettings::readable(
+        DatadogDescriptor::descriptor(), DatadogDescriptor::siteOverrideKey, context.overrides);
+    if (!typed) {
+        return std::string(DatadogDescriptor::defaultSite);
+    }
+    if (std::optional<std::string> read = siteOf(*typed)) {
+        return std::move(*read);
+    }
+    throw ProviderError::missingSetting(provider, siteComplaint(*typed).value_or("the site cannot be read."));
 }
 
 DatadogStrategy::Cost DatadogStrategy::cost(const HTTPResponse& response) {

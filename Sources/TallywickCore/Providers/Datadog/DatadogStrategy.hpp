@@ -1,5 +1,5 @@
 // Reads Datadog's month-to-date estimated cost with an API key and an application key, on the site
-// the account's override names when that is one of the service's sites, else on the default site.
+// the account's override names, or the default site when none is set.
 #pragma once
 
 #include "HostAPI/HTTPResponse.hpp"
@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tw {
 
@@ -25,9 +26,15 @@ public:
     std::string displayName() const override { return "Estimated cost"; }
     UsageSnapshot fetch(const FetchContext& context) const override;
 
-    // The site domain to ask, never empty: the "site" override without blanks, "https://" and
-    // surrounding "/", lower-cased, when it is a valid host name equal to or under one of the two
-    // site domains (a leading "app." dropped); the default site for anything else.
+    // The site domain a typed value names: without blanks, "https://" and the "/" around it, ASCII
+    // letters lower-cased, one of the service's site domains or a name under one (a leading "app."
+    // dropped); nothing for anything else.
+    static std::optional<std::string> siteOf(std::string_view typed);
+    // The one rule for a typed site, for the forms and the fetch: nothing for a blank text or a site
+    // siteOf reads; otherwise the sentence, which tells a pasted page's address from a mistyped site.
+    static std::optional<std::string> siteComplaint(std::string_view typed);
+    // The site domain to ask: the default site when the "site" override is not set; siteOf of it;
+    // missingSetting with siteComplaint's sentence when it names no site (never the default).
     static std::string site(const FetchContext& context);
 
     // Throws parseFailed for a body that is not a JSON object and notAvailable when it holds no cost.

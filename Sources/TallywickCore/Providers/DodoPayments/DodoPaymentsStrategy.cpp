@@ -1,5 +1,6 @@
 // The Dodo Payments fetch: payment pages, the five extra lists, and the summary built from them.
 #include "Providers/DodoPayments/DodoPaymentsStrategy.hpp"
+#include "Providers/AccountSettings.hpp"
 
 #include "Foundation/Text.hpp"
 #include "Foundation/URLComponents.hpp"
@@ -108,8 +109,9 @@ std::vector<SpendMetric> metricList(bool withMovement) {
 }
 
 bool testModeOf(const FetchContext& context) {
-    const auto mode = context.overrides.find(std::string(DodoPaymentsDescriptor::modeOverrideKey));
-    return mode != context.overrides.end() && Text::lowercased(Text::trimmed(mode->second)) == "test";
+    const std::optional<std::string> mode = AccountSettings::readable(
+        DodoPaymentsDescriptor::descriptor(), DodoPaymentsDescriptor::modeOverrideKey, context.overrides);
+    return mode && Text::asciiLowercased(*mode) == "test";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The Netlify descriptor, built once, and the addresses of its two requests.
 #include "Providers/Netlify/NetlifyDescriptor.hpp"
+#include "Providers/AccountSettings.hpp"
 
 #include "Foundation/URLComponents.hpp"
 #include "Providers/Netlify/NetlifyStrategy.hpp"
@@ -63,6 +64,8 @@ const ProviderDescriptor& NetlifyDescriptor::descriptor() {
         d.caveat = "Build minutes, which is what runs out on Netlify. Bandwidth is not reported here.";
         d.reportsWindowAsRange = false;
         d.strategies = {std::make_shared<const NetlifyStrategy>()};
+        // The id becomes a folder of the request's address.
+        d.settingRule = &AccountSettings::segmentComplaint;
         d.settings = {SettingField{std::string(accountOverrideKey),
                                    "Team ID",
                                    "Paste the team ID",

@@ -1,6 +1,7 @@
 // The Netlify fetch: key check, the account (pinned or the first listed), the build status, and
 // the snapshot of minutes used against minutes included.
 #include "Providers/Netlify/NetlifyStrategy.hpp"
+#include "Providers/AccountSettings.hpp"
 
 #include "Foundation/JSONValue.hpp"
 #include "Foundation/Text.hpp"
@@ -86,12 +87,9 @@ NetlifyStrategy::Minutes NetlifyStrategy::minutes(const HTTPResponse& response) 
 
 NetlifyStrategy::Account NetlifyStrategy::resolveAccount(const FetchContext& context,
                                                          const ProviderHTTP::Headers& headers) {
-    if (const auto found = context.overrides.find(std::string(NetlifyDescriptor::accountOverrideKey));
-        found != context.overrides.end()) {
-        std::string pinned = Text::trimmed(found->second);
-        if (!pinned.empty()) {
-            return Account{std::move(pinned), std::nullopt, std::nullopt};
-        }
+    if (std::optional<std::string> pinned = AccountSettings::readable(
+            NetlifyDescriptor::descriptor(), NetlifyDescriptor::accountOverrideKey, context.overrides)) {
+        return Account{std::move(*pinned), std::nullopt, std::nullopt};
     }
     const std::optional<URL>& url = NetlifyDescriptor::accountsURL();
     if (!url) {

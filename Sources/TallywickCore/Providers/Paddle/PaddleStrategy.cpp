@@ -1,5 +1,6 @@
 // The Paddle fetch: cursor pages of completed transactions, the reported currency, daily earnings.
 #include "Providers/Paddle/PaddleStrategy.hpp"
+#include "Providers/AccountSettings.hpp"
 
 #include "Foundation/Text.hpp"
 #include "Foundation/URLComponents.hpp"
@@ -158,8 +159,9 @@ std::vector<DailySpend> PaddleStrategy::series(const std::vector<JSONValue>& row
 UsageSnapshot PaddleStrategy::fetch(const FetchContext& context) const {
     const std::string key =
         context.requireSecret([] { return ProviderError::missingCredentials(provider, "Paste a Paddle API key."); });
-    const auto mode = context.overrides.find(std::string(PaddleDescriptor::modeOverrideKey));
-    const bool sandbox = mode != context.overrides.end() && Text::lowercased(Text::trimmed(mode->second)) == "sandbox";
+    const std::optional<std::string> mode =
+        AccountSettings::readable(PaddleDescriptor::descriptor(), PaddleDescriptor::modeOverrideKey, context.overrides);
+    const bool sandbox = mode && Text::asciiLowercased(*mode) == "sandbox";
     const std::string_view host = sandbox ? PaddleDescriptor::sandboxHost : PaddleDescriptor::liveHost;
 
     const int64_t days = context.daysToFetch();

@@ -1,5 +1,6 @@
 // The RevenueCat descriptor, built once.
 #include "Providers/RevenueCat/RevenueCatDescriptor.hpp"
+#include "Providers/AccountSettings.hpp"
 
 #include "Providers/RevenueCat/RevenueCatStrategy.hpp"
 
@@ -49,6 +50,8 @@ const ProviderDescriptor& RevenueCatDescriptor::descriptor() {
         d.hostFromOverrideKey = std::nullopt;
         d.reportsWindowAsRange = true;
         d.strategies = {std::make_shared<const RevenueCatStrategy>()};
+        // The id becomes a folder of the request's address.
+        d.settingRule = &AccountSettings::segmentComplaint;
         d.settings = {SettingField{std::string(projectOverrideKey),
                                    "Project ID",
                                    "Project ID from the dashboard",

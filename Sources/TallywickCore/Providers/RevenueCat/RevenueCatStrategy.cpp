@@ -1,5 +1,6 @@
 // The RevenueCat fetch: key, project, the window's and today's proceeds, the overview figures.
 #include "Providers/RevenueCat/RevenueCatStrategy.hpp"
+#include "Providers/AccountSettings.hpp"
 
 #include "Foundation/Text.hpp"
 #include "Foundation/URLComponents.hpp"
@@ -92,11 +93,9 @@ RevenueCatStrategy::Project RevenueCatStrategy::firstProject(const HTTPResponse&
 
 RevenueCatStrategy::Project RevenueCatStrategy::resolveProject(const FetchContext& context,
                                                                const ProviderHTTP::Headers& headers) {
-    if (const auto found = context.overrides.find(std::string(RevenueCatDescriptor::projectOverrideKey));
-        found != context.overrides.end()) {
-        if (std::string pinned = Text::trimmed(found->second); !pinned.empty()) {
-            return Project{std::move(pinned), std::nullopt};
-        }
+    if (std::optional<std::string> pinned = AccountSettings::readable(
+            RevenueCatDescriptor::descriptor(), RevenueCatDescriptor::projectOverrideKey, context.overrides)) {
+        return Project{std::move(*pinned), std::nullopt};
     }
     const std::optional<URL> url = URL::make(projectsAddress());
     if (!url) {

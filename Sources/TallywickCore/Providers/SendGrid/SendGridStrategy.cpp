@@ -1,5 +1,6 @@
 // The SendGrid fetch: one global-stats request per day of the spend window.
 #include "Providers/SendGrid/SendGridStrategy.hpp"
+#include "Providers/AccountSettings.hpp"
 
 #include "Foundation/JSONValue.hpp"
 #include "Foundation/Text.hpp"
@@ -47,8 +48,10 @@ std::optional<URL> statsURL(const std::string& host, std::vector<URLQueryItem> q
 } // namespace
 
 std::string SendGridStrategy::host(const FetchContext& context) {
-    const auto found = context.overrides.find(std::string(SendGridDescriptor::regionOverrideKey));
-    const std::string region = found == context.overrides.end() ? "" : Text::lowercased(Text::trimmed(found->second));
+    const std::string region =
+        Text::asciiLowercased(AccountSettings::readable(SendGridDescriptor::descriptor(),
+                                                        SendGridDescriptor::regionOverrideKey, context.overrides)
+                                  .value_or(""));
     return std::string(region == "eu" ? SendGridDescriptor::euHost : SendGridDescriptor::globalHost);
 }
 

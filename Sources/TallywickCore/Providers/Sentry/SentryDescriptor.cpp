@@ -1,5 +1,6 @@
 // The Sentry descriptor, built once, and the address of its organisation list.
 #include "Providers/Sentry/SentryDescriptor.hpp"
+#include "Providers/AccountSettings.hpp"
 
 #include "Providers/Sentry/SentryStrategy.hpp"
 
@@ -57,6 +58,8 @@ const ProviderDescriptor& SentryDescriptor::descriptor() {
         // window changes: the next scheduled refresh brings the new length.
         d.reportsWindowAsRange = false;
         d.strategies = {std::make_shared<const SentryStrategy>()};
+        // The id becomes a folder of the request's address.
+        d.settingRule = &AccountSettings::segmentComplaint;
         d.settings = {SettingField{std::string(organizationOverrideKey),
                                    "Organization",
                                    "Organization slug",

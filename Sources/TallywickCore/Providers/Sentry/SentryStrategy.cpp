@@ -1,6 +1,7 @@
 // The Sentry fetch: token check, the organisation (pinned or the first listed), the statistics
 // over the window, and the snapshot of accepted events with their daily series.
 #include "Providers/Sentry/SentryStrategy.hpp"
+#include "Providers/AccountSettings.hpp"
 
 #include "Foundation/JSONValue.hpp"
 #include "Foundation/NumberText.hpp"
@@ -119,12 +120,9 @@ SentryStrategy::Stats SentryStrategy::stats(const HTTPResponse& response) {
 
 SentryStrategy::Organization SentryStrategy::resolveOrganization(const FetchContext& context,
                                                                  const ProviderHTTP::Headers& headers) {
-    if (const auto found = context.overrides.find(std::string(SentryDescriptor::organizationOverrideKey));
-        found != context.overrides.end()) {
-        std::string pinned = Text::trimmed(found->second);
-        if (!pinned.empty()) {
-            return Organization{std::move(pinned), std::nullopt};
-        }
+    if (std::optional<std::string> pinned = AccountSettings::readable(
+            SentryDescriptor::descriptor(), SentryDescriptor::organizationOverrideKey, context.overrides)) {
+        return Organization{std::move(*pinned), std::nullopt};
     }
     const std::optional<URL>& url = SentryDescriptor::organizationsURL();
     if (!url) {

@@ -3,6 +3,8 @@
 
 #include "Foundation/Text.hpp"
 #include "Foundation/URL.hpp"
+#include "HostAPI/Redaction.hpp"
+#include "Providers/AccountSettings.hpp"
 #include "Providers/Shared/TypedAddress.hpp"
 #include "Providers/Shopify/ShopifyStrategy.hpp"
 
@@ -41,13 +43,17 @@ std::optional<std::string> ShopifyDescriptor::shopComplaint(std::string_view typ
     if (host.empty()) {
         return std::nullopt;
     }
+    // The token is the value most often pasted here, and a sentence must never show it.
+    if (Redaction::looksLikeKey(typed)) {
+        return AccountSettings::keyMisplacedSentence(shopTitle);
+    }
     // The token goes to this host, so it has to be exactly a host name under the shop domain: a text
     // that merely ends with the domain can still name another host before a "#", "/" or "@".
     const std::string domain(shopDomain);
     if (host.ends_with("." + domain) && detail::isValidHostName(host)) {
         return std::nullopt;
     }
-    return Text::trimmed(typed) + " is not a " + domain +
+    return AccountSettings::quoted(typed) + " is not a " + domain +
            " address. Use the one under Settings, Domains in Shopify admin.";
 }
 
@@ -64,7 +70,8 @@ const ProviderDescriptor& ShopifyDescriptor::descriptor() {
                             std::string(accessTokenPrefix) + "…",
                             "In your Shopify admin, not the partner or dev dashboard:\n1. Settings, Apps and sales "
                             "channels, Develop apps\n2. Create an app, then Configure Admin API scopes\n3. Tick "
-                            "read_analytics and read_orders. read_analytics is the one\n   people miss, and without it "
+                            "read_reports, read_analytics and read_orders. read_analytics\n   is the one people miss, "
+                            "and without it "
                             "the sales query is refused\n4. Install app, then API credentials, Admin API access "
                             "token, Reveal\nThe token starts with " +
                                 std::string(accessTokenPrefix) +
@@ -79,7 +86,7 @@ const ProviderDescriptor& ShopifyDescriptor::descriptor() {
                              "Click Install app, then in API credentials reveal and copy the Admin API access "
                              "token."}},
             CredentialField{
-                "Shop domain",
+                std::string(shopTitle),
                 sampleShop,
                 "The " + domain + " address, not your custom domain.",
                 std::nullopt,
@@ -104,11 +111,14 @@ const ProviderDescriptor& ShopifyDescriptor::descriptor() {
                    "Nothing is converted. The token needs the read_analytics scope.";
         d.credentialComplaint = ProviderDescriptor::CredentialComplaint(&ShopifyDescriptor::tokenComplaint);
         d.hostFromOverrideKey = std::string(shopOverrideKey);
+        d.settingRule = [](const SettingField& field, std::string_view typed) {
+            return field.key == shopOverrideKey ? shopComplaint(typed) : std::nullopt;
+        };
         d.reportsWindowAsRange = true;
         d.strategies = {std::make_shared<const ShopifyStrategy>()};
         // The shop's address is typed into the second credential input, which edits this setting.
         d.settings = {SettingField{std::string(shopOverrideKey),
-                                   "Shop domain",
+                                   std::string(shopTitle),
                                    sampleShop,
                                    "The " + domain + " address, not your custom domain.",
                                    true,

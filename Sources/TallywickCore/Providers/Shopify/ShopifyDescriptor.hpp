@@ -19,6 +19,7 @@ struct ShopifyDescriptor {
     static constexpr std::string_view providerName = "Shopify";
     // The account override that names the shop's host; it wins over the second typed value.
     static constexpr std::string_view shopOverrideKey = "shop";
+    static constexpr std::string_view shopTitle = "Shop domain";
     // Every shop's permanent host is one name under this domain, which is also the allow-list.
     static constexpr std::string_view shopDomain = "myshopify.com";
     static constexpr std::string_view apiVersion = "2026-07";
@@ -38,8 +39,8 @@ struct ShopifyDescriptor {
     static std::string shopHost(std::string_view typed);
     // The one rule for a typed shop, used by the forms as it is typed and by the fetch before the
     // token goes anywhere: nothing for a blank text (that is a missing shop, said elsewhere) or a
-    // valid host name under the shop domain; otherwise the sentence, which shows the text as the user
-    // typed it. A shop's address names the shop and unlocks nothing, so it is never hidden.
+    // valid host name under the shop domain; otherwise the sentence, which quotes the text as the user
+    // typed it (cut when long), except a pasted key, which is only said to be one.
     static std::optional<std::string> shopComplaint(std::string_view typed);
 };
 

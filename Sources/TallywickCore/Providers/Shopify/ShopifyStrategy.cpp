@@ -7,6 +7,7 @@
 #include "Foundation/JSONValue.hpp"
 #include "Foundation/Numeric.hpp"
 #include "Foundation/Text.hpp"
+#include "Providers/AccountSettings.hpp"
 #include "Providers/FetchContext.hpp"
 #include "Providers/Shared/BalanceJSON.hpp"
 #include "Providers/Shared/BestEffort.hpp"
@@ -137,9 +138,51 @@ std::string ShopifyStrategy::shopDomain(const FetchContext& context) {
                                                           " address as Shop domain in Settings, Accounts, Edit.");
     }
     if (std::optional<std::string> complaint = ShopifyDescriptor::shopComplaint(typed)) {
-        throw ProviderError::notAvailable(provider, std::move(*complaint));
+        throw AccountSettings::unreadable(provider, ShopifyDescriptor::descriptor().settings.front(), *complaint);
     }
     return host;
+}
+
+std::optional<std::string> ShopifyStrategy::errorMessage(const HTTPResponse& response) {
+    const std::optional<JSONValue> body = JSONValue::parse(response.bodyText());
+    if (!body || !body->isObject()) {
+        return std::nullopt;
+    }
+    const nlohmann::json& root = body->json();
+    const auto text = [](const nlohmann::json& node) -> std::optional<std::string> {
+        if (node.is_string() && !Text::trimmed(node.get<std::string>()).empty()) {
+            return node.get<std::string>();
+        }
+        return std::nullopt;
+    };
+    if (const auto errors = root.find("errors"); errors != root.end()) {
+        if (std::optional<std::string> said = text(*errors)) {
+            return said;
+        }
+        if (errors->is_array() && !errors->empty() && errors->front().is_object()) {
+            if (const auto message = errors->front().find("message"); message != errors->front().end()) {
+                if (std::optional<std::string> said = text(*message)) {
+                    return said;
+                }
+            }
+        }
+        if (errors->is_object()) {
+            for (const auto& [field, value] : errors->items()) {
+                const nlohmann::json& first = value.is_array() && !value.empty() ? value.front() : value;
+                if (std::optional<std::string> said = text(first)) {
+                    return field + " " + *said;
+                }
+            }
+        }
+    }
+    for (const char* key : {"error", "message"}) {
+        if (const auto found = root.find(key); found != root.end()) {
+            if (std::optional<std::string> said = text(*found)) {
+                return said;
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 std::string ShopifyStrategy::query(int64_t days) {
@@ -279,7 +322,12 @@ UsageSnapshot ShopifyStrategy::fetch(const FetchContext& context) const {
     if (response.statusCode != 200) {
         // No redaction rule knows the shop's token header, so a reply that echoes the request has the
         // token blanked out before any excerpt of it is quoted.
-        throw ProviderHTTP::mapStatus(provider, detail::withoutEchoedSecrets(response, {token}), context.now);
+        HTTPResponse answer = detail::withoutEchoedSecrets(response, {token});
+        // The service's own sentence, where its body has one, reads better than the body as sent.
+        if (const std::optional<std::string> message = errorMessage(answer)) {
+            answer.body.assign(message->begin(), message->end());
+        }
+        throw ProviderHTTP::mapStatus(provider, answer, context.now);
     }
     Sales read = sales(response);
     const Calendar calendar = Calendar::tallywick();

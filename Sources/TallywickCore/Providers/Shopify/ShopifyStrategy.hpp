@@ -72,8 +72,13 @@ public:
 
     // The shop's host from the "shop" override when it is present (even empty), else the second
     // typed value: without blanks, schemes and surrounding "/", lower-cased. missingCredentials when
-    // nothing is left; notAvailable unless it is a valid host name under the shop domain.
+    // nothing is left; missingSetting with the forms' sentence unless it is a valid host name under
+    // the shop domain.
     static std::string shopDomain(const FetchContext& context);
+    // The message of an error answer's JSON body, where it has one: "errors" as text, the first
+    // "message" of an "errors" list, the first text of an "errors" object (its key before it), or
+    // "error" or "message" as text. Nothing for any other body.
+    static std::optional<std::string> errorMessage(const HTTPResponse& response);
 
     // The GraphQL document of the daily report over the last `days` days, today included.
     static std::string query(int64_t days);

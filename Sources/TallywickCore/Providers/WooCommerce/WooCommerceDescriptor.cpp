@@ -53,6 +53,16 @@ const ProviderDescriptor& WooCommerceDescriptor::descriptor() {
         d.hostFromOverrideKey = std::string(storeOverrideKey);
         d.reportsWindowAsRange = true;
         d.strategies = {std::make_shared<const WooCommerceStrategy>()};
+        d.settingRule = [](const SettingField& field, std::string_view typed) -> std::optional<std::string> {
+            if (field.key == storeOverrideKey) {
+                return WooCommerceStrategy::storeComplaint(typed);
+            }
+            if (field.key == currencyOverrideKey) {
+                return WooCommerceStrategy::currencyComplaint(typed);
+            }
+            return std::nullopt;
+        };
+        d.endpointAddress = &WooCommerceStrategy::endpointAddress;
         d.settings = {
             SettingField{std::string(storeOverrideKey),
                          "Store address",

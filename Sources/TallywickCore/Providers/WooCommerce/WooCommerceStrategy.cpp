@@ -2,10 +2,12 @@
 // window's first and last local day, and the window totals of its first period.
 #include "Providers/WooCommerce/WooCommerceStrategy.hpp"
 
+#include "Foundation/HostName.hpp"
 #include "Foundation/JSONValue.hpp"
 #include "Foundation/Numeric.hpp"
 #include "Foundation/Text.hpp"
 #include "Foundation/URLComponents.hpp"
+#include "Providers/AccountSettings.hpp"
 #include "Providers/FetchContext.hpp"
 #include "Providers/Shared/BalanceJSON.hpp"
 #include "Providers/Shared/BasicCredentials.hpp"
@@ -47,12 +49,12 @@ bool isWordPressFolder(std::string_view segment) {
     return segment == "wp-admin" || segment == "wp-json";
 }
 
-// The report address on the store over the two day keys. Whatever scheme the address was typed
-// with, the report is asked for over https; a WordPress in a sub-folder keeps its folders, each one
-// encoded as a single segment, before the API's path. The host of the built address is checked
-// once more, so the key can only ever go to the host that was validated.
-std::optional<URL> reportURL(const WooCommerceStrategy::StoreAddress& store, const std::string& from,
-                             const std::string& to) {
+// An address on the store: whatever scheme the address was typed with, it is asked for over https;
+// a WordPress in a sub-folder keeps its folders, each one encoded as a single segment, before the
+// API's path. The host of the built address is checked once more, so the key can only ever go to the
+// host that was validated.
+std::optional<URL> storeURL(const WooCommerceStrategy::StoreAddress& store, std::string_view path,
+                            std::optional<std::vector<URLQueryItem>> query = std::nullopt) {
     URLComponents parts;
     parts.scheme = "https";
     parts.host = store.host;
@@ -62,17 +64,24 @@ std::optional<URL> reportURL(const WooCommerceStrategy::StoreAddress& store, con
             return std::nullopt;
         }
     }
-    for (const std::string& segment : split(WooCommerceDescriptor::reportPath.substr(1), '/')) {
+    for (const std::string& segment : split(path.substr(path.starts_with('/') ? 1 : 0), '/')) {
         if (!parts.appendPathSegment(segment)) {
             return std::nullopt;
         }
     }
-    parts.queryItems = std::vector<URLQueryItem>{{"date_min", from}, {"date_max", to}};
+    parts.queryItems = std::move(query);
     std::optional<URL> url = parts.url();
     if (!url || url->host() != store.host) {
         return std::nullopt;
     }
     return url;
+}
+
+// The report address on the store over the two day keys.
+std::optional<URL> reportURL(const WooCommerceStrategy::StoreAddress& store, const std::string& from,
+                             const std::string& to) {
+    return storeURL(store, WooCommerceDescriptor::reportPath,
+                    std::vector<URLQueryItem>{{"date_min", from}, {"date_max", to}});
 }
 
 struct MetricRow {
@@ -97,31 +106,104 @@ constexpr MetricRow metricRows[] = {
 
 } // namespace
 
+std::variant<WooCommerceStrategy::StoreAddress, std::string> WooCommerceStrategy::readStore(std::string_view typed) {
+    const std::string trimmed = Text::trimmed(typed);
+    std::string address = trimmed;
+    if (address.find("://") == std::string::npos) {
+        address = "https://" + address;
+    }
+    address = detail::withASCIIHost(address);
+    const size_t authorityStart = address.find("://") + 3;
+    const size_t pathStart = std::min(address.find_first_of("/?#", authorityStart), address.size());
+    const std::optional<std::string> host = UsageFetcher::hostComponent(address.substr(0, pathStart));
+    if (!host) {
+        return AccountSettings::quoted(trimmed) + " cannot be read as a host name. Type the address as in " +
+               std::string(WooCommerceDescriptor::exampleStoreHost) + ".";
+    }
+    // What follows the host is the folder WordPress is installed in; it is said so when it is that
+    // part that cannot be read.
+    const std::string folderHint = " Type the address as the browser shows it, such as " +
+                                   std::string(WooCommerceDescriptor::exampleStoreHost) + "/shop.";
+    if (address.find_first_of(" \t", pathStart) != std::string::npos) {
+        return AccountSettings::quoted(trimmed) + " has a blank in its folder, which an address cannot hold." +
+               folderHint;
+    }
+    const std::optional<URLComponents> parts = URLComponents::make(address);
+    if (!parts) {
+        return AccountSettings::quoted(trimmed) + " has a folder or port that cannot be read." + folderHint;
+    }
+    StoreAddress store;
+    store.host = *host;
+    store.port = parts->port;
+    // Split before decoding, so a "%2F" typed inside a folder's name stays inside it.
+    for (const std::string& encoded : split(parts->percentEncodedPath(), '/')) {
+        std::optional<std::string> segment = detail::percentDecoded(encoded);
+        if (!segment) {
+            return AccountSettings::quoted(trimmed) + " has a folder that cannot be read." + folderHint;
+        }
+        if (isWordPressFolder(*segment)) {
+            break;
+        }
+        // A request is never sent with these: they would name a folder above the store's own.
+        if (*segment == "." || *segment == "..") {
+            return AccountSettings::quoted(trimmed) + " has “" + *segment +
+                   "” in its folder, which would leave the store's own address." + folderHint;
+        }
+        if (!segment->empty()) {
+            store.folders.push_back(std::move(*segment));
+        }
+    }
+    return store;
+}
+
+std::optional<std::string> WooCommerceStrategy::storeComplaint(std::string_view typed) {
+    if (Text::trimmed(typed).empty()) {
+        return std::nullopt;
+    }
+    std::variant<StoreAddress, std::string> read = readStore(typed);
+    if (std::string* sentence = std::get_if<std::string>(&read)) {
+        return std::move(*sentence);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> WooCommerceStrategy::currencyComplaint(std::string_view typed) {
+    const std::string code = Text::trimmed(typed);
+    const bool letters =
+        std::all_of(code.begin(), code.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+    if (code.empty() || (code.size() == 3 && letters)) {
+        return std::nullopt;
+    }
+    return AccountSettings::quoted(code) + " is not a three-letter currency code, such as EUR.";
+}
+
+std::optional<std::string> WooCommerceStrategy::endpointAddress(std::string_view documentedURL,
+                                                                std::string_view typedStore) {
+    if (Text::trimmed(typedStore).empty()) {
+        return std::nullopt;
+    }
+    const std::variant<StoreAddress, std::string> read = readStore(typedStore);
+    const StoreAddress* store = std::get_if<StoreAddress>(&read);
+    const std::optional<URLComponents> documented = URLComponents::make(documentedURL);
+    if (!store || !documented) {
+        return std::nullopt;
+    }
+    const std::optional<URL> url = storeURL(*store, documented->path());
+    return url ? std::optional<std::string>(url->absoluteString()) : std::nullopt;
+}
+
 WooCommerceStrategy::StoreAddress WooCommerceStrategy::storeAddress(const FetchContext& context) {
     const auto found = context.overrides.find(std::string(WooCommerceDescriptor::storeOverrideKey));
-    if (found != context.overrides.end()) {
-        if (std::optional<std::string> host = UsageFetcher::hostComponent(found->second)) {
-            StoreAddress store;
-            store.host = std::move(*host);
-            // Read again without lower-casing: folder names are kept as typed.
-            std::string typed = Text::trimmed(found->second);
-            if (typed.find("://") == std::string::npos) {
-                typed = "https://" + typed;
-            }
-            if (const std::optional<URLComponents> parts = URLComponents::make(typed)) {
-                store.port = parts->port;
-                // Split before decoding, so a "%2F" typed inside a folder's name stays inside it.
-                for (const std::string& encoded : split(parts->percentEncodedPath(), '/')) {
-                    std::optional<std::string> segment = detail::percentDecoded(encoded);
-                    if (!segment || isWordPressFolder(*segment)) {
-                        break;
-                    }
-                    if (!segment->empty()) {
-                        store.folders.push_back(std::move(*segment));
-                    }
-                }
-            }
-            return store;
+    if (found != context.overrides.end() && !Text::trimmed(found->second).empty()) {
+        // The forms' own rule: a typed address that cannot be read is said so, never sent.
+        const SettingField& field = WooCommerceDescriptor::descriptor().settings.front();
+        if (std::optional<std::string> complaint =
+                AccountSettings::complaint(field, found->second, &WooCommerceDescriptor::descriptor())) {
+            throw AccountSettings::unreadable(provider, field, *complaint);
+        }
+        std::variant<StoreAddress, std::string> read = readStore(found->second);
+        if (StoreAddress* store = std::get_if<StoreAddress>(&read)) {
+            return std::move(*store);
         }
     }
     // The keys may well be stored; what is missing is the address, so the sentence says that.
@@ -135,14 +217,9 @@ std::string WooCommerceStrategy::storeHost(const FetchContext& context) {
 }
 
 std::string WooCommerceStrategy::currency(const FetchContext& context) {
-    const auto found = context.overrides.find(std::string(WooCommerceDescriptor::currencyOverrideKey));
-    if (found != context.overrides.end()) {
-        const std::string code = Text::trimmed(found->second);
-        if (Text::characterCount(code) == 3) {
-            return Text::uppercased(code);
-        }
-    }
-    return "USD";
+    const std::optional<std::string> code = AccountSettings::readable(
+        WooCommerceDescriptor::descriptor(), WooCommerceDescriptor::currencyOverrideKey, context.overrides);
+    return code ? Text::uppercased(*code) : "USD";
 }
 
 WooCommerceStrategy::Sales WooCommerceStrategy::sales(const HTTPResponse& response, const std::string& currency) {
@@ -188,6 +265,7 @@ UsageSnapshot WooCommerceStrategy::fetch(const FetchContext& context) const {
     }
     const StoreAddress store = storeAddress(context);
     const std::string& host = store.host;
+    const std::string code = currency(context);
 
     const detail::LocalDays localDays;
     const DateInterval window = context.windowRange();
@@ -205,7 +283,6 @@ UsageSnapshot WooCommerceStrategy::fetch(const FetchContext& context) const {
     if (response.statusCode != 200) {
         throw ProviderHTTP::mapStatus(provider, response, context.now);
     }
-    const std::string code = currency(context);
     Sales read = sales(response, code);
 
     UsageSnapshot snapshot;

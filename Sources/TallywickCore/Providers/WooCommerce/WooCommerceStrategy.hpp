@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 namespace tw {
@@ -44,14 +46,27 @@ public:
     std::string displayName() const override { return "Sales report"; }
     UsageSnapshot fetch(const FetchContext& context) const override;
 
-    // The host of the "store" override, lower-cased and checked as a host name; missingCredentials
-    // with the address hint when there is none.
+    // The one reading of a typed store address, for the forms as it is typed and for the fetch: the
+    // host lower-cased (an internationalised one in its "xn--" form) and checked as a host name, the
+    // typed port, and the path's segments up to WordPress's own "wp-admin" or "wp-json" folder,
+    // decoded, without empty ones, the query or the fragment. Otherwise the sentence that says which
+    // part cannot be read: the host, a blank in the folder, a "." or ".." folder (typed or encoded),
+    // which no request is ever sent with.
+    static std::variant<StoreAddress, std::string> readStore(std::string_view typed);
+    // readStore's sentence; nothing for a readable address or a blank one.
+    static std::optional<std::string> storeComplaint(std::string_view typed);
+    // Nothing for a blank value or three letters; otherwise the sentence.
+    static std::optional<std::string> currencyComplaint(std::string_view typed);
+    // The address a documented request goes to on the typed store (port and folders included, no
+    // query); nothing while the store cannot be read.
+    static std::optional<std::string> endpointAddress(std::string_view documentedURL, std::string_view typedStore);
+    // The host of the "store" override as storeAddress gives it.
     static std::string storeHost(const FetchContext& context);
-    // The whole address of the "store" override: the host as storeHost gives it, the typed port, and
-    // the path's segments up to WordPress's own "wp-admin" or "wp-json" folder, without empty ones,
-    // the query or the fragment. Throws as storeHost does.
+    // The "store" override as readStore reads it. missingSetting with the address hint when there is
+    // none, and with readStore's sentence when it cannot be read.
     static StoreAddress storeAddress(const FetchContext& context);
-    // The "currency" override trimmed and upper-cased when it is three characters long, else "USD".
+    // The "currency" override upper-cased, "USD" when it is not set; missingSetting with
+    // currencyComplaint's sentence when it is not a code.
     static std::string currency(const FetchContext& context);
     // Throws parseFailed unless the body is a non-empty JSON array of objects.
     static Sales sales(const HTTPResponse& response, const std::string& currency);

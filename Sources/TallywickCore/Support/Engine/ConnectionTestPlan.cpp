@@ -72,6 +72,13 @@ std::string ConnectionTestPlan::resolvedEndpoint(const EndpointDoc& endpoint, co
     if (!descriptor.hostFromOverrideKey) {
         return endpoint.display();
     }
+    // The provider knows where its requests go on the typed address: port and folders too.
+    if (descriptor.endpointAddress) {
+        if (const std::optional<std::string> address = (*descriptor.endpointAddress)(endpoint.url, hostOverride)) {
+            return endpoint.method + " " + *address;
+        }
+        return endpoint.method + " " + endpoint.url + std::string(unresolvedSuffix);
+    }
     const std::optional<std::string> host = UsageFetcher::hostComponent(hostOverride);
     std::optional<URLComponents> components = URLComponents::make(endpoint.url);
     if (host && components) {

@@ -47,8 +47,9 @@ struct ConnectionTestPlan {
     std::optional<FetchOutcome> run(UsageCoordinator& coordinator, const UUID& accountID, Date now) const;
 
     // The line shown for one documented endpoint: its display text, or for a provider that talks to
-    // the user's own server, the address with the typed host put in (scheme, port, path and query as
-    // documented), or the documented address marked as not set yet while the host is not usable.
+    // the user's own server, the address the request goes to with the typed host put in (and the
+    // typed port and folders where the provider puts them in), or the documented address marked as not set yet while
+    // the host is not usable.
     static std::string resolvedEndpoint(const EndpointDoc& endpoint, const ProviderDescriptor& descriptor,
                                         std::string_view hostOverride);
 

@@ -120,7 +120,10 @@ TEST(CloudflareRegistrarStrategy, aPinnedAccountSkipsTheLookUpAndMustBeSafeInThe
         SCOPED_TRACE(pinned);
         Fixture f;
         f.pin(pinned);
-        EXPECT_EQ(f.failure(), ProviderError::parseFailed("Cloudflare Registrar", "bad URL"));
+        // With the forms' own reason, not as an address that could not be built.
+        const ProviderError typed = f.failure();
+        EXPECT_TRUE(typed.isMissingSetting()) << typed.what();
+        EXPECT_NE(std::string(typed.what()).find("cannot be read as the account ID"), std::string::npos);
         EXPECT_EQ(f.http->requestCount(), 0u);
     }
     // The same holds for an id the account list returns.

@@ -78,49 +78,69 @@ TEST_F(DatadogFetch, theMonthAskedForIsTheUTCMonth) {
     EXPECT_EQ(test::queryOf(http->lastRequest()), (std::vector<URLQueryItem>{{"start_month", "2026-10"}}));
 }
 
-TEST_F(DatadogFetch, theSiteOverrideChoosesTheHostOnlyWhenItIsASiteDomain) {
+// A typed site is read or refused with its reason: the keys never go to the default site in place of
+// one the user typed, nor anywhere the typed text merely ends like a site.
+TEST_F(DatadogFetch, aTypedSiteChoosesTheHostOrStopsTheFetchWithItsReason) {
     struct Row {
         const char* site;
-        const char* host;
+        // The host asked, or none when the site is refused before any request.
+        std::optional<std::string> host;
     };
     const Row rows[] = {
         {"   ", "api.datadoghq.com"},
         {"https://DATADOGHQ.EU/", "api.datadoghq.eu"},
-        {"HTTPS://datadoghq.eu", "api.datadoghq.com"},
-        {"http://datadoghq.eu", "api.datadoghq.com"},
+        {"HTTPS://datadoghq.eu", "api.datadoghq.eu"},
+        {"http://datadoghq.eu", "api.datadoghq.eu"},
         {" us3.datadoghq.com\n", "api.us3.datadoghq.com"},
         {"app.datadoghq.eu", "api.datadoghq.eu"},
         {"https://app.us5.datadoghq.com//", "api.us5.datadoghq.com"},
         {"https://https://datadoghq.eu", "api.datadoghq.eu"},
         {"datadoghq.com", "api.datadoghq.com"},
-        {"example.com", "api.datadoghq.com"},
-        {"evildatadoghq.com", "api.datadoghq.com"},
-        {"datadoghq.com.evil.example", "api.datadoghq.com"},
-        {"ddog-gov.com", "api.datadoghq.com"},
-        {"evil.example/x.datadoghq.com", "api.datadoghq.com"},
-        {"evil.example?.datadoghq.eu", "api.datadoghq.com"},
-        {"evil.example#.datadoghq.com", "api.datadoghq.com"},
-        {"evil.example@us3.datadoghq.com", "api.datadoghq.com"},
-        {"evil.example:443.datadoghq.com", "api.datadoghq.com"},
-        {"évil.datadoghq.com", "api.datadoghq.com"},
-        {"datadoghq.eü", "api.datadoghq.com"},
-        {"\xE2\x84\xAA.datadoghq.com", "api.datadoghq.com"}, // KELVIN SIGN, which Unicode lower-cases to "k"
-        {"evil example.datadoghq.com", "api.datadoghq.com"},
-        {".datadoghq.com", "api.datadoghq.com"},
-        {"us3..datadoghq.com", "api.datadoghq.com"},
-        {"datadoghq.eu.", "api.datadoghq.com"},
+        {"us3 datadoghq", std::nullopt},
+        {"https://app.datadoghq.com/dashboard/abc-123/costs?from_ts=1", std::nullopt},
+        {"example.com", std::nullopt},
+        {"evildatadoghq.com", std::nullopt},
+        {"datadoghq.com.evil.example", std::nullopt},
+        {"ddog-gov.com", std::nullopt},
+        {"evil.example/x.datadoghq.com", std::nullopt},
+        {"evil.example?.datadoghq.eu", std::nullopt},
+        {"evil.example#.datadoghq.com", std::nullopt},
+        {"evil.example@us3.datadoghq.com", std::nullopt},
+        {"evil.example:443.datadoghq.com", std::nullopt},
+        {"évil.datadoghq.com", std::nullopt},
+        {"datadoghq.eü", std::nullopt},
+        {"\xE2\x84\xAA.datadoghq.com", std::nullopt}, // KELVIN SIGN, which Unicode lower-cases to "k"
+        {"evil example.datadoghq.com", std::nullopt},
+        {".datadoghq.com", std::nullopt},
+        {"us3..datadoghq.com", std::nullopt},
+        {"datadoghq.eu.", std::nullopt},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.site);
         reset();
         context.overrides = {{"site", row.site}};
+        EXPECT_EQ(DatadogStrategy::siteComplaint(row.site).has_value(), !row.host);
+        if (!row.host) {
+            const std::optional<ProviderError> error = test::fetchError(DatadogStrategy(), context);
+            ASSERT_TRUE(error);
+            EXPECT_TRUE(error->isMissingSetting()) << error->what();
+            // The reason is the forms' own sentence about what was typed.
+            EXPECT_NE(std::string(error->what()).find(*DatadogStrategy::siteComplaint(row.site)), std::string::npos);
+            EXPECT_EQ(http->requestCount(), 0u);
+            continue;
+        }
         http->enqueue(Reply::json(oneEntry));
-        EXPECT_EQ(fetch().used, 1) << "a wrong site is never an error";
+        EXPECT_EQ(fetch().used, 1);
         const auto request = http->lastRequest();
         EXPECT_FALSE(request.refused);
-        EXPECT_EQ(request.request.url.host(), row.host);
-        EXPECT_EQ(test::addressOf(request), std::string("https://") + row.host + "/api/v2/usage/estimated_cost");
+        EXPECT_EQ(request.request.url.host(), *row.host);
+        EXPECT_EQ(test::addressOf(request), "https://" + *row.host + "/api/v2/usage/estimated_cost");
     }
+    EXPECT_EQ(DatadogStrategy::siteComplaint("https://app.datadoghq.com/dashboard/abc-123"),
+              "“https://app.datadoghq.com/dashboard/abc-123” is the address of a page, not a site. Type only the "
+              "site, such as us3.datadoghq.com or datadoghq.eu.");
+    EXPECT_EQ(DatadogStrategy::siteComplaint("us3 datadoghq"),
+              "“us3 datadoghq” is not a Datadog site. Type only the site, such as us3.datadoghq.com or datadoghq.eu.");
 }
 
 TEST(DatadogCost, productsTotalsAndMissingFields) {

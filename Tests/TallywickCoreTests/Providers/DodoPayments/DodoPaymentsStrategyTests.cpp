@@ -291,7 +291,6 @@ TEST_F(DodoFetch, theModeOverrideChoosesTheHost) {
     const Row rows[] = {
         {" Test\n", "test.dodopayments.com", "Dodo Payments, test mode"},
         {"TEST", "test.dodopayments.com", "Dodo Payments, test mode"},
-        {"sandbox", "live.dodopayments.com", "Dodo Payments' payment list"},
         {"live", "live.dodopayments.com", "Dodo Payments' payment list"},
         {"", "live.dodopayments.com", "Dodo Payments' payment list"},
         {std::nullopt, "live.dodopayments.com", "Dodo Payments' payment list"},
@@ -309,6 +308,13 @@ TEST_F(DodoFetch, theModeOverrideChoosesTheHost) {
             EXPECT_EQ(request.request.url.host(), row.host);
         }
     }
+    // Another provider's word for test mode is not read as live: the fetch stops with the forms' reason.
+    reset();
+    context.overrides = {{"mode", "sandbox"}};
+    EXPECT_EQ(failure(),
+              ProviderError::missingSetting("Dodo Payments", "“sandbox” is not one of the choices for "
+                                                             "Mode. Change Mode in Settings, Accounts, Edit."));
+    EXPECT_EQ(http->requestCount(), 0u);
 }
 
 TEST_F(DodoFetch, aBlankKeySendsNothing) {

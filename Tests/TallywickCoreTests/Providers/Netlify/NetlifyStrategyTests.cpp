@@ -95,7 +95,11 @@ TEST(NetlifyStrategy, aPinnedAccountSendsOneRequestAndOnlySafeIdsReachThePath) {
             EXPECT_EQ(snapshot.identity.has_value(), true);
             EXPECT_EQ(snapshot.identity->organization.has_value(), row.requests == 2);
         } else {
-            EXPECT_EQ(test::fetchError(NetlifyStrategy(), f.context), unbuildable);
+            // Typed, it is refused with the forms' own reason, not as an address that could not be built.
+            const std::optional<ProviderError> typed = test::fetchError(NetlifyStrategy(), f.context);
+            ASSERT_TRUE(typed);
+            EXPECT_TRUE(typed->isMissingSetting()) << typed->what();
+            EXPECT_NE(std::string(typed->what()).find("cannot be read as the team ID"), std::string::npos);
         }
         EXPECT_EQ(f.http->requestCount(), row.requests);
     }

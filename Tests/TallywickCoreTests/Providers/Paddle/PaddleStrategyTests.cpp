@@ -139,7 +139,6 @@ TEST_F(PaddleFetch, modeOverrideChoosesTheAccount) {
         {" Sandbox \n", "sandbox-api.paddle.com", "Paddle sandbox, as earnings", "Sandbox"},
         {"SANDBOX", "sandbox-api.paddle.com", "Paddle sandbox, as earnings", "Sandbox"},
         {"live", "api.paddle.com", "Paddle's transaction list, as earnings", "USD"},
-        {"sandboxes", "api.paddle.com", "Paddle's transaction list, as earnings", "USD"},
         {"", "api.paddle.com", "Paddle's transaction list, as earnings", "USD"},
     };
     for (const Row& row : rows) {
@@ -152,6 +151,12 @@ TEST_F(PaddleFetch, modeOverrideChoosesTheAccount) {
         EXPECT_EQ(snapshot.spendSummary->source, row.source);
         EXPECT_EQ(snapshot.identity->plan, row.plan);
     }
+    // A mode that is neither is not read as live: the fetch stops with the forms' reason, sending nothing.
+    reset();
+    context.overrides = {{"mode", "sandboxes"}};
+    EXPECT_EQ(failure(), ProviderError::missingSetting("Paddle", "“sandboxes” is not one of the choices for Mode. "
+                                                                 "Change Mode in Settings, Accounts, Edit."));
+    EXPECT_EQ(http->requestCount(), 0u);
 }
 
 TEST_F(PaddleFetch, pagingEndsAtTheCapOrWhenThereIsNoFreshCursor) {

@@ -132,7 +132,10 @@ TEST_F(RevenueCatFetch, anIdThatWouldChangeTheAddressIsNeverSent) {
                            "a%2Fb", "a&b=c", "a;b", "a@b"}) {
         SCOPED_TRACE(id);
         context.overrides = {{"project", id}};
-        EXPECT_EQ(failure(), unbuildable);
+        // Typed, it is refused with the forms' own reason, not as an address that could not be built.
+        const ProviderError typed = failure();
+        EXPECT_TRUE(typed.isMissingSetting()) << typed.what();
+        EXPECT_NE(std::string(typed.what()).find("cannot be read as the project ID"), std::string::npos);
     }
     EXPECT_EQ(http->requestCount(), 0u);
 

@@ -79,16 +79,8 @@ TEST_F(SendGridFetch, theRegionPicksOneOfTheTwoHosts) {
         const char* host;
     };
     const Row rows[] = {
-        {std::nullopt, "api.sendgrid.com"},
-        {"eu", "api.eu.sendgrid.com"},
-        {" EU \n", "api.eu.sendgrid.com"},
-        {"Eu", "api.eu.sendgrid.com"},
-        {"", "api.sendgrid.com"},
-        {"eu-west", "api.sendgrid.com"},
-        {"europe", "api.sendgrid.com"},
-        {"e u", "api.sendgrid.com"},
-        {"\xEF\xBD\x85\xEF\xBD\x95", "api.sendgrid.com"},
-        {"evil.example", "api.sendgrid.com"},
+        {std::nullopt, "api.sendgrid.com"}, {"eu", "api.eu.sendgrid.com"}, {" EU \n", "api.eu.sendgrid.com"},
+        {"Eu", "api.eu.sendgrid.com"},      {"", "api.sendgrid.com"},      {"Global", "api.sendgrid.com"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.region.value_or("(none)"));
@@ -103,6 +95,15 @@ TEST_F(SendGridFetch, theRegionPicksOneOfTheTwoHosts) {
         EXPECT_FALSE(sent.refused);
         EXPECT_EQ(sent.request.url.host(), row.host);
         EXPECT_EQ(test::addressOf(sent), std::string("https://") + row.host + "/v3/stats");
+    }
+    // Anything else is not read as the global region: the fetch stops with the forms' reason.
+    for (const char* region : {"eu-west", "europe", "e u", "\xEF\xBD\x85\xEF\xBD\x95", "evil.example"}) {
+        SCOPED_TRACE(region);
+        context.overrides = {{"region", region}};
+        const std::optional<ProviderError> error = test::fetchError(SendGridStrategy(), context);
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->isMissingSetting()) << error->what();
+        EXPECT_NE(std::string(error->what()).find("is not one of the choices for Region"), std::string::npos);
     }
 }
 

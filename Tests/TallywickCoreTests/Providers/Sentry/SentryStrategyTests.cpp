@@ -102,7 +102,11 @@ TEST(SentryStrategy, aPinnedSlugSendsOneRequestAndOnlySafeSlugsReachThePath) {
         SCOPED_TRACE(unsafe.name);
         auto f = fixture();
         f.context.overrides = {{"organization", unsafe.text}};
-        EXPECT_EQ(test::fetchError(SentryStrategy(), f.context), unbuildable);
+        // Typed, it is refused with the forms' own reason, not as an address that could not be built.
+        const std::optional<ProviderError> typed = test::fetchError(SentryStrategy(), f.context);
+        ASSERT_TRUE(typed);
+        EXPECT_TRUE(typed->isMissingSetting()) << typed->what();
+        EXPECT_NE(std::string(typed->what()).find("cannot be read as the organization"), std::string::npos);
         EXPECT_EQ(f.http->requestCount(), 0u);
 
         auto listed = fixture();

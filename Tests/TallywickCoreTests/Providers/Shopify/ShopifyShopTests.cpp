@@ -1,6 +1,6 @@
 // Shopify's shop as typed: the one rule the forms check as it is typed and the fetch holds it to
-// before the token goes anywhere, and its sentences, which show the user's own text while the token
-// stays hidden.
+// before the token goes anywhere, and its sentences, which quote the user's own text (cut when long)
+// while a token stays hidden.
 #include "Foundation/UUID.hpp"
 #include "Providers/AccountSettings.hpp"
 #include "Providers/Shopify/ShopifyDescriptor.hpp"
@@ -23,6 +23,7 @@ namespace tw {
 namespace {
 
 const std::string advice = " is not a myshopify.com address. Use the one under Settings, Domains in Shopify admin.";
+const std::string change = " Change Shop domain in Settings, Accounts, Edit.";
 
 TEST(ShopifyShop, theFormsCheckAndTheFetchSayTheSameAboutATypedShop) {
     struct Row {
@@ -33,10 +34,15 @@ TEST(ShopifyShop, theFormsCheckAndTheFetchSayTheSameAboutATypedShop) {
     const Row rows[] = {
         {"acme.myshopify.com", std::nullopt},
         {" https://Acme.myshopify.com/ ", std::nullopt},
-        {"my-shop", "my-shop" + advice},
-        {"Shop.Example.com", "Shop.Example.com" + advice},
-        {"myshopify.com", "myshopify.com" + advice},
-        {"evil.example#.myshopify.com", "evil.example#.myshopify.com" + advice},
+        {"my-shop", "“my-shop”" + advice},
+        {"Shop.Example.com", "“Shop.Example.com”" + advice},
+        {"myshopify.com", "“myshopify.com”" + advice},
+        {"evil.example#.myshopify.com", "“evil.example#.myshopify.com”" + advice},
+        // A long value is cut in the sentence, so the line beside the input never outgrows the form.
+        {"a-very-long-shop-name-typed-by-someone-who-kept-going.example.com",
+         "“a-very-long-shop-name-typed-by-someone-who-kept-…”" + advice},
+        // A pasted token is only said to be one, never shown.
+        {"shpat_0123456789abcdef0123", "That looks like an access token; the shop's address goes here."},
         // Blank is a missing shop, which the forms and the fetch say in their own words.
         {"  ", std::nullopt},
     };
@@ -45,7 +51,7 @@ TEST(ShopifyShop, theFormsCheckAndTheFetchSayTheSameAboutATypedShop) {
         SCOPED_TRACE(row.typed);
         EXPECT_EQ(ShopifyDescriptor::shopComplaint(row.typed), row.complaint);
         // The forms reach the same rule through the setting.
-        EXPECT_EQ(AccountSettings::complaint(shop, row.typed, ProviderID::shopify), row.complaint);
+        EXPECT_EQ(AccountSettings::complaint(shop, row.typed, &ShopifyDescriptor::descriptor()), row.complaint);
         if (!row.complaint) {
             continue;
         }
@@ -54,7 +60,7 @@ TEST(ShopifyShop, theFormsCheckAndTheFetchSayTheSameAboutATypedShop) {
                                                      test::dateAt("2026-03-10T03:00:00Z"), "shpat_token", std::nullopt);
         context.overrides = {{"shop", row.typed}};
         EXPECT_EQ(test::providerErrorOf([&] { (void)ShopifyStrategy().fetch(context); }),
-                  ProviderError::notAvailable("Shopify", *row.complaint));
+                  ProviderError::missingSetting("Shopify", *row.complaint + change));
         EXPECT_EQ(http->requestCount(), 0u);
     }
 }
@@ -74,7 +80,7 @@ struct Probed {
 TEST(ShopifyShop, ShopIsShownAsTypedAndTheTokenStaysHidden) {
     Probed probed;
     // The add sheet's test sends the shop as the second typed value, beside the token.
-    EXPECT_EQ(probed.said("shpat_0123456789abcdef", "my-shop"), "Shopify: my-shop" + advice);
+    EXPECT_EQ(probed.said("shpat_0123456789abcdef", "my-shop"), "Shopify: “my-shop”" + advice + change);
     // A key is still a key: pasted as the shop, it is hidden in the very sentence about the shop.
     const std::string hidden = probed.said("shpat_0123456789abcdef", "shpat_0123456789abcdef");
     EXPECT_EQ(hidden.find("0123456789abcdef"), std::string::npos) << hidden;

@@ -198,7 +198,7 @@ TEST_F(ShopifyFetch, shopTextsThatNameAnotherHostSendNothingAnywhere) {
         const char* named;
     };
     const Row rows[] = {
-        // Each sentence shows the shop as the user typed it: an address names the shop, it is no secret.
+        // Each sentence quotes the shop as the user typed it: an address names the shop, it is no secret.
         {"evil.example#.myshopify.com", "evil.example#.myshopify.com"},
         {"evil.example/.myshopify.com", "evil.example/.myshopify.com"},
         {"https://evil.example?.myshopify.com", "https://evil.example?.myshopify.com"},
@@ -218,9 +218,11 @@ TEST_F(ShopifyFetch, shopTextsThatNameAnotherHostSendNothingAnywhere) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.typed);
         context.overrides["shop"] = row.typed;
-        EXPECT_EQ(failure(), ProviderError::notAvailable(provider, std::string(row.named) +
-                                                                       " is not a myshopify.com address. Use the one "
-                                                                       "under Settings, Domains in Shopify admin."));
+        EXPECT_EQ(failure(), ProviderError::missingSetting(provider, "“" + std::string(row.named) + "”" +
+                                                                         " is not a myshopify.com address. Use the "
+                                                                         "one under Settings, Domains in Shopify "
+                                                                         "admin. Change Shop domain in Settings, "
+                                                                         "Accounts, Edit."));
     }
     EXPECT_EQ(http->requestCount(), 0u);
 }
@@ -277,6 +279,28 @@ TEST_F(ShopifyFetch, aReplyThatEchoesTheTokenHeaderDoesNotQuoteIt) {
                              provider, "Refused: X-Shopify-Access-Token: <redacted> (scope read_reports missing)"));
     http->enqueue(Reply::status(502, echo));
     EXPECT_EQ(failure().detail(), "Refused: X-Shopify-Access-Token: <redacted> (scope read_reports missing)");
+}
+
+// An error answer's JSON body is read for its message; a body without one is quoted as it came.
+TEST_F(ShopifyFetch, anErrorAnswerSaysTheMessageOfItsJSONBody) {
+    struct Row {
+        const char* body;
+        const char* detail;
+    };
+    const Row rows[] = {
+        {R"({"errors":"Not Found"})", "Not Found"},
+        {R"({"errors":[{"message":"Access denied for shopifyqlQuery field."}]})",
+         "Access denied for shopifyqlQuery field."},
+        {R"({"errors":{"shop":["is unavailable"]}})", "shop is unavailable"},
+        {R"({"code":404,"message":"No such API version"})", "No such API version"},
+        {R"({"code":404})", R"({"code":404})"},
+        {"Bad gateway", "Bad gateway"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.body);
+        http->enqueue(Reply::status(404, row.body));
+        EXPECT_EQ(failure(), ProviderError::apiError(provider, 404, std::string(row.detail)));
+    }
 }
 
 TEST_F(ShopifyFetch, salesBodiesThatFail) {

@@ -167,6 +167,8 @@ TEST_F(WooCommerceFetch, aStoreWithAPathIsReadAtItsPath) {
         // Pasted from the admin or the API: the site is what comes before WordPress's own folder.
         {"https://shop.example.test/shop/wp-admin/index.php", "shop.example.test", "/shop"},
         {"https://shop.example.test/wp-json/wc/v3", "shop.example.test", ""},
+        // An internationalised name is asked for in its ASCII form, which is also what is admitted.
+        {"https://Bücher.example:8443/laden", "xn--bcher-kva.example", ":8443/laden"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.typed);
@@ -185,15 +187,56 @@ TEST_F(WooCommerceFetch, aStoreWithAPathIsReadAtItsPath) {
     }
 }
 
-// A folder that would climb out of the site is no address to send the key to.
-TEST_F(WooCommerceFetch, aPathThatClimbsIsRefusedBeforeAnyRequest) {
-    for (const char* typed : {"https://shop.example.test/shop/../other", "https://shop.example.test/./shop"}) {
-        SCOPED_TRACE(typed);
-        context.overrides["store"] = typed;
-        EXPECT_EQ(failure(),
-                  ProviderError::parseFailed(provider, "could not build the report URL for shop.example.test"));
+// A folder that would climb out of the site is no address to send the key to: the fetch stops with
+// the forms' own sentence, which names the folder, rather than as a request it could not build.
+TEST_F(WooCommerceFetch, aPathThatClimbsIsRefusedBeforeAnyRequestWithItsReason) {
+    struct Row {
+        const char* typed;
+        const char* folder;
+    };
+    const Row rows[] = {
+        {"https://shop.example.test/shop/../other", ".."},
+        {"shop.example.test/%2e%2e/other", ".."},
+        {"shop.example.test/%2E%2E", ".."},
+        {"https://shop.example.test/./shop", "."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.typed);
+        context.overrides["store"] = row.typed;
+        const std::string sentence = "“" + std::string(row.typed) + "” has “" + row.folder +
+                                     "” in its folder, which would leave the store's own address. Type the address "
+                                     "as the browser shows it, such as shop.example.com/shop.";
+        EXPECT_EQ(WooCommerceStrategy::storeComplaint(row.typed), sentence);
+        EXPECT_EQ(failure(), ProviderError::missingSetting(
+                                 provider, sentence + " Change Store address in Settings, Accounts, Edit."));
     }
     EXPECT_EQ(http->requestCount(), 0u);
+}
+
+// What is wrong with a typed address is said of the part that is wrong.
+TEST(WooCommerceStore, eachUnreadablePartOfAnAddressIsNamed) {
+    struct Row {
+        const char* typed;
+        // Found in the sentence; nothing for an address that reads.
+        std::optional<std::string> says;
+    };
+    const Row rows[] = {
+        {"shop.example.com/my shop", "has a blank in its folder"},
+        {"shop example.com", "cannot be read as a host name"},
+        {"localhost", "cannot be read as a host name"},
+        {"https://shop.example.com/my%20shop", std::nullopt},
+        {"https://bücher.example/laden", std::nullopt},
+        {"shop.example.com/wp-admin/../x", std::nullopt},
+        {"  ", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.typed);
+        const std::optional<std::string> complaint = WooCommerceStrategy::storeComplaint(row.typed);
+        ASSERT_EQ(complaint.has_value(), row.says.has_value()) << complaint.value_or("");
+        if (row.says) {
+            EXPECT_NE(complaint->find(*row.says), std::string::npos) << *complaint;
+        }
+    }
 }
 
 TEST_F(WooCommerceFetch, missingHalvesOrAddressSendNothing) {
@@ -207,6 +250,12 @@ TEST_F(WooCommerceFetch, missingHalvesOrAddressSendNothing) {
     const ProviderError noSecret =
         ProviderError::missingCredentials(provider, "Paste the consumer secret as well. Both halves are needed.");
     const ProviderError noStore = ProviderError::missingSetting(provider, addressHint);
+    const auto unreadable = [](const std::string& typed) {
+        return ProviderError::missingSetting(provider, "“" + typed +
+                                                           "” cannot be read as a host name. Type the address as in "
+                                                           "shop.example.com. Change Store address in Settings, "
+                                                           "Accounts, Edit.");
+    };
     const Row rows[] = {
         {"no key", std::nullopt, "cs_secret", "shop.example.com", noKey},
         {"blank key, the key is asked for first", " \n", std::nullopt, std::nullopt, noKey},
@@ -214,10 +263,9 @@ TEST_F(WooCommerceFetch, missingHalvesOrAddressSendNothing) {
         {"blank secret", "ck_key", "\t ", "shop.example.com", noSecret},
         {"no store override", "ck_key", "cs_secret", std::nullopt, noStore},
         {"blank store", "ck_key", "cs_secret", "   ", noStore},
-        {"a name without a dot", "ck_key", "cs_secret", "localhost", noStore},
-        {"a non-ASCII host", "ck_key", "cs_secret", "shöp.example.com", noStore},
-        {"a scheme alone", "ck_key", "cs_secret", "https://", noStore},
-        {"an empty label", "ck_key", "cs_secret", "shop..example.com", noStore},
+        {"a name without a dot", "ck_key", "cs_secret", "localhost", unreadable("localhost")},
+        {"a scheme alone", "ck_key", "cs_secret", "https://", unreadable("https://")},
+        {"an empty label", "ck_key", "cs_secret", "shop..example.com", unreadable("shop..example.com")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -244,7 +292,7 @@ TEST_F(WooCommerceFetch, currencyOverride) {
         const char* code;
     };
     const Row rows[] = {
-        {" eur ", "EUR"}, {"gbp\n", "GBP"}, {"EURO", "USD"}, {"", "USD"}, {"  ", "USD"}, {std::nullopt, "USD"},
+        {" eur ", "EUR"}, {"gbp\n", "GBP"}, {"", "USD"}, {"  ", "USD"}, {std::nullopt, "USD"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.typed.value_or("absent"));
@@ -257,6 +305,17 @@ TEST_F(WooCommerceFetch, currencyOverride) {
         EXPECT_EQ(snapshot.spendSummary->currencyCode, row.code);
         EXPECT_EQ(snapshot.identity->plan, row.code);
     }
+    // A typed currency that is no code is not read as US dollars: the fetch stops, before any request.
+    const size_t sent = http->requestCount();
+    for (const char* typed : {"EURO", "€", "E1R"}) {
+        SCOPED_TRACE(typed);
+        context.overrides["currency"] = typed;
+        EXPECT_EQ(failure(), ProviderError::missingSetting(provider, "“" + std::string(typed) +
+                                                                         "” is not a three-letter currency code, such "
+                                                                         "as EUR. Change Currency in Settings, "
+                                                                         "Accounts, Edit."));
+    }
+    EXPECT_EQ(http->requestCount(), sent);
 }
 
 TEST_F(WooCommerceFetch, unsuccessfulStatusesMapTheCommonWay) {

@@ -129,8 +129,16 @@ TEST(AccountSettingsForms, everyOverrideAStrategyReadsIsDeclaredAndSetFromTheEdi
         }
         // A host the provider's own rule takes: a shop's is under myshopify.com.
         const std::string host = read.provider == ProviderID::shopify ? "acme.myshopify.com" : "acme.example.com";
-        const std::string typed = declared->namesHost ? host : "acme-1";
+        // Otherwise a value of the setting's own shape: a code, a site, an id.
+        const std::map<std::string, std::string> shaped = {{"currency", "EUR"}, {"site", "us3.datadoghq.com"}};
+        const std::string typed = declared->namesHost ? host : shaped.contains(key) ? shaped.at(key) : "acme-1";
         enter(input, qt(typed));
+        // The account's other required settings are filled too, or the save is held back for them.
+        for (const SettingField& other : AccountSettings::required(descriptor->settings)) {
+            if (other.key != key && sheet.settingInput(other.key)) {
+                enter(sheet.settingInput(other.key), QStringLiteral("acme.example.com"));
+            }
+        }
         sheet.saveButton()->click();
         bench.settle();
         const std::map<std::string, std::string> saved = bench.configStore->load().accounts.at(0).overrides;

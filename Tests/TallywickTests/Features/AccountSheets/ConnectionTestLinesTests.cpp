@@ -4,7 +4,9 @@
 #include "HostAPI/HTTPAPIError.hpp"
 #include "Providers/ProviderError.hpp"
 #include "Providers/ProviderManifest.hpp"
+#include "Providers/WooCommerce/WooCommerceDescriptor.hpp"
 #include "Support/Catalogue/ProviderCoverage.hpp"
+#include "Support/Engine/ConnectionTestPlan.hpp"
 
 #include <algorithm>
 
@@ -76,6 +78,32 @@ TEST(ConnectionTestLines, sectionByPhase) {
 
 // The strategy that ended the test failed with the verdict's words: the verdict says them once, its
 // row only names the strategy. An earlier strategy that failed otherwise keeps its own words.
+// The line names the address the request goes to: a store typed with a port and a folder is asked
+// for there, so the line says so, and it is marked as not set while the address cannot be read.
+TEST(ConnectionTestLines, aStoresEndpointLineKeepsTheTypedPortAndFolder) {
+    const ProviderDescriptor& store = WooCommerceDescriptor::descriptor();
+    const auto describe = [](const UsageSnapshot&) { return std::string(); };
+    struct Row {
+        const char* typed;
+        std::string line;
+    };
+    const std::string documented = "GET https://your-store.example/wp-json/wc/v3/reports/sales";
+    const Row rows[] = {
+        {"shop.example.test:8443/a-folder/shop",
+         "GET https://shop.example.test:8443/a-folder/shop/wp-json/wc/v3/reports/sales"},
+        {"https://Shop.Example.test/My Shop", documented + std::string(detail::ConnectionTestPlan::unresolvedSuffix)},
+        {"http://shop.example.test/shop/wp-admin/", "GET https://shop.example.test/shop/wp-json/wc/v3/reports/sales"},
+        {"bücher.example", "GET https://xn--bcher-kva.example/wp-json/wc/v3/reports/sales"},
+        {"", documented + std::string(detail::ConnectionTestPlan::unresolvedSuffix)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.typed);
+        const detail::ConnectionTestLines lines =
+            detail::ConnectionTestLines::make(true, std::nullopt, &store, "WooCommerce", row.typed, describe);
+        EXPECT_EQ(lines.endpoints, std::vector<std::string>{row.line});
+    }
+}
+
 TEST(ConnectionTestLines, aFailedVerdictIsNotRepeatedByItsAttemptRow) {
     const HTTPAPIError network = HTTPAPIError::transport("could not look up api.example.com. Check your internet "
                                                          "connection and the host name, then try again.");

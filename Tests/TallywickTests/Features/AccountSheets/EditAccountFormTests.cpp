@@ -158,8 +158,14 @@ TEST(EditAccountForm, settingsAreSavedTrimmedAndNothingButAHostIsShownUnderTheHo
          true,
          {{"store", "shop.example.com"}}},
         // An older build kept the consumer secret under the host's key: it is never shown in the plain
-        // address input, and the first save takes it out of the configuration.
-        {"a secret under the host's key", {{"store", "cs_0123456789abcdef"}}, {}, {}, true, {}},
+        // address input, the sheet asks for the address, and the save with it replaces the secret.
+        {"a secret under the host's key", {{"store", "cs_0123456789abcdef"}}, {}, {}, false, {}},
+        {"a secret under the host's key, replaced",
+         {{"store", "cs_0123456789abcdef"}},
+         {},
+         {{"store", "shop.example.com"}},
+         true,
+         {{"store", "shop.example.com"}}},
         {"a typed address that names no host",
          {{"store", "shop.example.com"}},
          {{"store", "shop.example.com"}},

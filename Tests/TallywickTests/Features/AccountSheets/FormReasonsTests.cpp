@@ -85,9 +85,9 @@ const Case addCases[] = {
      FormReason{Place::primary, "", "API key is needed as well: Datadog reads with both.", false}},
     {"Datadog with both keys", ProviderID::datadog, "Ops", "dd-api", "dd-app", std::nullopt, std::nullopt},
     {"a shop without myshopify.com", ProviderID::shopify, "Shop", "shpat_1", "my-shop", std::nullopt,
-     FormReason{Place::secondary, "shop", "my-shop" + shopSentence, true}},
+     FormReason{Place::secondary, "shop", "“my-shop”" + shopSentence, true}},
     {"a shop's custom domain", ProviderID::shopify, "Shop", "shpat_1", "Shop.Example.com", std::nullopt,
-     FormReason{Place::secondary, "shop", "Shop.Example.com" + shopSentence, true}},
+     FormReason{Place::secondary, "shop", "“Shop.Example.com”" + shopSentence, true}},
     {"no shop", ProviderID::shopify, "Shop", "shpat_1", " ", std::nullopt,
      FormReason{Place::secondary, "shop", "Shop domain is needed to read the shop.", false}},
     {"a shop as its admin shows it", ProviderID::shopify, "Shop", "shpat_1", "https://acme.myshopify.com/",
@@ -122,12 +122,13 @@ TEST(FormReasons, eachHeldBackAddSaysWhyBesideItsInput) {
     EXPECT_TRUE(FormReasons::forAdd("Mine", &either, "", "t", {}).empty());
 }
 
-TEST(FormReasons, theEditSheetHoldsBackSaveForAnUnreadableValueAndTheTestForAMissingOneToo) {
+TEST(FormReasons, theEditSheetHoldsBackSaveAndTestForAMissingOrAnUnreadableValue) {
     const ProviderDescriptor* store = described(ProviderID::woocommerce);
     const ProviderDescriptor* shop = described(ProviderID::shopify);
-    // An emptied address may be saved (the card then says what is missing), but a test could only
-    // answer that it is not set, so the test is held back with the reason instead.
-    EXPECT_TRUE(FormReasons::forSave("Shop", store, {{"store", ""}}).empty());
+    // An emptied address is held back by both: the account could not be read without it.
+    EXPECT_EQ(
+        FormReasons::forSave("Shop", store, {{"store", ""}}),
+        (std::vector<FormReason>{{Place::setting, "store", "Store address is needed to read the store.", false}}));
     EXPECT_EQ(
         FormReasons::forTest(store, {{"store", ""}}),
         (std::vector<FormReason>{{Place::setting, "store", "Store address is needed to read the store.", false}}));
@@ -138,7 +139,7 @@ TEST(FormReasons, theEditSheetHoldsBackSaveForAnUnreadableValueAndTheTestForAMis
     EXPECT_EQ(FormReasons::forTest(store, {{"store", "shop"}}), std::vector<FormReason>{unreadable});
     // Shopify's shop is held to its own rule in the edit sheet as well.
     EXPECT_EQ(FormReasons::forSave("Shop", shop, {{"shop", "my-shop"}}),
-              (std::vector<FormReason>{{Place::setting, "shop", "my-shop" + shopSentence, true}}));
+              (std::vector<FormReason>{{Place::setting, "shop", "“my-shop”" + shopSentence, true}}));
     EXPECT_TRUE(FormReasons::forTest(shop, {{"shop", "acme.myshopify.com"}}).empty());
     // Only the label holds back the save of a provider without settings.
     EXPECT_EQ(FormReasons::forSave("", described(ProviderID::poe), {}),
@@ -290,11 +291,11 @@ TEST(AccountForms, aDisabledSaveOrTestInTheEditSheetSaysWhatIsWrongWithTheTypedV
         {"a store address", ProviderID::woocommerce, "store", "new.example.com", true, true, std::nullopt},
         {"an unreadable store address", ProviderID::woocommerce, "store", "shop", false, false,
          "“shop” cannot be read as a host name. Type the address as in shop.example.com."},
-        {"an emptied store address", ProviderID::woocommerce, "store", "", true, false,
+        {"an emptied store address", ProviderID::woocommerce, "store", "", false, false,
          "Store address is needed to read the store."},
         {"a shop", ProviderID::shopify, "shop", "acme.myshopify.com", true, true, std::nullopt},
         {"a shop's custom domain", ProviderID::shopify, "shop", "shop.acme.com", false, false,
-         "shop.acme.com" + shopSentence},
+         "“shop.acme.com”" + shopSentence},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
