@@ -93,11 +93,16 @@ PopoverShellRules::emptyState(int64_t count, const std::optional<std::string>& a
     return state;
 }
 
-std::optional<std::string> PopoverShellRules::footerText(const std::optional<Date>& lastRefreshAt, Date now) {
-    if (!lastRefreshAt) {
-        return std::nullopt;
+std::optional<std::string> PopoverShellRules::footerText(const std::optional<Date>& newestFigures, bool lastPassFailed,
+                                                         Date now) {
+    if (!newestFigures) {
+        return lastPassFailed ? std::optional<std::string>("Refresh failed") : std::nullopt;
     }
-    return "Updated " + Formatting::relative(*lastRefreshAt, now);
+    std::string text = "Updated " + Formatting::relative(*newestFigures, now);
+    if (lastPassFailed) {
+        text += " \u00B7 last refresh failed";
+    }
+    return text;
 }
 
 } // namespace tw
