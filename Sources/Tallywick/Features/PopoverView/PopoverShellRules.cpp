@@ -98,9 +98,12 @@ std::optional<std::string> PopoverShellRules::footerText(const std::optional<Dat
     if (!newestFigures) {
         return lastPassFailed ? std::optional<std::string>("Refresh failed") : std::nullopt;
     }
-    std::string text = "Updated " + Formatting::relative(*newestFigures, now);
+    // Figures stamped this very moment, or by a clock a little ahead, are as fresh as can be, never
+    // a time to come.
+    const Date read = *newestFigures < now ? *newestFigures : now.addingTimeInterval(-1);
+    std::string text = "Updated " + Formatting::relative(read, now);
     if (lastPassFailed) {
-        text += " \u00B7 last refresh failed";
+        text += " \u00B7 refresh failed";
     }
     return text;
 }

@@ -70,8 +70,8 @@ struct PopoverShellRules {
     // The empty state for the active tag; none while any account shows.
     static std::optional<EmptyState> emptyState(int64_t count, const std::optional<std::string>& activeTag);
 
-    // When the figures shown were read, "Updated 5m ago", with " · last refresh failed" after a pass
-    // whose every fetch failed ("Refresh failed" alone before any figure was read); nothing before.
+    // When the figures shown were read, "Updated 5m ago", with " · refresh failed" after a pass whose
+    // every fetch failed ("Refresh failed" alone before any figure was read); nothing before.
     static std::optional<std::string> footerText(const std::optional<Date>& newestFigures, bool lastPassFailed,
                                                  Date now);
     // The footer's clock ticks every 30 seconds while the popover shows.

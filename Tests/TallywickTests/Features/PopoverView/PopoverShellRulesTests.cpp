@@ -178,7 +178,9 @@ TEST(PopoverShellRules, theFooterLineSaysWhenTheFiguresWereRead) {
     };
     for (const Case& c : std::vector<Case>{{300, false, "Updated 5m ago"},
                                            {2 * 86400 + 3 * 3600, false, "Updated 2d 3h ago"},
-                                           {300, true, "Updated 5m ago \u00B7 last refresh failed"}}) {
+                                           {300, true, "Updated 5m ago \u00B7 refresh failed"},
+                                           {0, false, "Updated under a minute ago"},
+                                           {-20, false, "Updated under a minute ago"}}) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(Rules::footerText(now.addingTimeInterval(-c.ago), c.failed, now), c.text);
     }

@@ -383,7 +383,7 @@ TEST_F(PopoverViewOnScreen, refreshFlagAndFooter) {
     EXPECT_EQ(updated->text(), "Updated 5m ago");
     preview.lastPassFailed = true;
     shown->model->showPreview(preview);
-    EXPECT_EQ(updated->text(), "Updated 5m ago \u00B7 last refresh failed");
+    EXPECT_EQ(updated->text(), "Updated 5m ago \u00B7 refresh failed");
     view.hide();
     EXPECT_FALSE(footerClock->isActive());
 }
