@@ -40,6 +40,8 @@ struct SpendSummary {
     bool isEstimate = false;
     bool isApproximate = false;
     bool reportsTokens = false;
+    // The service gave a figure for today (`todayValue`); a fetch keeps it only where the days it
+    // asked for hold today (`forWindow`).
     bool reportsToday = false;
     // Upper case when built by the constructor; decoding keeps the stored spelling.
     std::string currencyCode;
@@ -121,8 +123,8 @@ struct SpendSummary {
     Reading windowReading(Date now, const Calendar& calendar) const;
 
     // The last `days` days of the series, or absent when the series cannot honour them. A count at
-    // or beyond the window gives this summary unchanged; so does one day of a summary whose own
-    // window is today alone (`reportedToday`).
+    // or beyond the window gives this summary unchanged; one day needs a reported today (a report
+    // of today alone is one, its fetch having marked it so).
     std::optional<SpendSummary> narrowed(int64_t days) const;
 
     // The calendar days of `interval`, or absent when any of them is missing from the series.
