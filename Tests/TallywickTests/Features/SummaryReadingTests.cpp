@@ -12,6 +12,8 @@
 #include "Foundation/TimeZone.hpp"
 #include "Providers/Algolia/AlgoliaDescriptor.hpp"
 #include "Providers/Algolia/AlgoliaStrategy.hpp"
+#include "Providers/ClickHouseCloud/ClickHouseCloudDescriptor.hpp"
+#include "Providers/ClickHouseCloud/ClickHouseCloudStrategy.hpp"
 #include "Providers/Datadog/DatadogDescriptor.hpp"
 #include "Providers/Datadog/DatadogStrategy.hpp"
 #include "Providers/ElasticEmail/ElasticEmailDescriptor.hpp"
@@ -22,23 +24,35 @@
 #include "Providers/LemonSqueezy/LemonSqueezyStrategy.hpp"
 #include "Providers/Paddle/PaddleDescriptor.hpp"
 #include "Providers/Paddle/PaddleStrategy.hpp"
+#include "Providers/Plausible/PlausibleDescriptor.hpp"
+#include "Providers/Plausible/PlausibleStrategy.hpp"
 #include "Providers/Polar/PolarDescriptor.hpp"
 #include "Providers/Polar/PolarStrategy.hpp"
 #include "Providers/Postmark/PostmarkDescriptor.hpp"
 #include "Providers/Postmark/PostmarkStrategy.hpp"
 #include "Providers/ProviderManifest.hpp"
+#include "Providers/Render/RenderDescriptor.hpp"
+#include "Providers/Render/RenderStrategy.hpp"
 #include "Providers/RevenueCat/RevenueCatDescriptor.hpp"
 #include "Providers/RevenueCat/RevenueCatStrategy.hpp"
+#include "Providers/RunPod/RunPodDescriptor.hpp"
+#include "Providers/RunPod/RunPodStrategy.hpp"
 #include "Providers/Scaleway/ScalewayDescriptor.hpp"
 #include "Providers/Scaleway/ScalewayStrategy.hpp"
 #include "Providers/SendGrid/SendGridDescriptor.hpp"
 #include "Providers/SendGrid/SendGridStrategy.hpp"
+#include "Providers/Sentry/SentryDescriptor.hpp"
+#include "Providers/Sentry/SentryStrategy.hpp"
 #include "Providers/Shopify/ShopifyDescriptor.hpp"
 #include "Providers/Shopify/ShopifyStrategy.hpp"
 #include "Providers/Square/SquareDescriptor.hpp"
 #include "Providers/Square/SquareStrategy.hpp"
 #include "Providers/Stripe/StripeDescriptor.hpp"
 #include "Providers/Stripe/StripeStrategy.hpp"
+#include "Providers/Umami/UmamiDescriptor.hpp"
+#include "Providers/Umami/UmamiStrategy.hpp"
+#include "Providers/Upstash/UpstashDescriptor.hpp"
+#include "Providers/Upstash/UpstashStrategy.hpp"
 #include "Providers/Whop/WhopDescriptor.hpp"
 #include "Providers/Whop/WhopStrategy.hpp"
 #include "Providers/WooCommerce/WooCommerceDescriptor.hpp"
@@ -383,6 +397,82 @@ TEST(SummaryReading, aWindowWithoutTodayIsNeverCalledToday) {
          "SG.secret",
          std::nullopt,
          {"SendGrid/stats.json"}},
+        {"Algolia's usage series",
+         []() -> const ProviderDescriptor& { return AlgoliaDescriptor::descriptor(); },
+         by<AlgoliaStrategy>(),
+         "UTC",
+         dateAt("2026-09-18T12:00:00Z"),
+         "algolia-key",
+         "APPID12345",
+         {"Algolia/usage.json"}},
+        {"Render's bandwidth",
+         []() -> const ProviderDescriptor& { return RenderDescriptor::descriptor(); },
+         by<RenderStrategy>(),
+         "Europe/London",
+         dateAt("2026-03-30T12:00:00+01:00"),
+         "rnd_secret",
+         std::nullopt,
+         {"Render/services.json", "Render/bandwidth.json"}},
+        {"RunPod's billing, always thirty days",
+         []() -> const ProviderDescriptor& { return RunPodDescriptor::descriptor(); },
+         by<RunPodStrategy>(),
+         "Europe/London",
+         dateAt("2026-04-10T15:00:00+01:00"),
+         "rp_key",
+         std::nullopt,
+         {"RunPod/pods.json", "RunPod/endpoints.json", "RunPod/networkvolumes.json"}},
+        {"ClickHouse Cloud's usage cost",
+         []() -> const ProviderDescriptor& { return ClickHouseCloudDescriptor::descriptor(); },
+         by<ClickHouseCloudStrategy>(),
+         "Europe/London",
+         dateAt("2026-03-30T12:00:00+01:00"),
+         "key-id",
+         "key-secret",
+         {"ClickHouseCloud/organizations.json", "ClickHouseCloud/usageCost.json"}},
+        {"Upstash's database stats",
+         []() -> const ProviderDescriptor& { return UpstashDescriptor::descriptor(); },
+         by<UpstashStrategy>(),
+         "Europe/London",
+         dateAt("2026-03-30T12:00:00+01:00"),
+         "up_key",
+         "ops@example.com",
+         {"Upstash/databases.json", "Upstash/stats-db-1.json", "Upstash/stats-db-2.json", "Upstash/stats-db-3.json"}},
+        {"Plausible's visitors",
+         []() -> const ProviderDescriptor& { return PlausibleDescriptor::descriptor(); },
+         by<PlausibleStrategy>(),
+         "UTC",
+         dateAt("2026-09-28T10:00:00Z"),
+         "stats-key",
+         "example.com/blog",
+         {"Plausible/query.json"}},
+        {"Umami's page views, always thirty days",
+         []() -> const ProviderDescriptor& { return UmamiDescriptor::descriptor(); },
+         by<UmamiStrategy>(),
+         "Europe/Berlin",
+         dateAt("2026-09-28T10:00:00.789Z"),
+         "api_umamikey",
+         "4f8e2c1a-7b3d-4e5f-9a6b-1c2d3e4f5a6b",
+         {"Umami/pageviews.json", "Umami/stats.json"}},
+        {"Shopify's sales report",
+         []() -> const ProviderDescriptor& { return ShopifyDescriptor::descriptor(); },
+         by<ShopifyStrategy>(),
+         "America/New_York",
+         dateAt("2026-03-10T03:00:00Z"),
+         "shpat_token",
+         std::nullopt,
+         {"Shopify/sales-report.json", "Shopify/orders.json"},
+         [](FetchContext& c) {
+             c.overrides = {{"shop", "https://myshop.myshopify.com"}};
+             c.allowedHosts = {"myshopify.com", "myshop.myshopify.com"};
+         }},
+        {"Sentry's event counts",
+         []() -> const ProviderDescriptor& { return SentryDescriptor::descriptor(); },
+         by<SentryStrategy>(),
+         "UTC",
+         dateAt("2026-03-10T12:00:00Z"),
+         "sntrys_tok",
+         std::nullopt,
+         {"Sentry/organizations.json", "Sentry/stats.json"}},
         {"Elastic Email's statistics, a report without days",
          []() -> const ProviderDescriptor& { return ElasticEmailDescriptor::descriptor(); },
          by<ElasticEmailStrategy>(),
