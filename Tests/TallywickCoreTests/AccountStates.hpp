@@ -43,6 +43,15 @@ inline SpendSummary moneySummary(double windowValue, std::string_view currency, 
     return summary;
 }
 
+// `summary` as a fetch for the one day `daysAgo` days before today answers it, on the shared calendar.
+inline SpendSummary fetchedForDay(const SpendSummary& summary, int daysAgo, Date now = Date::now()) {
+    const Calendar calendar = Calendar::tallywick();
+    const Date today = calendar.startOfDay(now).value_or(now);
+    const Date day = calendar.dateByAdding(Calendar::Component::day, -daysAgo, today).value_or(today);
+    const Date next = calendar.dateByAdding(Calendar::Component::day, 1, day).value_or(day);
+    return summary.forWindow(DateInterval(day, next.addingTimeInterval(-1)), now, calendar);
+}
+
 // One entry per value, the first at noon on `firstDay`, one calendar day apart; the window total is
 // their sum and `windowDays` their count.
 inline SpendSummary dailySummary(const Calendar& calendar, Date firstDay, const std::vector<double>& values,

@@ -113,6 +113,7 @@ void AppModel::showPreview(Preview preview) {
     assign(isRefreshing_, preview.isRefreshing, &AppModel::isRefreshingChanged);
     assign(isChangingWindow_, preview.isChangingWindow, &AppModel::isChangingWindowChanged);
     assign(lastRefreshAt_, std::move(preview.lastRefreshAt), &AppModel::lastRefreshAtChanged);
+    assign(lastPassFailed_, preview.lastPassFailed, &AppModel::lastRefreshAtChanged);
     assign(availableUpdate_, std::move(preview.availableUpdate), &AppModel::availableUpdateChanged);
     assign(actionError_, std::move(preview.actionError), &AppModel::actionErrorChanged);
     assign(activeTag_, std::move(preview.activeTag), &AppModel::activeTagChanged);

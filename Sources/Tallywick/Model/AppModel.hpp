@@ -147,6 +147,9 @@ public:
     bool isRefreshing() const noexcept { return isRefreshing_; }
     bool isChangingWindow() const noexcept { return isChangingWindow_; }
     const std::optional<Date>& lastRefreshAt() const noexcept { return lastRefreshAt_; }
+    // Whether every fetch of the last pass that fetched anything failed; a pass that fetched
+    // nothing leaves it as it was.
+    bool lastPassFailed() const noexcept { return lastPassFailed_; }
     const std::optional<std::string>& actionError() const noexcept { return actionError_; }
     const std::optional<ProcessMetrics>& selfMetrics() const noexcept { return selfMetrics_; }
     const std::optional<AvailableUpdate>& availableUpdate() const noexcept { return availableUpdate_; }
@@ -192,6 +195,7 @@ public:
         bool isRefreshing = false;
         bool isChangingWindow = false;
         std::optional<Date> lastRefreshAt;
+        bool lastPassFailed = false;
         std::optional<AvailableUpdate> availableUpdate;
         std::optional<std::string> actionError;
         std::optional<std::string> activeTag;
@@ -313,6 +317,7 @@ private:
     bool isRefreshing_ = false;
     bool isChangingWindow_ = false;
     std::optional<Date> lastRefreshAt_;
+    bool lastPassFailed_ = false;
     std::optional<std::string> actionError_;
     std::optional<ProcessMetrics> selfMetrics_;
     std::optional<AvailableUpdate> availableUpdate_;

@@ -12,6 +12,7 @@
 #include "Support/Catalogue/SampleData.hpp"
 #include "Support/Diagnostics/UpdateCheck.hpp"
 #include "Support/Model/TallywickVersion.hpp"
+#include "Support/Popover/RefreshPass.hpp"
 #include "Support/Widget/WidgetSnapshot.hpp"
 #include "WidgetSnapshotStore.hpp"
 
@@ -182,13 +183,23 @@ void AppModel::refresh(bool userInitiated) {
             // The keychain never asks the user during a refresh of due accounts.
             return withCancellationScope(token, [&] { return coordinator->refreshDue(userInitiated, false, at); });
         },
-        [this, ticket](Attempt<std::vector<PendingAlert>> alerts) {
+        [this, ticket, at](Attempt<std::vector<PendingAlert>> alerts) {
             if (ticket->cancelled) {
                 return;
             }
-            reload([this, ticket, alerts = alerts.value.value_or(std::vector<PendingAlert>{})]() mutable {
+            reload([this, ticket, at, alerts = alerts.value.value_or(std::vector<PendingAlert>{})]() mutable {
                 if (ticket->cancelled) {
                     return;
+                }
+                switch (RefreshPass::outcome(states_, at)) {
+                case RefreshPass::Outcome::fetchedNothing:
+                    break;
+                case RefreshPass::Outcome::someSucceeded:
+                    assign(lastPassFailed_, false, &AppModel::lastRefreshAtChanged);
+                    break;
+                case RefreshPass::Outcome::everyFetchFailed:
+                    assign(lastPassFailed_, true, &AppModel::lastRefreshAtChanged);
+                    break;
                 }
                 assign(lastRefreshAt_, std::optional<Date>(now()), &AppModel::lastRefreshAtChanged);
                 postAlerts(std::move(alerts), [this, ticket] {

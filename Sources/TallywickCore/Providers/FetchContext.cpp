@@ -58,4 +58,8 @@ int64_t FetchContext::daysToFetch() const {
     return std::max({count + 1, windowDays, minimumHistoryDays});
 }
 
+SpendSummary FetchContext::windowSummary(const SpendSummary& summary) const {
+    return summary.forWindow(windowRange(), now, Calendar::tallywick());
+}
+
 } // namespace tw

@@ -14,6 +14,7 @@
 #include "HostAPI/KeychainAPI.hpp"
 #include "HostAPI/LoggerAPI.hpp"
 #include "Providers/ProviderError.hpp"
+#include "Support/Model/SpendSummary.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -79,6 +80,11 @@ struct FetchContext {
     // Days of history to request so that both the window and minimumHistoryDays are covered: the
     // days from windowRange's first day to today, inclusive, at least windowDays and 30.
     int64_t daysToFetch() const;
+
+    // `summary` as the answer for this fetch's window (SpendSummary::forWindow on windowRange, at
+    // `now`, on the shared calendar): what every strategy that reads the spend window returns, so
+    // that what counts as today's is decided in one place.
+    SpendSummary windowSummary(const SpendSummary& summary) const;
 };
 
 } // namespace tw

@@ -6,23 +6,64 @@
 #include "Features/PopoverView/AccountCardModel.hpp"
 #include "Features/Settings/AccountSettingsCardModel.hpp"
 
+#include "Config/SpendWindow.hpp"
 #include "Foundation/Calendar.hpp"
+#include "Foundation/Text.hpp"
 #include "Foundation/TimeZone.hpp"
+#include "Providers/Algolia/AlgoliaDescriptor.hpp"
+#include "Providers/Algolia/AlgoliaStrategy.hpp"
+#include "Providers/ClickHouseCloud/ClickHouseCloudDescriptor.hpp"
+#include "Providers/ClickHouseCloud/ClickHouseCloudStrategy.hpp"
 #include "Providers/Datadog/DatadogDescriptor.hpp"
 #include "Providers/Datadog/DatadogStrategy.hpp"
 #include "Providers/ElasticEmail/ElasticEmailDescriptor.hpp"
 #include "Providers/ElasticEmail/ElasticEmailStrategy.hpp"
+#include "Providers/Gumroad/GumroadDescriptor.hpp"
+#include "Providers/Gumroad/GumroadStrategy.hpp"
 #include "Providers/LemonSqueezy/LemonSqueezyDescriptor.hpp"
 #include "Providers/LemonSqueezy/LemonSqueezyStrategy.hpp"
+#include "Providers/Paddle/PaddleDescriptor.hpp"
+#include "Providers/Paddle/PaddleStrategy.hpp"
+#include "Providers/Plausible/PlausibleDescriptor.hpp"
+#include "Providers/Plausible/PlausibleStrategy.hpp"
+#include "Providers/Polar/PolarDescriptor.hpp"
+#include "Providers/Polar/PolarStrategy.hpp"
+#include "Providers/Postmark/PostmarkDescriptor.hpp"
+#include "Providers/Postmark/PostmarkStrategy.hpp"
 #include "Providers/ProviderManifest.hpp"
+#include "Providers/Render/RenderDescriptor.hpp"
+#include "Providers/Render/RenderStrategy.hpp"
+#include "Providers/RevenueCat/RevenueCatDescriptor.hpp"
+#include "Providers/RevenueCat/RevenueCatStrategy.hpp"
+#include "Providers/RunPod/RunPodDescriptor.hpp"
+#include "Providers/RunPod/RunPodStrategy.hpp"
 #include "Providers/Scaleway/ScalewayDescriptor.hpp"
 #include "Providers/Scaleway/ScalewayStrategy.hpp"
+#include "Providers/SendGrid/SendGridDescriptor.hpp"
+#include "Providers/SendGrid/SendGridStrategy.hpp"
+#include "Providers/Sentry/SentryDescriptor.hpp"
+#include "Providers/Sentry/SentryStrategy.hpp"
+#include "Providers/Shopify/ShopifyDescriptor.hpp"
+#include "Providers/Shopify/ShopifyStrategy.hpp"
+#include "Providers/Square/SquareDescriptor.hpp"
+#include "Providers/Square/SquareStrategy.hpp"
+#include "Providers/Stripe/StripeDescriptor.hpp"
+#include "Providers/Stripe/StripeStrategy.hpp"
+#include "Providers/Umami/UmamiDescriptor.hpp"
+#include "Providers/Umami/UmamiStrategy.hpp"
+#include "Providers/Upstash/UpstashDescriptor.hpp"
+#include "Providers/Upstash/UpstashStrategy.hpp"
+#include "Providers/Whop/WhopDescriptor.hpp"
+#include "Providers/Whop/WhopStrategy.hpp"
 #include "Providers/WooCommerce/WooCommerceDescriptor.hpp"
 #include "Providers/WooCommerce/WooCommerceStrategy.hpp"
+#include "Support/Model/Formatting.hpp"
 #include "Support/Popover/StatusItemPresentation.hpp"
 #include "Support/ProviderTesting.hpp"
 #include "Support/StrategyFetch.hpp"
 #include "Support/TestDates.hpp"
+#include "Support/Widget/WidgetRules.hpp"
+#include "Support/Widget/WidgetSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -114,11 +155,14 @@ struct Row {
     // The overview line's second line and trailing figure.
     std::string overviewLine;
     std::string overviewFigure;
+    // The zone the fetch ran in, which the surfaces read its days in too.
+    const char* zone = "America/New_York";
 };
 
 void expectEverySurface(const Row& row) {
     SCOPED_TRACE(row.name);
     const AccountState state = stateOf(row.snapshot());
+    const TimeZone::ScopedOverride pinned(row.zone);
     const Date now = state.snapshot->fetchedAt;
     const SpendSummary& summary = *state.snapshot->spendSummary;
     DisplaySettings display;
@@ -133,7 +177,7 @@ void expectEverySurface(const Row& row) {
     EXPECT_EQ(StatusItemPresentation::trayLabel(state, StatusItemPresentation::mergedTitle(state, 1, display)),
               "Shop " + row.amount)
         << "merged label";
-    EXPECT_EQ(AccountSettingsCardModel::usageText(state), row.text) << "Settings card";
+    EXPECT_EQ(AccountSettingsCardModel::usageText(state, now), row.text) << "Settings card";
     EXPECT_EQ(AccountCardModel::make(state, false, false, summary.windowDays, std::nullopt, now, Calendar::tallywick())
                   .headline,
               row.amount)
@@ -177,7 +221,7 @@ TEST(SummaryReading, aSummaryWithoutTodayShowsItsWindow) {
                                                   dateAt("2026-09-18T14:05:00+02:00"), "ElasticEmail/statistics.json",
                                                   "ee-secret", std::nullopt);
          },
-         "1k", "1.2k req", "1.2k req in 30 days", "1.2k req in 30 days", "1.2k req"},
+         "1k", "1.2k req", "1.2k req in 30 days", "1.2k req in 30 days", "1.2k req", "Europe/Berlin"},
         {"Gumroad without days", [] { return withoutDays(ProviderID::gumroad, UsageUnit::usd, 420, 30); }, "$420",
          "$420", "$420 in 30 days", "revenue · 30 days", "$420"},
         {"Paddle without days", [] { return withoutDays(ProviderID::paddle, UsageUnit::usd, 2500, 30, "GBP"); },
@@ -222,6 +266,276 @@ TEST(SummaryReading, aSummaryThatReportsTodayKeepsTodaysValue) {
     };
     for (const Row& row : rows) {
         expectEverySurface(row);
+    }
+}
+
+// One strategy that reads the spend window, with its own recorded answers in the order it asks.
+struct WindowFetch {
+    const char* name;
+    std::function<const ProviderDescriptor&()> descriptor;
+    std::function<UsageSnapshot(const FetchContext&)> fetch;
+    const char* zone;
+    Date now;
+    std::optional<std::string> secret;
+    std::optional<std::string> secondary;
+    std::vector<std::string> fixtures;
+    std::function<void(FetchContext&)> adjust = {};
+};
+
+template <class Strategy> std::function<UsageSnapshot(const FetchContext&)> by() {
+    return [](const FetchContext& context) { return Strategy().fetch(context); };
+}
+
+// The strategy's fetch for `window`, answered by its fixtures, as an account's state.
+AccountState fetchedFor(const WindowFetch& row, const SpendWindow& window, const Calendar& calendar) {
+    auto http = std::make_shared<test::ScriptedHTTP>();
+    FetchContext context = test::providerContext(row.descriptor(), http, row.now, row.secret, row.secondary);
+    if (row.adjust) {
+        row.adjust(context);
+    }
+    context.windowDays = window.days(row.now, calendar);
+    context.windowInterval = window.interval(row.now, calendar);
+    for (const std::string& fixture : row.fixtures) {
+        http->enqueue(Reply::json(test::providerFixture(fixture)));
+    }
+    return stateOf(row.fetch(context));
+}
+
+bool saysToday(const std::string& text) {
+    return Text::localizedCaseInsensitiveContains(text, "today");
+}
+
+// Every strategy that reads the spend window, a report without days and a daily series alike,
+// fetched for today, for yesterday and for a range of past days: no surface calls a window
+// without today "today" (the tray's figure, tooltip and label, the Settings card, the card's
+// headline and line, the overview line, the widget's today line), and today's window keeps the
+// figure the service gave for today.
+TEST(SummaryReading, aWindowWithoutTodayIsNeverCalledToday) {
+    const std::vector<WindowFetch> rows = {
+        {"WooCommerce's sales report",
+         []() -> const ProviderDescriptor& { return WooCommerceDescriptor::descriptor(); },
+         by<WooCommerceStrategy>(),
+         "America/New_York",
+         wooNow,
+         "ck_key",
+         "cs_secret",
+         {"WooCommerce/sales-report.json"},
+         [](FetchContext& c) {
+             c.overrides = {{"store", "shop.example.com"}, {"currency", "eur"}};
+             c.allowedHosts = {"shop.example.com"};
+         }},
+        {"Stripe's balance series",
+         []() -> const ProviderDescriptor& { return StripeDescriptor::descriptor(); },
+         by<StripeStrategy>(),
+         "Europe/London",
+         dateAt("2026-04-10T15:30:00+01:00"),
+         "rk_live_secret",
+         std::nullopt,
+         {"Stripe/balance_transactions.json", "Stripe/events.json", "Stripe/subscriptions.json"}},
+        {"Gumroad's sales summary",
+         []() -> const ProviderDescriptor& { return GumroadDescriptor::descriptor(); },
+         by<GumroadStrategy>(),
+         "America/New_York",
+         dateAt("2026-03-10T03:00:00Z"),
+         "gum-token",
+         std::nullopt,
+         {"Gumroad/sales-summary.json"}},
+        {"Square's payments",
+         []() -> const ProviderDescriptor& { return SquareDescriptor::descriptor(); },
+         by<SquareStrategy>(),
+         "America/New_York",
+         dateAt("2026-11-02T10:00:00-05:00"),
+         "EAAAl0ngT0ken",
+         std::nullopt,
+         {"Square/payments_page1.json", "Square/payments_page2.json"}},
+        {"Paddle's transactions",
+         []() -> const ProviderDescriptor& { return PaddleDescriptor::descriptor(); },
+         by<PaddleStrategy>(),
+         "America/New_York",
+         dateAt("2026-03-10T11:00:00-04:00"),
+         "pdl_live_apikey_01",
+         std::nullopt,
+         {"Paddle/transactions_page1.json", "Paddle/transactions_page2.json"}},
+        {"Whop's payments",
+         []() -> const ProviderDescriptor& { return WhopDescriptor::descriptor(); },
+         by<WhopStrategy>(),
+         "Europe/London",
+         dateAt("2026-10-26T12:00:00Z"),
+         "apik_whop_key",
+         std::nullopt,
+         {"Whop/payments_page1.json", "Whop/payments_page2.json"}},
+        {"Polar's metrics",
+         []() -> const ProviderDescriptor& { return PolarDescriptor::descriptor(); },
+         by<PolarStrategy>(),
+         "Europe/London",
+         dateAt("2026-03-30T12:00:00+01:00"),
+         "polar_oat_token",
+         std::nullopt,
+         {"Polar/metrics.json"}},
+        {"RevenueCat's proceeds, today read on its own",
+         []() -> const ProviderDescriptor& { return RevenueCatDescriptor::descriptor(); },
+         by<RevenueCatStrategy>(),
+         "America/New_York",
+         dateAt("2026-03-10T03:00:00Z"),
+         "sk_live_key",
+         std::nullopt,
+         {"RevenueCat/projects.json", "RevenueCat/revenue-window.json", "RevenueCat/revenue-today.json",
+          "RevenueCat/overview.json"}},
+        {"Postmark's sent counts",
+         []() -> const ProviderDescriptor& { return PostmarkDescriptor::descriptor(); },
+         by<PostmarkStrategy>(),
+         "UTC",
+         dateAt("2026-09-18T12:00:00Z"),
+         "server-token",
+         std::nullopt,
+         {"Postmark/sends.json"}},
+        {"SendGrid's stats",
+         []() -> const ProviderDescriptor& { return SendGridDescriptor::descriptor(); },
+         by<SendGridStrategy>(),
+         "UTC",
+         dateAt("2026-09-18T12:00:00Z"),
+         "SG.secret",
+         std::nullopt,
+         {"SendGrid/stats.json"}},
+        {"Algolia's usage series",
+         []() -> const ProviderDescriptor& { return AlgoliaDescriptor::descriptor(); },
+         by<AlgoliaStrategy>(),
+         "UTC",
+         dateAt("2026-09-18T12:00:00Z"),
+         "algolia-key",
+         "APPID12345",
+         {"Algolia/usage.json"}},
+        {"Render's bandwidth",
+         []() -> const ProviderDescriptor& { return RenderDescriptor::descriptor(); },
+         by<RenderStrategy>(),
+         "Europe/London",
+         dateAt("2026-03-30T12:00:00+01:00"),
+         "rnd_secret",
+         std::nullopt,
+         {"Render/services.json", "Render/bandwidth.json"}},
+        {"RunPod's billing, always thirty days",
+         []() -> const ProviderDescriptor& { return RunPodDescriptor::descriptor(); },
+         by<RunPodStrategy>(),
+         "Europe/London",
+         dateAt("2026-04-10T15:00:00+01:00"),
+         "rp_key",
+         std::nullopt,
+         {"RunPod/pods.json", "RunPod/endpoints.json", "RunPod/networkvolumes.json"}},
+        {"ClickHouse Cloud's usage cost",
+         []() -> const ProviderDescriptor& { return ClickHouseCloudDescriptor::descriptor(); },
+         by<ClickHouseCloudStrategy>(),
+         "Europe/London",
+         dateAt("2026-03-30T12:00:00+01:00"),
+         "key-id",
+         "key-secret",
+         {"ClickHouseCloud/organizations.json", "ClickHouseCloud/usageCost.json"}},
+        {"Upstash's database stats",
+         []() -> const ProviderDescriptor& { return UpstashDescriptor::descriptor(); },
+         by<UpstashStrategy>(),
+         "Europe/London",
+         dateAt("2026-03-30T12:00:00+01:00"),
+         "up_key",
+         "ops@example.com",
+         {"Upstash/databases.json", "Upstash/stats-db-1.json", "Upstash/stats-db-2.json", "Upstash/stats-db-3.json"}},
+        {"Plausible's visitors",
+         []() -> const ProviderDescriptor& { return PlausibleDescriptor::descriptor(); },
+         by<PlausibleStrategy>(),
+         "UTC",
+         dateAt("2026-09-28T10:00:00Z"),
+         "stats-key",
+         "example.com/blog",
+         {"Plausible/query.json"}},
+        {"Umami's page views, always thirty days",
+         []() -> const ProviderDescriptor& { return UmamiDescriptor::descriptor(); },
+         by<UmamiStrategy>(),
+         "Europe/Berlin",
+         dateAt("2026-09-28T10:00:00.789Z"),
+         "api_umamikey",
+         "4f8e2c1a-7b3d-4e5f-9a6b-1c2d3e4f5a6b",
+         {"Umami/pageviews.json", "Umami/stats.json"}},
+        {"Shopify's sales report",
+         []() -> const ProviderDescriptor& { return ShopifyDescriptor::descriptor(); },
+         by<ShopifyStrategy>(),
+         "America/New_York",
+         dateAt("2026-03-10T03:00:00Z"),
+         "shpat_token",
+         std::nullopt,
+         {"Shopify/sales-report.json", "Shopify/orders.json"},
+         [](FetchContext& c) {
+             c.overrides = {{"shop", "https://myshop.myshopify.com"}};
+             c.allowedHosts = {"myshopify.com", "myshop.myshopify.com"};
+         }},
+        {"Sentry's event counts",
+         []() -> const ProviderDescriptor& { return SentryDescriptor::descriptor(); },
+         by<SentryStrategy>(),
+         "UTC",
+         dateAt("2026-03-10T12:00:00Z"),
+         "sntrys_tok",
+         std::nullopt,
+         {"Sentry/organizations.json", "Sentry/stats.json"}},
+        {"Elastic Email's statistics, a report without days",
+         []() -> const ProviderDescriptor& { return ElasticEmailDescriptor::descriptor(); },
+         by<ElasticEmailStrategy>(),
+         "Europe/Berlin",
+         dateAt("2026-09-18T14:05:00+02:00"),
+         "ee-secret",
+         std::nullopt,
+         {"ElasticEmail/statistics.json"}},
+    };
+    for (const WindowFetch& row : rows) {
+        SCOPED_TRACE(row.name);
+        const TimeZone::ScopedOverride pinned(row.zone);
+        const Calendar calendar = Calendar::tallywick();
+        const Date today = calendar.startOfDay(row.now).value_or(row.now);
+        const auto daysAgo = [&](int n) { return *calendar.dateByAdding(Calendar::Component::day, -n, today); };
+        struct Window {
+            const char* name;
+            SpendWindow window;
+        };
+        const std::vector<Window> windows = {
+            {"today", SpendWindow::today()},
+            {"yesterday", SpendWindow::yesterday(row.now, calendar)},
+            {"three past days", SpendWindow::fixed(daysAgo(5), daysAgo(3))},
+        };
+        for (const Window& w : windows) {
+            SCOPED_TRACE(w.name);
+            const AccountState state = fetchedFor(row, w.window, calendar);
+            ASSERT_TRUE(state.snapshot && state.snapshot->spendSummary);
+            const SpendSummary& summary = *state.snapshot->spendSummary;
+            const int64_t days = w.window.days(row.now, calendar);
+            const DateInterval interval = w.window.interval(row.now, calendar);
+            DisplaySettings display;
+            const std::string figure =
+                StatusItemPresentation::figure(state, display.statusItemStyle, row.now, calendar).text;
+            const AccountCardModel card =
+                AccountCardModel::make(state, false, false, days, interval, row.now, calendar);
+            const detail::AccountSummaryRowModel line =
+                detail::AccountSummaryRowModel::make(state, false, days, interval, row.now);
+            const WidgetSnapshot widget({state}, w.window.shortTitle(row.now, calendar), days, interval, 1e9, row.now);
+            const std::vector<std::pair<const char*, std::string>> texts = {
+                {"tray figure", figure},
+                {"tooltip", StatusItemPresentation::tooltip(state, row.now)},
+                {"item label", StatusItemPresentation::trayLabel(state, figure)},
+                {"Settings card", AccountSettingsCardModel::usageText(state, row.now)},
+                {"card headline", card.headline},
+                {"card line", card.detailLine},
+                {"overview line", line.subtitle},
+                {"widget", WidgetRules::todayLine(widget.accounts.at(0), 7, WidgetFamily::medium).value_or("")},
+            };
+            if (!w.window.includesToday(row.now, calendar)) {
+                EXPECT_FALSE(summary.reportsToday);
+                for (const auto& [surface, text] : texts) {
+                    EXPECT_FALSE(saysToday(text)) << surface << ": " << text;
+                }
+                continue;
+            }
+            // Today's window: today's figure, called today's, wherever a single figure shows.
+            EXPECT_TRUE(summary.reportsToday);
+            const std::string todays = Formatting::money(summary.todayValue, summary);
+            EXPECT_EQ(AccountSettingsCardModel::usageText(state, row.now), todays + " today");
+            EXPECT_EQ(StatusItemPresentation::tooltipDetail(state, row.now), todays + " today");
+            EXPECT_EQ(card.headline, todays);
+        }
     }
 }
 

@@ -74,6 +74,32 @@ TEST(AppModelRefresh, userRequestsDuringARunCollapseIntoOneRerunAndBackgroundOne
     }
 }
 
+// Whether the last pass failed throughout is the verdict of the last pass that fetched anything: a
+// pass that found every account inside its interval leaves it, a pass that read figures clears it.
+TEST(AppModelRefresh, aPassThatFetchedNothingLeavesTheLastVerdict) {
+    ModelBench bench;
+    bench.add(ProviderID::poe, "Alpha", "key");
+    bench.http->enqueueFor(usageURL, Reply::status(500));
+    bench.http->always(usageURL, used(10));
+    AppModel& model = bench.make();
+
+    model.refresh(false);
+    bench.settle();
+    EXPECT_TRUE(model.lastPassFailed()) << "its one fetch failed";
+
+    const std::size_t asked = bench.requestsTo(usageURL);
+    model.refresh(false);
+    bench.settle();
+    EXPECT_EQ(bench.requestsTo(usageURL), asked) << "not due yet";
+    EXPECT_TRUE(model.lastPassFailed());
+
+    bench.scheduler->setNow(bench.now().addingTimeInterval(3600));
+    model.refresh(true);
+    bench.settle();
+    EXPECT_GT(bench.requestsTo(usageURL), asked);
+    EXPECT_FALSE(model.lastPassFailed());
+}
+
 TEST(AppModelRefresh, theUpdateCheckRunsAtStartThenOnlyStrictlyAfterSixHours) {
     ModelBench bench;
     bench.http->enqueueFor(ModelBench::updateFeed,

@@ -11,6 +11,7 @@
 #include "Foundation/TimeZone.hpp"
 #include "GalleryModel.hpp"
 #include "HostAPI/KeychainError.hpp"
+#include "Providers/WooCommerce/WooCommerceDescriptor.hpp"
 #include "Support/Catalogue/SampleData.hpp"
 
 #include <QAbstractButton>
@@ -51,6 +52,40 @@ AccountCard::Inputs inputsFor(AccountState state) {
     inputs.windowDays = 7;
     inputs.windowInterval = SpendWindow::week().interval(Date::now(), Calendar::tallywick());
     return inputs;
+}
+
+// The card on the Yesterday tab, its summary read for yesterday alone.
+AccountCard::Inputs onYesterday(AccountState state) {
+    const Calendar calendar = Calendar::tallywick();
+    const SpendWindow yesterday = SpendWindow::yesterday(galleryNow(), calendar);
+    const DateInterval interval = yesterday.interval(galleryNow(), calendar);
+    if (state.snapshot && state.snapshot->spendSummary) {
+        state.snapshot->spendSummary = state.snapshot->spendSummary->forWindow(interval, galleryNow(), calendar);
+    }
+    AccountCard::Inputs inputs = inputsFor(std::move(state));
+    inputs.selectedWindow = yesterday;
+    inputs.windowDays = 1;
+    inputs.windowInterval = interval;
+    return inputs;
+}
+
+// A store whose sales report has no days, as read for yesterday.
+AccountState storeReport() {
+    AccountState state = sampleState("Stripe");
+    state.descriptor = ProviderDescriptorSummary(WooCommerceDescriptor::descriptor());
+    state.account.providerID = ProviderID::woocommerce;
+    state.account.label = "EU store";
+    UsageSnapshot snapshot;
+    snapshot.providerID = ProviderID::woocommerce;
+    snapshot.used = 85;
+    snapshot.unit = UsageUnit::usd;
+    snapshot.fetchedAt = galleryNow().addingTimeInterval(-180);
+    snapshot.spendSummary =
+        SpendSummary(UsageUnit::usd, 0, 0, 85, 0, 1, "3 orders", "Volume", {},
+                     "WooCommerce's own sales report, net of refunds", false, false, false, false, "EUR",
+                     std::vector<SpendMetric>{{"orders", "Orders", 3, SpendMetric::Kind::count, std::nullopt}});
+    state.snapshot = snapshot;
+    return state;
 }
 
 // The card on the popover's ground, as the detail view shows it.
@@ -120,6 +155,13 @@ void addAccountCardScenes(SceneList& list) {
             });
         },
         contentWidth);
+
+    list.add(
+        "AccountCard", "spendYesterday",
+        [] { return pinned([] { return stage(new AccountCard(onYesterday(sampleState("Stripe")))); }); }, contentWidth);
+    list.add(
+        "AccountCard", "storeYesterday",
+        [] { return pinned([] { return stage(new AccountCard(onYesterday(storeReport()))); }); }, contentWidth);
 
     list.add(
         "AccountCard", "error",

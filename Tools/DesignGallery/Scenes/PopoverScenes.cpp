@@ -182,6 +182,20 @@ void addPopoverScenes(SceneList& list) {
             return scene(std::move(preview));
         },
         width, true);
+    // A pass whose every fetch failed: the footer keeps when the figures were read and says so.
+    list.add(
+        "PopoverView", "refreshFailed",
+        [] {
+            auto preview = sample(galleryNow());
+            for (AccountState& state : preview.states) {
+                if (state.snapshot) {
+                    state.snapshot->fetchedAt = galleryNow().addingTimeInterval(-12 * 60);
+                }
+            }
+            preview.lastPassFailed = true;
+            return scene(std::move(preview));
+        },
+        width, true);
     // The whole popover over the sample set, as tall as its overview: ledger, insights and rows.
     list.add(
         "PopoverView", "full", [] { return scene(sample(galleryNow()), std::nullopt, {}, 1400); }, width, true);

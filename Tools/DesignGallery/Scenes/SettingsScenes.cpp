@@ -3,10 +3,12 @@
 // groups.
 #include "Scenes/Scenes.hpp"
 
+#include "Config/SpendWindow.hpp"
 #include "Features/Settings/AccountSettingsCard.hpp"
 #include "Features/Settings/RevenueAlertGroup.hpp"
 #include "Features/Settings/SampleDataGroup.hpp"
 #include "Features/Settings/SettingsView.hpp"
+#include "Foundation/Calendar.hpp"
 #include "Foundation/Clock.hpp"
 #include "GalleryModel.hpp"
 #include "Providers/ProviderManifest.hpp"
@@ -101,6 +103,16 @@ std::vector<AccountState> cardStates() {
     store.snapshot->spendSummary = SpendSummary(UsageUnit::usd, 0, 0, 1100.5, 0, 30, "27 orders", "Volume", {},
                                                 "the store's sales report", false, false, false, false, "EUR");
     out.push_back(store);
+
+    // The same report read for yesterday alone: the card names its day, not today.
+    AccountState yesterday = account(ProviderID::woocommerce, "US store");
+    yesterday.snapshot = reading(85, std::nullopt, UsageUnit::usd, 3);
+    const Calendar calendar = Calendar::tallywick();
+    const SpendWindow window = SpendWindow::yesterday(galleryNow(), calendar);
+    yesterday.snapshot->spendSummary = SpendSummary(UsageUnit::usd, 0, 0, 85, 0, 1, "3 orders", "Volume", {},
+                                                    "the store's sales report", false, false, false, false, "USD")
+                                           .forWindow(window.interval(galleryNow(), calendar), galleryNow(), calendar);
+    out.push_back(yesterday);
     return out;
 }
 

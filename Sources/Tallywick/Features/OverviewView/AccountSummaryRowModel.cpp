@@ -12,9 +12,15 @@
 namespace tw::detail {
 namespace {
 
-// "1 day" or "<n> days".
-std::string dayPart(int64_t days) {
-    return Formatting::daySpan(days);
+// The days the window's figure covers: "1 day" or "<n> days" up to today, else their own words
+// ("yesterday", "on 20 Dec", "20–26 Dec").
+std::string dayPart(const SpendSummary& spend, Date now) {
+    const Calendar calendar = Calendar::tallywick();
+    const SpendSummary::Reading span = spend.windowReading(now, calendar);
+    if (span.span == SpendSummary::Reading::Span::lastDays) {
+        return Formatting::daySpan(span.days);
+    }
+    return Formatting::readingDays(span, calendar);
 }
 
 const SpendMetric* firstMetric(const SpendSummary& summary, std::initializer_list<std::string_view> ids) {
@@ -27,30 +33,30 @@ const SpendMetric* firstMetric(const SpendSummary& summary, std::initializer_lis
     return found == summary.metrics->end() ? nullptr : &*found;
 }
 
-std::string spendSubtitle(LedgerSide side, const SpendSummary& spend) {
+std::string spendSubtitle(LedgerSide side, const SpendSummary& spend, Date now) {
     switch (side) {
     case LedgerSide::revenue: {
         std::string lead = "revenue · ";
         if (const SpendMetric* metric = firstMetric(spend, {"orders", "payments"})) {
             lead = Formatting::grouped(metric->value) + " " + Text::lowercased(metric->title) + " · ";
         }
-        return lead + dayPart(spend.windowDays);
+        return lead + dayPart(spend, now);
     }
     case LedgerSide::traffic: {
         std::string lead = "visitors · ";
         if (const SpendMetric* views = firstMetric(spend, {"pageviews"})) {
             lead += Formatting::grouped(views->value) + " views · ";
         }
-        return lead + dayPart(spend.windowDays);
+        return lead + dayPart(spend, now);
     }
     case LedgerSide::cost:
     case LedgerSide::domains:
         break;
     }
-    return Formatting::readingText(spend);
+    return Formatting::readingText(spend, now);
 }
 
-std::string subtitleOf(const AccountState& state, const std::optional<SpendSummary>& spend) {
+std::string subtitleOf(const AccountState& state, const std::optional<SpendSummary>& spend, Date now) {
     if (state.errorMessage) {
         return *state.errorMessage;
     }
@@ -65,7 +71,7 @@ std::string subtitleOf(const AccountState& state, const std::optional<SpendSumma
     if (!spend) {
         return state.descriptor.displayName;
     }
-    return spendSubtitle(state.descriptor.ledgerSide, *spend);
+    return spendSubtitle(state.descriptor.ledgerSide, *spend, now);
 }
 
 std::string headlineOf(const AccountState& state, const std::optional<double>& usedPercent,
@@ -136,7 +142,7 @@ AccountSummaryRowModel AccountSummaryRowModel::make(const AccountState& state, b
     }
     // The severity reads the unrounded share: 74.9 stays neutral although it shows as 75%.
     row.severity = forPercent(row.usedPercent);
-    row.subtitle = subtitleOf(state, spend);
+    row.subtitle = subtitleOf(state, spend, now);
     row.headline = headlineOf(state, row.usedPercent, spend);
     row.headlineColor = headlineColorOf(state, row.usedPercent, row.severity);
     return row;

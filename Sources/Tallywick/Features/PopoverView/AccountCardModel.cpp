@@ -19,22 +19,25 @@ std::string roundedPercent(double value) {
     return std::to_string(roundHalfAwayInt64(value));
 }
 
-std::string sideWording(const SpendSummary& windowed, LedgerSide side) {
-    const int64_t days = windowed.windowDays;
+// What the headline's figure is, over the days it covers: the headline reads the fetched summary,
+// so the words follow that summary's reading rather than the window's day count.
+std::string sideWording(const SpendSummary& fetched, const SpendSummary& windowed, LedgerSide side, Date now,
+                        const Calendar& calendar) {
+    const std::string days = Formatting::readingDays(fetched.reading(now, calendar), calendar, "over");
     switch (side) {
     case LedgerSide::revenue:
-        return days == 1 ? "revenue" : "revenue over " + std::to_string(days) + " days";
+        return "revenue " + days;
     case LedgerSide::traffic:
-        return days == 1 ? "visitors" : "visitors over " + std::to_string(days) + " days";
+        return "visitors " + days;
     case LedgerSide::cost:
     case LedgerSide::domains:
         break;
     }
-    return windowed.isEstimate ? "estimated spend today" : "spent today";
+    return (windowed.isEstimate ? "estimated spend " : "spent ") + days;
 }
 
 std::string firstDetailPart(const AccountState& state, const UsageSnapshot& snapshot,
-                            const std::optional<SpendSummary>& windowed) {
+                            const std::optional<SpendSummary>& windowed, Date now, const Calendar& calendar) {
     if (snapshot.unit == UsageUnit::percent) {
         // `used` may be anything a provider sent; the saturating rounding keeps the text defined.
         const std::optional<double> percent = snapshot.usedPercent();
@@ -50,10 +53,10 @@ std::string firstDetailPart(const AccountState& state, const UsageSnapshot& snap
         const double left = *snapshot.limit - snapshot.used;
         return Formatting::remainingOfLimit(left > 0 ? left : 0.0, *snapshot.limit, snapshot.unit);
     }
-    if (!windowed) {
+    if (!windowed || !snapshot.spendSummary) {
         return "balance not reported";
     }
-    return sideWording(*windowed, state.descriptor.ledgerSide);
+    return sideWording(*snapshot.spendSummary, *windowed, state.descriptor.ledgerSide, now, calendar);
 }
 
 } // namespace
@@ -76,7 +79,7 @@ std::optional<SpendSummary> AccountCardModel::windowedSpendOf(const AccountState
     return summary;
 }
 
-std::string AccountCardModel::headlineOf(const AccountState& state) {
+std::string AccountCardModel::headlineOf(const AccountState& state, Date now) {
     if (!state.snapshot) {
         return state.needsUserAction ? "needs key" : std::string(emDash);
     }
@@ -88,17 +91,18 @@ std::string AccountCardModel::headlineOf(const AccountState& state) {
         return Formatting::amount(*remaining, snapshot.unit);
     }
     if (snapshot.spendSummary) {
-        return Formatting::readingAmount(*snapshot.spendSummary);
+        return Formatting::readingAmount(*snapshot.spendSummary, now);
     }
     return std::string(emDash);
 }
 
-std::string AccountCardModel::detailLineOf(const AccountState& state, const std::optional<SpendSummary>& windowed) {
+std::string AccountCardModel::detailLineOf(const AccountState& state, const std::optional<SpendSummary>& windowed,
+                                           Date now, const Calendar& calendar) {
     if (!state.snapshot) {
         return state.descriptor.caveat.value_or("Not fetched yet");
     }
     const UsageSnapshot& snapshot = *state.snapshot;
-    std::string line = firstDetailPart(state, snapshot, windowed);
+    std::string line = firstDetailPart(state, snapshot, windowed, now, calendar);
     if (snapshot.identity && snapshot.identity->plan && !snapshot.identity->plan->empty()) {
         line += middleDot;
         line += *snapshot.identity->plan;
@@ -127,8 +131,8 @@ AccountCardModel AccountCardModel::make(const AccountState& state, bool stale, b
     }
 
     model.windowedSpend = windowedSpendOf(state, windowDays, windowInterval, now, calendar);
-    model.headline = headlineOf(state);
-    model.detailLine = detailLineOf(state, model.windowedSpend);
+    model.headline = headlineOf(state, now);
+    model.detailLine = detailLineOf(state, model.windowedSpend, now, calendar);
 
     if (snapshot) {
         model.usedPercent = snapshot->usedPercent();

@@ -71,8 +71,11 @@ struct AccountCardModel {
     static std::optional<SpendSummary> windowedSpendOf(const AccountState& state, int64_t windowDays,
                                                        const std::optional<DateInterval>& windowInterval, Date now,
                                                        const Calendar& calendar);
-    static std::string headlineOf(const AccountState& state);
-    static std::string detailLineOf(const AccountState& state, const std::optional<SpendSummary>& windowed);
+    static std::string headlineOf(const AccountState& state, Date now);
+    // The line under the headline; where the headline is a summary's reading, it names the same
+    // days ("revenue today" under today's figure, "revenue over 30 days" under the window's).
+    static std::string detailLineOf(const AccountState& state, const std::optional<SpendSummary>& windowed, Date now,
+                                    const Calendar& calendar);
 
     bool operator==(const AccountCardModel&) const = default;
 };

@@ -93,11 +93,19 @@ PopoverShellRules::emptyState(int64_t count, const std::optional<std::string>& a
     return state;
 }
 
-std::optional<std::string> PopoverShellRules::footerText(const std::optional<Date>& lastRefreshAt, Date now) {
-    if (!lastRefreshAt) {
-        return std::nullopt;
+std::optional<std::string> PopoverShellRules::footerText(const std::optional<Date>& newestFigures, bool lastPassFailed,
+                                                         Date now) {
+    if (!newestFigures) {
+        return lastPassFailed ? std::optional<std::string>("Refresh failed") : std::nullopt;
     }
-    return "Updated " + Formatting::relative(*lastRefreshAt, now);
+    // Figures stamped this very moment, or by a clock a little ahead, are as fresh as can be, never
+    // a time to come.
+    const Date read = *newestFigures < now ? *newestFigures : now.addingTimeInterval(-1);
+    std::string text = "Updated " + Formatting::relative(read, now);
+    if (lastPassFailed) {
+        text += " \u00B7 refresh failed";
+    }
+    return text;
 }
 
 } // namespace tw

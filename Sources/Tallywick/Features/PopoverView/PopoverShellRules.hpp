@@ -70,8 +70,10 @@ struct PopoverShellRules {
     // The empty state for the active tag; none while any account shows.
     static std::optional<EmptyState> emptyState(int64_t count, const std::optional<std::string>& activeTag);
 
-    // "Updated 5m ago"; nothing before the first refresh has finished.
-    static std::optional<std::string> footerText(const std::optional<Date>& lastRefreshAt, Date now);
+    // When the figures shown were read, "Updated 5m ago", with " · refresh failed" after a pass whose
+    // every fetch failed ("Refresh failed" alone before any figure was read); nothing before.
+    static std::optional<std::string> footerText(const std::optional<Date>& newestFigures, bool lastPassFailed,
+                                                 Date now);
     // The footer's clock ticks every 30 seconds while the popover shows.
     static constexpr int footerTickMilliseconds = 30'000;
 };

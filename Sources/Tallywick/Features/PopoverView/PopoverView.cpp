@@ -21,6 +21,7 @@
 #include "Features/PopoverView/TextButton.hpp"
 #include "Features/PopoverView/UpdateBanner.hpp"
 #include "Model/AppModel.hpp"
+#include "Support/Popover/RefreshPass.hpp"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -332,7 +333,9 @@ void PopoverView::refreshBody(long long count) {
 }
 
 void PopoverView::tickFooter() {
-    const auto text = PopoverShellRules::footerText(model_.lastRefreshAt(), Date::now());
+    const std::vector<AccountState> shown = model_.filtered(model_.menuBarStates());
+    const auto text =
+        PopoverShellRules::footerText(RefreshPass::newestFigures(shown), model_.lastPassFailed(), Date::now());
     updated_->setText(text ? qt(*text) : QString());
 }
 

@@ -158,7 +158,7 @@ void AccountSettingsCard::setInputs(Inputs inputs) {
     label_->setText(qt(state.account.label));
     chip_->set(qt(Model::statusText(state, inputs_.stale)), Model::statusTint(state));
     subtitle_->setText(qt(Model::subtitle(state, inputs_.now)));
-    usage_->setText(qt(Model::usageText(state)));
+    usage_->setText(qt(Model::usageText(state, inputs_.now)));
     usage_->setColorRole(state.snapshot ? detail::TokenLabel::ColorRole(Tokens::Colors::primary)
                                         : detail::TokenLabel::ColorRole(Tokens::Colors::tertiaryText));
     fix_->setVisible(state.needsUserAction);

@@ -87,7 +87,7 @@ std::string AccountSettingsCardModel::subtitle(const AccountState& state, Date n
     return out;
 }
 
-std::string AccountSettingsCardModel::usageText(const AccountState& state) {
+std::string AccountSettingsCardModel::usageText(const AccountState& state, Date now) {
     if (!state.snapshot) {
         return "\u2014";
     }
@@ -104,7 +104,7 @@ std::string AccountSettingsCardModel::usageText(const AccountState& state) {
         return Formatting::amount(*snapshot.remaining, snapshot.unit) + " left";
     }
     if (snapshot.spendSummary) {
-        return Formatting::readingText(*snapshot.spendSummary);
+        return Formatting::readingText(*snapshot.spendSummary, now);
     }
     return "no balance API";
 }

@@ -49,7 +49,7 @@ struct AccountSettingsCardModel {
     // The provider's name when the label does not already say it (ignoring case), when the figures
     // were last read, and the client group, joined with " · ".
     static std::string subtitle(const AccountState& state, Date now);
-    static std::string usageText(const AccountState& state);
+    static std::string usageText(const AccountState& state, Date now = Date::now());
     // The line under the card after a failed fetch. For a provider this build cannot read it says so
     // in place of the fetch's error, unless the error is one the user must mend.
     struct ErrorLine {

@@ -69,12 +69,11 @@ AlgoliaStrategy::Usage AlgoliaStrategy::usage(const HTTPResponse& response, int6
         windowValue += entry.value;
     }
     const double todayValue = detail::LocalDays::sum(perDay, localDays.today(now));
-    const bool reportsToday = !daily.empty();
 
     Usage read{SpendSummary(UsageUnit::requests, todayValue, 0, windowValue, 0, std::max<int64_t>(days, 1),
                             std::nullopt, "Volume", std::move(daily),
                             "Algolia's usage API, search requests less the Query Suggestions share", false, false,
-                            false, reportsToday, "USD"),
+                            false, std::nullopt, "USD"),
                std::nullopt};
     const std::vector<Point> records = series(root, "records");
     if (!records.empty()) {
@@ -123,7 +122,7 @@ UsageSnapshot AlgoliaStrategy::fetch(const FetchContext& context) const {
         snapshot.extraWindows = {
             NamedWindow{"records", "Records", *read.records, std::nullopt, UsageUnit::requests, std::nullopt}};
     }
-    snapshot.spendSummary = std::move(read.summary);
+    snapshot.spendSummary = context.windowSummary(read.summary);
     return detail::requireFiniteSnapshot(std::move(snapshot), provider());
 }
 

@@ -93,11 +93,10 @@ SpendSummary ClickHouseCloudStrategy::summarize(const HTTPResponse& response, in
     }
     // The service's own grand total wins over the sum of the days when it gives one.
     const double windowValue = BalanceJSON::number(result.json(), "grandTotalCHC").value_or(seriesTotal);
-    const bool reportsToday = !daily.empty();
     return SpendSummary(UsageUnit::credits, detail::LocalDays::sum(perDay, localDays.today(now)), 0, windowValue, 0,
                         days, perService.top(), "Top service", std::move(daily),
                         "ClickHouse Cloud's usage cost report, in ClickHouse Credits", false, false, false,
-                        reportsToday, "USD");
+                        std::nullopt, "USD");
 }
 
 UsageSnapshot ClickHouseCloudStrategy::fetch(const FetchContext& context) const {
@@ -132,7 +131,7 @@ UsageSnapshot ClickHouseCloudStrategy::fetch(const FetchContext& context) const 
     UsageSnapshot snapshot;
     snapshot.accountID = context.accountID;
     snapshot.providerID = ProviderID::clickhouseCloud;
-    snapshot.spendSummary = summarize(report, days, context.now, calendar);
+    snapshot.spendSummary = context.windowSummary(summarize(report, days, context.now, calendar));
     snapshot.used = snapshot.spendSummary->windowValue;
     snapshot.unit = UsageUnit::credits;
     snapshot.fetchedAt = context.now;

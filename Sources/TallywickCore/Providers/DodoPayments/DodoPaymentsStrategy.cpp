@@ -214,9 +214,8 @@ SpendSummary DodoPaymentsStrategy::summarize(const std::vector<JSONValue>& rows,
     if (counted > 0) {
         topLabel = std::to_string(counted) + " payments";
     }
-    const bool reportsToday = !series.empty();
     return SpendSummary(UsageUnit::usd, todayValue, 0, window.usd(), 0, windowDays, std::move(topLabel), "Volume",
-                        std::move(series), sourceText(isTest, window, truncated), false, false, false, reportsToday,
+                        std::move(series), sourceText(isTest, window, truncated), false, false, false, std::nullopt,
                         "USD", std::move(metrics), std::move(recent), std::move(pulse));
 }
 
@@ -251,7 +250,7 @@ UsageSnapshot DodoPaymentsStrategy::fetch(const FetchContext& context) const {
     snapshot.unit = UsageUnit::usd;
     snapshot.fetchedAt = context.now;
     snapshot.sourceLabel = id();
-    snapshot.spendSummary = std::move(summary);
+    snapshot.spendSummary = context.windowSummary(summary);
     return detail::requireFiniteSnapshot(std::move(snapshot), provider);
 }
 

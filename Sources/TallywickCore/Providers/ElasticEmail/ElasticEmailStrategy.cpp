@@ -73,9 +73,9 @@ UsageSnapshot ElasticEmailStrategy::fetch(const FetchContext& context) const {
     if (read.bounced > 0) {
         topLabel = detail::wholeCountLabel(read.bounced, "bounced");
     }
-    snapshot.spendSummary =
+    snapshot.spendSummary = context.windowSummary(
         SpendSummary(UsageUnit::requests, 0, 0, read.emailTotal, 0, days, std::move(topLabel), "Bounces", {},
-                     "Elastic Email's statistics for the window", false, false, false, false, "USD");
+                     "Elastic Email's statistics for the window", false, false, false, false, "USD"));
     return detail::requireFiniteSnapshot(std::move(snapshot), provider());
 }
 

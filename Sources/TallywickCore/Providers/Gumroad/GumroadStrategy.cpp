@@ -114,10 +114,9 @@ SpendSummary GumroadStrategy::summarize(const HTTPResponse& response, int64_t da
     const std::string currency = Text::uppercased(BalanceJSON::string(root, "currency").value_or("usd"));
     std::vector<SpendMetric> narrowed =
         SpendMetric::narrow(metrics(), daily, daily).value_or(std::vector<SpendMetric>{});
-    const bool reportsToday = !daily.empty();
     const double todayValue = detail::LocalDays::sum(net, localDays.today(now));
     return SpendSummary(UsageUnit::usd, todayValue, 0, windowNet, 0, days, std::to_string(sales) + " sales", "Volume",
-                        std::move(daily), source, false, false, false, reportsToday, currency, std::move(narrowed));
+                        std::move(daily), source, false, false, false, std::nullopt, currency, std::move(narrowed));
 }
 
 UsageSnapshot GumroadStrategy::fetch(const FetchContext& context) const {
@@ -156,7 +155,7 @@ UsageSnapshot GumroadStrategy::fetch(const FetchContext& context) const {
     snapshot.unit = UsageUnit::usd;
     snapshot.fetchedAt = context.now;
     snapshot.sourceLabel = id();
-    snapshot.spendSummary = std::move(summary);
+    snapshot.spendSummary = context.windowSummary(*summary);
     return detail::requireFiniteSnapshot(std::move(snapshot), provider);
 }
 

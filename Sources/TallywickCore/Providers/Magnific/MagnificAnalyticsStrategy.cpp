@@ -53,7 +53,8 @@ SpendSummary MagnificAnalyticsStrategy::spendSummary(const FetchContext& context
                                                                   std::vector<uint8_t>(text.begin(), text.end()),
                                                                   {{"x-magnific-api-key", key}}, requestTimeout));
     if (response.statusCode == 200) {
-        return summarize(ProviderHTTP::decode<MagnificCreditUsage>(response, provider), context.now, calendar);
+        return context.windowSummary(
+            summarize(ProviderHTTP::decode<MagnificCreditUsage>(response, provider), context.now, calendar));
     }
     if (response.statusCode == 403) {
         throw ProviderError::insufficientPermissions(provider, "the Analytics API needs a Business or Enterprise plan");
@@ -87,10 +88,9 @@ SpendSummary MagnificAnalyticsStrategy::summarize(const MagnificCreditUsage& usa
         }
     }
     std::vector<DailySpend> series = detail::LocalDays::series(days.window(now, windowDays), byDay);
-    const bool reportsToday = !series.empty();
     return SpendSummary(UsageUnit::credits, detail::LocalDays::sum(byDay, today), 0, total, 0, windowDays, byTool.top(),
                         "Top tool", std::move(series), "Magnific's team credit usage API", false, false, false,
-                        reportsToday, "USD");
+                        std::nullopt, "USD");
 }
 
 UsageSnapshot MagnificAnalyticsStrategy::fetch(const FetchContext& context) const {

@@ -193,7 +193,6 @@ UsageSnapshot PaddleStrategy::fetch(const FetchContext& context) const {
     std::vector<SpendMetric> windowMetrics =
         SpendMetric::narrow(metrics(), daily, daily).value_or(std::vector<SpendMetric>{});
     const double todayValue = daily.empty() ? 0 : daily.back().value;
-    const bool reportsToday = !daily.empty();
 
     UsageSnapshot snapshot;
     snapshot.accountID = context.accountID;
@@ -203,10 +202,10 @@ UsageSnapshot PaddleStrategy::fetch(const FetchContext& context) const {
     snapshot.fetchedAt = context.now;
     snapshot.sourceLabel = id();
     snapshot.identity = AccountIdentity{std::nullopt, std::nullopt, sandbox ? "Sandbox" : totals.currency};
-    snapshot.spendSummary = SpendSummary(
+    snapshot.spendSummary = context.windowSummary(SpendSummary(
         UsageUnit::usd, todayValue, 0, totals.earnings, 0, days, std::to_string(totals.count) + " transactions",
         "Volume", std::move(daily), sandbox ? "Paddle sandbox, as earnings" : "Paddle's transaction list, as earnings",
-        false, false, false, reportsToday, totals.currency, std::move(windowMetrics));
+        false, false, false, std::nullopt, totals.currency, std::move(windowMetrics)));
     return detail::requireFiniteSnapshot(std::move(snapshot), provider);
 }
 

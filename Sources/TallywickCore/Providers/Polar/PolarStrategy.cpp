@@ -151,9 +151,8 @@ std::pair<SpendSummary, std::optional<double>> PolarStrategy::summarize(const HT
     if (const std::optional<int64_t> orders = exactInt64(sums.orderTotal); orders && sums.orderTotal > 0) {
         topLabel = std::to_string(*orders) + " orders";
     }
-    const bool reportsToday = !daily.empty();
     SpendSummary summary(UsageUnit::usd, todayValue, 0, sums.revenueTotal, 0, windowDays, std::move(topLabel), "Volume",
-                         std::move(daily), "Polar's metrics endpoint", false, false, false, reportsToday, "USD",
+                         std::move(daily), "Polar's metrics endpoint", false, false, false, std::nullopt, "USD",
                          std::move(metrics));
     return {std::move(summary), sums.mrr};
 }
@@ -197,7 +196,7 @@ UsageSnapshot PolarStrategy::fetch(const FetchContext& context) const {
         snapshot.extraWindows.push_back(
             NamedWindow{"mrr", "Monthly recurring revenue", *mrr, std::nullopt, UsageUnit::usd, std::nullopt});
     }
-    snapshot.spendSummary = std::move(summary);
+    snapshot.spendSummary = context.windowSummary(summary);
     return detail::requireFiniteSnapshot(std::move(snapshot), provider);
 }
 

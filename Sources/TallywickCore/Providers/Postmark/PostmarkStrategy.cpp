@@ -51,10 +51,9 @@ SpendSummary PostmarkStrategy::summarize(const HTTPResponse& response, int64_t d
         }
     }
     const double todayValue = detail::LocalDays::sum(perDay, localDays.today(now));
-    const bool reportsToday = !daily.empty();
     return SpendSummary(UsageUnit::requests, todayValue, 0, windowValue, 0, std::max<int64_t>(days, 1),
                         detail::wholeCountLabel(windowValue, "emails"), "Volume", std::move(daily),
-                        "Postmark's outbound sent counts for this server", false, false, false, reportsToday, "USD");
+                        "Postmark's outbound sent counts for this server", false, false, false, std::nullopt, "USD");
 }
 
 UsageSnapshot PostmarkStrategy::fetch(const FetchContext& context) const {
@@ -81,7 +80,7 @@ UsageSnapshot PostmarkStrategy::fetch(const FetchContext& context) const {
     UsageSnapshot snapshot;
     snapshot.accountID = context.accountID;
     snapshot.providerID = ProviderID::postmark;
-    snapshot.spendSummary = summarize(response, days, context.now, calendar);
+    snapshot.spendSummary = context.windowSummary(summarize(response, days, context.now, calendar));
     snapshot.used = snapshot.spendSummary->windowValue;
     snapshot.unit = UsageUnit::requests;
     snapshot.fetchedAt = context.now;

@@ -133,10 +133,9 @@ SpendSummary RenderStrategy::summarize(const HTTPResponse& response, const std::
         windowValue += day.value;
     }
     const double todayValue = Money::round(detail::LocalDays::sum(perDay, localDays.today(now)), "USD");
-    const bool reportsToday = !daily.empty();
     return SpendSummary(UsageUnit::requests, todayValue, 0, Money::round(windowValue, "USD"), 0,
                         std::max<int64_t>(days, 1), perService.top(), "Top service", std::move(daily),
-                        "Render's bandwidth metrics, in gigabytes", false, false, false, reportsToday, "USD");
+                        "Render's bandwidth metrics, in gigabytes", false, false, false, std::nullopt, "USD");
 }
 
 UsageSnapshot RenderStrategy::fetch(const FetchContext& context) const {
@@ -166,7 +165,7 @@ UsageSnapshot RenderStrategy::fetch(const FetchContext& context) const {
     UsageSnapshot snapshot;
     snapshot.accountID = context.accountID;
     snapshot.providerID = ProviderID::render;
-    snapshot.spendSummary = summarize(bandwidth, listed, days, context.now, calendar);
+    snapshot.spendSummary = context.windowSummary(summarize(bandwidth, listed, days, context.now, calendar));
     snapshot.used = snapshot.spendSummary->windowValue;
     snapshot.unit = UsageUnit::requests;
     snapshot.fetchedAt = context.now;

@@ -192,10 +192,11 @@ UsageSnapshot RevenueCatStrategy::fetch(const FetchContext& context) const {
     snapshot.fetchedAt = context.now;
     snapshot.sourceLabel = id();
     snapshot.identity = AccountIdentity{std::nullopt, project.name, std::nullopt};
-    snapshot.spendSummary =
+    // Today's proceeds are read on their own; the window decides whether they count as today's.
+    snapshot.spendSummary = context.windowSummary(
         SpendSummary(UsageUnit::usd, todayProceeds, 0, windowProceeds, 0, std::max<int64_t>(context.windowDays, 1),
                      project.name, "Project", {}, "RevenueCat's revenue metric, as proceeds", false, false, false, true,
-                     "USD", std::move(metrics));
+                     "USD", std::move(metrics)));
     return detail::requireFiniteSnapshot(std::move(snapshot), provider);
 }
 

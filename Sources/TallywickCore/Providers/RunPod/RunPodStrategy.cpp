@@ -94,7 +94,6 @@ UsageSnapshot RunPodStrategy::fetch(const FetchContext& context) const {
         windowValue += amount;
     }
     const double todayValue = detail::LocalDays::sum(daySums, localDays.today(context.now));
-    const bool reportsToday = !daily.empty();
 
     UsageSnapshot snapshot;
     snapshot.accountID = context.accountID;
@@ -103,9 +102,9 @@ UsageSnapshot RunPodStrategy::fetch(const FetchContext& context) const {
     snapshot.unit = UsageUnit::usd;
     snapshot.fetchedAt = context.now;
     snapshot.sourceLabel = id();
-    snapshot.spendSummary =
+    snapshot.spendSummary = context.windowSummary(
         SpendSummary(UsageUnit::usd, todayValue, 0, windowValue, 0, RunPodDescriptor::windowDays, listTotals.top(),
-                     "Biggest line", daily, "RunPod's billing API", false, false, false, reportsToday, "USD");
+                     "Biggest line", daily, "RunPod's billing API", false, false, false, std::nullopt, "USD"));
     return detail::requireFiniteSnapshot(std::move(snapshot), provider);
 }
 

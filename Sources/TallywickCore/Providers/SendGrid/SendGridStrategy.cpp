@@ -94,10 +94,9 @@ SendGridStrategy::Stats SendGridStrategy::stats(const HTTPResponse& response, in
         topLabel = detail::wholeCountLabel(bounces, "bounced");
     }
     const double todayValue = detail::LocalDays::sum(submitted, localDays.today(now));
-    const bool reportsToday = !daily.empty();
     return Stats{SpendSummary(UsageUnit::requests, todayValue, 0, windowValue, 0, std::max<int64_t>(days, 1),
                               std::move(topLabel), "Bounces", std::move(daily),
-                              "SendGrid's global stats, counting emails submitted", false, false, false, reportsToday,
+                              "SendGrid's global stats, counting emails submitted", false, false, false, std::nullopt,
                               "USD"),
                  delivered};
 }
@@ -133,7 +132,7 @@ UsageSnapshot SendGridStrategy::fetch(const FetchContext& context) const {
     snapshot.sourceLabel = id();
     snapshot.extraWindows = {
         NamedWindow{"delivered", "Delivered", read.delivered, std::nullopt, UsageUnit::requests, std::nullopt}};
-    snapshot.spendSummary = std::move(read.summary);
+    snapshot.spendSummary = context.windowSummary(read.summary);
     return detail::requireFiniteSnapshot(std::move(snapshot), provider());
 }
 

@@ -162,10 +162,9 @@ UsageSnapshot SentryStrategy::fetch(const FetchContext& context) const {
                                                     std::nullopt, UsageUnit::requests, std::nullopt});
     }
     const double today = read.daily.empty() ? 0 : read.daily.back().value;
-    const bool reportsToday = !read.daily.empty();
-    snapshot.spendSummary =
+    snapshot.spendSummary = context.windowSummary(
         SpendSummary(UsageUnit::requests, today, 0, read.accepted, 0, days, std::nullopt, "", read.daily,
-                     "Sentry's organisation event counts, accepted only", false, false, false, reportsToday, "USD");
+                     "Sentry's organisation event counts, accepted only", false, false, false, std::nullopt, "USD"));
     return snapshot;
 }
 

@@ -71,9 +71,8 @@ SpendSummary trafficSummary(std::vector<DailySpend> daily, double todayValue, in
     }
     std::vector<SpendMetric> metrics =
         SpendMetric::narrow(metricTemplate, daily, daily).value_or(std::vector<SpendMetric>{});
-    const bool reportsToday = !daily.empty();
     return SpendSummary(UsageUnit::visitors, todayValue, 0, windowValue, 0, windowDays, std::nullopt, "",
-                        std::move(daily), std::move(source), false, false, false, reportsToday, "USD",
+                        std::move(daily), std::move(source), false, false, false, std::nullopt, "USD",
                         std::move(metrics));
 }
 
@@ -89,7 +88,7 @@ UsageSnapshot trafficSnapshot(const FetchContext& context, ProviderID provider, 
     snapshot.unit = UsageUnit::visitors;
     snapshot.fetchedAt = context.now;
     snapshot.sourceLabel = std::move(sourceLabel);
-    snapshot.spendSummary = std::move(summary);
+    snapshot.spendSummary = context.windowSummary(summary);
     return requireFiniteSnapshot(std::move(snapshot), providerName);
 }
 

@@ -341,7 +341,6 @@ UsageSnapshot ShopifyStrategy::fetch(const FetchContext& context) const {
             todayValue = day.value;
         }
     }
-    const bool reportsToday = !daily.empty();
 
     UsageSnapshot snapshot;
     snapshot.accountID = context.accountID;
@@ -351,10 +350,10 @@ UsageSnapshot ShopifyStrategy::fetch(const FetchContext& context) const {
     snapshot.fetchedAt = context.now;
     snapshot.sourceLabel = id();
     snapshot.identity = AccountIdentity{std::nullopt, host, read.currency};
-    snapshot.spendSummary =
+    snapshot.spendSummary = context.windowSummary(
         SpendSummary(UsageUnit::usd, todayValue, 0, read.netSales, 0, days, std::to_string(read.orders) + " orders",
                      "Volume", std::move(daily), "Shopify's own sales report, net of discounts and returns", false,
-                     false, false, reportsToday, read.currency, std::move(read.metrics), std::move(recent));
+                     false, false, std::nullopt, read.currency, std::move(read.metrics), std::move(recent)));
     return detail::requireFiniteSnapshot(std::move(snapshot), provider);
 }
 

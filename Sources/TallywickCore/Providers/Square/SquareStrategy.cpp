@@ -165,9 +165,8 @@ SpendSummary SquareStrategy::summarize(const std::vector<JSONValue>& rows, int64
     }
     const auto today = perDay.find(localDays.today(now));
     const double todayValue = today == perDay.end() ? 0 : today->second.at("net");
-    const bool reportsToday = !daily.empty();
     return SpendSummary(UsageUnit::usd, todayValue, 0, windowNet, 0, days, std::to_string(count) + " payments",
-                        "Volume", std::move(daily), std::move(source), truncated, false, false, reportsToday, currency,
+                        "Volume", std::move(daily), std::move(source), truncated, false, false, std::nullopt, currency,
                         std::move(windowMetrics));
 }
 
@@ -196,7 +195,7 @@ UsageSnapshot SquareStrategy::fetch(const FetchContext& context) const {
     UsageSnapshot snapshot;
     snapshot.accountID = context.accountID;
     snapshot.providerID = ProviderID::square;
-    snapshot.spendSummary = summarize(rows, days, context.now, calendar, pages.truncated);
+    snapshot.spendSummary = context.windowSummary(summarize(rows, days, context.now, calendar, pages.truncated));
     snapshot.used = snapshot.spendSummary->windowValue;
     snapshot.unit = UsageUnit::usd;
     snapshot.fetchedAt = context.now;

@@ -291,11 +291,9 @@ SpendSummary StripeStrategy::summarize(const std::vector<JSONValue>& rows, Date 
         activities.resize(std::min<std::size_t>(activities.size(), 8));
         recent = std::move(activities);
     }
-
-    const bool reportsToday = !series.empty();
     return SpendSummary(UsageUnit::usd, todayValue, 0, window.usd(), 0, windowDays, largestCategory(categories),
                         "Largest category", std::move(series), sourceText(window, truncated, events), false, false,
-                        false, reportsToday, "USD", std::move(narrowed), std::move(recent), std::move(pulse));
+                        false, std::nullopt, "USD", std::move(narrowed), std::move(recent), std::move(pulse));
 }
 
 UsageSnapshot StripeStrategy::fetch(const FetchContext& context) const {
@@ -331,7 +329,7 @@ UsageSnapshot StripeStrategy::fetch(const FetchContext& context) const {
     snapshot.unit = UsageUnit::usd;
     snapshot.fetchedAt = context.now;
     snapshot.sourceLabel = id();
-    snapshot.spendSummary = std::move(summary);
+    snapshot.spendSummary = context.windowSummary(summary);
     return detail::requireFiniteSnapshot(std::move(snapshot), provider);
 }
 

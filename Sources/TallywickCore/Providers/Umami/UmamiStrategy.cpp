@@ -160,10 +160,9 @@ SpendSummary UmamiStrategy::summarize(const HTTPResponse& series, const HTTPResp
     }
     std::vector<SpendMetric> narrowed = SpendMetric::narrow(metrics, daily, daily).value_or(std::vector<SpendMetric>{});
     const double todayValue = sumOf(sessions, localDays.today(now));
-    const bool reportsToday = !daily.empty();
     return SpendSummary(UsageUnit::visitors, todayValue, 0, windowValue, 0, UmamiDescriptor::windowDays, std::nullopt,
                         "", std::move(daily), "Umami Cloud's API, daily sessions as visitors", false, false, false,
-                        reportsToday, "USD", std::move(narrowed));
+                        std::nullopt, "USD", std::move(narrowed));
 }
 
 } // namespace tw

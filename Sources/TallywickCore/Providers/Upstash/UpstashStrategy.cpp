@@ -88,12 +88,11 @@ SpendSummary UpstashStrategy::summarize(const detail::LocalDays::Sums& daily, co
     for (const DailySpend& day : series) {
         windowValue += day.value;
     }
-    const bool reportsToday = !series.empty();
     return SpendSummary(UsageUnit::usd, detail::LocalDays::sum(daily, today), 0, windowValue, 0, windowDays,
                         byDatabase.top(), "Top database", std::move(series),
                         "Upstash's per database daily billing, $" + NumberText::fixed(monthToDate, 2) +
                             " month to date",
-                        false, false, false, reportsToday, "USD");
+                        false, false, false, std::nullopt, "USD");
 }
 
 std::string UpstashStrategy::label(const std::vector<Database>& databases) {
@@ -146,7 +145,7 @@ UsageSnapshot UpstashStrategy::fetch(const FetchContext& context) const {
     UsageSnapshot snapshot;
     snapshot.accountID = context.accountID;
     snapshot.providerID = ProviderID::upstash;
-    snapshot.spendSummary = summarize(daily, byDatabase, monthToDate, context.now, calendar);
+    snapshot.spendSummary = context.windowSummary(summarize(daily, byDatabase, monthToDate, context.now, calendar));
     snapshot.used = snapshot.spendSummary->todayValue;
     snapshot.unit = UsageUnit::usd;
     snapshot.fetchedAt = context.now;

@@ -183,9 +183,8 @@ SpendSummary WhopStrategy::summarize(const std::vector<JSONValue>& rows, int64_t
     }
     const auto today = valuePerDay.find(localDays.today(now));
     const double todayValue = today == valuePerDay.end() ? 0 : today->second;
-    const bool reportsToday = !daily.empty();
     return SpendSummary(UsageUnit::usd, todayValue, 0, windowValue, 0, days, std::to_string(count) + " payments",
-                        "Volume", std::move(daily), std::move(source), truncated, false, false, reportsToday, currency,
+                        "Volume", std::move(daily), std::move(source), truncated, false, false, std::nullopt, currency,
                         std::move(windowMetrics));
 }
 
@@ -207,7 +206,7 @@ UsageSnapshot WhopStrategy::fetch(const FetchContext& context) const {
     UsageSnapshot snapshot;
     snapshot.accountID = context.accountID;
     snapshot.providerID = ProviderID::whop;
-    snapshot.spendSummary = summarize(pages.rows, days, context.now, calendar, pages.truncated);
+    snapshot.spendSummary = context.windowSummary(summarize(pages.rows, days, context.now, calendar, pages.truncated));
     snapshot.used = snapshot.spendSummary->windowValue;
     snapshot.unit = UsageUnit::usd;
     snapshot.fetchedAt = context.now;

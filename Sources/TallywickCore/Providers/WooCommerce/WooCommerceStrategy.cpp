@@ -293,10 +293,10 @@ UsageSnapshot WooCommerceStrategy::fetch(const FetchContext& context) const {
     snapshot.fetchedAt = context.now;
     snapshot.sourceLabel = id();
     snapshot.identity = AccountIdentity{std::nullopt, host, code};
-    snapshot.spendSummary = SpendSummary(UsageUnit::usd, 0, 0, read.net, 0, std::max<int64_t>(context.windowDays, 1),
-                                         std::to_string(read.orders) + " orders", "Volume", {},
-                                         "WooCommerce's own sales report, net of refunds", false, false, false, false,
-                                         code, std::move(read.metrics));
+    snapshot.spendSummary = context.windowSummary(SpendSummary(
+        UsageUnit::usd, 0, 0, read.net, 0, std::max<int64_t>(context.windowDays, 1),
+        std::to_string(read.orders) + " orders", "Volume", {}, "WooCommerce's own sales report, net of refunds", false,
+        false, false, false, code, std::move(read.metrics)));
     return detail::requireFiniteSnapshot(std::move(snapshot), provider);
 }
 

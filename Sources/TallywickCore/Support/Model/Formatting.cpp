@@ -1,6 +1,7 @@
 // Every text form of amounts, counts, percentages, dates and durations, independent of the process locale.
 #include "Support/Model/Formatting.hpp"
 
+#include "Foundation/Calendar.hpp"
 #include "Foundation/DateFormatter.hpp"
 #include "Foundation/ICUSupport.hpp"
 #include "Foundation/NumberText.hpp"
@@ -200,14 +201,39 @@ std::string Formatting::daySpan(int64_t days) {
     return days == 1 ? std::string("1 day") : NumberText::integer(days) + " days";
 }
 
-std::string Formatting::readingAmount(const SpendSummary& summary) {
-    return money(summary.reading().value, summary);
+std::string Formatting::readingDays(const SpendSummary::Reading& reading, const Calendar& calendar,
+                                    std::string_view over) {
+    using Span = SpendSummary::Reading::Span;
+    // The spend window's own short date form, fixed English whatever the user's locale.
+    const auto dated = [&](Date day, const char* pattern) {
+        return DateFormatter("en_GB", pattern, calendar.timeZone()).string(day);
+    };
+    switch (reading.span) {
+    case Span::today:
+        return "today";
+    case Span::yesterday:
+        return "yesterday";
+    case Span::day:
+        return "on " + dated(reading.first, "d MMM");
+    case Span::lastDays:
+        return std::string(over) + " " + daySpan(reading.days);
+    case Span::range: {
+        // "20–26 Dec" within a month, "28 Nov–3 Dec" across one; en dash, no spaces.
+        const bool oneMonth = dated(reading.first, "MMM yyyy") == dated(reading.last, "MMM yyyy");
+        return dated(reading.first, oneMonth ? "d" : "d MMM") + "\u2013" + dated(reading.last, "d MMM");
+    }
+    }
+    return std::string(over) + " " + daySpan(reading.days);
 }
 
-std::string Formatting::readingText(const SpendSummary& summary) {
-    const SpendSummary::Reading reading = summary.reading();
-    const std::string figure = money(reading.value, summary);
-    return reading.days ? figure + " in " + daySpan(*reading.days) : figure + " today";
+std::string Formatting::readingAmount(const SpendSummary& summary, Date now) {
+    return money(summary.reading(now, Calendar::tallywick()).value, summary);
+}
+
+std::string Formatting::readingText(const SpendSummary& summary, Date now) {
+    const Calendar calendar = Calendar::tallywick();
+    const SpendSummary::Reading reading = summary.reading(now, calendar);
+    return money(reading.value, summary) + " " + readingDays(reading, calendar);
 }
 
 std::string Formatting::metric(const SpendMetric& metric, const SpendSummary& summary) {

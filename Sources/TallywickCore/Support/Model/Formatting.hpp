@@ -12,6 +12,7 @@
 #include "Foundation/Date.hpp"
 #include "Projection/Projection.hpp"
 #include "Providers/UsageUnit.hpp"
+#include "Support/Model/SpendSummary.hpp"
 
 #include <cstdint>
 #include <string>
@@ -19,8 +20,8 @@
 
 namespace tw {
 
+class Calendar;
 struct SpendMetric;
-struct SpendSummary;
 
 struct Formatting {
     // Rounded, with "," between groups of three and "-" for negatives: 1234567.4 → "1,234,567".
@@ -42,10 +43,16 @@ struct Formatting {
     static std::string metric(const SpendMetric& metric, const SpendSummary& summary);
     // A span of days: "1 day", "30 days".
     static std::string daySpan(int64_t days);
-    // The figure a summary stands for (`SpendSummary::reading`) as an amount: "€12.50", "€1,100".
-    static std::string readingAmount(const SpendSummary& summary);
-    // The same in words that say what it covers: "€12.50 today", "€1,100 in 30 days".
-    static std::string readingText(const SpendSummary& summary);
+    // The days a reading covers, in the words of the spend window's titles: "today", "yesterday",
+    // "on 20 Dec", "20–26 Dec", "28 Nov–3 Dec", and `over` before a count of days up to today
+    // ("in 30 days", "over 30 days").
+    static std::string readingDays(const SpendSummary::Reading& reading, const Calendar& calendar,
+                                   std::string_view over = "in");
+    // The figure a summary stands for at `now` (`SpendSummary::reading`) as an amount: "€12.50", "€1,100".
+    static std::string readingAmount(const SpendSummary& summary, Date now = Date::now());
+    // The same with its days: "€12.50 today", "€85 yesterday", "€85 on 20 Dec", "€1,100 20–26 Dec",
+    // "€1,100 in 30 days".
+    static std::string readingText(const SpendSummary& summary, Date now = Date::now());
     // "$12.50 of $100 left", "40% of the window left", "1.2k of 5.0k credits left".
     static std::string remainingOfLimit(double remaining, double limit, UsageUnit unit);
     // "59s", "2m 5s", "2h 2m"; negative durations count as 0.

@@ -73,21 +73,83 @@ SpendSummary::SpendSummary(UsageUnit unit, double todayValue, int64_t todayToken
     , recent(std::move(recent))
     , pulse(std::move(pulse)) {}
 
+SpendSummary SpendSummary::forWindow(const DateInterval& window, Date now, const Calendar& calendar) const {
+    const auto dayOf = [&](Date date) { return calendar.startOfDay(date).value_or(date); };
+    const Date today = dayOf(now);
+    SpendSummary answer = *this;
+    answer.fetchedDays = Days{dayOf(window.start), dayOf(window.end())};
+    const bool holdsToday = answer.fetchedDays->first <= today && today <= answer.fetchedDays->last;
+    if (!holdsToday) {
+        answer.reportsToday = false;
+    } else if (!daily.empty()) {
+        answer.reportsToday = reportsToday && dayOf(daily.back().day) == today;
+    } else if (!reportsToday && answer.fetchedDays->first == today && answer.fetchedDays->last == today) {
+        // A report of today alone: its total is today's figure.
+        answer.reportsToday = true;
+        answer.todayValue = windowValue;
+        answer.todayTokens = windowTokens;
+    }
+    return answer;
+}
+
+std::optional<double> SpendSummary::reportedToday(Date now, const Calendar& calendar) const {
+    if (!reportsToday) {
+        return std::nullopt;
+    }
+    if (fetchedDays) {
+        const Date today = calendar.startOfDay(now).value_or(now);
+        if (today < fetchedDays->first || fetchedDays->last < today) {
+            return std::nullopt;
+        }
+    }
+    return todayValue;
+}
+
 std::optional<double> SpendSummary::reportedToday() const {
-    if (reportsToday) {
-        return todayValue;
+    return reportedToday(Date::now(), Calendar::tallywick());
+}
+
+SpendSummary::Reading SpendSummary::reading(Date now, const Calendar& calendar) const {
+    if (const std::optional<double> today = reportedToday(now, calendar)) {
+        return {*today, Reading::Span::today, 1, {}, {}};
     }
-    if (windowDays == 1 && daily.empty()) {
-        return windowValue;
+    return windowReading(now, calendar);
+}
+
+SpendSummary::Reading SpendSummary::windowReading(Date now, const Calendar& calendar) const {
+    const Reading overWindow{windowValue, Reading::Span::lastDays, std::max<int64_t>(windowDays, 1), {}, {}};
+    if (!fetchedDays) {
+        return overWindow;
     }
-    return std::nullopt;
+    const Days& asked = *fetchedDays;
+    // A series may reach beyond the days asked for (some services are read over a longer span);
+    // the figure is that of the days asked for, and where the series lacks some of them the
+    // window's own total over its own count says no more than is known.
+    double value = windowValue;
+    if (!daily.empty()) {
+        const std::optional<Date> lastEnd = calendar.dateByAdding(Calendar::Component::day, 1, asked.last);
+        const DateInterval span(asked.first, lastEnd ? lastEnd->addingTimeInterval(-1) : asked.last);
+        const std::optional<SpendSummary> cut = narrowed(span, calendar, now);
+        if (!cut) {
+            return overWindow;
+        }
+        value = cut->windowValue;
+    }
+    const Date today = calendar.startOfDay(now).value_or(now);
+    const int64_t count = saturatingAdd(calendar.days(asked.first, asked.last).value_or(0), 1);
+    if (!(asked.last < today)) {
+        return {value, Reading::Span::lastDays, std::max<int64_t>(count, 1), asked.first, asked.last};
+    }
+    if (asked.first == asked.last) {
+        const std::optional<Date> yesterday = calendar.dateByAdding(Calendar::Component::day, -1, today);
+        const bool isYesterday = yesterday && calendar.startOfDay(*yesterday).value_or(*yesterday) == asked.first;
+        return {value, isYesterday ? Reading::Span::yesterday : Reading::Span::day, 1, asked.first, asked.last};
+    }
+    return {value, Reading::Span::range, std::max<int64_t>(count, 1), asked.first, asked.last};
 }
 
 SpendSummary::Reading SpendSummary::reading() const {
-    if (const std::optional<double> today = reportedToday()) {
-        return {*today, std::nullopt};
-    }
-    return {windowValue, std::max<int64_t>(windowDays, 1)};
+    return reading(Date::now(), Calendar::tallywick());
 }
 
 std::optional<SpendSummary> SpendSummary::narrowed(int64_t days) const {
@@ -95,8 +157,8 @@ std::optional<SpendSummary> SpendSummary::narrowed(int64_t days) const {
         return std::nullopt;
     }
     // A one-day window is "today"; a series without today cannot give it, but a report of today
-    // alone is that day already.
-    if (days == 1 && !reportedToday()) {
+    // alone is that day already (its fetch marked it so).
+    if (days == 1 && !reportsToday) {
         return std::nullopt;
     }
     if (days >= windowDays) {
@@ -164,9 +226,14 @@ std::optional<SpendSummary> SpendSummary::narrowed(const DateInterval& interval,
 
     const auto sums = sumsOf(kept);
     auto narrowedMetrics = SpendMetric::narrow(metrics, daily, kept);
-    return SpendSummary(unit, newTodayValue, todayTokens, sums.value, sums.tokens, std::max<int64_t>(span, 1),
-                        std::nullopt, topLabelTitle, std::move(kept), source, isEstimate, isApproximate, reportsTokens,
-                        reportsToday && keepsToday, currencyCode, std::move(narrowedMetrics), recent, pulse);
+    SpendSummary cut(unit, newTodayValue, todayTokens, sums.value, sums.tokens, std::max<int64_t>(span, 1),
+                     std::nullopt, topLabelTitle, std::move(kept), source, isEstimate, isApproximate, reportsTokens,
+                     reportsToday && keepsToday, currencyCode, std::move(narrowedMetrics), recent, pulse);
+    // A summary that knows its days keeps knowing them: the cut covers exactly the interval's.
+    if (fetchedDays) {
+        cut.fetchedDays = Days{firstDay, lastDay};
+    }
+    return cut;
 }
 
 double SpendSummary::peakDailyValue() const {
@@ -205,6 +272,12 @@ void SpendSummary::encode(JSONEncoder::KeyedContainer& c) const {
     c.encodeIfPresent("metrics", metrics);
     c.encodeIfPresent("recent", recent);
     c.encodeIfPresent("pulse", pulse);
+    if (fetchedDays) {
+        c.nestedContainer("fetchedDays", [&](JSONEncoder::KeyedContainer& days) {
+            days.encode("first", fetchedDays->first);
+            days.encode("last", fetchedDays->last);
+        });
+    }
 }
 
 SpendSummary SpendSummary::decode(const JSONDecoder::KeyedContainer& c) {
@@ -227,6 +300,10 @@ SpendSummary SpendSummary::decode(const JSONDecoder::KeyedContainer& c) {
     summary.metrics = c.decodeIfPresent<std::vector<SpendMetric>>("metrics");
     summary.recent = c.decodeIfPresent<std::vector<RecentActivity>>("recent");
     summary.pulse = c.decodeIfPresent<RevenuePulse>("pulse");
+    if (c.contains("fetchedDays") && !c.decodeNil("fetchedDays")) {
+        const auto days = c.nestedContainer("fetchedDays");
+        summary.fetchedDays = Days{days.decode<Date>("first"), days.decode<Date>("last")};
+    }
     return summary;
 }
 

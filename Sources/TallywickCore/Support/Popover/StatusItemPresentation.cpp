@@ -120,8 +120,8 @@ StatusFigure StatusItemPresentation::figure(const AccountState& state, DisplaySe
         // Today's figure where the service gives one, else the window's: a report without days
         // must not read as a day with no sales.
         const SpendSummary& spend = *s.spendSummary;
-        figure.text =
-            shortAmount(spend.reading().value, spend.unit == UsageUnit::usd ? currencySign(spend.currencyCode) : "");
+        figure.text = shortAmount(spend.reading(now, calendar).value,
+                                  spend.unit == UsageUnit::usd ? currencySign(spend.currencyCode) : "");
     } else if (const std::optional<int64_t> days = nextExpiryDays(s, now, calendar)) {
         figure.text = compactWhole(static_cast<double>(*days));
     }
@@ -270,7 +270,7 @@ std::string StatusItemPresentation::tooltipDetail(const AccountState& state, Dat
         parts.push_back("resets " + Formatting::relative(*snapshot.resetsAt, now));
     }
     if (parts.empty() && snapshot.spendSummary) {
-        parts.push_back(Formatting::readingText(*snapshot.spendSummary));
+        parts.push_back(Formatting::readingText(*snapshot.spendSummary, now));
     }
     if (parts.empty()) {
         if (const std::optional<int64_t> days = nextExpiryDays(snapshot, now, Calendar::tallywick())) {

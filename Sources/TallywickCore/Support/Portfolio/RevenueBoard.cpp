@@ -112,7 +112,7 @@ RevenueBoard::RevenueBoard(std::span<const AccountState> states, const DateInter
     double yesterday = 0;
     for (const Row& row : rows) {
         const SpendSummary& fetched = *row.fetched;
-        if (const std::optional<double> day = fetched.reportedToday()) {
+        if (const std::optional<double> day = fetched.reportedToday(Date::now(), calendar)) {
             today += *day;
         }
         if (!hasFullHourlySeries(fetched)) {

@@ -105,10 +105,15 @@ std::optional<std::string> WidgetRules::statusLine(const WidgetSnapshot::Account
 
 std::optional<std::string> WidgetRules::todayLine(const WidgetSnapshot::Account& account, int64_t windowDays,
                                                   WidgetFamily family) {
-    if (family == WidgetFamily::small || !account.window || !account.window->reportsToday || windowDays < 2) {
+    if (family == WidgetFamily::small || !account.window || windowDays < 2) {
         return std::nullopt;
     }
-    return Formatting::money(account.window->todayValue, *account.window) + " today";
+    // Only a today the service reported, for days that still hold today.
+    const std::optional<double> today = account.window->reportedToday();
+    if (!today) {
+        return std::nullopt;
+    }
+    return Formatting::money(*today, *account.window) + " today";
 }
 
 std::vector<double> WidgetRules::lastDays(const std::vector<DailySpend>& series, std::size_t count) {

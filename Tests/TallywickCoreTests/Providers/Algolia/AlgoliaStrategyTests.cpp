@@ -88,11 +88,11 @@ TEST_F(AlgoliaFetch, readsBilledSearchRequestsAndRecords) {
     // text; 18th: 90 less 30, the later of two suggestions entries of the same time. The 10th lies
     // before the window; entries without "t" or "v" are left out.
     EXPECT_EQ(snapshot.spendSummary,
-              SpendSummary(
+              context.windowSummary(SpendSummary(
                   UsageUnit::requests, 60, 0, 850, 0, 3, std::nullopt, "Volume",
                   {day("2026-09-16T00:00:00Z", 450), day("2026-09-17T00:00:00Z", 340), day("2026-09-18T00:00:00Z", 60)},
                   "Algolia's usage API, search requests less the Query Suggestions share", false, false, false, true,
-                  "USD"));
+                  "USD")));
     EXPECT_EQ(snapshot.extraWindows, (std::vector<NamedWindow>{{"records", "Records", 1300, std::nullopt,
                                                                 UsageUnit::requests, std::nullopt}}));
     EXPECT_EQ(snapshot.identity, (AccountIdentity{std::nullopt, "APPID12345", std::nullopt}));

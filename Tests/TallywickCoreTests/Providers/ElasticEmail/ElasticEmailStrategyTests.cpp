@@ -61,8 +61,9 @@ TEST_F(ElasticEmailFetch, readsTheWindowsTotals) {
     EXPECT_EQ(snapshot.extraWindows, (std::vector<NamedWindow>{{"delivered", "Delivered", 1190, std::nullopt,
                                                                 UsageUnit::requests, std::nullopt}}));
     EXPECT_EQ(snapshot.spendSummary,
-              SpendSummary(UsageUnit::requests, 0, 0, 1250, 0, 30, "37 bounced", "Bounces", {},
-                           "Elastic Email's statistics for the window", false, false, false, false, "USD"));
+              context.windowSummary(SpendSummary(UsageUnit::requests, 0, 0, 1250, 0, 30, "37 bounced", "Bounces", {},
+                                                 "Elastic Email's statistics for the window", false, false, false,
+                                                 false, "USD")));
     EXPECT_FALSE(snapshot.activity || snapshot.domains || snapshot.projects || snapshot.quotaNeedsApproval);
 }
 

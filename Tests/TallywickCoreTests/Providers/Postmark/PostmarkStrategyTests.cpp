@@ -55,10 +55,10 @@ TEST_F(PostmarkFetch, readsSentCountsPerDayOfTheWindow) {
     // 16th: 140 plus an unreadable count; 17th: a day without a count, and entries whose date is no
     // plain day; 18th: two entries adding up. The 1st of August lies outside the window.
     EXPECT_EQ(snapshot.spendSummary,
-              SpendSummary(
+              context.windowSummary(SpendSummary(
                   UsageUnit::requests, 65, 0, 1105, 0, 3, "1105 emails", "Volume",
                   {day("2026-09-16T00:00:00Z", 140), day("2026-09-17T00:00:00Z", 0), day("2026-09-18T00:00:00Z", 65)},
-                  "Postmark's outbound sent counts for this server", false, false, false, true, "USD"));
+                  "Postmark's outbound sent counts for this server", false, false, false, true, "USD")));
     EXPECT_EQ(snapshot.accountID, context.accountID);
     EXPECT_EQ(snapshot.providerID, ProviderID::postmark);
     EXPECT_EQ(snapshot.used, 1105) << "the root total wins over the days";

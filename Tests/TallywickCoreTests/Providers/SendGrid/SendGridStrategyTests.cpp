@@ -58,10 +58,10 @@ TEST_F(SendGridFetch, readsSubmittedDeliveredAndBouncedPerDay) {
     // "stats" is a list. The 1st of September is outside the window: its deliveries and bounces
     // count, its requests do not. Objects without a readable date count nowhere.
     EXPECT_EQ(snapshot.spendSummary,
-              SpendSummary(
+              context.windowSummary(SpendSummary(
                   UsageUnit::requests, 7, 0, 232, 0, 3, "6 bounced", "Bounces",
                   {day("2026-09-16T00:00:00Z", 120), day("2026-09-17T00:00:00Z", 105), day("2026-09-18T00:00:00Z", 7)},
-                  "SendGrid's global stats, counting emails submitted", false, false, false, true, "USD"));
+                  "SendGrid's global stats, counting emails submitted", false, false, false, true, "USD")));
     EXPECT_EQ(snapshot.extraWindows, (std::vector<NamedWindow>{{"delivered", "Delivered", 1112, std::nullopt,
                                                                 UsageUnit::requests, std::nullopt}}));
     EXPECT_EQ(snapshot.accountID, context.accountID);

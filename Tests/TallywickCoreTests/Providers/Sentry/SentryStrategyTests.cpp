@@ -77,8 +77,9 @@ TEST(SentryStrategy, listsOrganizationsThenReadsTheFirstOnesStatistics) {
         {test::dateAt("2026-03-10T00:00:00Z"), 40, 0, std::nullopt},
     };
     EXPECT_EQ(snapshot.spendSummary,
-              SpendSummary(UsageUnit::requests, 40, 0, 120, 0, 30, std::nullopt, "", daily,
-                           "Sentry's organisation event counts, accepted only", false, false, false, true, "USD"));
+              f.context.windowSummary(SpendSummary(UsageUnit::requests, 40, 0, 120, 0, 30, std::nullopt, "", daily,
+                                                   "Sentry's organisation event counts, accepted only", false, false,
+                                                   false, true, "USD")));
 }
 
 TEST(SentryStrategy, aPinnedSlugSendsOneRequestAndOnlySafeSlugsReachThePath) {

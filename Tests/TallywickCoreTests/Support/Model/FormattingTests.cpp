@@ -1,7 +1,9 @@
 // Text forms of amounts, counts, dates and durations, also under a comma-decimal locale.
 #include "Support/Model/Formatting.hpp"
 
+#include "Foundation/Calendar.hpp"
 #include "Foundation/NumberText.hpp"
+#include "Foundation/TimeZone.hpp"
 #include "Support/CommaLocale.hpp"
 #include "Support/Model/SpendMetric.hpp"
 #include "Support/Model/SpendSummary.hpp"
@@ -281,11 +283,26 @@ void checkSummaryFigures() {
     }
 
     // The one figure a summary stands for: today's where the service reports today, else the
-    // window's with its span, never a 0 for a today the service did not give.
+    // window's with its days in the words of the window's titles, never a 0 for a today the
+    // service did not give. Read at noon on 28 December in London.
+    const TimeZone::ScopedOverride london("Europe/London");
+    const Calendar calendar = Calendar::tallywick();
+    const Date now = Date::fromTimeIntervalSince1970(1798459200); // 2026-12-28T12:00:00Z
+    const auto dayOf = [&](int month, int day) {
+        Calendar::DateComponents parts;
+        parts.year = 2026;
+        parts.month = month;
+        parts.day = day;
+        return *calendar.date(parts);
+    };
     const auto readingOf = [](double today, double window, int64_t days, bool reportsToday, UsageUnit unit,
                               std::string_view currency) {
         return SpendSummary(unit, today, 0, window, 0, days, std::nullopt, "", {}, "test", false, false, false,
                             reportsToday, currency);
+    };
+    const auto fetchedFor = [&](SpendSummary summary, int fromMonth, int from, int toMonth, int to) {
+        const DateInterval window(dayOf(fromMonth, from), dayOf(toMonth, to).addingTimeInterval(86399));
+        return summary.forWindow(window, now, calendar);
     };
     struct ReadingCase {
         const char* name;
@@ -297,15 +314,29 @@ void checkSummaryFigures() {
         {"today reported", readingOf(12.5, 1100, 30, true, UsageUnit::usd, "EUR"), "€12.50", "€12.50 today"},
         {"a quiet day reported", readingOf(0, 1100, 30, true, UsageUnit::usd, "USD"), "$0", "$0 today"},
         {"no today: the window", readingOf(0, 1100, 30, false, UsageUnit::usd, "EUR"), "€1,100", "€1,100 in 30 days"},
-        {"no today over today alone", readingOf(0, 1100.5, 1, false, UsageUnit::usd, "EUR"), "€1,101", "€1,101 today"},
+        {"a report of today alone", fetchedFor(readingOf(0, 1100.5, 1, false, UsageUnit::usd, "EUR"), 12, 28, 12, 28),
+         "€1,101", "€1,101 today"},
+        {"a report of yesterday", fetchedFor(readingOf(0, 85, 1, false, UsageUnit::usd, "EUR"), 12, 27, 12, 27),
+         "€85.00", "€85.00 yesterday"},
+        {"a report of a past day", fetchedFor(readingOf(0, 85, 1, false, UsageUnit::usd, "EUR"), 12, 20, 12, 20),
+         "€85.00", "€85.00 on 20 Dec"},
+        {"a report of a past week", fetchedFor(readingOf(0, 1100, 7, false, UsageUnit::usd, "EUR"), 12, 20, 12, 26),
+         "€1,100", "€1,100 20\u201326 Dec"},
+        {"a range across two months", fetchedFor(readingOf(0, 1100, 5, false, UsageUnit::usd, "EUR"), 11, 28, 12, 2),
+         "€1,100", "€1,100 28 Nov\u20132 Dec"},
+        {"a report of 30 days to today",
+         fetchedFor(readingOf(0, 1100, 30, false, UsageUnit::usd, "EUR"), 11, 29, 12, 28), "€1,100",
+         "€1,100 in 30 days"},
         {"a count without today", readingOf(0, 1200, 7, false, UsageUnit::requests, "USD"), "1.2k req",
          "1.2k req in 7 days"},
     };
     for (const auto& c : readings) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Formatting::readingAmount(c.summary), c.amount);
-        EXPECT_EQ(Formatting::readingText(c.summary), c.text);
+        EXPECT_EQ(Formatting::readingAmount(c.summary, now), c.amount);
+        EXPECT_EQ(Formatting::readingText(c.summary, now), c.text);
     }
+    const SpendSummary::Reading month{1100, SpendSummary::Reading::Span::lastDays, 30, {}, {}};
+    EXPECT_EQ(Formatting::readingDays(month, calendar, "over"), "over 30 days");
     EXPECT_EQ(Formatting::daySpan(1), "1 day");
     EXPECT_EQ(Formatting::daySpan(30), "30 days");
 }

@@ -113,33 +113,120 @@ TEST(SpendSummary, narrowedToLastDays) {
     }
 }
 
-// Whether the service said anything of today decides what the summary stands for and whether a
-// one-day window can be cut from it: a report without days over today alone is that day.
-TEST(SpendSummary, todayIsWhatTheServiceReportedOfIt) {
-    const std::vector<DailySpend> yesterday = {DailySpend{Date{-86400}, 7, 0, std::nullopt}};
+// What a fetch's window decides of today, and what the summary then stands for. A series of 30
+// days ending today, values 1 to 30 (the 28th of December is 30, the 27th 29, the 20th 22), and a
+// report without days totalling 999, fetched at 15:00 on the 28th in Berlin.
+TEST(SpendSummary, aFetchCountsTodayOnlyWhereItsWindowHoldsToday) {
+    using Span = SpendSummary::Reading::Span;
+    const Calendar berlin = calendarIn("Europe/Berlin");
+    const Date now = local(berlin, 2026, 12, 28, 15);
+    const auto day = [&](int d) { return local(berlin, 2026, 12, d); };
+    const auto days = [&](int first, int last) {
+        return DateInterval(day(first), local(berlin, 2026, 12, last, 23, 59, 59));
+    };
+    const auto month = [&] {
+        return DateInterval(local(berlin, 2026, 11, 29), local(berlin, 2026, 12, 28, 23, 59, 59));
+    };
+    const std::vector<DailySpend> toToday = series(30, [&](int i) { return local(berlin, 2026, 11, 29 + i); });
+    std::vector<DailySpend> toYesterday(toToday.begin(), toToday.end() - 1);
+
     struct Case {
         const char* name;
         SpendSummary from;
-        std::optional<double> today;
+        DateInterval window;
+        bool reportsToday;
         SpendSummary::Reading reading;
-        bool narrowsToOneDay;
     };
     const std::vector<Case> cases = {
-        {"today reported", summary(plainSeries(7), 7, true), 5, {5, std::nullopt}, true},
-        {"no days over thirty", summary({}, 30, false), std::nullopt, {999, 30}, false},
-        {"no days over today alone", summary({}, 1, false), 999, {999, std::nullopt}, true},
-        {"one day that is not today", summary(yesterday, 1, false), std::nullopt, {999, 1}, false},
-        {"an empty window counts as one day", summary({}, 0, false), std::nullopt, {999, 1}, false},
+        {"a series over today alone",
+         summary(toToday, 30, std::nullopt),
+         days(28, 28),
+         true,
+         {5, Span::today, 1, {}, {}}},
+        {"a series over 30 days to today",
+         summary(toToday, 30, std::nullopt),
+         month(),
+         true,
+         {5, Span::today, 1, {}, {}}},
+        {"a series read for yesterday",
+         summary(toToday, 30, std::nullopt),
+         days(27, 27),
+         false,
+         {29, Span::yesterday, 1, day(27), day(27)}},
+        {"a series read for one past day",
+         summary(toToday, 30, std::nullopt),
+         days(20, 20),
+         false,
+         {22, Span::day, 1, day(20), day(20)}},
+        {"a series read for a past week",
+         summary(toToday, 30, std::nullopt),
+         days(20, 26),
+         false,
+         {22 + 23 + 24 + 25 + 26 + 27 + 28, Span::range, 7, day(20), day(26)}},
+        {"a series that lags a day",
+         summary(toYesterday, 29, std::nullopt),
+         month(),
+         false,
+         {999, Span::lastDays, 29, {}, {}}},
+        {"a report of today alone", summary({}, 1, false), days(28, 28), true, {999, Span::today, 1, {}, {}}},
+        {"a report of yesterday",
+         summary({}, 1, false),
+         days(27, 27),
+         false,
+         {999, Span::yesterday, 1, day(27), day(27)}},
+        {"a report of a past range",
+         summary({}, 7, false),
+         days(20, 26),
+         false,
+         {999, Span::range, 7, day(20), day(26)}},
+        {"a report over 30 days",
+         summary({}, 30, false),
+         month(),
+         false,
+         {999, Span::lastDays, 30, local(berlin, 2026, 11, 29), day(28)}},
+        {"today read on its own over 30 days", summary({}, 30, true), month(), true, {5, Span::today, 1, {}, {}}},
+        {"today read on its own for yesterday",
+         summary({}, 1, true),
+         days(27, 27),
+         false,
+         {999, Span::yesterday, 1, day(27), day(27)}},
     };
-    for (const auto& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.from.reportedToday(), c.today);
-        EXPECT_EQ(c.from.reading(), c.reading);
-        const std::optional<SpendSummary> day = c.from.narrowed(1);
-        ASSERT_EQ(day.has_value(), c.narrowsToOneDay);
-        if (day && c.from.windowDays == 1) {
-            EXPECT_EQ(*day, c.from);
+        const SpendSummary fetched = c.from.forWindow(c.window, now, berlin);
+        EXPECT_EQ(fetched.reportsToday, c.reportsToday);
+        EXPECT_EQ(fetched.reading(now, berlin), c.reading);
+        EXPECT_EQ(fetched.reportedToday(now, berlin).has_value(), c.reportsToday);
+        // What is today's stays today's through a one-day cut; nothing else gives one. (A report
+        // over many days with today read on its own has no day to cut.)
+        if (!c.from.daily.empty() || c.from.windowDays == 1) {
+            EXPECT_EQ(fetched.narrowed(1).has_value(), c.reportsToday);
         }
+    }
+}
+
+// The days a fetch asked for travel with the summary: after midnight its today is yesterday, and a
+// record without them (written before they were kept, or from a service whose figures ignore the
+// window) never calls a report without days today's, whatever its length.
+TEST(SpendSummary, todayIsTodayOnlyWhileTheFetchedDaysHoldIt) {
+    using Span = SpendSummary::Reading::Span;
+    const Calendar berlin = calendarIn("Europe/Berlin");
+    const Date evening = local(berlin, 2026, 12, 27, 23, 50);
+    const Date morning = local(berlin, 2026, 12, 28, 0, 10);
+    const SpendSummary lateReport =
+        summary({}, 1, false)
+            .forWindow(DateInterval(local(berlin, 2026, 12, 27), local(berlin, 2026, 12, 27, 23, 59, 59)), evening,
+                       berlin);
+    EXPECT_EQ(lateReport.reportedToday(evening, berlin), 999);
+    EXPECT_FALSE(lateReport.reportedToday(morning, berlin));
+    EXPECT_EQ(lateReport.reading(morning, berlin).span, Span::yesterday);
+
+    for (const int64_t windowDays : {1, 30}) {
+        SCOPED_TRACE(windowDays);
+        const SpendSummary unplaced = summary({}, windowDays, false);
+        EXPECT_FALSE(unplaced.reportedToday(morning, berlin));
+        EXPECT_EQ(unplaced.reading(morning, berlin), (SpendSummary::Reading{999, Span::lastDays, windowDays, {}, {}}));
+        EXPECT_FALSE(unplaced.narrowed(1));
     }
 }
 
@@ -367,6 +454,23 @@ TEST(SpendSummary, jsonRoundTripsEveryField) {
     fractional.daily[0].day = Date{760000000.123456};
     fractional.recent->front().at = Date{-12.5};
     EXPECT_EQ(JSONDecoder().decode<SpendSummary>(JSONEncoder().encode(fractional)), fractional);
+}
+
+// The fetched days are written where known and optional to read, so records written before they
+// were kept still decode, as summaries that know no days.
+TEST(SpendSummary, jsonKeepsTheFetchedDaysAndReadsRecordsWithoutThem) {
+    SpendSummary placed = fullSummary();
+    placed.fetchedDays = SpendSummary::Days{Date{760000000}, Date{760086400}};
+    const std::string text = isoEncoder().encode(placed);
+    const nlohmann::json written = nlohmann::json::parse(text);
+    EXPECT_EQ(written["fetchedDays"],
+              (nlohmann::json{{"first", "2025-01-31T07:06:40Z"}, {"last", "2025-02-01T07:06:40Z"}}));
+    EXPECT_EQ(isoDecoder().decode<SpendSummary>(text), placed);
+
+    nlohmann::json older = written;
+    older.erase("fetchedDays");
+    EXPECT_EQ(isoDecoder().decode<SpendSummary>(older.dump()), fullSummary());
+    EXPECT_FALSE(encodedFull().contains("fetchedDays"));
 }
 
 TEST(SpendSummary, jsonWritesFieldsInDeclarationOrderAndOmitsAbsentOptionals) {

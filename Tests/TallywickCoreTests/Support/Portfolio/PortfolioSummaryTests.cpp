@@ -179,11 +179,13 @@ TEST(PortfolioSummary, narrowsToTheIntervalElseToTheLastWindowDays) {
 }
 
 // Stores whose report has no days, fetched for today alone: on the one-day window their takings are
-// today's and join the totals, while a thirty-day report cannot stand for one day.
+// today's and join the totals, while a thirty-day report, or one fetched for yesterday, cannot stand
+// for today.
 TEST(PortfolioSummary, aReportOfTodayAloneCountsOnTheOneDayWindow) {
     const std::vector<AccountState> states = {
-        accountState(LedgerSide::revenue, "Shop", moneySummary(1100, "EUR", 1)),
-        accountState(LedgerSide::revenue, "US shop", moneySummary(250, "USD", 1)),
+        accountState(LedgerSide::revenue, "Shop", test::fetchedForDay(moneySummary(1100, "EUR", 1), 0)),
+        accountState(LedgerSide::revenue, "US shop", test::fetchedForDay(moneySummary(250, "USD", 1), 0)),
+        accountState(LedgerSide::revenue, "Yesterday", test::fetchedForDay(moneySummary(80, "USD", 1), 1)),
         accountState(LedgerSide::revenue, "Month", moneySummary(9000, "USD", 30)),
     };
     const PortfolioSummary summary(states, 1, std::nullopt);

@@ -58,12 +58,13 @@ std::vector<double> hours(double each, std::size_t count = 24) {
     return std::vector<double>(count, each);
 }
 
-// Today's takings add what each service reported of today: a report of today alone counts whole,
-// a longer one without days says nothing of today.
+// Today's takings add what each service reported of today: a report fetched for today alone counts
+// whole; one fetched for yesterday, or a longer one without days, says nothing of today.
 TEST(RevenueBoard, todayAddsOnlyWhatTheServicesReportedOfToday) {
     const std::vector<AccountState> states = {
         accountState(LedgerSide::revenue, "Series", withToday(moneySummary(300, "USD"), 12)),
-        accountState(LedgerSide::revenue, "Today's report", moneySummary(40, "USD", 1)),
+        accountState(LedgerSide::revenue, "Today's report", test::fetchedForDay(moneySummary(40, "USD", 1), 0)),
+        accountState(LedgerSide::revenue, "Yesterday's report", test::fetchedForDay(moneySummary(70, "USD", 1), 1)),
         accountState(LedgerSide::revenue, "Month's report", moneySummary(900, "USD", 30)),
     };
     EXPECT_EQ(board(states).today, 12 + 40);

@@ -99,28 +99,37 @@ struct WordingCase {
     LedgerSide side;
     int64_t windowDays;
     bool estimate;
+    bool reportsToday;
+    std::string headline;
     std::string detail;
 };
 
+// The line under the headline names the headline's days: today's figure is today's revenue,
+// visitors or spend, the window's figure is the window's, whatever window the spend panel shows.
 void checkSpendWording() {
     const std::vector<WordingCase> table = {
-        {LedgerSide::revenue, 1, false, "revenue"},   {LedgerSide::revenue, 30, false, "revenue over 30 days"},
-        {LedgerSide::traffic, 1, false, "visitors"},  {LedgerSide::traffic, 30, false, "visitors over 30 days"},
-        {LedgerSide::cost, 30, false, "spent today"}, {LedgerSide::cost, 30, true, "estimated spend today"},
+        {LedgerSide::revenue, 1, false, true, "$120", "revenue today"},
+        {LedgerSide::revenue, 30, false, true, "$120", "revenue today"},
+        {LedgerSide::revenue, 30, false, false, "$3,020", "revenue over 30 days"},
+        {LedgerSide::traffic, 30, false, true, "$120", "visitors today"},
+        {LedgerSide::traffic, 30, false, false, "$3,020", "visitors over 30 days"},
+        {LedgerSide::cost, 30, false, true, "$120", "spent today"},
+        {LedgerSide::cost, 30, true, true, "$120", "estimated spend today"},
+        {LedgerSide::cost, 30, false, false, "$3,020", "spent over 30 days"},
     };
     for (const auto& c : table) {
-        SCOPED_TRACE(std::string(rawValue(c.side)) + " over " + std::to_string(c.windowDays));
+        SCOPED_TRACE(std::string(rawValue(c.side)) + " over " + std::to_string(c.windowDays) +
+                     (c.reportsToday ? ", today reported" : ""));
         AccountState state = costAccount();
         state.descriptor.ledgerSide = c.side;
         std::vector<double> days(30, 100.0);
         days.back() = 120;
-        SpendSummary summary = summaryOver(days);
+        SpendSummary summary = summaryOver(days, c.reportsToday);
         summary.isEstimate = c.estimate;
         state.snapshot->spendSummary = summary;
         const AccountCardModel model = modelOf(state, false, true, c.windowDays);
+        EXPECT_EQ(model.headline, c.headline);
         EXPECT_EQ(model.detailLine, c.detail);
-        // Today's figure of the whole summary, whatever window the detail names.
-        EXPECT_EQ(model.headline, "$120");
         ASSERT_TRUE(model.windowedSpend);
         EXPECT_EQ(model.windowedSpend->windowDays, c.windowDays);
     }

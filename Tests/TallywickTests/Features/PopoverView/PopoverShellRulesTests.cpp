@@ -165,16 +165,24 @@ TEST(PopoverShellRules, theBannerOffersOnlyAnHTTPSDownload) {
     }
 }
 
-TEST(PopoverShellRules, theFooterLineFollowsTheLastRefresh) {
+// The footer says when the figures shown were read, and says so beside it when the last pass that
+// fetched anything failed throughout.
+TEST(PopoverShellRules, theFooterLineSaysWhenTheFiguresWereRead) {
     const Date now = Date::fromTimeIntervalSince1970(1758196800);
-    EXPECT_FALSE(Rules::footerText(std::nullopt, now)) << "empty before the first refresh has finished";
+    EXPECT_FALSE(Rules::footerText(std::nullopt, false, now)) << "empty before any figure was read";
+    EXPECT_EQ(Rules::footerText(std::nullopt, true, now), "Refresh failed");
     struct Case {
         double ago;
+        bool failed;
         const char* text;
     };
-    for (const Case& c : std::vector<Case>{{300, "Updated 5m ago"}, {2 * 86400 + 3 * 3600, "Updated 2d 3h ago"}}) {
+    for (const Case& c : std::vector<Case>{{300, false, "Updated 5m ago"},
+                                           {2 * 86400 + 3 * 3600, false, "Updated 2d 3h ago"},
+                                           {300, true, "Updated 5m ago \u00B7 refresh failed"},
+                                           {0, false, "Updated under a minute ago"},
+                                           {-20, false, "Updated under a minute ago"}}) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(Rules::footerText(now.addingTimeInterval(-c.ago), now), c.text);
+        EXPECT_EQ(Rules::footerText(now.addingTimeInterval(-c.ago), c.failed, now), c.text);
     }
     EXPECT_EQ(Rules::footerTickMilliseconds, 30'000);
 }

@@ -364,8 +364,14 @@ TEST_F(PopoverViewOnScreen, refreshFlagAndFooter) {
     EXPECT_EQ(shown->settingsOpened, 1);
     EXPECT_EQ(shown->quits, 1);
 
-    // A new refresh time shows at once; the 30 s clock moves it on, and runs only while shown.
-    preview.lastRefreshAt = Date::now().addingTimeInterval(-60);
+    // A refresh that read no figure leaves the line empty: it says when figures were read.
+    preview.lastRefreshAt = Date::now();
+    shown->model->showPreview(preview);
+    EXPECT_TRUE(updated->text().isEmpty());
+    // Figures read a minute ago show at once; the 30 s clock moves them on, and runs only while shown.
+    UsageSnapshot read;
+    read.fetchedAt = Date::now().addingTimeInterval(-60);
+    preview.states[0].snapshot = read;
     shown->model->showPreview(preview);
     EXPECT_EQ(updated->text(), "Updated 1m ago");
     auto* footerClock = view.findChild<QTimer*>(QStringLiteral("footerClock"));
@@ -375,6 +381,9 @@ TEST_F(PopoverViewOnScreen, refreshFlagAndFooter) {
     Clock::ScopedOverride later(Date::now().addingTimeInterval(240));
     QMetaObject::invokeMethod(&view, "tickFooter");
     EXPECT_EQ(updated->text(), "Updated 5m ago");
+    preview.lastPassFailed = true;
+    shown->model->showPreview(preview);
+    EXPECT_EQ(updated->text(), "Updated 5m ago \u00B7 refresh failed");
     view.hide();
     EXPECT_FALSE(footerClock->isActive());
 }
