@@ -327,7 +327,9 @@ int PrivateKeyringBus::itemCount(const std::string& service, const std::string& 
     GVariantBuilder attributes;
     g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
     g_variant_builder_add(&attributes, "{ss}", "service", service.c_str());
-    g_variant_builder_add(&attributes, "{ss}", "account", account.c_str());
+    if (!account.empty()) {
+        g_variant_builder_add(&attributes, "{ss}", "account", account.c_str());
+    }
     GVariant* found = call(connection_, kSecrets, "/org/freedesktop/secrets", "org.freedesktop.Secret.Service",
                            "SearchItems", g_variant_new("(a{ss})", &attributes), G_VARIANT_TYPE("(aoao)"));
     GVariant* unlocked = g_variant_get_child_value(found, 0);
@@ -779,6 +781,86 @@ GDBusMessage* holdOnePrompt(GDBusConnection* connection, GDBusMessage* message, 
 }
 
 } // namespace
+
+namespace {
+
+// Runs on GDBus's worker thread: each call goes on from a thread of its own, which waits for the
+// keyring's answer, holds it for the delay and hands it back as the answer to the caller.
+GDBusMessage* forwardEveryCall(GDBusConnection* connection, GDBusMessage* message, gboolean incoming, gpointer data) {
+    if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL) {
+        return message;
+    }
+    const std::shared_ptr<ForwardingSecretService::State> state =
+        *static_cast<std::shared_ptr<ForwardingSecretService::State>*>(data);
+    ++state->callsForwarded;
+    if (g_strcmp0(g_dbus_message_get_member(message), "OpenSession") == 0) {
+        ++state->sessionsOpened;
+    }
+    g_object_ref(connection);
+    std::thread([state, connection, message] {
+        GDBusMessage* onward =
+            g_dbus_message_new_method_call(kSecrets, g_dbus_message_get_path(message),
+                                           g_dbus_message_get_interface(message), g_dbus_message_get_member(message));
+        if (GVariant* body = g_dbus_message_get_body(message)) {
+            g_dbus_message_set_body(onward, body);
+        }
+        const bool answered = (g_dbus_message_get_flags(message) & G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED) == 0;
+        if (!answered) {
+            g_dbus_message_set_flags(onward, G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED);
+            g_dbus_connection_send_message(state->back, onward, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr);
+        } else {
+            GDBusMessage* reply = g_dbus_connection_send_message_with_reply_sync(
+                state->back, onward, G_DBUS_SEND_MESSAGE_FLAGS_NONE, 10000, nullptr, nullptr, nullptr);
+            std::this_thread::sleep_for(state->delay);
+            GDBusMessage* back = nullptr;
+            if (reply == nullptr) {
+                back = g_dbus_message_new_method_error_literal(message, "org.freedesktop.DBus.Error.NoReply",
+                                                               "the keyring behind gave no answer");
+            } else if (g_dbus_message_get_message_type(reply) == G_DBUS_MESSAGE_TYPE_ERROR) {
+                GVariant* body = g_dbus_message_get_body(reply);
+                const gchar* text = "";
+                if (body != nullptr && g_variant_n_children(body) > 0) {
+                    g_variant_get_child(body, 0, "&s", &text);
+                }
+                back = g_dbus_message_new_method_error_literal(message, g_dbus_message_get_error_name(reply), text);
+            } else {
+                back = g_dbus_message_new_method_reply(message);
+                if (GVariant* body = g_dbus_message_get_body(reply)) {
+                    g_dbus_message_set_body(back, body);
+                }
+            }
+            g_dbus_connection_send_message(connection, back, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr);
+            g_object_unref(back);
+            if (reply != nullptr) {
+                g_object_unref(reply);
+            }
+        }
+        g_object_unref(onward);
+        g_object_unref(message);
+        g_object_unref(connection);
+    }).detach();
+    return nullptr;
+}
+
+} // namespace
+
+ForwardingSecretService::ForwardingSecretService(const PrivateKeyringBus& front, const PrivateKeyringBus& back,
+                                                 std::chrono::milliseconds delay)
+    : state_([&] {
+        auto state = std::make_shared<State>();
+        state->back = back.connection();
+        state->delay = delay;
+        return state;
+    }())
+    , standIn_(front, kSecrets, &forwardEveryCall, sharedState(state_), &freeSharedState<State>) {}
+
+int ForwardingSecretService::sessionsOpened() const {
+    return state_->sessionsOpened.load();
+}
+
+int ForwardingSecretService::callsForwarded() const {
+    return state_->callsForwarded.load();
+}
 
 SilentSecretService::SilentSecretService(const PrivateKeyringBus& bus)
     : standIn_(bus, kSecrets, &answerNothing, sharedState(state_), &freeSharedState<State>) {}

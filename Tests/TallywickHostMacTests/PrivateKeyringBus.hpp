@@ -44,8 +44,11 @@ public:
     void stopKeyring();
     void lockDefaultCollection() const;
     void unlockDefaultCollection() const; // with the password, no prompt
-    // How many items the keyring holds with these attributes, locked or not.
-    int itemCount(const std::string& service, const std::string& account) const;
+    // How many items the keyring holds with these attributes (an empty account: any), locked or not.
+    int itemCount(const std::string& service, const std::string& account = {}) const;
+
+    // The keyring's process, -1 when none runs.
+    pid_t keyringProcess() const { return keyring_; }
 
     // A connection of the test's own to this bus.
     GDBusConnection* connection() const { return connection_; }
@@ -175,6 +178,29 @@ public:
         int sessionsClosed = 0;
         std::optional<std::chrono::steady_clock::time_point> openedAt;
         std::optional<std::chrono::milliseconds> openFor;
+    };
+
+private:
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+    StandInConnection standIn_;
+};
+
+// Owns the Secret Service's name on one bus and hands every call on to the keyring of another, each
+// answer held back by `delay`, as a keyring slowed down by a loaded machine answers. It counts the
+// sessions opened through it. Signals are not passed on: nothing here needs them.
+class ForwardingSecretService {
+public:
+    ForwardingSecretService(const PrivateKeyringBus& front, const PrivateKeyringBus& back,
+                            std::chrono::milliseconds delay);
+
+    int sessionsOpened() const;
+    int callsForwarded() const;
+
+    struct State {
+        GDBusConnection* back = nullptr;
+        std::chrono::milliseconds delay{0};
+        std::atomic<int> sessionsOpened{0};
+        std::atomic<int> callsForwarded{0};
     };
 
 private:
