@@ -10,9 +10,15 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+#include <vector>
+
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -43,6 +49,22 @@ Keyring& keyring() {
     return shared;
 }
 
+// CPU time a process has used, user and system, in ms, from /proc.
+double cpuMs(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Past the command name, which may hold blanks: the 14th and 15th fields are utime and stime.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i >= 14) {
+            ticks += std::stod(field);
+        }
+    }
+    return ticks * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
 // Resident memory of a process in KiB, from /proc.
 double residentKiB(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -69,6 +91,28 @@ void BM_ReadMissingKey(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReadMissingKey)->Unit(benchmark::kMillisecond);
+
+// What a refresh of twenty accounts asks of the keyring: twenty reads at once, each on a thread of
+// its own, as the refresh's workers make them. The counter is the daemon's CPU time per refresh.
+void BM_RefreshOfTwentyAccounts(benchmark::State& state) {
+    Keyring& shared = keyring();
+    const pid_t daemon = shared.bus->keyringProcess();
+    const double before = cpuMs(daemon);
+    for (auto _ : state) {
+        std::vector<std::thread> workers;
+        for (int i = 0; i < 20; ++i) {
+            workers.emplace_back([&shared, i] {
+                benchmark::DoNotOptimize(
+                    shared.keychain->read(i % 2 == 0 ? "tallywick.stored" : "tallywick.missing", false));
+            });
+        }
+        for (std::thread& worker : workers) {
+            worker.join();
+        }
+    }
+    state.counters["daemon_cpu_ms_per_refresh"] = (cpuMs(daemon) - before) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_RefreshOfTwentyAccounts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 5,000 reads, stored and missing in turn; the counters give the daemon's memory before and after.
 void BM_DaemonMemoryOver5000Reads(benchmark::State& state) {

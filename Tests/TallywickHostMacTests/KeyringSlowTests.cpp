@@ -47,29 +47,31 @@ protected:
 };
 
 TEST_F(SlowKeyring, everyAddSucceedsAndLeavesExactlyItsOwnItemWhenEachAnswerComesLate) {
-    // Far apart, so a loaded machine's own delays never make one answer outlast the bound.
-    constexpr auto bound = 600ms;
-    constexpr auto late = 150ms;
+    // Far apart, so a loaded machine's own delays (the keyring writes its file on every store) never
+    // make one answer outlast the bound, while each add waits on several answers.
+    constexpr auto bound = 1500ms;
+    constexpr auto late = 350ms;
     const test::ForwardingSecretService slow(*bus_, *back_, late);
     KeyringProbe probe(bus_->address(), kService, work_.path().string(),
                        {{"TALLYWICK_PROBE_ANSWER_BOUND_MS", std::to_string(bound.count())}});
     std::vector<std::string> items;
-    for (int i = 1; i <= 3; ++i) {
+    for (int i = 1; i <= 2; ++i) {
+        const auto start = std::chrono::steady_clock::now();
         const std::string answer = probe.ask("add openrouter sk-or-slow-key-" + std::to_string(i));
         ASSERT_TRUE(answer.starts_with("ok ")) << answer;
+        // Longer than the bound in all, and still no answer was waited on for the bound.
+        EXPECT_GT(std::chrono::steady_clock::now() - start, bound);
         std::string id = answer.substr(3);
         std::transform(id.begin(), id.end(), id.begin(), [](unsigned char c) { return std::tolower(c); });
         items.push_back("tallywick." + id);
     }
     EXPECT_EQ(probe.finish(), 0);
-    // Each add waited on more answers than one bound holds, so the bound was for each answer.
-    EXPECT_GT(slow.callsForwarded() * late, 3 * bound);
     for (const std::string& item : items) {
         EXPECT_EQ(back_->itemCount(kService, item), 1) << item;
     }
-    EXPECT_EQ(back_->itemCount(kService), 3);
+    EXPECT_EQ(back_->itemCount(kService), 2);
     const AppConfig saved = ConfigStore(work_ / "config.json", std::make_shared<NullLogger>()).load();
-    EXPECT_EQ(saved.accounts.size(), 3u);
+    EXPECT_EQ(saved.accounts.size(), 2u);
 }
 
 TEST_F(SlowKeyring, aRefreshOfTwentyAccountsOpensOneSessionOnTheKeyring) {

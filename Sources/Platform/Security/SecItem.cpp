@@ -455,9 +455,12 @@ public:
     SharedService& operator=(const SharedService&) = delete;
 
     GRef<SecretService> acquire(OSStatus& status, Call& call) {
-        // The service's own bus subscriptions (its name's owner among them) deliver here.
-        drain(context_);
         std::unique_lock lock(mutex_);
+        // The service's own bus subscriptions (its name's owner among them) deliver on its context.
+        // Run under the lock and never during an open, which runs that context itself.
+        if (!opening_) {
+            drain(context_);
+        }
         for (;;) {
             if (service_ && !staleLocked()) {
                 status = errSecSuccess;
