@@ -275,7 +275,8 @@ void PrivateKeyringBus::startKeyring(bool withLoginKeyring) {
                      input[0], -1, (home / "keyring.log").string());
     close(input[0]);
     if (withLoginKeyring) {
-        (void)write(input[1], kPassword, sizeof kPassword - 1);
+        // A password that did not get through shows as a locked keyring in the test that needs it.
+        [[maybe_unused]] const ssize_t written = write(input[1], kPassword, sizeof kPassword - 1);
     }
     close(input[1]);
     for (int i = 0; i < 400 && !ownerOf(kSecrets); ++i) {
