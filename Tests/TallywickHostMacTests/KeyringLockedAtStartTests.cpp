@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace tw {
@@ -19,22 +20,23 @@ const std::string kLocked = "error ownershipRequired 0 This key is in a locked k
 
 class KeyringLockedAtStart : public test::PrivateKeyringBusTest {
 protected:
-    // Stores `kept` under tallywick.kept, then starts the keyring again locked from disk.
+    // Stores "first" under tallywick.kept through the probe, then starts the keyring again locked
+    // from disk. The probe lives on across the restart, as the program does, so its next call finds
+    // the keyring it had a session with gone and opens one on the new keyring.
     void storeAndRestartLocked() {
         bus_->startKeyring();
-        {
-            KeyringProbe probe(bus_->address(), kService);
-            ASSERT_EQ(probe.ask("write tallywick.kept first"), "ok");
-            ASSERT_EQ(probe.finish(), 0);
-        }
+        probe_ = std::make_unique<KeyringProbe>(bus_->address(), kService);
+        ASSERT_EQ(probe_->ask("write tallywick.kept first"), "ok");
         bus_->stopKeyring();
         bus_->startKeyring(false);
     }
+
+    std::unique_ptr<KeyringProbe> probe_;
 };
 
 TEST_F(KeyringLockedAtStart, aStoredKeyReadsLockedWithoutAPromptAndUnlocksWithOne) {
-    storeAndRestartLocked();
-    KeyringProbe probe(bus_->address(), kService);
+    ASSERT_NO_FATAL_FAILURE(storeAndRestartLocked());
+    KeyringProbe& probe = *probe_;
     // Found, and named locked: never taken for a key that is not there.
     EXPECT_EQ(probe.ask("read tallywick.kept 0"), kLocked);
     EXPECT_EQ(probe.ask("read tallywick.missing 0"), "ok -");
@@ -48,8 +50,8 @@ TEST_F(KeyringLockedAtStart, aStoredKeyReadsLockedWithoutAPromptAndUnlocksWithOn
 }
 
 TEST_F(KeyringLockedAtStart, aKeyPastedAgainReplacesTheStoredOneAndLeavesOneItem) {
-    storeAndRestartLocked();
-    KeyringProbe probe(bus_->address(), kService);
+    ASSERT_NO_FATAL_FAILURE(storeAndRestartLocked());
+    KeyringProbe& probe = *probe_;
     {
         const test::UnlockingPrompter prompter(*bus_, "yes");
         EXPECT_EQ(probe.ask("write tallywick.kept second"), "ok");
