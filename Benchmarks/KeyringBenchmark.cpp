@@ -93,11 +93,13 @@ void BM_ReadMissingKey(benchmark::State& state) {
 BENCHMARK(BM_ReadMissingKey)->Unit(benchmark::kMillisecond);
 
 // What a refresh of twenty accounts asks of the keyring: twenty reads at once, each on a thread of
-// its own, as the refresh's workers make them. The counter is the daemon's CPU time per refresh.
+// its own, as the refresh's workers make them. The counters are the CPU time per refresh of the
+// daemon and of this process (all its threads: the session's key exchange is this side's cost).
 void BM_RefreshOfTwentyAccounts(benchmark::State& state) {
     Keyring& shared = keyring();
     const pid_t daemon = shared.bus->keyringProcess();
     const double before = cpuMs(daemon);
+    const double ownBefore = cpuMs(::getpid());
     for (auto _ : state) {
         std::vector<std::thread> workers;
         for (int i = 0; i < 20; ++i) {
@@ -110,7 +112,9 @@ void BM_RefreshOfTwentyAccounts(benchmark::State& state) {
             worker.join();
         }
     }
-    state.counters["daemon_cpu_ms_per_refresh"] = (cpuMs(daemon) - before) / static_cast<double>(state.iterations());
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["daemon_cpu_ms_per_refresh"] = (cpuMs(daemon) - before) / iterations;
+    state.counters["process_cpu_ms_per_refresh"] = (cpuMs(::getpid()) - ownBefore) / iterations;
 }
 BENCHMARK(BM_RefreshOfTwentyAccounts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
