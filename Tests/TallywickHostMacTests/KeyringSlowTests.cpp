@@ -1,8 +1,9 @@
 // A keyring that answers, only slowly, and the program's one session on it. A stand-in in front of a
 // real gnome-keyring holds back every answer; the keyring layer's bound is shortened so that each
 // call takes several bounds while no single answer does: every add succeeds and leaves exactly its
-// own item. And a refresh of twenty accounts, whose keys are read on several threads at once, opens
-// one session on the keyring for the whole program.
+// own item. A write the keyring took and never answered says it may be stored. And a refresh of
+// twenty accounts, whose keys are read on several threads at once, opens one session on the
+// keyring for the whole program.
 #include "PrivateKeyringBus.hpp"
 
 #include "Config/ConfigStore.hpp"
@@ -72,6 +73,20 @@ TEST_F(SlowKeyring, everyAddSucceedsAndLeavesExactlyItsOwnItemWhenEachAnswerCome
     EXPECT_EQ(back_->itemCount(kService), 2);
     const AppConfig saved = ConfigStore(work_ / "config.json", std::make_shared<NullLogger>()).load();
     EXPECT_EQ(saved.accounts.size(), 2u);
+}
+
+// A keyring that stored the key and then stopped answering: the write cannot say it was not stored,
+// so it says it may have been, and names the item.
+TEST_F(SlowKeyring, aWriteTheKeyringTookAndNeverAnsweredSaysItMayBeStoredAndNamesTheItem) {
+    const test::ForwardingSecretService stalled(*bus_, *back_, 0ms, "CreateItem");
+    KeyringProbe probe(bus_->address(), kService, {}, {{"TALLYWICK_PROBE_ANSWER_BOUND_MS", "500"}});
+    EXPECT_EQ(probe.ask("write tallywick.sent sk-sent-key"),
+              "error unexpectedStatus -25291 The keyring stopped answering after it was handed the key, so it may "
+              "have stored the key all the same, as the item “Tallywick: tallywick.sent”. Check that your keyring is "
+              "running and responding, then try again; should that item stay behind with no account using it, "
+              "remove it with your desktop's keyring manager.");
+    EXPECT_EQ(probe.finish(), 0);
+    EXPECT_EQ(back_->itemCount(kService, "tallywick.sent"), 1);
 }
 
 TEST_F(SlowKeyring, aRefreshOfTwentyAccountsOpensOneSessionOnTheKeyring) {

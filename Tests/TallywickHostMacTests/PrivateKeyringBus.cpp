@@ -814,7 +814,9 @@ GDBusMessage* forwardEveryCall(GDBusConnection* connection, GDBusMessage* messag
                 state->back, onward, G_DBUS_SEND_MESSAGE_FLAGS_NONE, 10000, nullptr, nullptr, nullptr);
             std::this_thread::sleep_for(state->delay);
             GDBusMessage* back = nullptr;
-            if (reply == nullptr) {
+            if (g_strcmp0(g_dbus_message_get_member(message), state->unanswered.c_str()) == 0) {
+                // Done behind, never answered in front.
+            } else if (reply == nullptr) {
                 back = g_dbus_message_new_method_error_literal(message, "org.freedesktop.DBus.Error.NoReply",
                                                                "the keyring behind gave no answer");
             } else if (g_dbus_message_get_message_type(reply) == G_DBUS_MESSAGE_TYPE_ERROR) {
@@ -830,8 +832,10 @@ GDBusMessage* forwardEveryCall(GDBusConnection* connection, GDBusMessage* messag
                     g_dbus_message_set_body(back, body);
                 }
             }
-            g_dbus_connection_send_message(connection, back, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr);
-            g_object_unref(back);
+            if (back != nullptr) {
+                g_dbus_connection_send_message(connection, back, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr);
+                g_object_unref(back);
+            }
             if (reply != nullptr) {
                 g_object_unref(reply);
             }
@@ -846,11 +850,12 @@ GDBusMessage* forwardEveryCall(GDBusConnection* connection, GDBusMessage* messag
 } // namespace
 
 ForwardingSecretService::ForwardingSecretService(const PrivateKeyringBus& front, const PrivateKeyringBus& back,
-                                                 std::chrono::milliseconds delay)
+                                                 std::chrono::milliseconds delay, std::string unanswered)
     : state_([&] {
         auto state = std::make_shared<State>();
         state->back = back.connection();
         state->delay = delay;
+        state->unanswered = std::move(unanswered);
         return state;
     }())
     , standIn_(front, kSecrets, &forwardEveryCall, sharedState(state_), &freeSharedState<State>) {}

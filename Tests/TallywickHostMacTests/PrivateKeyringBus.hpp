@@ -190,8 +190,10 @@ private:
 // sessions opened through it. Signals are not passed on: nothing here needs them.
 class ForwardingSecretService {
 public:
+    // A call to the method `unanswered` is handed on and done by the keyring behind, but its answer
+    // never comes back, as from a keyring that stopped answering right after it did the work.
     ForwardingSecretService(const PrivateKeyringBus& front, const PrivateKeyringBus& back,
-                            std::chrono::milliseconds delay);
+                            std::chrono::milliseconds delay, std::string unanswered = {});
 
     int sessionsOpened() const;
     int callsForwarded() const;
@@ -199,6 +201,7 @@ public:
     struct State {
         GDBusConnection* back = nullptr;
         std::chrono::milliseconds delay{0};
+        std::string unanswered;
         std::atomic<int> sessionsOpened{0};
         std::atomic<int> callsForwarded{0};
     };
