@@ -85,14 +85,15 @@ std::string keychainStatusWord(OSStatus status) {
 }
 
 std::string keychainTimingLine(std::string_view operation, std::string_view name, OSStatus status,
-                               std::chrono::nanoseconds elapsed, bool timedOut) {
+                               std::chrono::nanoseconds elapsed, bool timedOut, bool prompted) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
     std::string line;
     line.append(operation).append(" ").append(name).append(": ");
     line.append(timedOut ? "timed out" : keychainStatusWord(status));
     line.append(" in ").append(NumberText::integer(ms)).append("ms");
-    // A call that ran out of time waited on a keyring that never answered, not on the user.
-    if (elapsed >= std::chrono::milliseconds(250) && !timedOut) {
+    // Only a prompt keeps the user waiting: a call that ran out of time waited on a keyring that did
+    // not answer, and one cut off by a keyring that went away waited on nobody.
+    if (elapsed >= std::chrono::milliseconds(250) && prompted && !timedOut) {
         line.append(" PROMPTED");
     }
     return line;
@@ -117,9 +118,17 @@ KeychainError keychainUnexpectedStatus(OSStatus status, const SecItem::Failure& 
     case Kind::creationDismissed:
         return KeychainError::unexpectedStatus(status, Reason::creationDismissed);
     case Kind::timedOut:
+    case Kind::unconfirmed:
         return KeychainError::unexpectedStatus(status, Reason::timedOut);
     }
     return KeychainError::unexpectedStatus(status);
+}
+
+KeychainError keychainWriteFailure(OSStatus status, std::string_view reference, const SecItem::Failure& failure) {
+    if (failure.kind == SecItem::Failure::Kind::unconfirmed) {
+        return KeychainError::storeUnconfirmed(KeychainAPI::itemLabel(reference));
+    }
+    return keychainUnexpectedStatus(status, failure);
 }
 
 std::optional<std::string> keychainReadResult(OSStatus status, std::optional<std::vector<uint8_t>> data,
@@ -180,8 +189,10 @@ MacKeychain::MacKeychain(std::string service, std::shared_ptr<const LoggerAPI> l
 void MacKeychain::record(std::string_view operation, std::string_view name, OSStatus status,
                          std::chrono::steady_clock::duration elapsed, const SecItem::Failure& failure) const {
     if (logger_) {
-        logger_->debug("keychain", detail::keychainTimingLine(operation, name, status, elapsed,
-                                                              failure.kind == SecItem::Failure::Kind::timedOut));
+        using Kind = SecItem::Failure::Kind;
+        const bool timedOut = failure.kind == Kind::timedOut || failure.kind == Kind::unconfirmed;
+        logger_->debug("keychain",
+                       detail::keychainTimingLine(operation, name, status, elapsed, timedOut, failure.prompted));
     }
 }
 
@@ -211,7 +222,7 @@ void MacKeychain::write(std::string_view reference, std::string_view secret) con
     if (updated == errSecItemNotFound) {
         const OSStatus added = SecItem::add(query, itemLabel(reference), bytes, &failure);
         if (added != errSecSuccess) {
-            throw detail::keychainUnexpectedStatus(added, withoutServiceText(std::move(failure)));
+            throw detail::keychainWriteFailure(added, reference, withoutServiceText(std::move(failure)));
         }
         return;
     }
@@ -222,7 +233,7 @@ void MacKeychain::write(std::string_view reference, std::string_view secret) con
     case errSecInteractionNotAllowed:
         throw KeychainError::accessDenied(std::string(reference));
     default:
-        throw detail::keychainUnexpectedStatus(updated, withoutServiceText(std::move(failure)));
+        throw detail::keychainWriteFailure(updated, reference, withoutServiceText(std::move(failure)));
     }
 }
 

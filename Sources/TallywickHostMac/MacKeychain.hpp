@@ -1,7 +1,7 @@
 // The keychain service of the application, on the Secret Service (libsecret, through the SecItem
 // layer). Each secret is one generic-password item of this store's service, named by the account's
-// item name. Reads are timed, so a slow read, which means the user saw an unlock prompt, shows in
-// the log; a background read never prompts. A read that the keyring left unanswered ends after the
+// item name. Reads are timed, and a slow read during which the keyring showed an unlock prompt is
+// marked so in the log; a background read never prompts. A read that the keyring left unanswered ends after the
 // keyring layer's answer bound and is logged as timed out.
 #pragma once
 
@@ -50,14 +50,19 @@ namespace detail {
 // "user cancelled", or "status " and the number.
 std::string keychainStatusWord(OSStatus status);
 
-// "<operation> <name>: <word> in <ms>ms", plus " PROMPTED" from 250 ms on (milliseconds cut, not
-// rounded). A call that timed out has the word "timed out" and is never marked PROMPTED.
+// "<operation> <name>: <word> in <ms>ms" (milliseconds cut, not rounded), plus " PROMPTED" for a call
+// that had the keyring show a prompt and took 250 ms or more. A call that timed out has the word
+// "timed out" and is never marked PROMPTED.
 std::string keychainTimingLine(std::string_view operation, std::string_view name, OSStatus status,
-                               std::chrono::nanoseconds elapsed, bool timedOut = false);
+                               std::chrono::nanoseconds elapsed, bool timedOut, bool prompted);
 
 // The unexpected-status error for a status and what the keyring layer learned about it, worded
 // by that failure (no keyring, no bus, a dismissed prompt, the service's own refusal).
 KeychainError keychainUnexpectedStatus(OSStatus status, const SecItem::Failure& failure);
+
+// The error of a write that failed with a status other than a locked keyring's: a write the keyring
+// may have stored before it stopped answering says so and names the item.
+KeychainError keychainWriteFailure(OSStatus status, std::string_view reference, const SecItem::Failure& failure);
 
 // What a read of our own item answers for a status (throws KeychainError for the failures).
 std::optional<std::string> keychainReadResult(OSStatus status, std::optional<std::vector<uint8_t>> data,

@@ -30,12 +30,12 @@ const std::string kNoKeyring = "error unexpectedStatus -25291 No keyring is runn
 const std::string kNoBus = "error unexpectedStatus -25291 Tallywick cannot reach the session bus, so it cannot reach "
                            "your keyring. Start Tallywick from your desktop session, then try again.";
 const std::string kDismissed = "error unexpectedStatus -128 Your keyring stayed locked because its unlock prompt was "
-                               "dismissed. Unlock your keyring when it asks, then try again.";
+                               "dismissed or could not be shown. Unlock your keyring when it asks, then try again.";
 
 std::string deniedFor(const std::string& reference) {
     return "error accessDenied 0 Keyring access denied for " + reference +
-           ": the keyring stayed locked because its unlock prompt was dismissed. Unlock your keyring when it asks, "
-           "then retry.";
+           ": the keyring stayed locked because its unlock prompt was dismissed or could not be shown. Unlock your "
+           "keyring when it asks, then retry.";
 }
 
 // Every kind of call, each answered with `expected`.

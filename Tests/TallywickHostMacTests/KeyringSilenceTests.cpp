@@ -139,12 +139,8 @@ TEST_F(KeyringPrompt, twoReadsGoOnWhileAThirdWaitsOnItsPromptLongerThanTheBound)
     EXPECT_EQ(keyring.handedDuringPrompt(), 2);
     ASSERT_TRUE(keyring.promptOpenFor().has_value());
     EXPECT_GE(*keyring.promptOpenFor(), 2 * bound);
-    // Every read closed the session it opened, so none is left on the keyring while the program runs.
-    for (int i = 0; i < 200 && keyring.sessionsClosed() < keyring.sessionsOpened(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_EQ(keyring.sessionsOpened(), 3);
-    EXPECT_EQ(keyring.sessionsClosed(), keyring.sessionsOpened());
+    // The three reads, the prompt's among them, share the program's one session.
+    EXPECT_EQ(keyring.sessionsOpened(), 1);
     EXPECT_EQ(probe.finish(), 0);
 }
 

@@ -76,6 +76,23 @@ TEST_F(MacKeychainTest, firstWriteCreatesALabelledItemAndLaterWritesReplaceItsVa
     EXPECT_EQ(SecretServiceSession::itemCount(SecItem::schemaName(), service_, "tallywick.one"), 1u);
 }
 
+// Two items for one account, as an earlier build that did not find a locked item left them: the next
+// write keeps one, holding the new key, and a removal leaves none.
+TEST_F(MacKeychainTest, anAccountWithTwoItemsKeepsOneAfterAWriteAndNoneAfterARemoval) {
+    for (const char* old : {"old-1", "old-2"}) {
+        SecretServiceSession::addBeside(SecItem::schemaName(), service_, "tallywick.twice", old);
+    }
+    ASSERT_EQ(SecretServiceSession::itemCount(SecItem::schemaName(), service_, "tallywick.twice"), 2u);
+    keychain_->write("tallywick.twice", "new");
+    EXPECT_EQ(SecretServiceSession::itemCount(SecItem::schemaName(), service_, "tallywick.twice"), 1u);
+    EXPECT_EQ(keychain_->read("tallywick.twice", false), "new");
+
+    SecretServiceSession::addBeside(SecItem::schemaName(), service_, "tallywick.twice", "old-3");
+    keychain_->delete_("tallywick.twice");
+    EXPECT_EQ(SecretServiceSession::itemCount(SecItem::schemaName(), service_, "tallywick.twice"), 0u);
+    EXPECT_EQ(keychain_->read("tallywick.twice", false), std::nullopt);
+}
+
 TEST_F(MacKeychainTest, writingAnExistingItemKeepsItsOwnLabel) {
     // An item whose label differs from the one a creation would give shows that the write replaced
     // the value in place rather than re-creating the item.
@@ -281,12 +298,13 @@ TEST(MacKeychainStatus, unexpectedStatusesAreWordedByTheFailureBehindThem) {
         Reason::noSessionBus);
 }
 
-TEST(MacKeychainStatus, timingLinesNameTheStatusAndMarkSlowCallsAsPrompted) {
+TEST(MacKeychainStatus, timingLinesNameTheStatusAndMarkSlowCallsThatShowedAPromptAsPrompted) {
     struct Case {
         OSStatus status;
         std::chrono::nanoseconds elapsed;
         const char* line;
         bool timedOut = false;
+        bool prompted = true;
     };
     const std::vector<Case> cases = {
         {errSecSuccess, 3ms, "read r: ok in 3ms"},
@@ -299,9 +317,12 @@ TEST(MacKeychainStatus, timingLinesNameTheStatusAndMarkSlowCallsAsPrompted) {
         {errSecSuccess, 250ms, "read r: ok in 250ms PROMPTED"},
         // A keyring that never answered kept nobody at a prompt.
         {errSecNotAvailable, 4001ms, "read r: timed out in 4001ms", true},
+        // Slow without a prompt: a keyring that crashed mid-read, or one that answers late.
+        {errSecNotAvailable, 900ms, "read r: status -25291 in 900ms", false, false},
+        {errSecSuccess, 1200ms, "read r: ok in 1200ms", false, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(detail::keychainTimingLine("read", "r", c.status, c.elapsed, c.timedOut), c.line);
+        EXPECT_EQ(detail::keychainTimingLine("read", "r", c.status, c.elapsed, c.timedOut, c.prompted), c.line);
     }
 }
 

@@ -275,7 +275,8 @@ void PrivateKeyringBus::startKeyring(bool withLoginKeyring) {
                      input[0], -1, (home / "keyring.log").string());
     close(input[0]);
     if (withLoginKeyring) {
-        (void)write(input[1], kPassword, sizeof kPassword - 1);
+        // A password that did not get through shows as a locked keyring in the test that needs it.
+        [[maybe_unused]] const ssize_t written = write(input[1], kPassword, sizeof kPassword - 1);
     }
     close(input[1]);
     for (int i = 0; i < 400 && !ownerOf(kSecrets); ++i) {
@@ -294,7 +295,7 @@ void PrivateKeyringBus::stopKeyring() {
     }
 }
 
-void PrivateKeyringBus::lockDefaultCollection() {
+void PrivateKeyringBus::lockDefaultCollection() const {
     const std::string path = defaultCollectionPath(connection_);
     const gchar* objects[] = {path.c_str(), nullptr};
     GVariant* reply = call(connection_, kSecrets, "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "Lock",
@@ -304,7 +305,7 @@ void PrivateKeyringBus::lockDefaultCollection() {
 
 // The keyring's own unlock-with-password call, so no prompt is needed; the password travels in a
 // plain session on the test's own connection, which is all a private bus needs.
-void PrivateKeyringBus::unlockDefaultCollection() {
+void PrivateKeyringBus::unlockDefaultCollection() const {
     GVariant* opened =
         call(connection_, kSecrets, "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "OpenSession",
              g_variant_new("(sv)", "plain", g_variant_new_string("")), G_VARIANT_TYPE("(vo)"));
@@ -321,6 +322,24 @@ void PrivateKeyringBus::unlockDefaultCollection() {
                           g_variant_new("(o@(oayays))", collection.c_str(), secret), nullptr);
     g_variant_unref(done);
     g_variant_unref(opened);
+}
+
+int PrivateKeyringBus::itemCount(const std::string& service, const std::string& account) const {
+    GVariantBuilder attributes;
+    g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
+    g_variant_builder_add(&attributes, "{ss}", "service", service.c_str());
+    if (!account.empty()) {
+        g_variant_builder_add(&attributes, "{ss}", "account", account.c_str());
+    }
+    GVariant* found = call(connection_, kSecrets, "/org/freedesktop/secrets", "org.freedesktop.Secret.Service",
+                           "SearchItems", g_variant_new("(a{ss})", &attributes), G_VARIANT_TYPE("(aoao)"));
+    GVariant* unlocked = g_variant_get_child_value(found, 0);
+    GVariant* locked = g_variant_get_child_value(found, 1);
+    const int count = static_cast<int>(g_variant_n_children(unlocked) + g_variant_n_children(locked));
+    g_variant_unref(locked);
+    g_variant_unref(unlocked);
+    g_variant_unref(found);
+    return count;
 }
 
 namespace {
@@ -502,29 +521,41 @@ void answerPrompt(GDBusConnection* connection, GDBusMessage* call, const char* c
 }
 
 // Runs on GDBus's worker thread. Each call is answered first, then its callback follows, in the
-// order the keyring's prompt client expects.
-GDBusMessage* dismissEveryPrompt(GDBusConnection* connection, GDBusMessage* message, gboolean incoming, gpointer data) {
+// order the keyring's prompt client expects. A prompter that unlocks does so from a thread of its
+// own (the worker thread must not wait on the bus), then answers.
+GDBusMessage* answerEveryPrompt(GDBusConnection* connection, GDBusMessage* message, gboolean incoming, gpointer data) {
     if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL ||
         g_strcmp0(g_dbus_message_get_interface(message), kPrompterInterface) != 0) {
         return message;
     }
-    auto& state = **static_cast<std::shared_ptr<DismissingPrompter::State>*>(data);
+    const std::shared_ptr<PrompterState> state = *static_cast<std::shared_ptr<PrompterState>*>(data);
     GDBusMessage* done = g_dbus_message_new_method_reply(message);
     g_dbus_connection_send_message(connection, done, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr);
     g_object_unref(done);
     const char* member = g_dbus_message_get_member(message);
     GVariant* body = g_dbus_message_get_body(message);
-    const gchar* callback = nullptr;
+    std::string callback;
     if (body != nullptr && g_variant_n_children(body) > 0) {
         GVariant* first = g_variant_get_child_value(body, 0);
         callback = g_variant_get_string(first, nullptr);
         g_variant_unref(first);
     }
-    if (callback != nullptr && g_strcmp0(member, "BeginPrompting") == 0) {
-        answerPrompt(connection, message, callback, "");
-    } else if (callback != nullptr && g_strcmp0(member, "PerformPrompt") == 0) {
-        ++state.dismissed;
-        answerPrompt(connection, message, callback, "no");
+    if (!callback.empty() && g_strcmp0(member, "BeginPrompting") == 0) {
+        answerPrompt(connection, message, callback.c_str(), "");
+    } else if (!callback.empty() && g_strcmp0(member, "PerformPrompt") == 0) {
+        ++state->performed;
+        if (state->unlockWith == nullptr) {
+            answerPrompt(connection, message, callback.c_str(), "no");
+        } else {
+            g_object_ref(connection);
+            g_object_ref(message);
+            std::thread([state, connection, message, callback] {
+                state->unlockWith->unlockDefaultCollection();
+                answerPrompt(connection, message, callback.c_str(), state->reply.c_str());
+                g_object_unref(message);
+                g_object_unref(connection);
+            }).detach();
+        }
     }
     g_object_unref(message);
     return nullptr;
@@ -752,6 +783,91 @@ GDBusMessage* holdOnePrompt(GDBusConnection* connection, GDBusMessage* message, 
 
 } // namespace
 
+namespace {
+
+// Runs on GDBus's worker thread: each call goes on from a thread of its own, which waits for the
+// keyring's answer, holds it for the delay and hands it back as the answer to the caller.
+GDBusMessage* forwardEveryCall(GDBusConnection* connection, GDBusMessage* message, gboolean incoming, gpointer data) {
+    if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL) {
+        return message;
+    }
+    const std::shared_ptr<ForwardingSecretService::State> state =
+        *static_cast<std::shared_ptr<ForwardingSecretService::State>*>(data);
+    ++state->callsForwarded;
+    if (g_strcmp0(g_dbus_message_get_member(message), "OpenSession") == 0) {
+        ++state->sessionsOpened;
+    }
+    g_object_ref(connection);
+    std::thread([state, connection, message] {
+        GDBusMessage* onward =
+            g_dbus_message_new_method_call(kSecrets, g_dbus_message_get_path(message),
+                                           g_dbus_message_get_interface(message), g_dbus_message_get_member(message));
+        if (GVariant* body = g_dbus_message_get_body(message)) {
+            g_dbus_message_set_body(onward, body);
+        }
+        const bool answered = (g_dbus_message_get_flags(message) & G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED) == 0;
+        if (!answered) {
+            g_dbus_message_set_flags(onward, G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED);
+            g_dbus_connection_send_message(state->back, onward, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr);
+        } else {
+            GDBusMessage* reply = g_dbus_connection_send_message_with_reply_sync(
+                state->back, onward, G_DBUS_SEND_MESSAGE_FLAGS_NONE, 10000, nullptr, nullptr, nullptr);
+            std::this_thread::sleep_for(state->delay);
+            GDBusMessage* back = nullptr;
+            if (g_strcmp0(g_dbus_message_get_member(message), state->unanswered.c_str()) == 0) {
+                // Done behind, never answered in front.
+            } else if (reply == nullptr) {
+                back = g_dbus_message_new_method_error_literal(message, "org.freedesktop.DBus.Error.NoReply",
+                                                               "the keyring behind gave no answer");
+            } else if (g_dbus_message_get_message_type(reply) == G_DBUS_MESSAGE_TYPE_ERROR) {
+                GVariant* body = g_dbus_message_get_body(reply);
+                const gchar* text = "";
+                if (body != nullptr && g_variant_n_children(body) > 0) {
+                    g_variant_get_child(body, 0, "&s", &text);
+                }
+                back = g_dbus_message_new_method_error_literal(message, g_dbus_message_get_error_name(reply), text);
+            } else {
+                back = g_dbus_message_new_method_reply(message);
+                if (GVariant* body = g_dbus_message_get_body(reply)) {
+                    g_dbus_message_set_body(back, body);
+                }
+            }
+            if (back != nullptr) {
+                g_dbus_connection_send_message(connection, back, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr);
+                g_object_unref(back);
+            }
+            if (reply != nullptr) {
+                g_object_unref(reply);
+            }
+        }
+        g_object_unref(onward);
+        g_object_unref(message);
+        g_object_unref(connection);
+    }).detach();
+    return nullptr;
+}
+
+} // namespace
+
+ForwardingSecretService::ForwardingSecretService(const PrivateKeyringBus& front, const PrivateKeyringBus& back,
+                                                 std::chrono::milliseconds delay, std::string unanswered)
+    : state_([&] {
+        auto state = std::make_shared<State>();
+        state->back = back.connection();
+        state->delay = delay;
+        state->unanswered = std::move(unanswered);
+        return state;
+    }())
+    , standIn_(front, kSecrets, &forwardEveryCall, sharedState(state_), &freeSharedState<State>) {}
+
+int ForwardingSecretService::sessionsOpened() const {
+    return state_->sessionsOpened.load();
+}
+
+int ForwardingSecretService::callsForwarded() const {
+    return state_->callsForwarded.load();
+}
+
 SilentSecretService::SilentSecretService(const PrivateKeyringBus& bus)
     : standIn_(bus, kSecrets, &answerNothing, sharedState(state_), &freeSharedState<State>) {}
 
@@ -790,11 +906,25 @@ int PromptHoldingSecretService::sessionsClosed() const {
 }
 
 DismissingPrompter::DismissingPrompter(const PrivateKeyringBus& bus)
-    : standIn_(bus, "org.gnome.keyring.SystemPrompter", &dismissEveryPrompt, sharedState(state_),
-               &freeSharedState<State>) {}
+    : standIn_(bus, "org.gnome.keyring.SystemPrompter", &answerEveryPrompt, sharedState(state_),
+               &freeSharedState<PrompterState>) {}
 
 int DismissingPrompter::dismissed() const {
-    return state_->dismissed.load();
+    return state_->performed.load();
+}
+
+UnlockingPrompter::UnlockingPrompter(const PrivateKeyringBus& bus, std::string reply)
+    : state_([&] {
+        auto state = std::make_shared<PrompterState>();
+        state->unlockWith = &bus;
+        state->reply = std::move(reply);
+        return state;
+    }())
+    , standIn_(bus, "org.gnome.keyring.SystemPrompter", &answerEveryPrompt, sharedState(state_),
+               &freeSharedState<PrompterState>) {}
+
+int UnlockingPrompter::answered() const {
+    return state_->performed.load();
 }
 
 KeyringProbe::KeyringProbe(const std::string& busAddress, const std::string& service, const std::string& folder,

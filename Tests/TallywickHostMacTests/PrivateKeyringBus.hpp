@@ -37,12 +37,18 @@ public:
 
     // gnome-keyring on this bus, its login keyring in this bus's own home, unlocked with a fixed
     // password. Started again after stopKeyring, it opens the same keyring file. Without a login
-    // keyring, the first write has the keyring ask for a password for a new one.
+    // keyring, the first write has the keyring ask for a password for a new one; started so over the
+    // file of an earlier start, it loads that keyring locked from disk, as an automatic login does.
     void startKeyring(bool withLoginKeyring = true);
     // Kills the keyring at once, as a crash would.
     void stopKeyring();
-    void lockDefaultCollection();
-    void unlockDefaultCollection(); // with the password, no prompt
+    void lockDefaultCollection() const;
+    void unlockDefaultCollection() const; // with the password, no prompt
+    // How many items the keyring holds with these attributes (an empty account: any), locked or not.
+    int itemCount(const std::string& service, const std::string& account = {}) const;
+
+    // The keyring's process, -1 when none runs.
+    pid_t keyringProcess() const { return keyring_; }
 
     // A connection of the test's own to this bus.
     GDBusConnection* connection() const { return connection_; }
@@ -179,6 +185,39 @@ private:
     StandInConnection standIn_;
 };
 
+// Owns the Secret Service's name on one bus and hands every call on to the keyring of another, each
+// answer held back by `delay`, as a keyring slowed down by a loaded machine answers. It counts the
+// sessions opened through it. Signals are not passed on: nothing here needs them.
+class ForwardingSecretService {
+public:
+    // A call to the method `unanswered` is handed on and done by the keyring behind, but its answer
+    // never comes back, as from a keyring that stopped answering right after it did the work.
+    ForwardingSecretService(const PrivateKeyringBus& front, const PrivateKeyringBus& back,
+                            std::chrono::milliseconds delay, std::string unanswered = {});
+
+    int sessionsOpened() const;
+    int callsForwarded() const;
+
+    struct State {
+        GDBusConnection* back = nullptr;
+        std::chrono::milliseconds delay{0};
+        std::string unanswered;
+        std::atomic<int> sessionsOpened{0};
+        std::atomic<int> callsForwarded{0};
+    };
+
+private:
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+    StandInConnection standIn_;
+};
+
+// What a stand-in prompter keeps: how many prompts it was asked to show, and how it answers them.
+struct PrompterState {
+    std::atomic<int> performed{0};
+    const PrivateKeyringBus* unlockWith = nullptr; // none: every prompt is dismissed
+    std::string reply;
+};
+
 // Owns the keyring's prompter name on a bus and dismisses every prompt it is asked to show, as a
 // user pressing Cancel does.
 class DismissingPrompter {
@@ -188,12 +227,23 @@ public:
     // How many prompts were asked for and dismissed.
     int dismissed() const;
 
-    struct State {
-        std::atomic<int> dismissed{0};
-    };
+private:
+    std::shared_ptr<PrompterState> state_ = std::make_shared<PrompterState>();
+    StandInConnection standIn_;
+};
+
+// Owns the keyring's prompter name on a bus and answers every unlock prompt as a user typing the
+// keyring's password does: the keyring is unlocked with its password (the tests' own way in, since
+// the prompter's password exchange is not the point here), and then the prompt gets `reply`.
+class UnlockingPrompter {
+public:
+    UnlockingPrompter(const PrivateKeyringBus& bus, std::string reply);
+
+    // How many prompts were asked for and answered.
+    int answered() const;
 
 private:
-    std::shared_ptr<State> state_ = std::make_shared<State>();
+    std::shared_ptr<PrompterState> state_;
     StandInConnection standIn_;
 };
 

@@ -93,7 +93,8 @@ TEST_F(SecItemTest, anItemDeletedDuringACallCountsAsMissing) {
     for (auto& thread : threads) {
         thread.join();
     }
-    EXPECT_TRUE(unexpected.empty()) << "first unexpected status " << unexpected.begin()->first;
+    EXPECT_TRUE(unexpected.empty()) << "first unexpected status " << unexpected.begin()->first << " ("
+                                    << unexpected.begin()->second << " times)";
     SecItem::deleteItems(query);
 }
 

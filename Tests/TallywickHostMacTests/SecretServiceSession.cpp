@@ -344,6 +344,30 @@ void SecretServiceSession::storeForeign(const std::string& schemaName, const std
     }
 }
 
+void SecretServiceSession::addBeside(const std::string& schemaName, const std::string& serviceName,
+                                     const std::string& account, const std::string& secret) {
+    const SecretSchema schema = schemaNamed(schemaName);
+    GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
+    g_hash_table_insert(attributes, const_cast<char*>("service"), const_cast<char*>(serviceName.c_str()));
+    g_hash_table_insert(attributes, const_cast<char*>("account"), const_cast<char*>(account.c_str()));
+    SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
+    SecretService* s = service();
+    SecretCollection* collection = defaultCollection(s);
+    GError* error = nullptr;
+    SecretItem* item = secret_item_create_sync(collection, &schema, attributes, "copy", value, SECRET_ITEM_CREATE_NONE,
+                                               nullptr, &error);
+    if (item != nullptr) {
+        g_object_unref(item);
+    }
+    g_object_unref(collection);
+    g_object_unref(s);
+    secret_value_unref(value);
+    g_hash_table_unref(attributes);
+    if (error != nullptr) {
+        failWith(error, "add beside");
+    }
+}
+
 void KeyringTest::SetUp() {
     std::string detail;
     switch (SecretServiceSession::start(detail)) {

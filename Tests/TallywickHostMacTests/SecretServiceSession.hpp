@@ -28,6 +28,10 @@ public:
     static std::optional<std::string> label(const std::string& schema, const std::string& service,
                                             const std::string& account);
     static size_t itemCount(const std::string& schema, const std::string& service, const std::string& account);
+    // Adds an item beside any the keyring holds with the same attributes, as a creation that does not
+    // replace does.
+    static void addBeside(const std::string& schema, const std::string& service, const std::string& account,
+                          const std::string& secret);
     // Stores an item the way another program would, under its own schema name.
     static void storeForeign(const std::string& schema, const std::string& service, const std::string& account,
                              const std::vector<uint8_t>& secret);

@@ -1,16 +1,20 @@
-// Keychain items on libsecret. Every call talks to the Secret Service synchronously on the calling
-// thread; GDBus is safe to use from several threads at once, so no lock is taken here.
+// Keychain items on libsecret.
 //
-// GDBus waits 25 s for a method reply, and a call makes several, so a service that owns its name but
-// never answers would hold a call for minutes. Each call therefore carries its own cancellable and a
-// watcher that cancels it once the answer bound has passed. A prompt is the exception: while the
-// keyring shows one, the wait is the user's, and the watcher stands still until the prompt ends.
-// Prompts reach the watcher through the service's prompt methods, overridden in a service type of
-// our own, which find the call's watcher on the cancellable they are handed.
+// One Secret Service, and with it one session on the keyring, serves the whole process: the keyring
+// keeps every session until its client leaves, so a session per call would cost the keyring's
+// memory for as long as it runs. The service is opened on first use and again only once the
+// keyring's bus name changed hands (the keyring ended or started again, and the session with it) or
+// the bus connection closed.
+//
+// Every call runs libsecret's asynchronous steps on a main context of its calling thread and waits
+// on them there, so the call sees each answer of the keyring come in. The answer bound is a timer on
+// that context which every answer starts again: a keyring that answers each round trip, however
+// slowly, is waited on; one that leaves a round trip unanswered for the bound ends the call, through
+// its cancellable. While the keyring shows the user a prompt the timer stands still: that wait is the
+// user's. Prompts reach the call through the service's prompt methods, overridden in a service type
+// of our own, which find the call on the cancellable they are handed.
 #include "Security/SecItem.hpp"
 
-// For the session's path, which the call needs to close the session it opened.
-#define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 
 #include <atomic>
@@ -18,7 +22,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 
 namespace tw {
@@ -26,6 +29,7 @@ namespace tw {
 namespace {
 
 constexpr char kSchemaName[] = "com.orvane.tallywick.GenericPassword";
+constexpr char kSecretsName[] = "org.freedesktop.secrets";
 
 std::atomic<int64_t> gAnswerBoundMs{SecItem::kAnswerBound.count()};
 
@@ -81,11 +85,19 @@ SecretSchema makeSchema(SecretSchemaFlags flags) {
     return schema;
 }
 
-const SecretSchema* schemaFor(const SecItem::Query& query) {
+// The schema our items are created with: they carry its name.
+const SecretSchema* creationSchema() {
     static const SecretSchema own = makeSchema(SECRET_SCHEMA_NONE);
-    // Same attribute names, any schema name: another program's items carry its own.
-    static const SecretSchema foreign = makeSchema(SECRET_SCHEMA_DONT_MATCH_NAME);
-    return query.foreign ? &foreign : &own;
+    return &own;
+}
+
+// The schema every search runs with: the attribute names alone, never the schema name. Another
+// program's items carry a schema name of their own; and a keyring loaded locked from disk does not
+// match the schema name of its locked items at all, so a search by it would take a stored key for a
+// missing one.
+const SecretSchema* searchSchema() {
+    static const SecretSchema anyName = makeSchema(SECRET_SCHEMA_DONT_MATCH_NAME);
+    return &anyName;
 }
 
 // The table borrows the query's strings; it must not outlive the query.
@@ -100,121 +112,164 @@ AttributesPtr attributesFor(const SecItem::Query& query) {
 
 using Failure = SecItem::Failure;
 
-constexpr char kWatcherKey[] = "tallywick-call-watcher";
+constexpr char kCallKey[] = "tallywick-keyring-call";
 
-// Cancels one call's cancellable once the answer bound has passed outside prompts. Every wait of the
-// call on the service counts, so a call that asks several questions shares one bound among them; a
-// prompt's end starts a fresh bound for the steps after it.
-class CallWatcher {
+class Call;
+
+// The bound's timer: a source that is ready at a time the call sets, and never otherwise.
+struct BoundTimer {
+    GSource source;
+    Call* call;
+};
+
+gboolean boundRanOut(GSource* source, GSourceFunc, gpointer);
+
+GSourceFuncs kBoundTimerFuncs{nullptr, nullptr, &boundRanOut, nullptr, nullptr, nullptr};
+
+// The main context a thread's calls wait on. Kept for the thread, so what a call's steps leave queued
+// on it (the keyring's late signals, GDBus's deferred clean-ups) runs at the thread's next call
+// instead of piling up in contexts nobody runs.
+class ThreadContext {
 public:
-    explicit CallWatcher(std::chrono::milliseconds bound)
-        : bound_(bound)
-        , cancellable_(g_cancellable_new())
-        , due_(std::chrono::steady_clock::now() + bound) {
-        g_object_set_data(G_OBJECT(cancellable_), kWatcherKey, this);
-        try {
-            thread_ = std::thread([this] { watch(); });
-        } catch (const std::system_error&) {
-            // No thread to spare: the call still runs, only without its bound.
+    ThreadContext()
+        : context_(g_main_context_new()) {}
+    ~ThreadContext() { g_main_context_unref(context_); }
+    ThreadContext(const ThreadContext&) = delete;
+    ThreadContext& operator=(const ThreadContext&) = delete;
+    GMainContext* get() const noexcept { return context_; }
+
+private:
+    GMainContext* context_;
+};
+
+GMainContext* threadContext() {
+    thread_local const ThreadContext context;
+    return context.get();
+}
+
+// Runs what is queued on a context without waiting, when no other thread is running it.
+void drain(GMainContext* context) {
+    if (g_main_context_acquire(context)) {
+        while (g_main_context_iteration(context, FALSE)) {
         }
+        g_main_context_release(context);
+    }
+}
+
+// One call to the keyring: where its failure goes, its cancellable, and its bound. Lives on the
+// calling thread's stack and is used only from that thread, prompts included: every step's
+// callbacks run on the context the call waits on.
+class Call {
+public:
+    explicit Call(Failure* failure)
+        : why(failure)
+        , context_(threadContext())
+        , cancellable_(g_cancellable_new())
+        , boundMicros_(std::chrono::duration_cast<std::chrono::microseconds>(SecItem::answerBound()).count()) {
+        g_object_set_data(G_OBJECT(cancellable_), kCallKey, this);
+        g_main_context_push_thread_default(context_);
     }
 
-    ~CallWatcher() {
-        {
-            const std::lock_guard guard(mutex_);
-            ended_ = true;
-        }
-        changed_.notify_all();
-        if (thread_.joinable()) {
-            thread_.join();
-        }
-        g_object_set_data(G_OBJECT(cancellable_), kWatcherKey, nullptr);
+    ~Call() {
+        drain(context_);
+        g_main_context_pop_thread_default(context_);
+        g_object_set_data(G_OBJECT(cancellable_), kCallKey, nullptr);
         g_object_unref(cancellable_);
     }
 
-    CallWatcher(const CallWatcher&) = delete;
-    CallWatcher& operator=(const CallWatcher&) = delete;
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
 
     GCancellable* cancellable() const noexcept { return cancellable_; }
-    bool expired() const noexcept { return expired_.load(); }
+    bool expired() const noexcept { return expired_; }
+    bool prompted() const noexcept { return prompted_; }
+
+    // Starts one asynchronous step with `start(callback, data)` and runs the thread-default context
+    // until it finishes; gives its result. Every answer the context brings in starts the bound again.
+    template <class Start> GRef<GAsyncResult> await(Start&& start) {
+        GMainContext* context = g_main_context_get_thread_default();
+        GSource* timer = g_source_new(&kBoundTimerFuncs, sizeof(BoundTimer));
+        reinterpret_cast<BoundTimer*>(timer)->call = this;
+        g_source_attach(timer, context);
+        timer_ = timer;
+        rearm();
+        GAsyncResult* result = nullptr;
+        start(&keepResult, &result);
+        // An iteration that dispatched nothing was only woken (setting the timer wakes the context).
+        while (result == nullptr) {
+            if (g_main_context_iteration(context, TRUE)) {
+                rearm();
+            }
+        }
+        timer_ = nullptr;
+        g_source_destroy(timer);
+        g_source_unref(timer);
+        return GRef<GAsyncResult>(result);
+    }
 
     void promptBegins() {
-        {
-            const std::lock_guard guard(mutex_);
-            ++prompts_;
-        }
-        changed_.notify_all();
+        ++prompts_;
+        prompted_ = true;
+        rearm();
     }
 
     void promptEnds() {
-        {
-            const std::lock_guard guard(mutex_);
-            --prompts_;
-            due_ = std::chrono::steady_clock::now() + bound_;
-        }
-        changed_.notify_all();
+        --prompts_;
+        rearm();
     }
 
-    // The watcher of the call a cancellable belongs to, if any.
-    static CallWatcher* of(GCancellable* cancellable) {
-        return cancellable != nullptr ? static_cast<CallWatcher*>(g_object_get_data(G_OBJECT(cancellable), kWatcherKey))
+    void ranOut() {
+        expired_ = true;
+        rearm();
+        g_cancellable_cancel(cancellable_);
+    }
+
+    // The call a cancellable belongs to, if any.
+    static Call* of(GCancellable* cancellable) {
+        return cancellable != nullptr ? static_cast<Call*>(g_object_get_data(G_OBJECT(cancellable), kCallKey))
                                       : nullptr;
     }
 
+    Failure* why;
+
 private:
-    void watch() {
-        std::unique_lock guard(mutex_);
-        while (!ended_) {
-            if (prompts_ > 0) {
-                changed_.wait(guard);
-                continue;
-            }
-            const auto due = due_;
-            if (std::chrono::steady_clock::now() >= due) {
-                expired_.store(true);
-                guard.unlock();
-                g_cancellable_cancel(cancellable_);
-                return;
-            }
-            changed_.wait_until(guard, due);
+    static void keepResult(GObject*, GAsyncResult* result, gpointer data) {
+        *static_cast<GAsyncResult**>(data) = G_ASYNC_RESULT(g_object_ref(result));
+    }
+
+    // The bound runs from now, unless a prompt is showing or it already ran out.
+    void rearm() {
+        if (timer_ != nullptr) {
+            g_source_set_ready_time(timer_, prompts_ > 0 || expired_ ? -1 : g_get_monotonic_time() + boundMicros_);
         }
     }
 
-    const std::chrono::milliseconds bound_;
+    GMainContext* const context_;
     GCancellable* const cancellable_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::chrono::steady_clock::time_point due_;
+    const gint64 boundMicros_;
+    GSource* timer_ = nullptr;
     int prompts_ = 0;
-    bool ended_ = false;
-    std::atomic<bool> expired_{false};
-    std::thread thread_;
+    bool prompted_ = false;
+    bool expired_ = false;
 };
 
-// What one call carries through its steps: where its failure goes and its watcher.
-struct Call {
-    explicit Call(Failure* failure)
-        : why(failure)
-        , watcher(SecItem::answerBound()) {}
+gboolean boundRanOut(GSource* source, GSourceFunc, gpointer) {
+    reinterpret_cast<BoundTimer*>(source)->call->ranOut();
+    return G_SOURCE_CONTINUE;
+}
 
-    GCancellable* cancellable() const noexcept { return watcher.cancellable(); }
-
-    Failure* why;
-    CallWatcher watcher;
-};
-
-// The service type whose prompts stop the watcher of the call they belong to.
+// The service type whose prompts stop the bound of the call they belong to.
 SecretServiceClass* gParentService = nullptr;
 
 GVariant* promptSync(SecretService* self, SecretPrompt* prompt, GCancellable* cancellable,
                      const GVariantType* returnType, GError** error) {
-    CallWatcher* watcher = CallWatcher::of(cancellable);
-    if (watcher != nullptr) {
-        watcher->promptBegins();
+    Call* call = Call::of(cancellable);
+    if (call != nullptr) {
+        call->promptBegins();
     }
     GVariant* result = gParentService->prompt_sync(self, prompt, cancellable, returnType, error);
-    if (watcher != nullptr) {
-        watcher->promptEnds();
+    if (call != nullptr) {
+        call->promptEnds();
     }
     return result;
 }
@@ -222,28 +277,28 @@ GVariant* promptSync(SecretService* self, SecretPrompt* prompt, GCancellable* ca
 struct PromptWait {
     GAsyncReadyCallback callback;
     gpointer data;
-    CallWatcher* watcher;
+    Call* call;
 };
 
 void promptDone(GObject* source, GAsyncResult* result, gpointer data) {
     const std::unique_ptr<PromptWait> wait(static_cast<PromptWait*>(data));
-    if (wait->watcher != nullptr) {
-        wait->watcher->promptEnds();
+    if (wait->call != nullptr) {
+        wait->call->promptEnds();
     }
     if (wait->callback != nullptr) {
         wait->callback(source, result, wait->data);
     }
 }
 
-// The call is synchronous, so its watcher outlives the prompt.
+// The call waits for its steps, so it outlives the prompt.
 void promptAsync(SecretService* self, SecretPrompt* prompt, const GVariantType* returnType, GCancellable* cancellable,
                  GAsyncReadyCallback callback, gpointer data) {
-    CallWatcher* watcher = CallWatcher::of(cancellable);
-    if (watcher != nullptr) {
-        watcher->promptBegins();
+    Call* call = Call::of(cancellable);
+    if (call != nullptr) {
+        call->promptBegins();
     }
     gParentService->prompt_async(self, prompt, returnType, cancellable, &promptDone,
-                                 new PromptWait{callback, data, watcher});
+                                 new PromptWait{callback, data, call});
 }
 
 void initServiceClass(gpointer klass, gpointer) {
@@ -339,10 +394,10 @@ bool isNoBus(const GError* error) {
     }
 }
 
-OSStatus statusFor(const GError* error, Call& call) {
+OSStatus statusFor(const GError* error, const Call& call) {
     Failure* why = call.why;
-    // The watcher's cancellation, not a prompt's: the service did not answer in time.
-    if (call.watcher.expired()) {
+    // The bound's cancellation, not a prompt's: the service left a step unanswered.
+    if (call.expired()) {
         return failed(errSecNotAvailable, why, Failure::Kind::timedOut);
     }
     if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
@@ -373,65 +428,223 @@ bool isItemGone(const GError* error) {
            g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_INTERFACE);
 }
 
-OSStatus itemStatusFor(const GError* error, Call& call) {
-    return isItemGone(error) && !call.watcher.expired() ? errSecItemNotFound : statusFor(error, call);
+OSStatus itemStatusFor(const GError* error, const Call& call) {
+    return isItemGone(error) && !call.expired() ? errSecItemNotFound : statusFor(error, call);
 }
 
-// Each call opens a service of its own, and with it a session on the keyring, which the keyring keeps
-// until it is closed or the connection ends; so the call closes its session when it is done. The
-// close expects no reply, so a keyring that never answers holds nothing up.
-struct ServiceClose {
-    void operator()(SecretService* service) const noexcept {
-        if (service == nullptr) {
+// A write whose value the service was handed but which ended before the service said it was stored.
+OSStatus unconfirmedOr(OSStatus status, const Call& call) {
+    return call.expired() ? failed(errSecNotAvailable, call.why, Failure::Kind::unconfirmed) : status;
+}
+
+// How many times the keyring's bus name changed hands since the program started.
+std::atomic<uint64_t> gOwnerChanges{0};
+
+void ownerChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*, gpointer) {
+    gOwnerChanges.fetch_add(1);
+}
+
+// The process's one Secret Service. Opened by the first call that needs it, while every other call
+// that needs it then waits for that open and shares its outcome; a failed open is not kept, so the
+// next call tries again.
+class SharedService {
+public:
+    SharedService()
+        : context_(g_main_context_new()) {}
+    SharedService(const SharedService&) = delete;
+    SharedService& operator=(const SharedService&) = delete;
+
+    GRef<SecretService> acquire(OSStatus& status, Call& call) {
+        std::unique_lock lock(mutex_);
+        // The service's own bus subscriptions (its name's owner among them) deliver on its context.
+        // Run under the lock and never during an open, which runs that context itself.
+        if (!opening_) {
+            drain(context_);
+        }
+        for (;;) {
+            if (service_ && !staleLocked()) {
+                status = errSecSuccess;
+                return GRef<SecretService>(static_cast<SecretService*>(g_object_ref(service_.get())));
+            }
+            if (!opening_) {
+                break;
+            }
+            const uint64_t attempt = attempts_;
+            opened_.wait(lock, [&] { return !opening_; });
+            if (attempts_ != attempt && !service_) {
+                if (call.why != nullptr) {
+                    *call.why = lastFailure_;
+                }
+                status = errSecNotAvailable;
+                return {};
+            }
+        }
+        service_.reset();
+        opening_ = true;
+        lock.unlock();
+
+        Failure failure;
+        Failure* const caller = call.why;
+        call.why = &failure;
+        uint64_t generation = 0;
+        GRef<SecretService> opened = open(status, call, generation);
+        call.why = caller;
+        if (caller != nullptr && !opened) {
+            *caller = failure;
+        }
+
+        lock.lock();
+        opening_ = false;
+        ++attempts_;
+        lastFailure_ = failure;
+        if (opened) {
+            service_.reset(static_cast<SecretService*>(g_object_ref(opened.get())));
+            generation_ = generation;
+        }
+        lock.unlock();
+        opened_.notify_all();
+        return opened;
+    }
+
+    // Drops the service once a call learned that the keyring behind it is gone.
+    void forget(SecretService* service) {
+        const std::lock_guard lock(mutex_);
+        if (service_.get() == service) {
+            service_.reset();
+        }
+    }
+
+private:
+    bool staleLocked() const {
+        return generation_ != gOwnerChanges.load() ||
+               g_dbus_connection_is_closed(g_dbus_proxy_get_connection(G_DBUS_PROXY(service_.get())));
+    }
+
+    // Opens the bus and the service with a session on the keyring. Runs on the service's own
+    // context, so the subscriptions the service makes for its lifetime deliver where later calls
+    // look, not on the context of the thread that happened to open it.
+    GRef<SecretService> open(OSStatus& status, Call& call, uint64_t& generation) {
+        g_main_context_push_thread_default(context_);
+        // The bus first, so a bus out of reach is told apart from a bus without a keyring on it.
+        GError* raw = nullptr;
+        const GRef<GAsyncResult> gotBus = call.await([&](GAsyncReadyCallback done, gpointer data) {
+            g_bus_get(G_BUS_TYPE_SESSION, call.cancellable(), done, data);
+        });
+        const GRef<GDBusConnection> bus(g_bus_get_finish(gotBus.get(), &raw));
+        ErrorPtr error(raw);
+        GRef<SecretService> service;
+        if (call.expired()) {
+            status = failed(errSecNotAvailable, call.why, Failure::Kind::timedOut);
+        } else if (!bus || error || g_dbus_connection_is_closed(bus.get())) {
+            status = failed(errSecNotAvailable, call.why, Failure::Kind::noBus, error ? messageOf(error.get()) : "");
+        } else {
+            watchOwner(bus.get());
+            generation = gOwnerChanges.load();
+            const GRef<GAsyncResult> gotService = call.await([&](GAsyncReadyCallback done, gpointer data) {
+                secret_service_open(watchedServiceType(), nullptr, SECRET_SERVICE_OPEN_SESSION, call.cancellable(),
+                                    done, data);
+            });
+            raw = nullptr;
+            service.reset(secret_service_open_finish(gotService.get(), &raw));
+            error.reset(raw);
+            if (error || !service) {
+                service.reset();
+                // Whatever went wrong, there is no service to talk to: one status, the failure says why.
+                if (error) {
+                    (void)statusFor(error.get(), call);
+                }
+                Failure* why = call.why;
+                if (why != nullptr && why->kind != Failure::Kind::noBus && why->kind != Failure::Kind::refused &&
+                    why->kind != Failure::Kind::timedOut) {
+                    why->kind = Failure::Kind::noService;
+                }
+                status = errSecNotAvailable;
+            } else {
+                status = errSecSuccess;
+            }
+        }
+        g_main_context_pop_thread_default(context_);
+        return service;
+    }
+
+    // Counts the changes of the keyring's owner on this connection, subscribed once per connection.
+    void watchOwner(GDBusConnection* bus) {
+        if (watched_.get() == bus) {
             return;
         }
-        if (const gchar* session = secret_service_get_session_dbus_path(service)) {
-            GDBusProxy* proxy = G_DBUS_PROXY(service);
-            GDBusConnection* connection = g_dbus_proxy_get_connection(proxy);
-            g_dbus_connection_call(connection, g_dbus_proxy_get_name(proxy), session, "org.freedesktop.Secret.Session",
-                                   "Close", nullptr, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr,
-                                   nullptr);
-            // Written out now: the close waits on nobody, only on our own side of the bus.
-            g_dbus_connection_flush_sync(connection, nullptr, nullptr);
-        }
-        g_object_unref(service);
+        watched_.reset(static_cast<GDBusConnection*>(g_object_ref(bus)));
+        g_dbus_connection_signal_subscribe(bus, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
+                                           "/org/freedesktop/DBus", kSecretsName, G_DBUS_SIGNAL_FLAGS_NONE,
+                                           &ownerChanged, nullptr, nullptr);
     }
-};
-using ServicePtr = std::unique_ptr<SecretService, ServiceClose>;
 
-// A service of its own for every call, so the prompts it runs belong to this call's watcher.
-ServicePtr connect(OSStatus& status, Call& call) {
-    Failure* why = call.why;
-    // The bus first, so a bus out of reach is told apart from a bus without a keyring on it.
+    GMainContext* const context_;
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    GRef<SecretService> service_;
+    uint64_t generation_ = 0;
+    bool opening_ = false;
+    uint64_t attempts_ = 0;
+    Failure lastFailure_;
+    GRef<GDBusConnection> watched_; // only the opening thread touches it
+};
+
+// Never destroyed: calls on threads still running at exit may use it.
+SharedService& sharedService() {
+    static SharedService* const service = new SharedService();
+    return *service;
+}
+
+// The shared service for one call, dropped for every later call once the call learns that the
+// keyring behind it went away.
+class Session {
+public:
+    Session(OSStatus& status, Call& call)
+        : call_(call)
+        , service_(sharedService().acquire(status, call)) {}
+    ~Session() {
+        if (service_ && call_.why != nullptr &&
+            (call_.why->kind == Failure::Kind::noService || call_.why->kind == Failure::Kind::noBus)) {
+            sharedService().forget(service_.get());
+        }
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    explicit operator bool() const noexcept { return static_cast<bool>(service_); }
+    SecretService* get() const noexcept { return service_.get(); }
+
+private:
+    Call& call_;
+    GRef<SecretService> service_;
+};
+
+// Whether an item or collection is locked now, asked of the keyring rather than of the proxy's copy.
+// A prompt that ended without unlocking may have been overtaken: the user unlocked the keyring some
+// other way (in the desktop's keyring manager, say) and closed the prompt. Locked when the keyring
+// cannot say.
+bool stillLocked(gpointer object, Call& call) {
+    GDBusProxy* proxy = G_DBUS_PROXY(object);
+    const char* interface =
+        SECRET_IS_ITEM(object) ? "org.freedesktop.Secret.Item" : "org.freedesktop.Secret.Collection";
+    const GRef<GAsyncResult> result = call.await([&](GAsyncReadyCallback done, gpointer data) {
+        g_dbus_connection_call(g_dbus_proxy_get_connection(proxy), g_dbus_proxy_get_name(proxy),
+                               g_dbus_proxy_get_object_path(proxy), "org.freedesktop.DBus.Properties", "Get",
+                               g_variant_new("(ss)", interface, "Locked"), G_VARIANT_TYPE("(v)"),
+                               G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, call.cancellable(), done, data);
+    });
     GError* raw = nullptr;
-    const GRef<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, call.cancellable(), &raw));
-    ErrorPtr error(raw);
-    if (call.watcher.expired()) {
-        status = failed(errSecNotAvailable, why, Failure::Kind::timedOut);
-        return {};
+    GVariant* reply = g_dbus_connection_call_finish(g_dbus_proxy_get_connection(proxy), result.get(), &raw);
+    const ErrorPtr error(raw);
+    if (reply == nullptr) {
+        return true;
     }
-    if (!bus || error || g_dbus_connection_is_closed(bus.get())) {
-        status = failed(errSecNotAvailable, why, Failure::Kind::noBus, error ? messageOf(error.get()) : "");
-        return {};
-    }
-    raw = nullptr;
-    ServicePtr service(
-        secret_service_open_sync(watchedServiceType(), nullptr, SECRET_SERVICE_OPEN_SESSION, call.cancellable(), &raw));
-    error.reset(raw);
-    if (error || !service) {
-        // Whatever went wrong, there is no service to talk to: one status, the failure says why.
-        if (error) {
-            (void)statusFor(error.get(), call);
-        }
-        status = errSecNotAvailable;
-        if (why != nullptr && why->kind != Failure::Kind::noBus && why->kind != Failure::Kind::refused &&
-            why->kind != Failure::Kind::timedOut) {
-            why->kind = Failure::Kind::noService;
-        }
-        return {};
-    }
-    status = errSecSuccess;
-    return service;
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    const bool locked = !g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) || g_variant_get_boolean(value);
+    g_variant_unref(value);
+    g_variant_unref(reply);
+    return locked;
 }
 
 // Unlocks one item or collection, through the keyring's own prompt, when the query allows a prompt.
@@ -441,52 +654,169 @@ OSStatus unlock(SecretService* service, gpointer object, const SecItem::Query& q
     }
     GList objects{};
     objects.data = object;
+    const GRef<GAsyncResult> result = call.await([&](GAsyncReadyCallback done, gpointer data) {
+        secret_service_unlock(service, &objects, call.cancellable(), done, data);
+    });
     GError* raw = nullptr;
     GList* unlockedRaw = nullptr;
-    const gint count = secret_service_unlock_sync(service, &objects, call.cancellable(), &unlockedRaw, &raw);
-    ItemList unlocked(unlockedRaw);
-    ErrorPtr error(raw);
+    const gint count = secret_service_unlock_finish(service, result.get(), &unlockedRaw, &raw);
+    const ItemList unlocked(unlockedRaw);
+    const ErrorPtr error(raw);
     if (error) {
         return SECRET_IS_ITEM(object) ? itemStatusFor(error.get(), call) : statusFor(error.get(), call);
     }
-    // The prompt was dismissed: nothing was unlocked and nothing went wrong.
-    return count > 0 ? errSecSuccess : failed(errSecUserCanceled, call.why, Failure::Kind::promptDismissed);
+    if (count > 0 || !stillLocked(object, call)) {
+        return errSecSuccess;
+    }
+    // The prompt was dismissed, or could not be shown: nothing was unlocked and nothing went wrong.
+    return failed(errSecUserCanceled, call.why, Failure::Kind::promptDismissed);
+}
+
+// Our own items among the found: another program's item may share the attribute names and values,
+// and an unlocked item shows its schema name. A locked item loaded from disk shows only a generic
+// one, so it cannot be told apart, and it stays.
+GList* withoutOtherSchemas(GList* items) {
+    GList* node = items;
+    while (node != nullptr) {
+        GList* next = node->next;
+        auto* item = SECRET_ITEM(node->data);
+        gchar* schema = secret_item_get_locked(item) ? nullptr : secret_item_get_schema_name(item);
+        const bool other = schema != nullptr && g_strcmp0(schema, kSchemaName) != 0;
+        g_free(schema);
+        if (other) {
+            g_object_unref(node->data);
+            items = g_list_delete_link(items, node);
+        }
+        node = next;
+    }
+    return items;
 }
 
 OSStatus search(SecretService* service, const SecItem::Query& query, SecretSearchFlags flags,
                 std::unique_ptr<ItemList>& out, Call& call) {
     const AttributesPtr attributes = attributesFor(query);
+    // All of them for our own, so another program's item cannot stand in front of ours.
+    if (!query.foreign) {
+        flags = static_cast<SecretSearchFlags>(flags | SECRET_SEARCH_ALL);
+    }
     // The search lists the matching items, then loads each one; an item deleted in between fails the
     // whole search. Searching again finds the items still there. A service that keeps failing so is
     // not one this layer can work with.
     constexpr int attempts = 8;
     for (int attempt = 1;; ++attempt) {
+        const GRef<GAsyncResult> result = call.await([&](GAsyncReadyCallback done, gpointer data) {
+            secret_service_search(service, searchSchema(), attributes.get(), flags, call.cancellable(), done, data);
+        });
         GError* raw = nullptr;
-        GList* found =
-            secret_service_search_sync(service, schemaFor(query), attributes.get(), flags, call.cancellable(), &raw);
+        GList* found = secret_service_search_finish(service, result.get(), &raw);
+        if (!query.foreign) {
+            found = withoutOtherSchemas(found);
+        }
         out = std::make_unique<ItemList>(found);
-        ErrorPtr error(raw);
+        const ErrorPtr error(raw);
         if (!error) {
             return out->empty() ? errSecItemNotFound : errSecSuccess;
         }
-        if (!isItemGone(error.get()) || attempt == attempts || call.watcher.expired()) {
+        if (!isItemGone(error.get()) || attempt == attempts || call.expired()) {
             return statusFor(error.get(), call);
         }
     }
 }
 
-// Whether the default alias names a collection now; false when the service cannot say.
-bool hasDefaultCollection(SecretService* service, Call& call) {
+// Unlocks the item when it is locked.
+OSStatus unlocked(SecretService* service, SecretItem* item, const SecItem::Query& query, Call& call) {
+    return secret_item_get_locked(item) ? unlock(service, item, query, call) : errSecSuccess;
+}
+
+// Deletes one item; one already gone counts as deleted.
+OSStatus deleteItem(SecretItem* item, Call& call) {
+    const GRef<GAsyncResult> result = call.await(
+        [&](GAsyncReadyCallback done, gpointer data) { secret_item_delete(item, call.cancellable(), done, data); });
     GError* raw = nullptr;
-    const GRef<SecretCollection> collection(secret_collection_for_alias_sync(
-        service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, call.cancellable(), &raw));
+    secret_item_delete_finish(item, result.get(), &raw);
     const ErrorPtr error(raw);
-    return !error && collection;
+    if (!error) {
+        return errSecSuccess;
+    }
+    const OSStatus status = itemStatusFor(error.get(), call);
+    return status == errSecItemNotFound ? errSecSuccess : status;
+}
+
+// The default collection, or none when the alias names none yet (`status` errSecSuccess either way).
+GRef<SecretCollection> defaultCollection(SecretService* service, OSStatus& status, Call& call) {
+    const GRef<GAsyncResult> result = call.await([&](GAsyncReadyCallback done, gpointer data) {
+        secret_collection_for_alias(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, call.cancellable(),
+                                    done, data);
+    });
+    GError* raw = nullptr;
+    GRef<SecretCollection> collection(secret_collection_for_alias_finish(result.get(), &raw));
+    const ErrorPtr error(raw);
+    status = error ? statusFor(error.get(), call) : errSecSuccess;
+    return collection;
 }
 
 ValuePtr valueFrom(std::span<const uint8_t> bytes) {
     return ValuePtr(secret_value_new(reinterpret_cast<const gchar*>(bytes.data()), static_cast<gssize>(bytes.size()),
                                      "text/plain"));
+}
+
+// Records on the failure whether the call showed a prompt, whatever its status.
+struct PromptNote {
+    ~PromptNote() {
+        if (failure != nullptr) {
+            failure->prompted = call.prompted();
+        }
+    }
+    const Call& call;
+    Failure* failure;
+};
+
+// No keyring exists yet: the service creates one, through its own prompt, and stores the item in it.
+OSStatus storeCreatingKeyring(SecretService* service, const SecItem::Query& query, const char* label,
+                              SecretValue* secret, Call& call) {
+    if (query.noAuthenticationUI) {
+        return failed(errSecInteractionNotAllowed, call.why, Failure::Kind::locked);
+    }
+    const AttributesPtr attributes = attributesFor(query);
+    const GRef<GAsyncResult> result = call.await([&](GAsyncReadyCallback done, gpointer data) {
+        secret_service_store(service, creationSchema(), attributes.get(), SECRET_COLLECTION_DEFAULT, label, secret,
+                             call.cancellable(), done, data);
+    });
+    GError* raw = nullptr;
+    secret_service_store_finish(service, result.get(), &raw);
+    const ErrorPtr error(raw);
+    if (!error) {
+        return errSecSuccess;
+    }
+    if (call.expired()) {
+        return failed(errSecNotAvailable, call.why, Failure::Kind::unconfirmed);
+    }
+    Failure why;
+    Failure* const caller = call.why;
+    call.why = &why;
+    OSStatus stored = statusFor(error.get(), call);
+    // A creation prompt that was dismissed, or that the service could not show, surfaces as an error
+    // about the collection it meant to create ("Object does not exist at path …"). What the user needs
+    // to hear is that no keyring exists yet, not the service's words.
+    bool noKeyringYet = false;
+    if (why.kind != Failure::Kind::noService && why.kind != Failure::Kind::noBus) {
+        Failure ignored;
+        call.why = &ignored;
+        OSStatus looked = errSecSuccess;
+        noKeyringYet = !defaultCollection(service, looked, call) && looked == errSecSuccess;
+    }
+    call.why = caller;
+    if (call.expired()) {
+        // The look at the default collection is what ran out of time.
+        why = Failure{Failure::Kind::timedOut, {}};
+        stored = errSecNotAvailable;
+    } else if (noKeyringYet) {
+        return failed(errSecUserCanceled, caller, Failure::Kind::creationDismissed);
+    }
+    if (caller != nullptr) {
+        *caller = std::move(why);
+    }
+    return stored;
 }
 
 } // namespace
@@ -497,8 +827,9 @@ OSStatus SecItem::copyMatching(const Query& query, Return what, std::optional<st
         data->reset();
     }
     Call call(failure);
+    const PromptNote note{call, failure};
     OSStatus status = errSecSuccess;
-    const ServicePtr service = connect(status, call);
+    const Session service(status, call);
     if (!service) {
         return status;
     }
@@ -508,15 +839,16 @@ OSStatus SecItem::copyMatching(const Query& query, Return what, std::optional<st
         return status;
     }
     SecretItem* item = items->first();
-    if (secret_item_get_locked(item)) {
-        status = unlock(service.get(), item, query, call);
-        if (status != errSecSuccess) {
-            return status;
-        }
+    status = unlocked(service.get(), item, query, call);
+    if (status != errSecSuccess) {
+        return status;
     }
+    const GRef<GAsyncResult> result = call.await([&](GAsyncReadyCallback done, gpointer userData) {
+        secret_item_load_secret(item, call.cancellable(), done, userData);
+    });
     GError* raw = nullptr;
-    const gboolean loaded = secret_item_load_secret_sync(item, call.cancellable(), &raw);
-    ErrorPtr error(raw);
+    const gboolean loaded = secret_item_load_secret_finish(item, result.get(), &raw);
+    const ErrorPtr error(raw);
     if (error || !loaded) {
         return error ? itemStatusFor(error.get(), call) : failed(errSecNotAvailable, failure, Failure::Kind::none);
     }
@@ -532,55 +864,20 @@ OSStatus SecItem::copyMatching(const Query& query, Return what, std::optional<st
 
 OSStatus SecItem::add(const Query& query, std::string_view label, std::span<const uint8_t> value, Failure* failure) {
     Call call(failure);
+    const PromptNote note{call, failure};
     OSStatus status = errSecSuccess;
-    const ServicePtr service = connect(status, call);
+    const Session service(status, call);
     if (!service) {
         return status;
     }
-    const AttributesPtr attributes = attributesFor(query);
     const ValuePtr secret = valueFrom(value);
     const std::string labelText(label);
-
-    GError* raw = nullptr;
-    const GRef<SecretCollection> collection(secret_collection_for_alias_sync(
-        service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, call.cancellable(), &raw));
-    ErrorPtr error(raw);
-    if (error) {
-        return statusFor(error.get(), call);
+    const GRef<SecretCollection> collection = defaultCollection(service.get(), status, call);
+    if (status != errSecSuccess) {
+        return status;
     }
     if (!collection) {
-        // No default collection yet: let the service create it, which is its own prompt.
-        if (query.noAuthenticationUI) {
-            return failed(errSecInteractionNotAllowed, failure, Failure::Kind::locked);
-        }
-        raw = nullptr;
-        secret_service_store_sync(service.get(), schemaFor(query), attributes.get(), SECRET_COLLECTION_DEFAULT,
-                                  labelText.c_str(), secret.get(), call.cancellable(), &raw);
-        error.reset(raw);
-        if (!error) {
-            return errSecSuccess;
-        }
-        Failure why;
-        call.why = &why;
-        OSStatus stored = statusFor(error.get(), call);
-        call.why = failure;
-        // A creation prompt that was dismissed, or that the service could not show, surfaces as an
-        // error about the collection it meant to create ("Object does not exist at path …"). What
-        // the user needs to hear is that no keyring exists yet, not the service's words.
-        if (why.kind != Failure::Kind::noService && why.kind != Failure::Kind::noBus &&
-            why.kind != Failure::Kind::timedOut && !hasDefaultCollection(service.get(), call) &&
-            !call.watcher.expired()) {
-            return failed(errSecUserCanceled, failure, Failure::Kind::creationDismissed);
-        }
-        if (call.watcher.expired()) {
-            // The look at the default collection is what ran out of time.
-            why = Failure{Failure::Kind::timedOut, {}};
-            stored = errSecNotAvailable;
-        }
-        if (failure != nullptr) {
-            *failure = std::move(why);
-        }
-        return stored;
+        return storeCreatingKeyring(service.get(), query, labelText.c_str(), secret.get(), call);
     }
     if (secret_collection_get_locked(collection.get())) {
         status = unlock(service.get(), collection.get(), query, call);
@@ -588,50 +885,73 @@ OSStatus SecItem::add(const Query& query, std::string_view label, std::span<cons
             return status;
         }
     }
-    raw = nullptr;
-    const GRef<SecretItem> created(secret_item_create_sync(collection.get(), schemaFor(query), attributes.get(),
-                                                           labelText.c_str(), secret.get(), SECRET_ITEM_CREATE_NONE,
-                                                           call.cancellable(), &raw));
-    error.reset(raw);
+    // Replacing: should an item with these attributes have come in since the caller looked, the
+    // account still ends with one.
+    const AttributesPtr attributes = attributesFor(query);
+    const GRef<GAsyncResult> result = call.await([&](GAsyncReadyCallback done, gpointer data) {
+        secret_item_create(collection.get(), creationSchema(), attributes.get(), labelText.c_str(), secret.get(),
+                           SECRET_ITEM_CREATE_REPLACE, call.cancellable(), done, data);
+    });
+    GError* raw = nullptr;
+    const GRef<SecretItem> created(secret_item_create_finish(result.get(), &raw));
+    const ErrorPtr error(raw);
     if (error) {
-        return statusFor(error.get(), call);
+        return unconfirmedOr(statusFor(error.get(), call), call);
     }
     return created ? errSecSuccess : failed(errSecNotAvailable, failure, Failure::Kind::none);
 }
 
 OSStatus SecItem::update(const Query& query, std::span<const uint8_t> value, Failure* failure) {
     Call call(failure);
+    const PromptNote note{call, failure};
     OSStatus status = errSecSuccess;
-    const ServicePtr service = connect(status, call);
+    const Session service(status, call);
     if (!service) {
         return status;
     }
+    // Every match, locked or not: an account that ended up with two items keeps one.
     std::unique_ptr<ItemList> items;
-    status = search(service.get(), query, SECRET_SEARCH_NONE, items, call);
+    status = search(service.get(), query, SECRET_SEARCH_ALL, items, call);
     if (status != errSecSuccess) {
         return status;
     }
     SecretItem* item = items->first();
-    if (secret_item_get_locked(item)) {
-        status = unlock(service.get(), item, query, call);
-        if (status != errSecSuccess) {
-            return status;
-        }
+    status = unlocked(service.get(), item, query, call);
+    if (status != errSecSuccess) {
+        return status;
     }
     const ValuePtr secret = valueFrom(value);
+    const GRef<GAsyncResult> result = call.await([&](GAsyncReadyCallback done, gpointer data) {
+        secret_item_set_secret(item, secret.get(), call.cancellable(), done, data);
+    });
     GError* raw = nullptr;
-    const gboolean stored = secret_item_set_secret_sync(item, secret.get(), call.cancellable(), &raw);
-    ErrorPtr error(raw);
+    const gboolean stored = secret_item_set_secret_finish(item, result.get(), &raw);
+    const ErrorPtr error(raw);
     if (error) {
-        return itemStatusFor(error.get(), call);
+        return unconfirmedOr(itemStatusFor(error.get(), call), call);
     }
-    return stored ? errSecSuccess : failed(errSecNotAvailable, failure, Failure::Kind::none);
+    if (!stored) {
+        return failed(errSecNotAvailable, failure, Failure::Kind::none);
+    }
+    // The value is stored; the other items are older copies. One that does not go now goes at the
+    // next write or removal, and the write has done what it was asked either way.
+    Failure ignored;
+    call.why = &ignored;
+    for (GList* node = items->get()->next; node != nullptr && !call.expired(); node = node->next) {
+        SecretItem* copy = SECRET_ITEM(node->data);
+        if (unlocked(service.get(), copy, query, call) == errSecSuccess) {
+            (void)deleteItem(copy, call);
+        }
+    }
+    call.why = failure;
+    return errSecSuccess;
 }
 
 OSStatus SecItem::deleteItems(const Query& query, Failure* failure) {
     Call call(failure);
+    const PromptNote note{call, failure};
     OSStatus status = errSecSuccess;
-    const ServicePtr service = connect(status, call);
+    const Session service(status, call);
     if (!service) {
         return status;
     }
@@ -643,23 +963,15 @@ OSStatus SecItem::deleteItems(const Query& query, Failure* failure) {
     // An item that someone else deleted since the search is gone, which is all this call wants.
     for (GList* node = items->get(); node != nullptr; node = node->next) {
         SecretItem* item = SECRET_ITEM(node->data);
-        if (secret_item_get_locked(item)) {
-            status = unlock(service.get(), item, query, call);
-            if (status == errSecItemNotFound) {
-                continue;
-            }
-            if (status != errSecSuccess) {
-                return status;
-            }
+        status = unlocked(service.get(), item, query, call);
+        if (status == errSecItemNotFound) {
+            continue;
         }
-        GError* raw = nullptr;
-        secret_item_delete_sync(item, call.cancellable(), &raw);
-        const ErrorPtr error(raw);
-        if (error && (!isItemGone(error.get()) || call.watcher.expired())) {
-            const OSStatus deleted = statusFor(error.get(), call);
-            if (deleted != errSecItemNotFound) {
-                return deleted;
-            }
+        if (status == errSecSuccess) {
+            status = deleteItem(item, call);
+        }
+        if (status != errSecSuccess) {
+            return status;
         }
     }
     return errSecSuccess;

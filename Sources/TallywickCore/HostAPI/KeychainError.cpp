@@ -1,6 +1,7 @@
 // The user-facing texts of keyring failures: what happened and what to do, never a bare status.
 #include "HostAPI/KeychainError.hpp"
 
+#include "Foundation/NumberText.hpp"
 #include "Foundation/Text.hpp"
 #include "HostAPI/Redaction.hpp"
 
@@ -45,7 +46,8 @@ std::string unexpectedText(KeychainError::Reason reason, std::string_view servic
         return "Tallywick cannot reach the session bus, so it cannot reach your keyring. Start Tallywick from your "
                "desktop session, then try again.";
     case Reason::promptDismissed:
-        return "Your keyring stayed locked because its unlock prompt was dismissed. " + unlock + ", then try again.";
+        return "Your keyring stayed locked because its unlock prompt was dismissed or could not be shown. " + unlock +
+               ", then try again.";
     case Reason::locked:
         return "Your keyring is locked, so Tallywick could not use it. " + unlock + ", then try again.";
     case Reason::refused: {
@@ -94,7 +96,7 @@ KeychainError KeychainError::notFound(std::string name) {
 
 KeychainError KeychainError::accessDenied(std::string name) {
     std::string text = "Keyring access denied for " + name +
-                       ": the keyring stayed locked because its unlock prompt was dismissed. " +
+                       ": the keyring stayed locked because its unlock prompt was dismissed or could not be shown. " +
                        std::string(kUnlockStep) + ", then retry.";
     return KeychainError(Kind::accessDenied, std::move(name), 0, Reason::unknown, std::move(text));
 }
@@ -122,31 +124,32 @@ KeychainError KeychainError::unexpectedStatus(int32_t status, Reason reason, std
                          unexpectedText(reason, serviceMessage, keyManagerInstalled));
 }
 
-std::string KeychainError::leftInKeyring(const std::vector<std::string>& labels, const KeychainError& cause) {
-    std::string why;
+namespace {
+
+// Why the keyring left items it was asked to delete, as the middle of a sentence.
+std::string whyNotDeleted(const KeychainError& cause) {
+    using Reason = KeychainError::Reason;
     switch (cause.reason()) {
     case Reason::timedOut:
-        why = "the keyring did not answer";
-        break;
+        return "the keyring did not answer";
     case Reason::noKeyring:
-        why = "no keyring is running";
-        break;
+        return "no keyring is running";
     case Reason::noSessionBus:
-        why = "the session bus cannot be reached";
-        break;
+        return "the session bus cannot be reached";
     case Reason::promptDismissed:
     case Reason::locked:
-        why = "your keyring stayed locked";
-        break;
+        return "your keyring stayed locked";
     case Reason::refused:
-        why = "the keyring refused";
-        break;
+        return "the keyring refused";
     case Reason::unknown:
     case Reason::creationDismissed:
-        why = cause.isAccessDenied() || cause.isOwnershipRequired() ? "your keyring stayed locked"
-                                                                    : "the keyring could not do it";
         break;
     }
+    return cause.isAccessDenied() || cause.isOwnershipRequired() ? "your keyring stayed locked"
+                                                                 : "the keyring could not do it";
+}
+
+std::string quotedList(const std::vector<std::string>& labels) {
     std::string items;
     for (size_t i = 0; i < labels.size(); ++i) {
         if (i > 0) {
@@ -154,10 +157,37 @@ std::string KeychainError::leftInKeyring(const std::vector<std::string>& labels,
         }
         items += "“" + labels[i] + "”";
     }
+    return items;
+}
+
+constexpr std::string_view kRemoveByHand = " with your desktop's keyring manager once the keyring works again.";
+
+} // namespace
+
+std::string KeychainError::leftInKeyring(const std::vector<std::string>& labels, const KeychainError& cause) {
     const bool one = labels.size() == 1;
     return "The account was removed, but its " + std::string(one ? "key" : "keys") + " could not be deleted because " +
-           why + ": " + (one ? "the item " : "the items ") + items + " may still be in your keyring. Remove " +
-           (one ? "it" : "them") + " with your desktop's keyring manager once the keyring works again.";
+           whyNotDeleted(cause) + ": " + (one ? "the item " : "the items ") + quotedList(labels) +
+           " may still be in your keyring. Remove " + (one ? "it" : "them") + std::string(kRemoveByHand);
+}
+
+std::string KeychainError::leftAfterReset(const std::vector<std::string>& labels, const KeychainError& cause) {
+    const bool one = labels.size() == 1;
+    const std::string items =
+        labels.size() <= 3 ? std::string(one ? "the item " : "the items ") + quotedList(labels)
+                           : NumberText::integer(static_cast<int64_t>(labels.size())) + " items named “Tallywick: …”";
+    return "Every account was removed, but " + std::string(one ? "one key" : "some keys") +
+           " could not be deleted because " + whyNotDeleted(cause) + ": " + items + " may" +
+           " still be in your keyring. Remove " + (one ? "it" : "them") + std::string(kRemoveByHand);
+}
+
+KeychainError KeychainError::storeUnconfirmed(std::string_view label) {
+    return KeychainError(Kind::unexpectedStatus, {}, kNotAvailable, Reason::timedOut,
+                         "The keyring stopped answering after it was handed the key, so it may have stored the key all "
+                         "the same, as the item “" +
+                             std::string(label) +
+                             "”. Check that your keyring is running and responding, then try again; should that item "
+                             "stay behind with no account using it, remove it with your desktop's keyring manager.");
 }
 
 KeychainError KeychainError::encodingFailed() {

@@ -28,7 +28,7 @@ public:
         unknown,
         noKeyring,         // nothing answers for the Secret Service on the session bus
         noSessionBus,      // the session bus itself cannot be reached
-        promptDismissed,   // the keyring is locked and its unlock prompt was dismissed
+        promptDismissed,   // the keyring is locked and its unlock prompt was dismissed or could not be shown
         locked,            // the keyring is locked and no prompt could be shown
         refused,           // the keyring answered with an error of its own (its message is quoted)
         creationDismissed, // there was no keyring yet, and the prompt to create one was dismissed or
@@ -51,6 +51,9 @@ public:
     static KeychainError unexpectedStatus(int32_t status, Reason reason, std::string_view serviceMessage = {},
                                           bool keyManagerInstalled = true);
     static KeychainError encodingFailed();
+    // The keyring stopped answering once it had been handed the key to store under `label`, so the
+    // key may be stored all the same. An unexpected status of reason `timedOut`.
+    static KeychainError storeUnconfirmed(std::string_view label);
 
     Kind kind() const noexcept { return kind_; }
     // The item or service name; "" for unexpectedStatus and encodingFailed.
@@ -73,6 +76,8 @@ public:
     // items (`labels`, the items' labels as the keyring shows them): the key may still be there, so
     // it can be removed by hand. `cause` words why.
     static std::string leftInKeyring(const std::vector<std::string>& labels, const KeychainError& cause);
+    // The same for a reset, which removed every account: names up to three items, else their count.
+    static std::string leftAfterReset(const std::vector<std::string>& labels, const KeychainError& cause);
 
     // Same case and same payload (the reason only words the text).
     bool operator==(const KeychainError& other) const noexcept {

@@ -100,8 +100,8 @@ TEST(KeychainError, textsAndEquality) {
                                   "Unlock your keyring when it asks, then refresh.";
     const std::string noKeyring = "No keyring is running, so Tallywick cannot keep keys. Start your desktop's "
                                   "keyring (GNOME Keyring or KWallet), then try again.";
-    const std::string dismissed = "Your keyring stayed locked because its unlock prompt was dismissed. Unlock your "
-                                  "keyring when it asks, then try again.";
+    const std::string dismissed = "Your keyring stayed locked because its unlock prompt was dismissed or could not "
+                                  "be shown. Unlock your keyring when it asks, then try again.";
     const std::string locked =
         "Your keyring is locked, so Tallywick could not use it. Unlock your keyring when it asks, then try again.";
     const std::string unknown = "The keyring could not complete the request. Check that your keyring is running and "
@@ -110,7 +110,7 @@ TEST(KeychainError, textsAndEquality) {
         {KeychainError::notFound("tallywick.ab12"), "No keyring item for tallywick.ab12."},
         {KeychainError::accessDenied("tallywick.ab12"),
          "Keyring access denied for tallywick.ab12: the keyring stayed locked because its unlock prompt was "
-         "dismissed. Unlock your keyring when it asks, then retry."},
+         "dismissed or could not be shown. Unlock your keyring when it asks, then retry."},
         {KeychainError::interactionRequired("Claude Code-credentials"),
          "Claude Code-credentials needs your approval. Unlock your keyring when it asks, then refresh."},
         {KeychainError::ownershipRequired("tallywick.ab12"), ownership},

@@ -179,6 +179,21 @@ void addSettingsPaneScenes(SceneList& list) {
                 false);
         },
         paneWidth);
+    // A reset whose keyring did not answer: the accounts are gone, and the sentence names what is left.
+    list.add(
+        "AdvancedPane", "resetWithKeysLeft",
+        [] {
+            return advanced(
+                [](AdvancedPane& p) {
+                    const std::vector<std::string> labels(7,
+                                                          "Tallywick: tallywick.2f4c1a9e-5b7d-4e31-9c0a-8d6e2b1f7a53");
+                    p.showStatuses(KeychainError::leftAfterReset(labels, KeychainError::unexpectedStatus(
+                                                                             -25291, KeychainError::Reason::timedOut)),
+                                   std::nullopt);
+                },
+                false);
+        },
+        paneWidth);
     list.add(
         "AdvancedPane", "footprint", [] { return advanced({}, true); }, paneWidth);
 }

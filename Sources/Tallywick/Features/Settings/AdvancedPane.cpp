@@ -410,24 +410,28 @@ void AdvancedPane::reset() {
     }
     backupBusy_ = true;
     refresh();
-    auto error = std::make_shared<std::optional<std::string>>();
+    struct Outcome {
+        std::optional<std::string> error;
+        std::optional<std::string> keysLeft; // the keyring's items the reset could not delete
+    };
+    auto outcome = std::make_shared<Outcome>();
     model_.runInBackground(
-        [error](UsageCoordinator& coordinator, const KeychainAPI& keychain) {
+        [outcome](UsageCoordinator& coordinator, const KeychainAPI& keychain) {
             try {
-                coordinator.resetEverything(keychain);
+                outcome->keysLeft = coordinator.resetEverything(keychain);
             } catch (const std::exception& failure) {
-                *error = detail::redactedText(failure);
+                outcome->error = detail::redactedText(failure);
             }
         },
-        [self = QPointer<AdvancedPane>(this), error] {
+        [self = QPointer<AdvancedPane>(this), outcome] {
             if (!self) {
                 return;
             }
-            if (*error) {
-                self->finishBackupRun(*error);
+            if (outcome->error) {
+                self->finishBackupRun(outcome->error);
                 return;
             }
-            self->model_.reload([self] {
+            self->model_.reload([self, outcome] {
                 if (!self) {
                     return;
                 }
@@ -436,7 +440,7 @@ void AdvancedPane::reset() {
                 }
                 // The shell may have closed the window meanwhile; the pane itself lives on.
                 if (self) {
-                    self->finishBackupRun(std::string(Model::resetDone));
+                    self->finishBackupRun(outcome->keysLeft.value_or(std::string(Model::resetDone)));
                 }
             });
         });

@@ -26,6 +26,7 @@
 #include "Foundation/UUID.hpp"
 #include "History/HistoryStore.hpp"
 #include "HostAPI/KeychainAPI.hpp"
+#include "HostAPI/KeychainError.hpp"
 #include "HostAPI/LoggerAPI.hpp"
 #include "Providers/FetchOutcome.hpp"
 #include "Providers/ProviderDescriptor.hpp"
@@ -145,8 +146,10 @@ public:
     // when every new account is left out so, the import fails with the keyring's error and changes
     // nothing. One import or reset runs at a time.
     ImportedBackup importBackup(std::string_view data, std::string_view passphrase, const KeychainAPI& keychain);
-    // Removes every account as removeAccount does, then saves the default configuration.
-    void resetEverything(const KeychainAPI& keychain);
+    // Removes every account as removeAccount does, then saves the default configuration. When the
+    // keyring could not delete items that held the accounts' keys, the answer is the sentence telling
+    // the user which items (or how many) are left; otherwise none.
+    std::optional<std::string> resetEverything(const KeychainAPI& keychain);
     // Applies `mutate` to the first account with that id and saves (also when none matched).
     void updateAccount(const std::function<void(AccountConfig&)>& mutate, const UUID& accountID);
     // Applies `mutate` to the configuration and saves; when the spend window changed, refreshes the
@@ -206,7 +209,12 @@ private:
 
     std::vector<PendingAlert> refreshRangeBoundProviders();
 
-    std::optional<std::string> removeAccountHoldingAdmin(const UUID& accountID, const KeychainAPI& keychain);
+    // The items a removal could not delete that held an account's keys, and why the first stayed.
+    struct ItemsLeft {
+        std::vector<std::string> labels;
+        std::optional<KeychainError> cause;
+    };
+    void removeAccountHoldingAdmin(const UUID& accountID, const KeychainAPI& keychain, ItemsLeft& left);
     void discardTokens(const UUID& accountID);
 
     // Takes a copy of the ledger for writing; the caller holds `mutex_`.

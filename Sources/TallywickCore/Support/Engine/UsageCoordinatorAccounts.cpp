@@ -126,14 +126,18 @@ std::optional<std::string> UsageCoordinator::removeAccount(const UUID& accountID
     const std::lock_guard admin(adminMutex_);
     // Both items of the account wait out a silent keyring once.
     const detail::KeychainPass pass(keychain);
-    return removeAccountHoldingAdmin(accountID, pass);
+    ItemsLeft left;
+    removeAccountHoldingAdmin(accountID, pass, left);
+    if (left.labels.empty()) {
+        return std::nullopt;
+    }
+    return KeychainError::leftInKeyring(left.labels, *left.cause);
 }
 
-std::optional<std::string> UsageCoordinator::removeAccountHoldingAdmin(const UUID& accountID,
-                                                                       const KeychainAPI& keychain) {
+void UsageCoordinator::removeAccountHoldingAdmin(const UUID& accountID, const KeychainAPI& keychain, ItemsLeft& left) {
     const std::optional<AccountConfig> account = configStore_->load().account(accountID);
     if (!account) {
-        return std::nullopt;
+        return;
     }
     // The configuration goes first: should the save fail, the account keeps its keys and works on.
     const AppConfig saved = configStore_->mutate([&](AppConfig& config) {
@@ -159,8 +163,6 @@ std::optional<std::string> UsageCoordinator::removeAccountHoldingAdmin(const UUI
     const std::set<std::string> stillNamed = itemNames(saved.accounts);
     // The items the provider keeps keys in: only those can hold a key the user must hear about.
     const ProviderDescriptor* descriptor = ProviderManifest::descriptor(account->providerID);
-    std::vector<std::string> left;
-    std::optional<KeychainError> cause;
     for (const bool secondary : {false, true}) {
         const std::string reference = secondary ? account->secondaryKeychainReference() : account->keychainReference();
         if (stillNamed.contains(reference)) {
@@ -175,26 +177,23 @@ std::optional<std::string> UsageCoordinator::removeAccountHoldingAdmin(const UUI
                                                     : descriptor->credentialKind.readsPrimarySecret());
             const auto* keyringError = dynamic_cast<const KeychainError*>(&error);
             if (holdsKey && keyringError != nullptr) {
-                left.push_back(KeychainAPI::itemLabel(reference));
-                if (!cause) {
-                    cause = *keyringError;
+                left.labels.push_back(KeychainAPI::itemLabel(reference));
+                if (!left.cause) {
+                    left.cause = *keyringError;
                 }
             }
         }
     }
-    if (left.empty()) {
-        return std::nullopt;
-    }
-    return KeychainError::leftInKeyring(left, *cause);
 }
 
-void UsageCoordinator::resetEverything(const KeychainAPI& keychain) {
+std::optional<std::string> UsageCoordinator::resetEverything(const KeychainAPI& keychain) {
     const BusyScope busy(backupBusy_);
     const std::lock_guard admin(adminMutex_);
     const detail::KeychainPass pass(keychain);
     const AppConfig config = configStore_->load();
+    ItemsLeft left;
     for (const AccountConfig& account : config.accounts) {
-        (void)removeAccountHoldingAdmin(account.id, pass);
+        removeAccountHoldingAdmin(account.id, pass, left);
     }
     // Also what accounts removed long ago left in the folder: after a reset no history is anyone's.
     historyStore_->clearAll();
@@ -205,6 +204,10 @@ void UsageCoordinator::resetEverything(const KeychainAPI& keychain) {
         copy = copyLedgerLocked();
     }
     saveLedger(copy);
+    if (left.labels.empty()) {
+        return std::nullopt;
+    }
+    return KeychainError::leftAfterReset(left.labels, *left.cause);
 }
 
 void UsageCoordinator::updateAccount(const std::function<void(AccountConfig&)>& mutate, const UUID& accountID) {

@@ -280,6 +280,56 @@ TEST(UsageCoordinator, removeAccountDropsTheLedgerEntryInMemoryUntilTheNextSave)
     EXPECT_FALSE(AlertLedger::load(h.ledgerPath).fired.contains(registrar.id.uuidString()));
 }
 
+// A reset whose keyring keeps the keys still removes every account, and it says what is left: each
+// item by name while they are few, their count once they are many. A keyring that does not answer
+// is waited out once, not once per item.
+TEST(UsageCoordinator, resetWhoseKeyringKeepsItsKeysSaysWhichItemsAreLeft) {
+    struct Row {
+        const char* name;
+        int accounts;
+        int32_t deleteStatus;
+        std::string start; // the sentence up to the items
+        bool named;
+        std::size_t deletesAsked;
+    };
+    const std::string end = " may still be in your keyring. Remove them with your desktop's keyring manager once the "
+                            "keyring works again.";
+    const Row rows[] = {
+        {"two accounts, a keyring that did not answer", 2, InMemoryKeychain::noAnswer,
+         "Every account was removed, but some keys could not be deleted because the keyring did not answer: the "
+         "items ",
+         true, 1},
+        {"seven accounts, a locked keyring", 7, InMemoryKeychain::interactionNotAllowed,
+         "Every account was removed, but some keys could not be deleted because your keyring stayed locked: ", false,
+         14},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Harness h;
+        std::vector<AccountConfig> accounts;
+        for (int i = 0; i < row.accounts; ++i) {
+            accounts.push_back(h.add(ProviderID::poe, "Account " + std::to_string(i), "key-" + std::to_string(i)));
+        }
+        h.keychain->answerEverywhere(KeychainOperation::delete_, row.deleteStatus);
+        std::string items;
+        if (row.named) {
+            items = "“Tallywick: " + accounts[0].keychainReference() +
+                    "” and “Tallywick: " + accounts[1].keychainReference() + "”";
+        } else {
+            items = std::to_string(row.accounts) + " items named “Tallywick: …”";
+        }
+        EXPECT_EQ(h.coordinator->resetEverything(*h.keychain), row.start + items + end);
+        EXPECT_EQ(h.coordinator->config(), AppConfig{});
+        EXPECT_EQ(h.keychain->calls(KeychainOperation::delete_).size(), row.deletesAsked);
+    }
+
+    // A keyring that deletes everything leaves nothing to tell.
+    Harness h;
+    h.add(ProviderID::poe, "Only", "key");
+    EXPECT_EQ(h.coordinator->resetEverything(*h.keychain), std::nullopt);
+    EXPECT_TRUE(h.keychain->items().empty());
+}
+
 TEST(UsageCoordinator, resetRemovesEveryAccountAndStopsAtTheFirstFailure) {
     Harness h;
     const auto alpha = h.add(ProviderID::poe, "Alpha", "a");

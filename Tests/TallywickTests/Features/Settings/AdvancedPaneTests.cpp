@@ -212,6 +212,25 @@ TEST(AdvancedPane, backupExportResetAndImportReportUnderMoveToAnotherComputer) {
     EXPECT_EQ(b.model().config().accounts.size(), 2u);
 }
 
+// A reset whose keyring cannot delete the keys is not shown as finished: the pane names the items
+// still in the keyring and where to remove them.
+TEST(AdvancedPane, aResetWhoseKeyringKeepsTheKeysNamesTheItemsLeft) {
+    AdvancedPaneBench b;
+    const AccountConfig only = b.bench.add(ProviderID::poe, "Only", "key-one");
+    b.model().reload();
+    b.bench.settle();
+    b.bench.keychain->answerEverywhere(test::KeychainOperation::delete_, test::InMemoryKeychain::notAvailable);
+    b.pane->reset();
+    b.bench.settle();
+    EXPECT_TRUE(b.model().config().accounts.empty());
+    EXPECT_EQ(b.help("Move to another computer"),
+              "Every account was removed, but one key could not be deleted because no keyring is running: the item "
+              "“Tallywick: " +
+                  only.keychainReference() +
+                  "” may still be in your keyring. Remove it with your desktop's keyring manager once the keyring "
+                  "works again.");
+}
+
 // A restore where the keyring keeps some keys and not others says how many came in and why the
 // rest did not, never "nothing new"; where it keeps none, the keyring's sentence alone.
 TEST(AdvancedPane, anImportWhoseKeysTheKeyringWillNotKeepSaysSo) {
