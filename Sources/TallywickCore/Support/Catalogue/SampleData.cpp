@@ -205,11 +205,15 @@ SpendSummary SampleData::summary(const Spec& spec, double week, Date now, const 
         revenuePulse = pulse(t, now, calendar);
     }
     const auto days = static_cast<int64_t>(daily.size());
+    const DateInterval fetched(daily.front().day, now);
+    // Answered as a fetch of its thirty days would be, so a window cut from it (yesterday, a past
+    // range) names its own days as a real account's does.
     return SpendSummary(UsageUnit::usd, t, truncInt64(t * tokenRate), windowValue, truncInt64(tokenRate * windowValue),
                         days, spec.top, "Top model", std::move(daily),
                         spec.estimatedFrom.value_or("the provider's API"), spec.estimatedFrom.has_value(), false,
                         spec.tokens, std::nullopt, "USD", std::move(metrics), std::move(recent),
-                        std::move(revenuePulse));
+                        std::move(revenuePulse))
+        .forWindow(fetched, now, calendar);
 }
 
 std::vector<RecentActivity> SampleData::feed(Date now) {

@@ -5,6 +5,7 @@
 
 #include "Foundation/Calendar.hpp"
 #include "Support/Model/DomainRecord.hpp"
+#include "Support/Model/Formatting.hpp"
 #include "Support/TestDates.hpp"
 #include "TallywickCoreTests/ZonedDays.hpp"
 
@@ -188,6 +189,29 @@ TEST(SampleData, StripeMetricsTotalTheirDays) {
     const SpendSummary polar = SampleData::summary(recipe("Polar"), 640, dateAt("2026-04-10T12:00:00Z"), calendar);
     EXPECT_FALSE(polar.metrics);
     EXPECT_FALSE(polar.daily.front().metrics);
+}
+
+TEST(SampleData, AWindowCutFromTheSeriesNamesItsOwnDays) {
+    const Calendar calendar = calendarIn("UTC");
+    const Date now = dateAt("2026-04-10T12:00:00Z");
+    const SpendSummary stripe = SampleData::summary(recipe("Stripe"), 2480, now, calendar);
+    EXPECT_EQ(stripe.reportedToday(now, calendar), stripe.todayValue);
+    struct Case {
+        std::string_view first;
+        std::string_view last;
+        std::string_view days;
+    };
+    for (const Case& c : std::vector<Case>{{"2026-04-09T00:00:00Z", "2026-04-09T23:59:59Z", " yesterday"},
+                                           {"2026-04-06T00:00:00Z", "2026-04-06T23:59:59Z", " on 6 Apr"},
+                                           {"2026-04-03T00:00:00Z", "2026-04-07T23:59:59Z", " 3–7 Apr"}}) {
+        SCOPED_TRACE(c.days);
+        const std::optional<SpendSummary> cut =
+            stripe.narrowed(DateInterval(dateAt(c.first), dateAt(c.last)), calendar, now);
+        ASSERT_TRUE(cut.has_value());
+        EXPECT_FALSE(cut->reportedToday(now, calendar));
+        const std::string text = Formatting::readingText(*cut, now);
+        EXPECT_TRUE(text.ends_with(c.days)) << text;
+    }
 }
 
 TEST(SampleData, PulseSpreadsTodayOverTheHoursSoFar) {
