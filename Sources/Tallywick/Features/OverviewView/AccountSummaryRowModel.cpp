@@ -75,7 +75,7 @@ std::string subtitleOf(const AccountState& state, const std::optional<SpendSumma
 }
 
 std::string headlineOf(const AccountState& state, const std::optional<double>& usedPercent,
-                       const std::optional<SpendSummary>& spend) {
+                       const std::optional<SpendSummary>& spend, Date now) {
     if (!state.snapshot) {
         return state.needsUserAction ? "fix" : "—";
     }
@@ -87,6 +87,11 @@ std::string headlineOf(const AccountState& state, const std::optional<double>& u
     }
     if (spend && state.descriptor.ledgerSide == LedgerSide::traffic) {
         return Formatting::grouped(spend->windowValue);
+    }
+    // A cost account without a balance shows the spend its line speaks of: the window's own
+    // figure, not today's beside "… yesterday".
+    if (spend && state.descriptor.ledgerSide == LedgerSide::cost && !state.snapshot->remainingValue()) {
+        return Formatting::readingAmount(*spend, now);
     }
     return AccountState::fallbackValue(*state.snapshot).value_or("—");
 }
@@ -143,7 +148,7 @@ AccountSummaryRowModel AccountSummaryRowModel::make(const AccountState& state, b
     // The severity reads the unrounded share: 74.9 stays neutral although it shows as 75%.
     row.severity = forPercent(row.usedPercent);
     row.subtitle = subtitleOf(state, spend, now);
-    row.headline = headlineOf(state, row.usedPercent, spend);
+    row.headline = headlineOf(state, row.usedPercent, spend, now);
     row.headlineColor = headlineColorOf(state, row.usedPercent, row.severity);
     return row;
 }

@@ -151,6 +151,22 @@ TEST(AccountSummaryRowModel, secondLineBySideOfTheLedger) {
     }
 }
 
+// Yesterday cut from a week that holds today: the figure beside the name is yesterday's as well,
+// not today's beside "… yesterday".
+TEST(AccountSummaryRowModel, aCostAccountsFigureAndLineSpeakOfTheSameDays) {
+    const Window window;
+    SpendSummary spend = window.series({1, 1, 1, 1, 1, 4, 2.5});
+    spend.reportsToday = true;
+    spend.todayValue = 2.5;
+    const DateInterval yesterday(dayStart(window.calendar, window.now, -1),
+                                 dayStart(window.calendar, window.now).addingTimeInterval(-1));
+    const AccountState state =
+        accountState(LedgerSide::cost, "Tools", spend.forWindow(window.interval, window.now, window.calendar));
+    const AccountSummaryRowModel row = AccountSummaryRowModel::make(state, false, 1, yesterday, window.now);
+    EXPECT_EQ(row.subtitle, "$4.00 yesterday");
+    EXPECT_EQ(row.headline, "$4.00");
+}
+
 TEST(AccountSummaryRowModel, accountsWithoutAReading) {
     const Window window;
     const struct {
