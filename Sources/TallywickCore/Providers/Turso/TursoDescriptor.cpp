@@ -35,7 +35,7 @@ const ProviderDescriptor& TursoDescriptor::descriptor() {
         d.credentialKind = CredentialKind::apiKey(CredentialField{
             "Platform API token",
             "Paste the Turso token",
-            "Run `turso auth api-tokens mint tallywick`, or take one from\n"
+            "Run \"turso auth api-tokens mint tallywick\" in a terminal, or take one from\n"
             "the dashboard under Settings, API Tokens. A database auth\n"
             "token is a different thing and cannot read usage.",
             "https://app.turso.tech/account/api-tokens",
