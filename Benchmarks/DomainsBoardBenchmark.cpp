@@ -5,6 +5,7 @@
 #include "Features/DomainsView/DomainsView.hpp"
 #include "Foundation/Calendar.hpp"
 #include "Foundation/Clock.hpp"
+#include "OffscreenBenchmarkMain.hpp"
 #include "Providers/LedgerSide.hpp"
 #include "Support/Model/AccountState.hpp"
 #include "Support/Model/DomainBoard.hpp"
@@ -186,16 +187,5 @@ BENCHMARK(filterKeystrokeEverything)->Unit(benchmark::kMillisecond)->MinTime(2.0
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The platform paints a window as soon as it is asked to, not a few milliseconds later, so
-    // running the event loop once lays out and paints.
-    qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tw::bench::runOffscreenBenchmarks(argc, argv);
 }

@@ -5,6 +5,7 @@
 #include "AppKit/StatusNotifierItem.hpp"
 #include "Foundation/Calendar.hpp"
 #include "Foundation/Date.hpp"
+#include "OffscreenBenchmarkMain.hpp"
 #include "Shell/StatusItemRenderer.hpp"
 #include "Support/Catalogue/SampleData.hpp"
 #include "Support/Popover/StatusItemPresentation.hpp"
@@ -97,17 +98,10 @@ BENCHMARK(notifierPictureLists)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    // The font the tests and the gallery draw with, so the figures are those they check.
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(13);
-    QApplication::setFont(font);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tw::bench::runOffscreenBenchmarks(argc, argv, [] {
+        // The font the tests and the gallery draw with, so the figures are those they check.
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(13);
+        QApplication::setFont(font);
+    });
 }
