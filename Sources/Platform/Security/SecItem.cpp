@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace tw {
@@ -423,9 +424,14 @@ OSStatus statusFor(const GError* error, const Call& call) {
 // may delete the item in between; the service then answers that no such object exists, and the item
 // is as missing as one the search never found.
 bool isItemGone(const GError* error) {
-    return g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD) ||
-           g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT) ||
-           g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_INTERFACE);
+    if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD) ||
+        g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT) ||
+        g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_INTERFACE)) {
+        return true;
+    }
+    // The Secret Service's own word for it ("No such secret item at path …").
+    const std::unique_ptr<gchar, decltype(&g_free)> remote(g_dbus_error_get_remote_error(error), &g_free);
+    return remote && std::string_view(remote.get()) == "org.freedesktop.Secret.Error.NoSuchObject";
 }
 
 OSStatus itemStatusFor(const GError* error, const Call& call) {
@@ -888,17 +894,24 @@ OSStatus SecItem::add(const Query& query, std::string_view label, std::span<cons
     // Replacing: should an item with these attributes have come in since the caller looked, the
     // account still ends with one.
     const AttributesPtr attributes = attributesFor(query);
-    const GRef<GAsyncResult> result = call.await([&](GAsyncReadyCallback done, gpointer data) {
-        secret_item_create(collection.get(), creationSchema(), attributes.get(), labelText.c_str(), secret.get(),
-                           SECRET_ITEM_CREATE_REPLACE, call.cancellable(), done, data);
-    });
-    GError* raw = nullptr;
-    const GRef<SecretItem> created(secret_item_create_finish(result.get(), &raw));
-    const ErrorPtr error(raw);
-    if (error) {
-        return unconfirmedOr(statusFor(error.get(), call), call);
+    // The item a replacing create finds may be deleted by another thread or program before the
+    // service writes over it; it answers that no such item exists, and a second try creates anew.
+    for (int attempt = 1;; ++attempt) {
+        const GRef<GAsyncResult> result = call.await([&](GAsyncReadyCallback done, gpointer data) {
+            secret_item_create(collection.get(), creationSchema(), attributes.get(), labelText.c_str(), secret.get(),
+                               SECRET_ITEM_CREATE_REPLACE, call.cancellable(), done, data);
+        });
+        GError* raw = nullptr;
+        const GRef<SecretItem> created(secret_item_create_finish(result.get(), &raw));
+        const ErrorPtr error(raw);
+        if (error && isItemGone(error.get()) && !call.expired() && attempt < 3) {
+            continue;
+        }
+        if (error) {
+            return unconfirmedOr(statusFor(error.get(), call), call);
+        }
+        return created ? errSecSuccess : failed(errSecNotAvailable, failure, Failure::Kind::none);
     }
-    return created ? errSecSuccess : failed(errSecNotAvailable, failure, Failure::Kind::none);
 }
 
 OSStatus SecItem::update(const Query& query, std::span<const uint8_t> value, Failure* failure) {
